@@ -1,0 +1,75 @@
+# Helpers every folder uses to declare its tests, fuzz targets and benchmarks.
+#
+#   vestrel_gtest(NAME SOURCES ... LIBS ... [LABELS ...])   GoogleTest, one ctest entry per test
+#   vestrel_qtest(NAME SOURCES ... LIBS ... [LABELS ...])   QtTest, offscreen platform
+#   vestrel_fuzzer(NAME SOURCES ... LIBS ... [CORPUS dir])  libFuzzer target (VESTREL_FUZZ builds only)
+#   vestrel_benchmark(NAME SOURCES ... LIBS ...)            benchmark program (not a test)
+#
+# Every test runs with VESTREL_BIN_DIR pointing at the folder holding stove-sim and
+# fxproxy, and with its own empty configuration home.
+
+set(VESTREL_TEST_ENV
+  "VESTREL_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
+  "VESTREL_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+  "QT_QPA_PLATFORM=offscreen")
+
+function(vestrel_gtest name)
+  if(VESTREL_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock ${T_LIBS})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
+               ENVIRONMENT "${VESTREL_TEST_ENV}")
+endfunction()
+
+function(vestrel_qtest name)
+  if(VESTREL_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "${VESTREL_TEST_ENV}")
+endfunction()
+
+function(vestrel_fuzzer name)
+  if(NOT VESTREL_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  if(T_CORPUS)
+    # A short run on the committed seeds; scripts/fuzz.sh runs the targets for longer.
+    add_test(NAME ${name}
+      COMMAND ${name} -max_total_time=20 -timeout=10 -rss_limit_mb=2048 ${T_CORPUS})
+  else()
+    add_test(NAME ${name} COMMAND ${name} -max_total_time=20 -timeout=10 -rss_limit_mb=2048)
+  endif()
+  set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 120
+    ENVIRONMENT "${VESTREL_TEST_ENV}")
+endfunction()
+
+function(vestrel_benchmark name)
+  if(VESTREL_FUZZ OR NOT VESTREL_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS})
+endfunction()

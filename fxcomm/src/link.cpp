@@ -1,0 +1,1 @@
+// Port slots, the active port and the remote proxy client live here.

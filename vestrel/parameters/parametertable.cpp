@@ -1,0 +1,5 @@
+#include "parameters/parametertable.h"
+
+namespace vestrel {
+int hubaMode = 1;
+}

@@ -1,0 +1,13 @@
+#include "shell/programstate.h"
+
+namespace vestrel {
+
+QMutex& portMutex()
+{
+    static QMutex mutex; // created before first use, never destroyed before exit
+    return mutex;
+}
+
+std::atomic<int> modelType{0};
+
+} // namespace vestrel
