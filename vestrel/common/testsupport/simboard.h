@@ -23,6 +23,7 @@ private:
     QTemporaryDir dir_;
     QByteArray oldConfigHome_;
     QString oldCwd_;
+    bool hadConfigHome_ = false;
 };
 
 // One stove-sim process. start() waits until the simulator has printed its pty path,
@@ -43,7 +44,8 @@ public:
     // The simulator's state file as key=value pairs (parameters G01.., T01.., outputs,
     // mode): see stove-sim --help.
     QMap<QString, QString> state() const;
-    // Fault injection while running: SIGUSR1 toggles silence.
+    // Fault injection while running: SIGUSR1 toggles silence. `--silent` among the
+    // extra arguments starts the board silent.
     void setSilent(bool silent);
     QString logPath() const { return log_; }
 
@@ -54,7 +56,11 @@ private:
     QTemporaryDir dir_;
     QString pty_, log_, state_;
     bool silent_ = false;
+    int port_ = -1; // the FXCOMM_COM<n> variable set by start(), cleared by stop()
 };
+
+// The simulator log's escaped bytes (\r \n \t \0 \\ \xNN) back to raw bytes.
+QByteArray unescapeLogBytes(const QByteArray& text);
 
 // Folder of the built programs (stove-sim, fxproxy, vestrel): VESTREL_BIN_DIR.
 QString binDir();
