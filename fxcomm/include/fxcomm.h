@@ -21,7 +21,80 @@ extern "C" {
 #endif
 
 /* ===== Port and link ===================================================== */
-/* (section: port and link layer) */
+#include <stdint.h>
+
+/*
+ * Sixteen port slots, numbered 0..15 (COM1..COM16). Each slot is a local serial port
+ * or, when a proxy address is set for it, a serial port of another machine reached
+ * through the remote proxy on TCP port 1996. The library works on one active slot.
+ *
+ * Local ports map to devices by a fixed table (see fxcomm/README.md); the environment
+ * variable FXCOMM_COM<n> (n = 1..16) overrides the device of port n-1.
+ * FXCOMM_PROXY_PORT overrides the proxy's TCP port (default 1996) and
+ * FXCOMM_PROXY_WAIT_MS the longest wait for a proxy answer (default 5000 ms plus the
+ * read time-outs).
+ */
+
+/* Opens port `port` (0..15) at `baud` and makes it the active slot. The read
+ * time-outs, in ms, hold for every read until the port is closed: t1 fixed part,
+ * t2 per byte (a read of n bytes may last t1 + t2*n), t3 longest gap between bytes
+ * once the first has come; 0 disables a part, all three 0 waits for the full count;
+ * t3 = -1 means no gap limit and ignores t1, and with t2 = 0 a read returns at once.
+ * Serial mode (no proxy address): speed 9600, 19200, 38400, 57600 or 115200, 8N1,
+ * no flow control, exclusive open.
+ * Result: 0 open; -1 bad port number; -2 unsupported speed; -3 open failed (serial)
+ * or the proxy refused/failed the open request; -4 settings refused; -5 time-outs
+ * refused; -10001 no proxy address; -10002 socket failed; -10003 address reuse
+ * refused; -10004 connecting to the proxy failed; -10006 a proxy connection is
+ * already up (it stays up and its slot stays open). */
+FXCOMM_API int32_t OpenComm(int32_t port, int32_t baud, int16_t controllerType,
+                            int16_t t1, int16_t t2, int16_t t3);
+
+/* Closes the active slot (and the proxy connection in proxy mode). */
+FXCOMM_API void CloseComm(void);
+
+/* Drains stale input: up to three reads of 255 bytes under the port's time-outs.
+ * 1 as soon as one read brings nothing; 0 when all three brought bytes or failed,
+ * or the port is not open. */
+FXCOMM_API int32_t ClearComm(void);
+
+/* Reads up to `count` bytes into `buffer`; the number received goes to *received.
+ * 1 on a completed read (also 0 bytes after a time-out); 0 on failure, a closed port,
+ * a missing buffer or count <= 0. Through the proxy at most 16379 bytes per read. */
+FXCOMM_API int32_t ReadComm(uint8_t* buffer, int32_t count, uint32_t* received);
+
+/* Writes `count` bytes. 1 when every byte went out; 0 otherwise (closed port,
+ * missing data, count <= 0, or more than 16380 bytes through the proxy, refused
+ * before anything is sent). */
+FXCOMM_API int32_t WriteComm(const uint8_t* data, int32_t count);
+
+/* Makes slot `port` (0..15) the active one without opening or closing anything.
+ * Other numbers are ignored. The result has no meaning. */
+FXCOMM_API int32_t SetActiveComm(int32_t port);
+
+/* CTS output flow control of the active serial port on (non-zero) or off.
+ * 1 on success, 0 when the slot has no open serial port or the port refused. */
+FXCOMM_API int32_t SetCts(uint8_t on);
+
+/* Reads the CTS line of the active serial port: *cts = 1 when asserted, else 0.
+ * 1 on success, 0 on failure. */
+FXCOMM_API int32_t ReadCts(int16_t* cts);
+
+/* Sets the proxy address a.b.c.d of the active slot (does not connect) and returns
+ * it packed, a in the top byte. 255.255.255.255 returns the slot to serial mode. */
+FXCOMM_API uint32_t SetRemoteIP(int32_t a, int32_t b, int32_t c, int32_t d);
+
+/* Debug reporting on (non-zero) or off; returns the flag. With it on, every failure
+ * text goes to the message handler; with it off only the two close-request texts. */
+FXCOMM_API int32_t DoDebug(int32_t flag);
+
+/* Receives the library's messages: caption is always "FxComm". */
+typedef void (*FxMessageHandler)(const char* caption, const char* text);
+
+/* Installs the message handler; NULL restores the default, which writes
+ * "FxComm: <text>" to standard error. The handler runs in the calling thread, inside
+ * the library call that reports. */
+FXCOMM_API void SetMessageHandler(FxMessageHandler handler);
 
 /* ===== Controller memory, flash, configuration and version =============== */
 /* (section: controller protocol) */
