@@ -2,12 +2,322 @@
 
 namespace vestrel {
 
+namespace {
+
+// The built-in English texts. Trailing blanks are part of the texts (13, 61, 219-225,
+// 232); 133-136 and 259-299 are empty.
+const char* const builtIn[300] = {
+    "Elapsed time", // 0
+    "Setup", // 1
+    "Test HW", // 2
+    "Parameters", // 3
+    "Debug", // 4
+    "Delta Temperature Control", // 5
+    "Delta Temperature Control (OFF)", // 6
+    "Attempts ignition", // 7
+    "Reignition from blackout", // 8
+    "Enable fuel correction", // 9
+    "Delta water temperature control", // 10
+    "Time lamp", // 11
+    "Enable depressimeter", // 12
+    "Enable pellet thermostat ", // 13
+    "Enable external thermostat", // 14
+    "Activate room fan", // 15
+    "Enable puffer", // 16
+    "Enable SMS Modem", // 17
+    "Enable cochlea brake", // 18
+    "Time ON Pump(puffer)", // 19
+    "Enable channel 1 and 2", // 20
+    "The program will be closed to activate the brand new changes", // 21
+    "Repeat", // 22
+    "Operation failed!", // 23
+    "Operation completed successfully!", // 24
+    "Erasing memory areas in progress", // 25
+    "Firmware update in progress", // 26
+    "Impossible to read file", // 27
+    "BEFORE pressing OK", // 28
+    "To continue the operation selected", // 29
+    "Reset parameters", // 30
+    "FW Update", // 31
+    "Operation failed: retry", // 32
+    "Date", // 33
+    "Stop", // 34
+    "Record", // 35
+    "Gap", // 36
+    "Channel 1", // 37
+    "Channel 2", // 38
+    "Probe channel 1", // 39
+    "Parameter Name", // 40
+    "Value", // 41
+    "Unit", // 42
+    "Minimum", // 43
+    "Massimo", // 44
+    "Show", // 45
+    "Set", // 46
+    "Language", // 47
+    "Baud Rate", // 48
+    "Graphics", // 49
+    "Esc", // 50
+    "DELAY [ms]", // 51
+    "Inputs", // 52
+    "Releases", // 53
+    "RPM", // 54
+    "General Parameters", // 55
+    "Technical Parameters", // 56
+    "Times", // 57
+    "Off", // 58
+    "Enabled", // 59
+    "Enter a value for", // 60
+    "Enter a correct value for ", // 61
+    "Error opening serial", // 62
+    "Cycles", // 63
+    "Executing parameters read", // 64
+    "Executing parameters write", // 65
+    "Non-response error", // 66
+    "Environment Ntc probe", // 67
+    "Probe TK smokes", // 68
+    "Potentiometer Input", // 69
+    "Resistance", // 70
+    "Smokes Extractor", // 71
+    "Cochlea motor", // 72
+    "Fan Environment", // 73
+    "Led", // 74
+    "Stores data on the board", // 75
+    "View all", // 76
+    "Set all", // 77
+    "Parameter properly set", // 78
+    "Parameter set", // 79
+    "Parameters", // 80
+    "General Parameter", // 81
+    "Technical Parameter", // 82
+    "Wrong", // 83
+    "Storage successed", // 84
+    "Writing error of parameter", // 85
+    "In file", // 86
+    "Save to file", // 87
+    "Load from file", // 88
+    "Select a file to open", // 89
+    "Files", // 90
+    "Save as", // 91
+    "File writing error", // 92
+    "Impossible to write to file", // 93
+    "File writing", // 94
+    "Successed", // 95
+    "Model", // 96
+    "FW Version", // 97
+    "Revision", // 98
+    "One or more parameters are not correctly set", // 99
+    "The selected file is not compatible with the board connected", // 100
+    "Administrator Panel", // 101
+    "Authentication", // 102
+    "Enabled, reboot the board", // 103
+    "Caution!", // 104
+    "Check blackout alarm", // 105
+    "Manual Fuel Load", // 106
+    "Executing Stove Calibration", // 107
+    "Stove Off", // 108
+    "Stove On Cooling", // 109
+    "Resistance Ignition", // 110
+    "Fuel Load", // 111
+    "Flame Stabilization", // 112
+    "Stove On", // 113
+    "Stove Cleaning", // 114
+    "Stove Power Off", // 115
+    "Stove Cleaning Power Off", // 116
+    "Stove On (modulation)", // 117
+    "Stove in Standby", // 118
+    "Stove in TEST", // 119
+    "Stove On (maximum efficiency)", // 120
+    "Automatic", // 121
+    "Smoke Temperature", // 122
+    "Air Temperature", // 123
+    "Power", // 124
+    "Environment Fan Speed", // 125
+    "Smoke Extractor Speed", // 126
+    "Cochlea ON time", // 127
+    "Potenziometer", // 128
+    "Stove Automa Status", // 129
+    "Encoder Set", // 130
+    "Encoder Current", // 131
+    "Fuel Correction", // 132
+    "", // 133
+    "", // 134
+    "", // 135
+    "", // 136
+    "Water probe", // 137
+    "Depressimetro", // 138
+    "Pellet thermostat", // 139
+    "External thermostat", // 140
+    "Fluxstate", // 141
+    "Heat thermostat", // 142
+    "Heating pump", // 143
+    "Sanitary pump", // 144
+    "Free", // 145
+    "Hours", // 146
+    "Communication error with the board", // 147
+    "Make sure", // 148
+    "The card is powered", // 149
+    "The board is connected", // 150
+    "To disable the technical parameter", // 151
+    "Research stove model in progress", // 152
+    "Initialization software components in progress", // 153
+    "Adapter Configuration for Test Hardware", // 154
+    "Adapter Configuration for Debug", // 155
+    "Enabling the selected parameter can no longer communicate with the board.", // 156
+    "To disable it use the display. Continue anyway?", // 157
+    "The selected file has been modified by another program and is not compatible with", // 158
+    "Do you want to quit?", // 159
+    "Maximum ignition time", // 160
+    "Time flame stabilization", // 161
+    "Duration elapsed between cleanings", // 162
+    "Duration of burner cleaning", // 163
+    "Alarms delay", // 164
+    "Minimum starting temperature", // 165
+    "Max temp. threshold heat exchanger", // 166
+    "Threshold temperature shutdown", // 167
+    "Min temp. threshold heat exchanger", // 168
+    "Fuel manual load time", // 169
+    "Enabling Encoder", // 170
+    "Max encoder smoke extractor (X 100)", // 171
+    "Operation smoke extractor (off)", // 172
+    "Ignition resistance (before loading)", // 173
+    "Cochlea cycles number for power raising", // 174
+    "Total cochlea time", // 175
+    "Cochlea ON time (load)", // 176
+    "Cochlea ON time (boot)", // 177
+    "Cochlea ON time (cleaning burner)", // 178
+    "Cochlea ON time (work power 1)", // 179
+    "Cochlea ON time (work power 2)", // 180
+    "Cochlea ON time (work power 3)", // 181
+    "Cochlea ON time (work power 4)", // 182
+    "Cochlea ON time (work power 5)", // 183
+    "Smoke depressure (boot)", // 184
+    "Smoke depressure (startup)", // 185
+    "Smoke depressure (cleaning burner)", // 186
+    "Smoke depressure (power 1)", // 187
+    "Smoke depressure (power 2)", // 188
+    "Smoke depressure (power 3)", // 189
+    "Smoke depressure (power 4)", // 190
+    "Smoke depressure (power 5)", // 191
+    "Speed fan environment (power 1)", // 192
+    "Speed fan environment (power 2)", // 193
+    "Speed fan environment (power 3)", // 194
+    "Speed fan environment (power 4)", // 195
+    "Speed fan environment (power 5)", // 196
+    "Mode off stove", // 197
+    "Antifreeze temperature water", // 198
+    "Minimum water temperature", // 199
+    "Maximum water temperature", // 200
+    "Minimum water pressure", // 201
+    "Maximum water pressure", // 202
+    "Delay of critical alerts", // 203
+    "Operation Service (X 1000)", // 204
+    "Mode fan power", // 205
+    "Operation mode channel 1", // 206
+    "Operation mode channel 2", // 207
+    "Minimum channelized speed", // 208
+    "Maximum channelized speed", // 209
+    "Extractor rounds -4", // 210
+    "Extractor rounds -3", // 211
+    "Extractor rounds -2", // 212
+    "Extractor rounds -1", // 213
+    "Extractor rounds +1", // 214
+    "Extractor rounds +2", // 215
+    "Extractor rounds +3", // 216
+    "Extractor rounds +4", // 217
+    "Cochlea ON time -4", // 218
+    "Cochlea ON time -3  ", // 219
+    "Cochlea ON time -2  ", // 220
+    "Cochlea ON time -1  ", // 221
+    "Cochlea ON time +1  ", // 222
+    "Cochlea ON time +2  ", // 223
+    "Cochlea ON time +3  ", // 224
+    "Cochlea ON time +4  ", // 225
+    "The system is unable to communicate with the board. Be sure to put the same in BootLoader mode", // 226
+    "Bank", // 227
+    "Admin", // 228
+    "Be sure to put the board in BootLoader mode", // 229
+    "Select a board model", // 230
+    "Smoke depressure (safe cochlea)", // 231
+    "Management extractor mode ", // 232
+    "Huba", // 233
+    "Smoke temp. cochlea corr. (power 1)", // 234
+    "Smoke temp. cochlea corr. (power 2)", // 235
+    "Smoke temp. cochlea corr. (power 3)", // 236
+    "Smoke temp. cochlea corr. (power 4)", // 237
+    "Smoke temp. cochlea corr. (power 5)", // 238
+    "Enable smoke temp. cochlea corr.", // 239
+    "End fuel alarm", // 240
+    "Smoke sensor alarm", // 241
+    "Environment probe alarm", // 242
+    "Ignition Failure Alarm", // 243
+    "Blackout alarm", // 244
+    "Encoder alarm", // 245
+    "Electric alarm", // 246
+    "Huba Set", // 247
+    "Instantaneous pressure", // 248
+    "Average pressure", // 249
+    "Huba alarm", // 250
+    "Alarms", // 251
+    "Data recording will be interrupted.", // 252
+    "Do you want to continue?", // 253
+    "Graphs display", // 254
+    "Graphs to hide", // 255
+    "Fan mode", // 256
+    "Writing error counter", // 257
+    "Unwritten bytes counter", // 258
+    "", // 259
+    "", // 260
+    "", // 261
+    "", // 262
+    "", // 263
+    "", // 264
+    "", // 265
+    "", // 266
+    "", // 267
+    "", // 268
+    "", // 269
+    "", // 270
+    "", // 271
+    "", // 272
+    "", // 273
+    "", // 274
+    "", // 275
+    "", // 276
+    "", // 277
+    "", // 278
+    "", // 279
+    "", // 280
+    "", // 281
+    "", // 282
+    "", // 283
+    "", // 284
+    "", // 285
+    "", // 286
+    "", // 287
+    "", // 288
+    "", // 289
+    "", // 290
+    "", // 291
+    "", // 292
+    "", // 293
+    "", // 294
+    "", // 295
+    "", // 296
+    "", // 297
+    "", // 298
+    "", // 299
+};
+
+} // namespace
+
 const QStringList& defaultTexts()
 {
     static const QStringList texts = [] {
         QStringList t;
-        for (int i = 0; i < 300; ++i)
-            t << QString();
+        t.reserve(300);
+        for (const char* s : builtIn)
+            t << QString::fromLatin1(s);
         return t;
     }();
     return texts;

@@ -1,0 +1,74 @@
+// The program's settings: identity of the store, every key with its default, and the
+// helpers that read and write them. The store is the per-user QSettings of the
+// application; each use opens it, reads or writes, and closes it again, so a value
+// written by one page is seen by the next reader at once.
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+namespace vestrel::settings {
+
+// Application identity, set once before the first access to the store.
+inline constexpr char organizationName[] = "Torvell s.r.l.";
+inline constexpr char organizationDomain[] = "torvell.it";
+inline constexpr char applicationVersion[] = "1.5.7 Kirav 11-03-2013";
+inline constexpr char applicationName[] = "Vestrel";
+
+// Base name of the language file in the folder "lang".
+inline constexpr char language[] = "language";
+inline constexpr char defaultLanguage[] = "English";
+
+// Zero-based port number (0 = "COM1" .. 15 = "COM16"); -1 when none of those was picked.
+inline constexpr char com[] = "com";
+inline constexpr int defaultCom = 0;
+
+// Line speed in bit/s.
+inline constexpr char baudRate[] = "baudRate";
+inline constexpr int defaultBaudRate = 9600;
+
+// Read time-out constant in ms handed to the link when the port is opened.
+inline constexpr char delay[] = "delay";
+inline constexpr int defaultDelay = 20;
+
+// Administrator password, only ever stored as a salted Argon2id hash string. When the
+// key is absent or holds anything else, start-up stores the hash of the default.
+inline constexpr char password[] = "password";
+inline constexpr char defaultPassword[] = "qa7351";
+
+// Board configuration last chosen on the administrator panel: "Solis",
+// "Display 2x16 Unda/Vento" or "Touch Screen Unda/Vento"; empty at first.
+inline constexpr char updateFwLastBoard[] = "updateFwLastBoard";
+inline constexpr char defaultUpdateFwLastBoard[] = "";
+
+// Last parameter file used; default "par/default (<model name>).prm".
+inline constexpr char paramsFileName[] = "paramsFileName";
+QString defaultParamsFileName(const QString& modelName);
+
+// Last firmware image used; default "fw/Ardenzo_TouchUnit.mot".
+inline constexpr char motFileName[] = "motFileName";
+QString defaultMotFileName();
+
+// Sets organization name, domain, application version and name, in that order.
+void setApplicationIdentity();
+
+// Reads an integer key ("com", "baudRate", "delay"): the default when the key is
+// missing, 0 when the stored text is not a number.
+int readInt(const char* key, int fallback);
+// Reads a text key, the default when missing.
+QString readText(const char* key, const QString& fallback);
+// Writes one key at once.
+void write(const char* key, const QVariant& value);
+
+// Password hashing (libsodium Argon2id, interactive limits, random salt).
+QString hashPassword(const QString& clearText); // empty on failure (out of memory)
+bool isPasswordHash(const QString& stored);
+// True when `entered` (exact, case-sensitive) matches the stored hash string.
+bool verifyPassword(const QString& entered, const QString& storedHash);
+// Start-up step: a missing or clear-text "password" becomes the hash of the default
+// password; a stored hash is kept as it is.
+void ensurePasswordHashed();
+// Checks an entered password against the stored "password" key.
+bool matchesStoredPassword(const QString& entered);
+
+} // namespace vestrel::settings
