@@ -97,7 +97,67 @@ typedef void (*FxMessageHandler)(const char* caption, const char* text);
 FXCOMM_API void SetMessageHandler(FxMessageHandler handler);
 
 /* ===== Controller memory, flash, configuration and version =============== */
-/* (section: controller protocol) */
+/*
+ * Binary controller protocol on the active port. Every exchange sends one request
+ * frame (0x55 0xAA header with 8-bit sum checksums, big-endian numbers) and waits for
+ * the answer; a missing, short, corrupt or foreign answer is a failed try, and every
+ * exchange is tried three times. All operations fail at once, sending nothing, when
+ * the active port is not open.
+ *
+ * Controller address: the byte on the wire naming the controller. ReadBytes,
+ * WriteBytes, WriteBytesFlash, DelOneSect, ReadBytesEx and WriteBytesEx send it as
+ * given. The operations that use the controller's record (its version text and
+ * function address table) take a negative byte (0x80..0xFF) as controller 1 and
+ * refuse 0 and addresses above 99.
+ */
+
+/* Reads count bytes from controller memory at start into buffer, in requests of at
+ * most 127 bytes. 1 when every chunk was read; 0 otherwise (also for count <= 0).
+ * Bytes read before a failing chunk stay in buffer. */
+FXCOMM_API int ReadBytes(unsigned char address, unsigned int start, short count,
+                         unsigned char *buffer);
+/* Writes count bytes to controller memory at start, in chunks of at most 127 bytes,
+ * each acknowledged. 1 when every chunk was acknowledged; 0 otherwise. */
+FXCOMM_API int WriteBytes(unsigned char address, unsigned int start, short count,
+                          const unsigned char *data);
+/* As WriteBytes, into the controller's flash memory. */
+FXCOMM_API int WriteBytesFlash(unsigned char address, unsigned int start, short count,
+                               const unsigned char *data);
+/* Erases one flash sector. After each request the call waits until the seconds
+ * clock has advanced by 5 (4 to 5 s: the erase takes that long) before looking for
+ * the acknowledgement; three tries. 1 when acknowledged, else 0. */
+FXCOMM_API int DelOneSect(unsigned char address, unsigned char sector);
+/* As ReadBytes / WriteBytes, each chunk announced to the controller first.
+ * 1 on success, -1 when an announcement failed, -2 when a transfer failed,
+ * 0 for count <= 0 or a closed port. */
+FXCOMM_API int ReadBytesEx(unsigned char address, unsigned int start, short count,
+                           unsigned char *buffer);
+FXCOMM_API int WriteBytesEx(unsigned char address, unsigned int start, short count,
+                            const unsigned char *data);
+/* Identifies a controller: reads its version text and the function addresses its
+ * controller type (given to OpenComm) uses, then marks it configured. 0 when
+ * identified; -6 when the port is not open or an exchange failed three times; -7 for
+ * an address without a record (0, or above 99). */
+FXCOMM_API int ReadConf(unsigned char address);
+/* Marks every controller configured without any exchange; the typed access families
+ * then work with whatever function addresses the records hold. */
+FXCOMM_API void SetConf(void);
+/* Copies the version text read by ReadConf, with its terminating zero, into text
+ * (room for at least 80 bytes). 1 when copied; 0 when the port is not open or the
+ * controller is not configured. */
+FXCOMM_API int GetVerSW(unsigned char address, char *text);
+/* Loads a program file into the controller's file area (function address table entry
+ * for code 80): a 16-byte descriptor (the file name without extension padded with
+ * blanks to 12 bytes, the file size big-endian), then the file bytes; then registers
+ * the file. The name is taken after the last slash or backslash of path.
+ * 1 on success, else 0. */
+FXCOMM_API int LoadFileISORam(unsigned char address, const char *path);
+/* As LoadFileISORam, into the controller's RAM at ramAddress. */
+FXCOMM_API int LoadFileISORamEx(unsigned char address, const char *path,
+                                unsigned int ramAddress);
+/* As LoadFileISORam, then asks the controller to store the file into flash and waits
+ * up to 10 s for its acknowledgement (three tries) instead of registering it. */
+FXCOMM_API int LoadFileISOFlash(unsigned char address, const char *path);
 
 /* ===== Variables, parameters, system values, digital and analog I/O, keys  */
 /* (section: typed access families) */

@@ -1,0 +1,228 @@
+// Controller frames, answer search and tables, checked against byte vectors.
+#include "controller_frames.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace fxcomm::ctl;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+Bytes request(uint8_t address, uint8_t command, uint8_t byte5, uint32_t argument,
+              const Bytes &data = {})
+{
+    Bytes out(kMaxFrame);
+    out.resize(buildRequest(out.data(), address, command, byte5, argument,
+                            data.empty() ? nullptr : data.data(), data.size()));
+    return out;
+}
+
+// An answer frame as a controller sends it.
+Bytes answer(uint8_t command, const Bytes &data, bool withData = true)
+{
+    Bytes out(kMaxFrame);
+    out.resize(buildRequest(out.data(), 1, command, uint8_t(data.size()), 0,
+                            data.empty() ? nullptr : data.data(), data.size()));
+    if (withData && data.empty())
+        out.push_back(0);   // checksum of an empty data block
+    return out;
+}
+
+Bytes cat(Bytes a, const Bytes &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+} // namespace
+
+TEST(ControllerFrames, Requests)
+{
+    struct Row {
+        const char *name;
+        Bytes got;
+        Bytes want;
+    };
+    const Row rows[] = {
+        {"erase sector 3", request(1, EraseSector, 2, 0, {0x00, 0x03}),
+         {0x55, 0xAA, 0x00, 0x01, 0x05, 0x02, 0x00, 0x00, 0x00, 0x00, 0x07, 0x00, 0x03, 0x03}},
+        {"read 127 at 0x1000", request(1, ReadMemory, 127, 0x1000),
+         {0x55, 0xAA, 0x00, 0x01, 0x00, 0x7F, 0x00, 0x00, 0x10, 0x00, 0x8F}},
+        {"read 46 at 0x10FE, address 7", request(7, ReadMemory, 46, 0x10FE),
+         {0x55, 0xAA, 0x00, 0x07, 0x00, 0x2E, 0x00, 0x00, 0x10, 0xFE, 0x42}},
+        {"header checksum wraps", request(0xFF, 0xFF, 0xFF, 0xFFFFFFFF),
+         {0x55, 0xAA, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xF8}},
+        {"function lookup 'A'", request(1, LookupFunction, 2, 0, {'A', 0}),
+         {0x55, 0xAA, 0x00, 0x01, 0x13, 0x02, 0, 0, 0, 0, 0x15, 'A', 0x00, 'A'}},
+    };
+    for (const Row &r : rows)
+        EXPECT_EQ(r.got, r.want) << r.name;
+
+    Bytes chunk(127);
+    for (int i = 0; i < 127; ++i)
+        chunk[i] = uint8_t(i * 3);
+    Bytes write = request(1, WriteMemory, 127, 0x2000, chunk);
+    ASSERT_EQ(write.size(), 139u);
+    EXPECT_EQ(write[5], 127);
+    EXPECT_EQ(Bytes(write.begin() + 11, write.begin() + 138), chunk);
+    EXPECT_EQ(write[138], sum8(chunk.data(), chunk.size()));
+}
+
+TEST(ControllerFrames, AnswerSearch)
+{
+    const Bytes good = answer(ReadMemory, {0x11, 0x22, 0x33});
+    Bytes badSum = good;
+    badSum[10] ^= 1;
+    Bytes badData = good;
+    badData.back() ^= 1;
+    Bytes wrongEcho = answer(WriteMemory, {0x11, 0x22, 0x33});
+    const Bytes ack = answer(WriteMemory, {}, false);
+
+    struct Row {
+        const char *name;
+        Bytes bytes;
+        uint8_t command;
+        bool withData;
+        bool found;
+        std::size_t offset;
+        uint8_t length;
+    };
+    const Row rows[] = {
+        {"plain answer", good, ReadMemory, true, true, 0, 3},
+        {"stray bytes first", cat({0x00, 0x55, 0x13}, good), ReadMemory, true, true, 3, 3},
+        {"bad first candidate hides a good one", cat(badSum, good), ReadMemory, true, false, 0, 0},
+        {"data checksum wrong", badData, ReadMemory, true, false, 0, 0},
+        {"other command echoed", wrongEcho, ReadMemory, true, false, 0, 0},
+        {"data cut short", Bytes(good.begin(), good.end() - 1), ReadMemory, true, false, 0, 0},
+        {"header only, 10 bytes", Bytes(ack.begin(), ack.begin() + 10), WriteMemory, false, false, 0, 0},
+        {"acknowledgement", ack, WriteMemory, false, true, 0, 0},
+        {"acknowledgement after stray 0x55", cat({0x55}, ack), WriteMemory, false, true, 1, 0},
+        {"candidate too close to the end", cat(Bytes(11, 0), {0x55, 0xAA, 0, 1}), WriteMemory, false, false, 0, 0},
+        {"oversize length", cat(Bytes(good.begin(), good.begin() + 5), cat({0xFF}, Bytes(good.begin() + 6, good.end()))),
+         ReadMemory, true, false, 0, 0},
+        {"empty", {}, ReadMemory, true, false, 0, 0},
+    };
+    for (const Row &r : rows) {
+        Answer a;
+        const bool found = findAnswer(r.bytes.data(), r.bytes.size(), r.command, r.withData, &a);
+        EXPECT_EQ(found, r.found) << r.name;
+        if (found && r.found) {
+            EXPECT_EQ(a.offset, r.offset) << r.name;
+            EXPECT_EQ(a.length, r.length) << r.name;
+            if (r.withData) {
+                EXPECT_EQ(a.data, r.bytes.data() + r.offset + 11) << r.name;
+            }
+        }
+    }
+}
+
+TEST(ControllerFrames, FileDescriptorName)
+{
+    struct Row {
+        const char *path;
+        const char *name;
+    };
+    const Row rows[] = {
+        {"C:\\progs\\part01.iso", "part01      "},
+        {"/home/tech/progs/part01.iso", "part01      "},
+        {"mixed/dir\\x.bin", "x           "},
+        {"noextension_longname", "noextension_"},
+        {"twelve_chars.iso", "twelve_chars"},
+        {"a.b.c", "a           "},
+        {"dir/", "            "},
+        {"", "            "},
+    };
+    for (const Row &r : rows) {
+        uint8_t name[12];
+        fileDescriptorName(r.path, name);
+        EXPECT_EQ(std::string(reinterpret_cast<char *>(name), 12), r.name) << r.path;
+    }
+}
+
+TEST(ControllerFrames, OutputBitMap)
+{
+    struct Row {
+        int logical;
+        int physical;
+    };
+    const Row rows[] = {
+        {0, 7}, {22, 0}, {3, 1}, {12, 31}, {31, 30},
+        {32, 39}, {54, 32}, {127, 126}, {-1, -1}, {128, -1},
+    };
+    for (const Row &r : rows)
+        EXPECT_EQ(outputBit(r.logical), r.physical) << r.logical;
+
+    // Each block of 32 is a permutation: every physical bit is reached exactly once.
+    std::vector<int> seen(128, 0);
+    for (int k = 0; k < 128; ++k)
+        ++seen[outputBit(k)];
+    EXPECT_EQ(seen, std::vector<int>(128, 1));
+}
+
+TEST(ControllerFrames, Keys)
+{
+    struct Row {
+        int key;
+        int type;
+        bool ok;
+        uint32_t mask;
+        uint16_t code;
+    };
+    const Row rows[] = {
+        {0, 0, true, 0, 0},
+        {1, 1, true, 0x00001000, 0x0010},
+        {9, 0, true, 0x20000000, 0x0030},
+        {9, 3, true, 0x00200000, 0x0030},
+        {19, 1, true, 0x00000080, 0x002E},
+        {24, 0, true, 0x10000000, 0x0040},
+        {24, 3, true, 0x00100000, 0x0040},
+        {25, 0, false, 0, 0},
+        {-1, 1, false, 0, 0},
+        {4, 2, false, 0, 0},
+    };
+    for (const Row &r : rows) {
+        uint32_t mask = 0xDEADBEEF;
+        uint16_t code = 0xBEEF;
+        EXPECT_EQ(keyCode(r.key, r.type, &mask, &code), r.ok) << r.key << "/" << r.type;
+        if (r.ok) {
+            EXPECT_EQ(mask, r.mask) << r.key << "/" << r.type;
+            EXPECT_EQ(code, r.code) << r.key << "/" << r.type;
+        }
+    }
+}
+
+TEST(ControllerFrames, PackingAndTables)
+{
+    const uint8_t in[16] = {0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x07,
+                            0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+    uint8_t out[2];
+    packBytesToBits(in, 2, out);
+    EXPECT_EQ(out[0], 0x82);
+    EXPECT_EQ(out[1], 0x7F);
+
+    // Identification: types 1 and 3 ask only for the CNC status entry.
+    for (int type : {1, 3})
+        for (int e = 0; e < kFunctionEntries; ++e)
+            EXPECT_EQ(entryQueried(e, type), e == 25) << type << "/" << e;
+    for (int e = 0; e < kFunctionEntries; ++e) {
+        EXPECT_EQ(entryQueried(e, 2), e != 25) << e;
+        EXPECT_EQ(entryQueried(e, 0), e >= 6) << e;
+    }
+    EXPECT_EQ(functionCode(0), 73);
+    EXPECT_EQ(functionCode(14), 80);
+    EXPECT_EQ(functionCode(25), 4);
+    EXPECT_EQ(functionAddressOffset(80), 0);
+    EXPECT_EQ(functionAddressOffset(4), 0);
+    EXPECT_EQ(functionAddressOffset(85), 4);
+
+    struct Row {
+        uint8_t address;
+        int record;
+    };
+    const Row rows[] = {{1, 1}, {99, 99}, {0, 0}, {100, 0}, {127, 0}, {0x80, 1}, {0xFF, 1}};
+    for (const Row &r : rows)
+        EXPECT_EQ(recordAddress(r.address), r.record) << int(r.address);
+}
