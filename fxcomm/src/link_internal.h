@@ -67,16 +67,12 @@ public:
     virtual bool write(const std::uint8_t* data, int count) = 0;
     // Reads up to count bytes under the port's time-outs; *received may be 0.
     virtual bool read(std::uint8_t* buffer, int count, std::uint32_t* received) = 0;
-    // Reads up to count bytes, giving up at the absolute monotonic time deadlineMs
-    // (used by waits that keep their own clock). Serial only; the proxy has no deadline
-    // of its own beyond its answer wait.
-    virtual bool readUntil(std::uint8_t* buffer, int count, std::uint32_t* received,
-                           std::int64_t deadlineMs) = 0;
 };
 
 // ---- Timing -----------------------------------------------------------------------
 
 std::int64_t monotonicMs();       // milliseconds from an arbitrary fixed start
+std::int64_t monotonicUs();       // microseconds, same clock
 std::int64_t timeOfDaySeconds();  // wall clock, whole seconds since the epoch
 void sleepMs(std::int64_t ms);    // sleeps at least ms (no-op for ms <= 0)
 
@@ -89,10 +85,10 @@ struct ReadPlan {
 ReadPlan planRead(const Timeouts& timeouts, std::int32_t count);
 
 // How long a read may still wait for more bytes: 0 means stop now, -1 wait without
-// limit, otherwise milliseconds. elapsedMs counts from the start of the read,
-// sinceLastByteMs from the last byte received (-1 while none has come).
-std::int64_t readWaitMs(const ReadPlan& plan, std::int64_t elapsedMs,
-                        std::int64_t sinceLastByteMs);
+// limit, otherwise microseconds. elapsedUs counts from the start of the read,
+// sinceLastByteUs from the last byte received (-1 while none has come).
+std::int64_t readWaitUs(const ReadPlan& plan, std::int64_t elapsedUs,
+                        std::int64_t sinceLastByteUs);
 
 // ---- Messages ---------------------------------------------------------------------
 

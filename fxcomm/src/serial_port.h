@@ -1,0 +1,40 @@
+// A local serial port behind the transport interface (platform code in serial_posix.cpp).
+#pragma once
+
+#include "link_internal.h"
+
+#include <string>
+
+namespace fxcomm {
+
+// Device of port n (0..15): FXCOMM_COM<n+1> when set, else the default table
+// (COM1-4 /dev/ttyS0-3, COM5-12 /dev/ttyUSB0-7, COM13-16 /dev/ttyACM0-3).
+std::string serialDevicePath(int port);
+
+// True for the five speeds a port accepts.
+bool supportedSpeed(std::int32_t baud);
+
+class SerialPort final : public Transport {
+public:
+    SerialPort() = default;
+    ~SerialPort() override;
+    SerialPort(const SerialPort&) = delete;
+    SerialPort& operator=(const SerialPort&) = delete;
+
+    // 0, or -2 speed, -3 open (missing, busy, not a port), -4 settings, -5 time-outs.
+    int open(int port, std::int32_t baud, const Timeouts& timeouts) override;
+    void close() override;
+    bool isOpen() const override { return fd_ >= 0; }
+    bool write(const std::uint8_t* data, int count) override;
+    bool read(std::uint8_t* buffer, int count, std::uint32_t* received) override;
+
+    bool setCtsFlowControl(bool on);
+    bool readCts(bool* asserted);
+    const Timeouts& timeouts() const { return timeouts_; }
+
+private:
+    int fd_ = -1;
+    Timeouts timeouts_;
+};
+
+}  // namespace fxcomm

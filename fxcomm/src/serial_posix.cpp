@@ -1,0 +1,197 @@
+// Local serial ports on POSIX systems: termios for the line settings, poll() for the
+// read time-outs, an advisory lock plus TIOCEXCL for exclusive use.
+#include "serial_port.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+namespace fxcomm {
+
+std::string serialDevicePath(int port) {
+    if (port < 0 || port >= kPortCount)
+        return {};
+    char name[32];
+    std::snprintf(name, sizeof name, "FXCOMM_COM%d", port + 1);
+    if (const char* over = std::getenv(name); over && *over)
+        return over;
+    if (port < 4)
+        std::snprintf(name, sizeof name, "/dev/ttyS%d", port);
+    else if (port < 12)
+        std::snprintf(name, sizeof name, "/dev/ttyUSB%d", port - 4);
+    else
+        std::snprintf(name, sizeof name, "/dev/ttyACM%d", port - 12);
+    return name;
+}
+
+namespace {
+
+speed_t speedCode(std::int32_t baud) {
+    switch (baud) {
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    default: return B0;
+    }
+}
+
+// Waits for the descriptor to become ready; false on error or hang-up without data.
+int pollFor(int fd, short events, std::int64_t waitUs) {
+    pollfd p{fd, events, 0};
+    int ms;
+    if (waitUs < 0)
+        ms = -1;
+    else  // round up so a wait never ends before the time-out
+        ms = int(std::min<std::int64_t>((waitUs + 999) / 1000, INT_MAX));
+    int r = ::poll(&p, 1, ms);
+    if (r < 0)
+        return errno == EINTR ? 0 : -1;
+    if (r == 0)
+        return 0;
+    if (p.revents & events)
+        return 1;
+    return -1;  // POLLERR, POLLHUP, POLLNVAL without the event asked for
+}
+
+}  // namespace
+
+bool supportedSpeed(std::int32_t baud) { return speedCode(baud) != B0; }
+
+SerialPort::~SerialPort() { close(); }
+
+int SerialPort::open(int port, std::int32_t baud, const Timeouts& timeouts) {
+    close();
+    const speed_t speed = speedCode(baud);
+    if (speed == B0)
+        return -2;
+    const std::string path = serialDevicePath(port);
+    if (path.empty())
+        return -3;
+    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -3;
+    // Another process holding the port keeps it: the lock covers cooperating programs
+    // (and root, which TIOCEXCL does not stop), TIOCEXCL everybody else.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !isatty(fd)) {
+        ::close(fd);
+        return -3;
+    }
+    ::ioctl(fd, TIOCEXCL);
+    termios tio{};
+    if (tcgetattr(fd, &tio) != 0) {
+        ::ioctl(fd, TIOCNXCL);
+        ::close(fd);
+        return -4;
+    }
+    cfmakeraw(&tio);
+    tio.c_cflag &= ~tcflag_t(CSIZE | PARENB | CSTOPB | CRTSCTS);
+    tio.c_cflag |= CS8 | CREAD | CLOCAL;
+    tio.c_iflag &= ~tcflag_t(IXON | IXOFF | IXANY);
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    if (cfsetispeed(&tio, speed) != 0 || cfsetospeed(&tio, speed) != 0 ||
+        tcsetattr(fd, TCSANOW, &tio) != 0) {
+        ::ioctl(fd, TIOCNXCL);
+        ::close(fd);
+        return -4;
+    }
+    // The time-outs are kept here and applied by read(); nothing can refuse them.
+    timeouts_ = timeouts;
+    fd_ = fd;
+    return 0;
+}
+
+void SerialPort::close() {
+    if (fd_ < 0)
+        return;
+    ::ioctl(fd_, TIOCNXCL);  // the exclusive flag outlives the descriptor otherwise
+    ::close(fd_);
+    fd_ = -1;
+}
+
+bool SerialPort::write(const std::uint8_t* data, int count) {
+    if (fd_ < 0 || !data || count <= 0)
+        return false;
+    int done = 0;
+    while (done < count) {
+        ssize_t n = ::write(fd_, data + done, size_t(count - done));
+        if (n > 0) {
+            done += int(n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR)
+            return false;
+        // Writes have no time-out: wait until the driver takes more.
+        if (n < 0 && errno == EAGAIN && pollFor(fd_, POLLOUT, -1) < 0)
+            return false;
+    }
+    return true;
+}
+
+bool SerialPort::read(std::uint8_t* buffer, int count, std::uint32_t* received) {
+    if (received)
+        *received = 0;
+    if (fd_ < 0 || !buffer || count <= 0)
+        return false;
+    const ReadPlan plan = planRead(timeouts_, count);
+    const std::int64_t start = monotonicUs();
+    std::int64_t lastByte = -1;
+    int got = 0;
+    for (;;) {
+        ssize_t n = ::read(fd_, buffer + got, size_t(count - got));
+        if (n > 0) {
+            got += int(n);
+            lastByte = monotonicUs();
+            if (got == count)
+                break;
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR)
+            return false;
+        const std::int64_t now = monotonicUs();
+        const std::int64_t wait =
+            readWaitUs(plan, now - start, lastByte < 0 ? -1 : now - lastByte);
+        if (wait == 0)
+            break;
+        if (pollFor(fd_, POLLIN, wait) < 0)
+            return false;
+    }
+    if (received)
+        *received = std::uint32_t(got);
+    return true;
+}
+
+bool SerialPort::setCtsFlowControl(bool on) {
+    if (fd_ < 0)
+        return false;
+    termios tio{};
+    if (tcgetattr(fd_, &tio) != 0)
+        return false;
+    if (on)
+        tio.c_cflag |= CRTSCTS;
+    else
+        tio.c_cflag &= ~tcflag_t(CRTSCTS);
+    return tcsetattr(fd_, TCSANOW, &tio) == 0;
+}
+
+bool SerialPort::readCts(bool* asserted) {
+    *asserted = false;
+    int lines = 0;
+    if (fd_ < 0 || ::ioctl(fd_, TIOCMGET, &lines) != 0)
+        return false;
+    *asserted = (lines & TIOCM_CTS) != 0;
+    return true;
+}
+
+}  // namespace fxcomm
