@@ -1,0 +1,460 @@
+// stove-sim: a simulated stove controller board on a pseudo-terminal. See README.md.
+#include "board.h"
+#include "bootloader.h"
+#include "frame.h"
+#include "textio.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace stovesim;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+int wakePipe[2] = {-1, -1};
+volatile std::sig_atomic_t quitRequested = 0;
+volatile std::sig_atomic_t silenceToggles = 0;
+
+void onSignal(int sig)
+{
+    const int saved = errno;
+    if (sig == SIGUSR1)
+        silenceToggles = silenceToggles + 1;
+    else
+        quitRequested = 1;
+    const char c = 0;
+    [[maybe_unused]] ssize_t n = ::write(wakePipe[1], &c, 1);
+    errno = saved;
+}
+
+class Simulator {
+public:
+    explicit Simulator(const Options &o)
+        : opt_(o), board_(o.model, o.identity, o.seed), boot_(o.eraseMs), silent_(o.silent)
+    {
+    }
+
+    int run();
+
+private:
+    struct Reply {
+        Clock::time_point due;
+        std::string bytes;
+    };
+
+    bool openPty();
+    void log(const char *tag, const std::string &text);
+    void onBytes(const char *p, size_t n);
+    void serviceLine(const std::string &line);
+    void bootloaderFrame(const Frame &f, const Bytes &raw);
+    void queueReply(std::string bytes, int extraDelayMs);
+    void flushEvents();
+    void writeState();
+    void writeDump();
+    void sendDue(Clock::time_point now);
+    int pollTimeout(Clock::time_point now) const;
+    void hangUp();
+    void shutdown();
+
+    Options opt_;
+    Board board_;
+    Bootloader boot_;
+    FrameReader frames_;
+    std::string line_;
+    bool silent_;
+    bool dropped_ = false;
+    int replies_ = 0;
+    int master_ = -1, slave_ = -1;
+    std::string ptyPath_;
+    std::FILE *log_ = stderr;
+    std::deque<Reply> pending_;
+    std::string out_;                 // reply bytes being sent
+    Clock::time_point nextByte_{};    // pacing of out_ when --baud is given
+    bool hangUpAfterSend_ = false;
+    bool linkMade_ = false;
+    Clock::time_point lastAdvance_ = Clock::now();
+    std::optional<Clock::time_point> dumpDue_;
+};
+
+bool Simulator::openPty()
+{
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
+        return false;
+    const char *name = ::ptsname(master_);
+    if (!name)
+        return false;
+    ptyPath_ = name;
+    // The simulator keeps the terminal side open as well, so a program opening and closing
+    // the port never leaves the line without a reader (which would give EIO here).
+    slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave_ < 0)
+        return false;
+    termios t{};
+    if (::tcgetattr(slave_, &t) == 0) {
+        ::cfmakeraw(&t);
+        ::cfsetispeed(&t, B9600);
+        ::cfsetospeed(&t, B9600);
+        ::tcsetattr(slave_, TCSANOW, &t);
+    }
+    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+    return true;
+}
+
+void Simulator::log(const char *tag, const std::string &text)
+{
+    timeval tv{};
+    ::gettimeofday(&tv, nullptr);
+    tm local{};
+    ::localtime_r(&tv.tv_sec, &local);
+    std::fprintf(log_, "%02d:%02d:%02d.%03d %s %s\n", local.tm_hour, local.tm_min, local.tm_sec,
+                 static_cast<int>(tv.tv_usec / 1000), tag, text.c_str());
+}
+
+void Simulator::flushEvents()
+{
+    for (const Event &e : board_.takeEvents())
+        log(e.kind == Event::Output ? "OUT" : "NOTE", e.text);
+    for (const std::string &n : boot_.takeNotes())
+        log("NOTE", n);
+    if (board_.takeChanged())
+        writeState();
+}
+
+void Simulator::writeState()
+{
+    if (!opt_.stateFile.empty() && !writeFileAtomically(opt_.stateFile, stateText(board_, silent_)))
+        log("NOTE", "cannot write state file " + opt_.stateFile);
+}
+
+void Simulator::writeDump()
+{
+    dumpDue_.reset();
+    if (opt_.flashDump.empty())
+        return;
+    const Bytes &f = boot_.flash();
+    if (!writeFileAtomically(opt_.flashDump, std::string_view(reinterpret_cast<const char *>(f.data()), f.size())))
+        log("NOTE", "cannot write flash dump " + opt_.flashDump);
+}
+
+void Simulator::onBytes(const char *p, size_t n)
+{
+    if (board_.mode() == Mode::Bootloader) {
+        frames_.push(reinterpret_cast<const std::uint8_t *>(p), n);
+        Bytes dropped;
+        while (board_.mode() == Mode::Bootloader) {
+            auto f = frames_.next(dropped);
+            if (!dropped.empty())
+                log("NOTE", "dropped " + escapeBytes(std::string(dropped.begin(), dropped.end())));
+            if (!f)
+                break;
+            bootloaderFrame(*f, frames_.lastRaw());
+        }
+    }
+    for (size_t i = 0; i < n; ++i) {
+        line_ += p[i];
+        if (p[i] != '\r') {
+            // A line that never ends is garbage: keep only its tail.
+            if (line_.size() > 256)
+                line_.erase(0, line_.size() - 64);
+            continue;
+        }
+        std::string line = std::exchange(line_, {});
+        if (board_.mode() == Mode::Bootloader) {
+            // A restarted board with a complete new program answers service commands again.
+            if (!boot_.imageComplete() || !Board::recognizes(line) || silent_)
+                continue;
+            log("NOTE", "new program complete: board restarts in service mode");
+            board_.setMode(Mode::Service);
+            frames_.clear();
+        }
+        serviceLine(line);
+    }
+}
+
+void Simulator::serviceLine(const std::string &line)
+{
+    log("RX", escapeBytes(line));
+    if (silent_) {
+        log("NOTE", "silent: not answered");
+        return;
+    }
+    const auto now = Clock::now();
+    board_.advance(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(now - lastAdvance_).count()));
+    lastAdvance_ = now;
+    const auto reply = board_.handle(line);
+    flushEvents();
+    if (reply)
+        queueReply(*reply, 0);
+    if (board_.mode() == Mode::Bootloader) {
+        boot_.restart();
+        frames_.clear();
+        line_.clear();
+    }
+}
+
+void Simulator::bootloaderFrame(const Frame &f, const Bytes &raw)
+{
+    log("RX", escapeBytes(std::string(raw.begin(), raw.end())));
+    if (silent_) {
+        log("NOTE", "silent: not answered");
+        return;
+    }
+    if (f.command == cmd::WriteFlash && opt_.dropAfterWrites > 0 && !dropped_ &&
+        boot_.flashWrites() >= opt_.dropAfterWrites) {
+        // The line drops in the middle of the writes: this frame and all after it are lost
+        // until SIGUSR1 brings the line back.
+        dropped_ = true;
+        silent_ = true;
+        log("NOTE", "line dropped after " + std::to_string(boot_.flashWrites()) + " flash writes");
+        writeState();
+        return;
+    }
+    auto answer = boot_.handle(f);
+    for (const std::string &n : boot_.takeNotes())
+        log("NOTE", n);
+    if (boot_.takeDirty()) {
+        if (f.command == cmd::EraseSector)
+            writeDump();
+        else
+            dumpDue_ = Clock::now() + std::chrono::milliseconds(150); // end of a write batch
+    }
+    if (!answer)
+        return;
+    if (f.command == cmd::ReadMemory && opt_.corruptReadback && answer->bytes.size() > 12) {
+        // One wrong data byte in an otherwise valid answer, as from a bad flash cell.
+        Bytes &b = answer->bytes;
+        b[11] ^= 0x01;
+        b.back() = checksum(b.data() + 11, b.size() - 12);
+    }
+    queueReply(std::string(answer->bytes.begin(), answer->bytes.end()), answer->delayMs);
+}
+
+void Simulator::queueReply(std::string bytes, int extraDelayMs)
+{
+    ++replies_;
+    const bool binary = board_.mode() == Mode::Bootloader;
+    if (opt_.garble > 0 && replies_ % opt_.garble == 0 && !bytes.empty()) {
+        // Service replies lose their first character, bootloader answers their checksum.
+        (binary ? bytes.back() : bytes.front()) ^= 0x5A;
+        log("NOTE", "garbled reply " + std::to_string(replies_));
+    }
+    if (opt_.partial && bytes.size() > 1) {
+        bytes.resize(bytes.size() / 2);
+        log("NOTE", "partial reply");
+    }
+    if (opt_.stray)
+        bytes.insert(0, "\xFE\x00\x2A", 3);
+    pending_.push_back({Clock::now() + std::chrono::milliseconds(opt_.delayMs + extraDelayMs), std::move(bytes)});
+    if (opt_.hangupAfter > 0 && replies_ >= opt_.hangupAfter)
+        hangUpAfterSend_ = true;
+}
+
+void Simulator::sendDue(Clock::time_point now)
+{
+    while (out_.empty() && !pending_.empty() && pending_.front().due <= now) {
+        out_ = std::move(pending_.front().bytes);
+        pending_.pop_front();
+        log("TX", escapeBytes(out_));
+        nextByte_ = now;
+    }
+    while (!out_.empty()) {
+        size_t count = out_.size();
+        if (opt_.baud > 0) {
+            if (now < nextByte_)
+                return;
+            count = 1;
+            // Ten bit times per byte: start bit, eight data bits, stop bit.
+            nextByte_ += std::chrono::microseconds(10'000'000LL / opt_.baud);
+        }
+        ssize_t n = ::write(master_, out_.data(), count);
+        if (n < 0 && errno == EAGAIN) {
+            // Nobody reads the line and its buffer is full: old replies make room.
+            ::tcflush(slave_, TCIFLUSH);
+            n = ::write(master_, out_.data(), count);
+        }
+        if (n <= 0) {
+            log("NOTE", "reply lost: the line does not take it");
+            out_.clear();
+            break;
+        }
+        out_.erase(0, static_cast<size_t>(n));
+        if (!out_.empty() && opt_.baud == 0)
+            continue;
+        if (out_.empty() && !pending_.empty() && pending_.front().due <= now)
+            sendDue(now);
+        if (opt_.baud > 0)
+            return;
+    }
+    if (out_.empty() && pending_.empty() && hangUpAfterSend_)
+        hangUp();
+}
+
+int Simulator::pollTimeout(Clock::time_point now) const
+{
+    std::optional<Clock::time_point> next;
+    const auto consider = [&](Clock::time_point t) {
+        if (!next || t < *next)
+            next = t;
+    };
+    if (!out_.empty())
+        consider(nextByte_);
+    else if (!pending_.empty())
+        consider(pending_.front().due);
+    if (dumpDue_)
+        consider(*dumpDue_);
+    if (!next)
+        return -1;
+    if (*next <= now)
+        return 0;
+    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*next - now).count());
+}
+
+void Simulator::hangUp()
+{
+    log("NOTE", "hanging up after " + std::to_string(replies_) + " replies");
+    shutdown();
+    std::exit(0);
+}
+
+void Simulator::shutdown()
+{
+    writeState();
+    if (!opt_.flashDump.empty())
+        writeDump();
+    if (linkMade_) {
+        char target[4096];
+        const ssize_t n = ::readlink(opt_.link.c_str(), target, sizeof target - 1);
+        if (n > 0 && std::string(target, static_cast<size_t>(n)) == ptyPath_)
+            ::unlink(opt_.link.c_str());
+    }
+    if (master_ >= 0)
+        ::close(master_);
+    if (slave_ >= 0)
+        ::close(slave_);
+    master_ = slave_ = -1;
+    std::fflush(log_);
+}
+
+int Simulator::run()
+{
+    if (!opt_.logFile.empty()) {
+        log_ = std::fopen(opt_.logFile.c_str(), "w");
+        if (!log_) {
+            std::fprintf(stderr, "stove-sim: cannot open log %s: %s\n", opt_.logFile.c_str(), std::strerror(errno));
+            return 1;
+        }
+    }
+    std::setvbuf(log_, nullptr, _IOLBF, 0);
+    if (!openPty()) {
+        std::fprintf(stderr, "stove-sim: cannot open a pseudo-terminal: %s\n", std::strerror(errno));
+        return 1;
+    }
+    if (!opt_.link.empty()) {
+        struct stat st{};
+        if (::lstat(opt_.link.c_str(), &st) == 0) {
+            if (!S_ISLNK(st.st_mode)) {
+                std::fprintf(stderr, "stove-sim: %s exists and is not a link\n", opt_.link.c_str());
+                return 1;
+            }
+            ::unlink(opt_.link.c_str());
+        }
+        if (::symlink(ptyPath_.c_str(), opt_.link.c_str()) != 0) {
+            std::fprintf(stderr, "stove-sim: cannot make link %s: %s\n", opt_.link.c_str(), std::strerror(errno));
+            return 1;
+        }
+        linkMade_ = true;
+    }
+    if (opt_.bootloader)
+        board_.setMode(Mode::Bootloader);
+    log("NOTE", std::string("board ") + board_.info().name + " on " + ptyPath_ + ", " + modeName(board_.mode()) + " mode");
+    flushEvents();
+    writeState();
+    if (!opt_.flashDump.empty())
+        writeDump();
+
+    std::printf("PTY %s\n", ptyPath_.c_str());
+    std::fflush(stdout);
+
+    int lastToggles = 0;
+    while (!quitRequested) {
+        const auto now = Clock::now();
+        sendDue(now);
+        if (dumpDue_ && *dumpDue_ <= now)
+            writeDump();
+        pollfd fds[2] = {{master_, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+        const int r = ::poll(fds, 2, pollTimeout(Clock::now()));
+        if (r < 0 && errno != EINTR)
+            break;
+        if (fds[1].revents & POLLIN) {
+            char drain[64];
+            while (::read(wakePipe[0], drain, sizeof drain) > 0) {
+            }
+        }
+        if (silenceToggles != lastToggles) {
+            const int toggles = silenceToggles;
+            if ((toggles - lastToggles) % 2 != 0) {
+                silent_ = !silent_;
+                log("NOTE", silent_ ? "silent" : "answering again");
+                writeState();
+            }
+            lastToggles = toggles;
+        }
+        if (fds[0].revents & POLLIN) {
+            char buf[4096];
+            const ssize_t n = ::read(master_, buf, sizeof buf);
+            if (n > 0)
+                onBytes(buf, static_cast<size_t>(n));
+        } else if (fds[0].revents & (POLLHUP | POLLERR)) {
+            // No reader on the other side right now; look again shortly.
+            ::poll(nullptr, 0, 50);
+        }
+    }
+    log("NOTE", "stopped");
+    shutdown();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::string error;
+    const auto options = parseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+    if (!options) {
+        if (error.empty()) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        std::fprintf(stderr, "stove-sim: %s\n%s", error.c_str(), kUsage);
+        return 2;
+    }
+    if (::pipe(wakePipe) != 0)
+        return 1;
+    for (int fd : wakePipe) {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    struct sigaction sa{};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGUSR1})
+        ::sigaction(sig, &sa, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+    Simulator sim(*options);
+    return sim.run();
+}

@@ -1,0 +1,231 @@
+#include "textio.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace stovesim {
+
+const char kUsage[] =
+    "usage: stove-sim --model SOLIS|UNDA|VENTO-DUCT [options]\n"
+    "  --name TEXT            model name in the identification (up to 10 characters)\n"
+    "  --fw-version TEXT      firmware version, 5 characters (default 01.23)\n"
+    "  --revision TEXT        revision, 6 digits (default 120313)\n"
+    "  --link PATH            also make PATH a symbolic link to the pseudo-terminal\n"
+    "  --log FILE             log file (default: standard error)\n"
+    "  --state FILE           state file, rewritten after every change\n"
+    "  --flash-dump FILE      flash contents (0x002000-0x01FFFF), written after erases and\n"
+    "                         write batches and on exit\n"
+    "  --baud N               send replies at the pace of an N bit/s line\n"
+    "  --silent               start without answering (SIGUSR1 toggles)\n"
+    "  --garble N             damage every Nth reply\n"
+    "  --delay MS             answer MS milliseconds late\n"
+    "  --partial              send only the first half of every reply\n"
+    "  --stray                send stray bytes before every reply\n"
+    "  --hangup-after N       hang up the line after N replies\n"
+    "  --bootloader           start in the bootloader\n"
+    "  --erase-ms N           time a sector erase takes (default 500)\n"
+    "  --corrupt-readback     damage one byte of every memory read (valid frame)\n"
+    "  --drop-after-writes N  drop the line after N flash writes\n"
+    "  --seed N               seed of the simulated stove's variations (default 1)\n";
+
+std::string escapeBytes(std::string_view bytes)
+{
+    std::string out;
+    for (char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\r') {
+            out += "\\r";
+        } else if (c >= 0x20 && c < 0x7F && c != '\\') {
+            out += ch;
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+        }
+    }
+    return out;
+}
+
+std::string unescapeBytes(std::string_view text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 >= text.size()) {
+            out += text[i];
+        } else if (text[i + 1] == 'r') {
+            out += '\r';
+            ++i;
+        } else if (text[i + 1] == 'x' && i + 3 < text.size()) {
+            out += static_cast<char>(std::strtol(std::string(text.substr(i + 2, 2)).c_str(), nullptr, 16));
+            i += 3;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string stateText(const Board &board, bool silent)
+{
+    std::string s;
+    s += "model=" + std::string(board.info().name) + "\n";
+    s += "mode=" + std::string(modeName(board.mode())) + "\n";
+    s += "bank=" + std::to_string(board.bank()) + "\n";
+    s += "stored=" + std::to_string(board.storedCount()) + "\n";
+    s += "silent=" + std::string(silent ? "1" : "0") + "\n";
+    for (const auto &[n, v] : board.general())
+        s += "G" + field2(n) + "=" + std::to_string(v) + "\n";
+    for (const auto &[n, v] : board.technical())
+        s += "T" + field2(n) + "=" + std::to_string(v) + "\n";
+    for (const auto &[n, v] : board.outputs())
+        s += "out." + n + "=" + std::to_string(v) + "\n";
+    return s;
+}
+
+bool writeFileAtomically(const std::string &path, std::string_view text)
+{
+    const std::string tmp = path + ".tmp";
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0 || ::rename(tmp.c_str(), path.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+namespace {
+bool toInt(const std::string &text, int &out)
+{
+    if (text.empty() || text.size() > 9)
+        return false;
+    for (char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    out = std::atoi(text.c_str());
+    return true;
+}
+} // namespace
+
+std::optional<Options> parseOptions(const std::vector<std::string> &args, std::string &error)
+{
+    Options o;
+    bool haveModel = false;
+    error.clear();
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string &a = args[i];
+        const auto value = [&](std::string &out) {
+            if (i + 1 >= args.size()) {
+                error = a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        const auto number = [&](int &out) {
+            std::string text;
+            if (!value(text))
+                return false;
+            if (!toInt(text, out)) {
+                error = a + ": not a number: " + text;
+                return false;
+            }
+            return true;
+        };
+        std::string text;
+        int n = 0;
+        if (a == "--help" || a == "-h") {
+            return std::nullopt;
+        } else if (a == "--model") {
+            if (!value(text))
+                return std::nullopt;
+            const auto m = modelFromName(text);
+            if (!m) {
+                error = "unknown model: " + text;
+                return std::nullopt;
+            }
+            o.model = *m;
+            haveModel = true;
+        } else if (a == "--name") {
+            if (!value(o.identity.name))
+                return std::nullopt;
+            if (o.identity.name.size() > 10) {
+                error = "--name: at most 10 characters";
+                return std::nullopt;
+            }
+        } else if (a == "--fw-version") {
+            if (!value(o.identity.fwVersion))
+                return std::nullopt;
+            if (o.identity.fwVersion.size() > 5) {
+                error = "--fw-version: at most 5 characters";
+                return std::nullopt;
+            }
+        } else if (a == "--revision") {
+            if (!value(o.identity.revision))
+                return std::nullopt;
+            if (o.identity.revision.size() > 6) {
+                error = "--revision: at most 6 characters";
+                return std::nullopt;
+            }
+        } else if (a == "--link") {
+            if (!value(o.link)) return std::nullopt;
+        } else if (a == "--log") {
+            if (!value(o.logFile)) return std::nullopt;
+        } else if (a == "--state") {
+            if (!value(o.stateFile)) return std::nullopt;
+        } else if (a == "--flash-dump") {
+            if (!value(o.flashDump)) return std::nullopt;
+        } else if (a == "--baud") {
+            if (!number(o.baud)) return std::nullopt;
+        } else if (a == "--silent") {
+            o.silent = true;
+        } else if (a == "--garble") {
+            if (!number(o.garble)) return std::nullopt;
+        } else if (a == "--delay") {
+            if (!number(o.delayMs)) return std::nullopt;
+        } else if (a == "--partial") {
+            o.partial = true;
+        } else if (a == "--stray") {
+            o.stray = true;
+        } else if (a == "--hangup-after") {
+            if (!number(o.hangupAfter)) return std::nullopt;
+        } else if (a == "--bootloader") {
+            o.bootloader = true;
+        } else if (a == "--erase-ms") {
+            if (!number(o.eraseMs)) return std::nullopt;
+        } else if (a == "--corrupt-readback") {
+            o.corruptReadback = true;
+        } else if (a == "--drop-after-writes") {
+            if (!number(o.dropAfterWrites)) return std::nullopt;
+        } else if (a == "--seed") {
+            if (!number(n)) return std::nullopt;
+            o.seed = static_cast<std::uint32_t>(n);
+        } else {
+            error = "unknown option: " + a;
+            return std::nullopt;
+        }
+    }
+    if (!haveModel) {
+        error = "--model is required";
+        return std::nullopt;
+    }
+    return o;
+}
+
+} // namespace stovesim

@@ -1,0 +1,48 @@
+// Text forms the simulator writes: escaped bytes for its log, its state file, and the
+// parsing of its command line.
+#pragma once
+
+#include "board.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace stovesim {
+
+// Printable ASCII as is, CR as \r, every other byte (backslash included) as \xNN.
+std::string escapeBytes(std::string_view bytes);
+// Inverse of escapeBytes.
+std::string unescapeBytes(std::string_view text);
+
+// "key=value" lines: model, mode, bank, stored, silent, Gnn, Tnn, out.<name>.
+std::string stateText(const Board &board, bool silent);
+// Writes `text` to `path` through a temporary file and a rename, so readers never see
+// half a file. False on failure.
+bool writeFileAtomically(const std::string &path, std::string_view text);
+
+struct Options {
+    Model model = Model::Solis;
+    Identity identity;
+    std::string link, logFile, stateFile, flashDump;
+    int baud = 0;              // 0: no pacing
+    bool silent = false;
+    int garble = 0;            // garble every Nth reply (0: never)
+    int delayMs = 0;
+    bool partial = false;
+    bool stray = false;
+    int hangupAfter = 0;       // hang up after N replies (0: never)
+    bool bootloader = false;
+    int eraseMs = 500;
+    bool corruptReadback = false;
+    int dropAfterWrites = 0;   // go quiet after N flash writes (0: never)
+    std::uint32_t seed = 1;
+};
+
+// Parses argv[1..]. On failure returns nothing and puts the reason into `error`;
+// "--help" returns nothing with `error` empty.
+std::optional<Options> parseOptions(const std::vector<std::string> &args, std::string &error);
+extern const char kUsage[];
+
+} // namespace stovesim
