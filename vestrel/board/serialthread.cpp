@@ -1,7 +1,155 @@
 #include "board/serialthread.h"
 
+#include "board/commands.h"
+#include "board/link.h"
+#include "board/schedules.h"
+#include "shell/programstate.h"
+
+#include <QMutexLocker>
+
+using namespace vestrel;
+
+QList<short> polledInputs(int modelType)
+{
+    switch (modelType) {
+    case 1: return {1, 2, 4, 6, 8, 9};
+    case 2: return {1, 2, 3, 5, 6, 7};
+    case 3: return {1, 2, 3, 6, 8, 7};
+    default: return {};
+    }
+}
+
+QList<short> polledStatusGroups(int modelType)
+{
+    switch (modelType) {
+    case 1: return {1, 2, 3, 4, 5, 6};
+    case 2:
+    case 3: return {1, 2, 3, 4, 5};
+    default: return {};
+    }
+}
+
+namespace {
+
+// After every exchange the thread lets go of the lock for a moment, so that an exchange
+// the window is waiting to make gets the link between two of the thread's exchanges.
+constexpr int handOverMs = 2;
+// A pass in which every exchange failed at once (port closed, line not draining) is
+// followed by this rest, so that a closed port does not turn the loop into a busy spin.
+constexpr int idleAfterFailureMs = 50;
+// With no identified model a polling mode has nothing to send; the thread looks again at
+// this interval (a new mode wakes it at once).
+constexpr int noModelRecheckMs = 250;
+
+// Attempts op(pause) on the schedule, each attempt holding portMutex for that one call;
+// gives up early when the thread is told to stop. Returns whether an attempt succeeded.
+template <typename Op> bool attempt(StopSignal& stop, const Schedule& s, Op op)
+{
+    for (int k = 1; k <= s.attempts && !stop.requested(); ++k) {
+        int ok;
+        {
+            QMutexLocker lock(&portMutex());
+            ok = op(s.pause(k));
+        }
+        stop.sleep(handOverMs);
+        if (ok)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 SerialThread::SerialThread() = default;
+
 SerialThread::~SerialThread() { stopAndWait(); }
-void SerialThread::setMode(int mode) { mode_.store(mode); }
-void SerialThread::stopAndWait() { setMode(4); wait(); }
-void SerialThread::run() {}
+
+void SerialThread::setMode(int mode)
+{
+    mode_.store(mode);
+    stop_.wake(); // an idle or resting thread looks at the new mode at once
+}
+
+void SerialThread::stopAndWait()
+{
+    mode_.store(4);
+    stop_.request();
+    wait();
+    stop_.reset();
+}
+
+bool SerialThread::rest(int ms)
+{
+    const int seen = mode_.load();
+    stop_.waitUntil([&] { return mode_.load() != seen; }, ms);
+    return !stop_.requested();
+}
+
+bool SerialThread::pollInputs(const QList<short>& inputs)
+{
+    bool any = false;
+    for (short input : inputs) {
+        short value = 0;
+        if (attempt(stop_, schedules::inputPolling,
+                    [&](int pause) { return readInput(input, &value, pause); })) {
+            emit testhwinputRead(input, value);
+            any = true;
+        }
+        if (stop_.requested())
+            break;
+    }
+    return any;
+}
+
+bool SerialThread::pollStatus(const QList<short>& groups)
+{
+    bool any = false;
+    for (short group : groups) {
+        short a = 0, b = 0, c = 0;
+        if (attempt(stop_, schedules::statusPolling,
+                    [&](int pause) { return readStatusPage(group, &a, &b, &c, pause); })) {
+            emit debugRead(group, a, b, c);
+            any = true;
+        }
+        if (stop_.requested())
+            break;
+    }
+    return any;
+}
+
+bool SerialThread::keepClear()
+{
+    int ok;
+    {
+        QMutexLocker lock(&portMutex());
+        ok = link().clear();
+    }
+    stop_.sleep(handOverMs);
+    return ok != 0;
+}
+
+void SerialThread::run()
+{
+    StopScope scope(&stop_); // the command channel's sleeps on this thread end at a stop
+    for (;;) {
+        const int m = mode_.load();
+        if (m == 4 || stop_.requested())
+            break;
+        // The model is read at the start of every pass: a new identification changes the
+        // lists from the next pass on.
+        const int model = modelType.load();
+        const QList<short> list = m == 1 ? polledInputs(model)
+                                : m == 2 ? polledStatusGroups(model) : QList<short>();
+        if (m == 1 || m == 2) {
+            if (list.isEmpty())
+                rest(noModelRecheckMs); // no model yet: nothing to send until one is known
+            else if (!(m == 1 ? pollInputs(list) : pollStatus(list)))
+                rest(idleAfterFailureMs);
+        } else if (m == 3) {
+            if (!keepClear())
+                rest(idleAfterFailureMs);
+        } else {
+            rest(-1); // idle: wait, without the lock, for a new mode or a stop
+        }
+    }
+}

@@ -2,8 +2,16 @@
 // keeps the line clear (mode 3), and hands each value to the window by queued signal.
 #pragma once
 
+#include "board/pause.h"
+
+#include <QList>
 #include <QThread>
 #include <atomic>
+
+// What one polling pass sends for a model type (1 SOLIS, 2 UNDA, 3 VENTO-DUCT; any
+// other: nothing), in order.
+QList<short> polledInputs(int modelType);
+QList<short> polledStatusGroups(int modelType);
 
 class SerialThread : public QThread {
     Q_OBJECT
@@ -28,5 +36,11 @@ protected:
     void run() override;
 
 private:
+    bool pollInputs(const QList<short>& inputs);  // false when nothing was read
+    bool pollStatus(const QList<short>& groups);
+    bool keepClear();
+    bool rest(int ms); // an interruptible pause that also ends at a change of mode
+
     std::atomic<int> mode_{0};
+    vestrel::StopSignal stop_;
 };

@@ -1,0 +1,59 @@
+// Interruptible sleeping for the thread that polls the board. The command channel sleeps
+// through pause(); on the polling thread that sleep ends early when the thread is asked
+// to stop, so closing the window never waits out a long retry schedule.
+#pragma once
+
+#include <QDeadlineTimer>
+#include <QMutex>
+#include <QWaitCondition>
+
+namespace vestrel {
+
+// A stop request that sleepers on one thread can wait on.
+class StopSignal {
+public:
+    void request();          // wakes every sleeper; stays set until reset()
+    void reset();
+    bool requested() const;
+    // Sleeps ms milliseconds or until request(); false when stopped (also before sleeping).
+    bool sleep(int ms);
+    // Sleeps until wake() or request() or ms have passed (ms < 0: no limit), whichever comes
+    // first, unless `proceed()` already holds (checked under the same lock as wake()).
+    template <typename Pred> void waitUntil(Pred proceed, int ms);
+    void wake();
+
+private:
+    mutable QMutex mutex_;
+    QWaitCondition cond_;
+    bool stop_ = false;
+};
+
+// The calling thread's stop signal (installed by StopScope), or none.
+StopSignal* currentStopSignal();
+
+// Installs a stop signal for the calling thread for the life of the object.
+class StopScope {
+public:
+    explicit StopScope(StopSignal* s);
+    ~StopScope();
+
+private:
+    StopSignal* previous_;
+};
+
+// Sleeps ms milliseconds; on a thread with a stop signal the sleep ends at a stop request.
+// Returns false when interrupted.
+bool pause(int ms);
+
+template <typename Pred> void StopSignal::waitUntil(Pred proceed, int ms)
+{
+    QMutexLocker lock(&mutex_);
+    if (stop_ || proceed())
+        return;
+    if (ms < 0)
+        cond_.wait(&mutex_);
+    else
+        cond_.wait(&mutex_, QDeadlineTimer(ms));
+}
+
+} // namespace vestrel
