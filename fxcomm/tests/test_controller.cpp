@@ -1,0 +1,380 @@
+// Controller memory, flash, identification and file loading against the simulated
+// controller on a pseudo-terminal.
+#include "controller.h"
+#include "controller_internal.h"
+#include "fxcomm.h"
+#include "ptydevice.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using devsim::Bytes;
+using devsim::ControllerFrame;
+
+namespace {
+
+// Controller type given to OpenComm, and read time-outs: a 20 ms gap ends an
+// answer, 400 ms without any byte is a missing answer.
+struct LinkSetup {
+    int16_t type = 2;
+    int16_t t1 = 400;
+    int16_t t2 = 0;
+    int16_t t3 = 20;
+};
+
+class ControllerLink : public ::testing::Test {
+protected:
+    void open(LinkSetup s = {})
+    {
+        dev.loadDemoLayout();
+        ASSERT_TRUE(peer.start());
+        setenv("FXCOMM_COM1", peer.slavePath().c_str(), 1);
+        ASSERT_EQ(OpenComm(0, 19200, s.type, s.t1, s.t2, s.t3), 0);
+    }
+    void TearDown() override
+    {
+        CloseComm();
+        peer.stop();
+        fxcomm::ctl::eraseSettleSeconds = 5;
+        fxcomm::ctl::storeLimitSeconds = 10;
+    }
+    std::vector<ControllerFrame> frames()
+    {
+        std::lock_guard<std::mutex> g(peer.lock());
+        return dev.frames;
+    }
+    template <typename F> void withDevice(F f)
+    {
+        std::lock_guard<std::mutex> g(peer.lock());
+        f(dev);
+    }
+
+    devsim::ControllerDevice dev;
+    devsim::PtyPeer peer{dev};
+};
+
+Bytes pattern(std::size_t n, int seed = 1)
+{
+    Bytes b(n);
+    for (std::size_t i = 0; i < n; ++i)
+        b[i] = uint8_t(i * 7 + seed);
+    return b;
+}
+
+} // namespace
+
+TEST_F(ControllerLink, ReadBytesChunksAndCopies)
+{
+    open();
+    const Bytes want = pattern(300);
+    withDevice([&](auto &d) { d.setBytes(0x1000, want); });
+    Bytes got(300, 0);
+    ASSERT_EQ(ReadBytes(1, 0x1000, 300, got.data()), 1);
+    EXPECT_EQ(got, want);
+    const auto f = frames();
+    ASSERT_EQ(f.size(), 3u);
+    const struct { uint32_t at; uint8_t count; } chunks[] = {{0x1000, 127}, {0x107F, 127}, {0x10FE, 46}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(f[i].command, 0);
+        EXPECT_EQ(f[i].address, 1);
+        EXPECT_EQ(f[i].argument, chunks[i].at);
+        EXPECT_EQ(f[i].byte5, chunks[i].count);
+    }
+}
+
+TEST_F(ControllerLink, ShortReadAnswersAskForTheRest)
+{
+    open();
+    const Bytes want = pattern(100, 5);
+    withDevice([&](auto &d) {
+        d.setBytes(0x2000, want);
+        d.faults.maxDelivered = 40;
+    });
+    Bytes got(100, 0);
+    ASSERT_EQ(ReadBytes(1, 0x2000, 100, got.data()), 1);
+    EXPECT_EQ(got, want);
+    const auto f = frames();
+    ASSERT_EQ(f.size(), 3u);
+    EXPECT_EQ(f[1].argument, 0x2028u);
+    EXPECT_EQ(f[1].byte5, 60);
+    EXPECT_EQ(f[2].argument, 0x2050u);
+    EXPECT_EQ(f[2].byte5, 20);
+}
+
+TEST_F(ControllerLink, FaultyAnswersAreRetriedThreeTimes)
+{
+    struct Row {
+        const char *name;
+        devsim::ControllerFaults faults;
+        int result;
+        std::size_t requests;
+    };
+    auto fault = [](auto set) {
+        devsim::ControllerFaults f;
+        set(f);
+        return f;
+    };
+    const Row rows[] = {
+        {"stray bytes before the answer", fault([](auto &f) { f.stray = {0x00, 0x55, 0x13}; }), 1, 1},
+        {"answer split over two pieces", fault([](auto &f) { f.splitDelayMs = 5; }), 1, 1},
+        {"one corrupt answer", fault([](auto &f) { f.badChecksum = 1; }), 1, 2},
+        {"two foreign answers", fault([](auto &f) { f.wrongEcho = 2; }), 1, 3},
+        {"three foreign answers", fault([](auto &f) { f.wrongEcho = 3; }), 0, 3},
+        {"silent twice", fault([](auto &f) { f.silent = 2; }), 1, 3},
+        {"zero-length answers", fault([](auto &f) { f.zeroLength = 3; }), 0, 3},
+        {"oversize answer", fault([](auto &f) { f.oversize = 1; }), 1, 2},
+    };
+    open();
+    for (const Row &r : rows) {
+        withDevice([&](auto &d) {
+            d.frames.clear();
+            d.faults = r.faults;
+            d.setBytes(0x3000, {0xA1, 0xB2, 0xC3, 0xD4});
+        });
+        unsigned char got[4] = {};
+        EXPECT_EQ(ReadBytes(1, 0x3000, 4, got), r.result) << r.name;
+        EXPECT_EQ(frames().size(), r.requests) << r.name;
+        if (r.result == 1) {
+            EXPECT_EQ(Bytes(got, got + 4), Bytes({0xA1, 0xB2, 0xC3, 0xD4})) << r.name;
+        }
+        withDevice([](auto &d) { d.faults = {}; });
+        ClearComm();
+    }
+}
+
+TEST_F(ControllerLink, WritesChunkAndAcknowledge)
+{
+    open();
+    const Bytes data = pattern(200, 9);
+    ASSERT_EQ(WriteBytes(1, 0x4000, 200, data.data()), 1);
+    ASSERT_EQ(WriteBytesFlash(1, 0x8000, 127, data.data()), 1);
+    auto f = frames();
+    ASSERT_EQ(f.size(), 3u);
+    EXPECT_EQ(f[0].command, 1);
+    EXPECT_EQ(f[0].data.size(), 127u);
+    EXPECT_EQ(f[1].argument, 0x407Fu);
+    EXPECT_EQ(f[1].data.size(), 73u);
+    EXPECT_EQ(f[2].command, 4);
+    EXPECT_EQ(f[2].data, Bytes(data.begin(), data.begin() + 127));
+    withDevice([&](auto &d) { EXPECT_EQ(d.bytes(0x4000, 200), data); });
+
+    // The 127-byte flash chunk went out as one request of 139 bytes.
+    const Bytes raw = peer.received();
+    ASSERT_GE(raw.size(), 139u);
+    EXPECT_EQ(raw.size() - (11 + 128) - (11 + 74), 139u);
+
+    withDevice([](auto &d) { d.faults.wrongEcho = 3; d.frames.clear(); });
+    EXPECT_EQ(WriteBytes(1, 0x4000, 10, data.data()), 0);
+    EXPECT_EQ(frames().size(), 3u);
+}
+
+TEST_F(ControllerLink, RefusalsSendNothing)
+{
+    unsigned char buf[8] = {};
+    char text[80];
+    // Port not open.
+    EXPECT_EQ(ReadBytes(1, 0, 8, buf), 0);
+    EXPECT_EQ(WriteBytes(1, 0, 8, buf), 0);
+    EXPECT_EQ(DelOneSect(1, 0), 0);
+    EXPECT_EQ(ReadConf(1), -6);
+    EXPECT_EQ(ReadBytesEx(1, 0, 8, buf), 0);
+    open();
+    EXPECT_EQ(ReadBytes(1, 0, 0, buf), 0);
+    EXPECT_EQ(ReadBytes(1, 0, -5, buf), 0);
+    EXPECT_EQ(WriteBytesFlash(1, 0, 0, buf), 0);
+    EXPECT_EQ(WriteBytesEx(1, 0, -1, buf), 0);
+    EXPECT_EQ(ReadConf(100), -7);
+    EXPECT_EQ(ReadConf(0), -7);
+    EXPECT_EQ(GetVerSW(5, text), 0);   // never identified
+    EXPECT_EQ(LoadFileISORam(5, "/nonexistent"), 0);
+    EXPECT_TRUE(peer.received().empty());
+}
+
+TEST_F(ControllerLink, EraseWaitsForTheSecondClock)
+{
+    open();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(DelOneSect(1, 3), 1);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(3900));
+    const Bytes want = {0x55, 0xAA, 0x00, 0x01, 0x05, 0x02, 0x00, 0x00, 0x00, 0x00, 0x07, 0x00, 0x03, 0x03};
+    EXPECT_EQ(peer.received(), want);
+    withDevice([](auto &d) { EXPECT_EQ(d.erasedSectors, std::vector<uint8_t>{3}); });
+}
+
+TEST_F(ControllerLink, EraseRetriesWithoutAcknowledgement)
+{
+    open();
+    fxcomm::ctl::eraseSettleSeconds = 1;
+    withDevice([](auto &d) { d.faults.silent = 3; });
+    EXPECT_EQ(DelOneSect(1, 7), 0);
+    withDevice([](auto &d) { EXPECT_EQ(d.erasedSectors, std::vector<uint8_t>(3, 7)); });
+}
+
+TEST_F(ControllerLink, AnnouncedTransfers)
+{
+    open();
+    const Bytes data = pattern(150, 3);
+    ASSERT_EQ(WriteBytesEx(2, 0x5000, 150, data.data()), 1);
+    Bytes got(150, 0);
+    ASSERT_EQ(ReadBytesEx(2, 0x5000, 150, got.data()), 1);
+    EXPECT_EQ(got, data);
+    const auto f = frames();
+    const uint8_t want[][3] = {{21, 127, 1}, {1, 127, 1}, {21, 23, 1}, {1, 23, 1},
+                               {20, 127, 0}, {0, 127, 0}, {20, 23, 0}, {0, 23, 0}};
+    ASSERT_EQ(f.size(), 8u);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(f[i].command, want[i][0]) << i;
+        EXPECT_EQ(f[i].byte5, want[i][1]) << i;
+        EXPECT_EQ(f[i].argument, i % 4 < 2 ? 0x5000u : 0x507Fu) << i;
+    }
+
+    // First announcement refused: -1; first transfer refused: -2.
+    withDevice([](auto &d) { d.faults.wrongEcho = 3; });
+    EXPECT_EQ(ReadBytesEx(2, 0x5000, 10, got.data()), -1);
+    withDevice([](auto &d) { d.faults = {}; d.faults.zeroLength = 3; });
+    EXPECT_EQ(ReadBytesEx(2, 0x5000, 10, got.data()), -2);
+}
+
+TEST_F(ControllerLink, IdentificationByControllerType)
+{
+    struct Row {
+        int16_t type;
+        std::size_t functionRequests;
+    };
+    for (const Row r : {Row{1, 1}, Row{3, 1}, Row{0, 20}, Row{2, 25}}) {
+        open({r.type});
+        withDevice([](auto &d) { d.setVersion("FX-300 v7.1"); });
+        ASSERT_EQ(ReadConf(1), 0) << r.type;
+        const auto f = frames();
+        ASSERT_EQ(f.size(), 1 + r.functionRequests) << r.type;
+        EXPECT_EQ(f[0].command, 9);
+        for (std::size_t i = 1; i < f.size(); ++i)
+            EXPECT_EQ(f[i].command, 10);
+        if (r.type == 1 || r.type == 3) {
+            EXPECT_EQ(f[1].argument, 4u);
+        }
+        char text[80] = {};
+        ASSERT_EQ(GetVerSW(1, text), 1);
+        EXPECT_STREQ(text, "FX-300 v7.1");
+        CloseComm();
+        peer.stop();
+        withDevice([](auto &d) { d.frames.clear(); });
+    }
+}
+
+TEST_F(ControllerLink, IdentificationReadsBothAddressLayouts)
+{
+    open({2});
+    ASSERT_EQ(ReadConf(3), 0);
+    uint32_t want80 = 0, want85 = 0;
+    withDevice([&](auto &d) {
+        want80 = d.function(80);
+        want85 = d.function(85);
+    });
+    EXPECT_EQ(fxcomm::ctl::record(3).functions[14], want80);
+    EXPECT_EQ(fxcomm::ctl::record(3).functions[20], want85);
+
+    // A failed exchange ends identification with -6.
+    withDevice([](auto &d) { d.faults.silent = 3; });
+    EXPECT_EQ(ReadConf(4), -6);
+}
+
+TEST_F(ControllerLink, SetConfConfiguresWithoutExchange)
+{
+    open();
+    char text[80] = "unchanged";
+    EXPECT_EQ(GetVerSW(42, text), 0);
+    SetConf();
+    ASSERT_EQ(GetVerSW(42, text), 1);
+    EXPECT_STREQ(text, "");
+    EXPECT_TRUE(peer.received().empty());
+}
+
+TEST_F(ControllerLink, LoadProgramFileIntoRamAndFlash)
+{
+    open({2});
+    ASSERT_EQ(ReadConf(1), 0);
+    uint32_t base = 0;
+    withDevice([&](auto &d) { base = d.function(80); d.frames.clear(); });
+
+    char dir[] = "/tmp/ctrl-load-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/part01.iso";
+    const Bytes content = pattern(1000, 11);
+    std::FILE *f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(content.data(), 1, content.size(), f);
+    std::fclose(f);
+
+    ASSERT_EQ(LoadFileISORam(1, path.c_str()), 1);
+    const Bytes name = {'p', 'a', 'r', 't', '0', '1', ' ', ' ', ' ', ' ', ' ', ' '};
+    withDevice([&](auto &d) {
+        Bytes descriptor = name;
+        descriptor.insert(descriptor.end(), {0x00, 0x00, 0x03, 0xE8});
+        EXPECT_EQ(d.bytes(base, 16), descriptor);
+        EXPECT_EQ(d.bytes(base + 16, 1000), content);
+        const ControllerFrame &reg = d.frames.back();
+        EXPECT_EQ(reg.command, 13);
+        EXPECT_EQ(reg.argument, base);
+        Bytes regData = name;
+        for (uint32_t v : {base + 16, 1000u})
+            regData.insert(regData.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+        EXPECT_EQ(reg.data, regData);
+        d.frames.clear();
+    });
+
+    ASSERT_EQ(LoadFileISORamEx(1, path.c_str(), 0x9000), 1);
+    withDevice([&](auto &d) {
+        EXPECT_EQ(d.bytes(0x9000 + 16, 1000), content);
+        EXPECT_EQ(d.frames.back().argument, 0x9000u);
+        d.frames.clear();
+    });
+
+    ASSERT_EQ(LoadFileISOFlash(1, path.c_str()), 1);
+    withDevice([&](auto &d) {
+        EXPECT_EQ(d.frames.back().command, 11);
+        EXPECT_EQ(d.frames.back().argument, base);
+    });
+
+    // A controller that never acknowledges the store: three tries, each waiting
+    // for the seconds clock, then failure. A file that cannot be read fails at once.
+    fxcomm::ctl::storeLimitSeconds = 1;
+    withDevice([](auto &d) { d.faults.ignoreCommand = 11; d.frames.clear(); });
+    EXPECT_EQ(LoadFileISOFlash(1, path.c_str()), 0);
+    std::size_t stores = 0;
+    for (const auto &fr : frames())
+        stores += fr.command == 11;
+    EXPECT_EQ(stores, 3u);
+    withDevice([](auto &d) { d.frames.clear(); });
+    EXPECT_EQ(LoadFileISORam(1, (std::string(dir) + "/missing.iso").c_str()), 0);
+    EXPECT_EQ(LoadFileISORam(1, dir), 0);
+    EXPECT_TRUE(frames().empty());
+    std::remove(path.c_str());
+    rmdir(dir);
+}
+
+TEST_F(ControllerLink, PollingAnswerWait)
+{
+    // Reads return at once: the library polls until the answer is complete or the line
+    // has been idle for T1.
+    open({2, 300, 0, -1});
+    const Bytes want = pattern(60, 4);
+    withDevice([&](auto &d) {
+        d.setBytes(0x6000, want);
+        d.faults.splitDelayMs = 30;
+    });
+    Bytes got(60, 0);
+    ASSERT_EQ(ReadBytes(1, 0x6000, 60, got.data()), 1);
+    EXPECT_EQ(got, want);
+    ASSERT_EQ(ReadConf(1), 0);   // answers of unknown length
+
+    withDevice([](auto &d) { d.faults = {}; d.faults.silent = 3; d.frames.clear(); });
+    EXPECT_EQ(ReadBytes(1, 0x6000, 10, got.data()), 0);
+    EXPECT_EQ(frames().size(), 3u);
+}
