@@ -1,6 +1,83 @@
 #include "hwtest/testpage.h"
 
+#include "board/commands.h"
+#include "board/schedules.h"
+#include "common/leds.h"
 #include "common/shell.h"
+#include "shell/programstate.h"
+#include "shell/texts.h"
+
+#include <QApplication>
+#include <QDial>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using vestrel::text;
+using vestrel::withAttempts;
+using namespace vestrel::hwtest;
+namespace schedules = vestrel::schedules;
+
+namespace {
+
+// Wait cursor for the length of a board exchange on the GUI thread.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+QString lower(int index) { return text(index).toLower(); }
+
+void setUpButton(QPushButton* b, const char* checkedPicture)
+{
+    b->setCheckable(true);
+    b->setChecked(false);
+    b->setStyleSheet(QStringLiteral("border:none;"));
+    QIcon icon;
+    icon.addPixmap(QPixmap(QStringLiteral(":/icons/Resources/ledoff.png")), QIcon::Normal, QIcon::Off);
+    icon.addPixmap(QPixmap(QString::fromLatin1(checkedPicture)), QIcon::Normal, QIcon::On);
+    b->setIcon(icon);
+    b->setIconSize(QSize(64, 64));
+    b->setFixedSize(64, 64);
+}
+
+void setUpSlider(QSlider* s, int maximum)
+{
+    s->setRange(0, maximum);
+    s->setPageStep(10);
+    s->setSingleStep(10);
+    s->setValue(0);
+    s->setTickPosition(QSlider::TicksBothSides);
+    s->setTickInterval(10);
+}
+
+void setUpSpinBox(QSpinBox* s, int maximum, const QString& suffix)
+{
+    s->setRange(0, maximum);
+    s->setSuffix(suffix);
+    s->setButtonSymbols(QAbstractSpinBox::PlusMinus);
+    s->setValue(0);
+}
+
+QLineEdit* readingBox(QWidget* parent)
+{
+    auto* box = new QLineEdit(parent);
+    box->setReadOnly(true);
+    box->setMaximumWidth(60);
+    box->setAlignment(Qt::AlignCenter);
+    return box;
+}
+
+} // namespace
 
 TestPage::TestPage(vestrel::Shell& shell, QWidget* testhwPage, QObject* slotReceiver,
                    QObject* parent)
@@ -8,14 +85,341 @@ TestPage::TestPage(vestrel::Shell& shell, QWidget* testhwPage, QObject* slotRece
 {
 }
 
-void TestPage::build(int) {}
-void TestPage::applyTexts() {}
-void TestPage::prepare() {}
-void TestPage::leave() {}
-void TestPage::testhwinputSlot(short, short) {}
-void TestPage::anaOutpSolis(QObject*) {}
-void TestPage::digOutpSolis(QObject*) {}
-void TestPage::triLed(QObject*) {}
-void TestPage::automaticTestHW() {}
-void TestPage::anaOutpDisplay(QObject*) {}
-void TestPage::digOutpDisplay(QObject*) {}
+QLabel* TestPage::caption(QWidget* parent, std::function<QString()> textOf)
+{
+    auto* label = new QLabel(parent);
+    captions_.append({label, std::move(textOf)});
+    return label;
+}
+
+void TestPage::build(int modelType)
+{
+    if (modelType < 1 || modelType > 3 || model_ != 0)
+        return;
+    model_ = modelType;
+    auto* inputs = page_->findChild<QGroupBox*>(QStringLiteral("inputGroupBox"));
+    auto* outputs = page_->findChild<QGroupBox*>(QStringLiteral("outputGroupBox"));
+    if (!inputs || !outputs)
+        return;
+    const bool solis = modelType == 1, unda = modelType == 2;
+
+    // Inputs: caption in column 0, reading widget in column 1.
+    auto* in = new QGridLayout;
+    auto addBox = [&](int row, std::function<QString()> captionText) {
+        in->addWidget(caption(inputs, std::move(captionText)), row, 0);
+        boxes_[row] = ::readingBox(inputs);
+        in->addWidget(boxes_[row], row, 1);
+    };
+    auto addDial = [&](int row, std::function<QString()> captionText, int min, int max) {
+        in->addWidget(caption(inputs, std::move(captionText)), row, 0);
+        auto* cell = new QVBoxLayout;
+        auto* dial = new QDial(inputs);
+        dial->setFixedSize(60, 60);
+        dial->setNotchesVisible(true);
+        dial->setRange(min, max);
+        auto* box = ::readingBox(inputs);
+        box->setFixedWidth(60);
+        cell->addWidget(dial);
+        cell->addWidget(box);
+        in->addLayout(cell, row, 1);
+        dials_[row] = dial;
+        boxes_[row] = box;
+    };
+    auto addLed = [&](int row, std::function<QString()> captionText) {
+        in->addWidget(caption(inputs, std::move(captionText)), row, 0);
+        auto* led = new QLabel(inputs);
+        led->setFixedSize(56, 56);
+        led->setScaledContents(true);
+        led->setStyleSheet(QStringLiteral("border:none;"));
+        led->setPixmap(QPixmap(QStringLiteral(":/icons/Resources/digitalinputoff.png")));
+        leds_[row - 5] = led;
+        in->addWidget(led, row, 1);
+    };
+    addBox(0, [] { return text(67); });
+    addBox(1, [] { return text(68); });
+    if (solis) {
+        addDial(2, [] { return text(69); }, 24, 100);
+        addBox(3, [] { return text(131); });
+        addBox(4, [] { return text(248); });
+        addDial(5, [] { return text(132); }, -1000, 1000);
+    } else {
+        if (unda) {
+            addBox(2, [] { return text(137); });
+            addBox(3, [] { return QStringLiteral("KTR 500"); });
+            addBox(4, [] { return QStringLiteral("Encoder"); });
+        } else {
+            addBox(2, [] { return text(39); });
+            addBox(3, [] { return QStringLiteral("Encoder"); });
+            addBox(4, [] { return text(248); });
+        }
+        addLed(5, [] { return text(138) + QStringLiteral("\n(INP-G)"); });
+        addLed(6, [] { return text(139) + QStringLiteral("\n(INP-D)"); });
+        if (unda)
+            addLed(7, [] { return text(141); });
+        else
+            addLed(7, [] { return text(140) + QLatin1Char('\n') + lower(38); });
+        addLed(8, [] { return text(140); });
+        addLed(9, [] { return text(142) + QStringLiteral("\n(INP-T)"); });
+    }
+    for (int c = 0; c <= 2; ++c)
+        in->setColumnStretch(c, 20);
+    if (!solis)
+        for (int r = 0; r <= (unda ? 8 : 7); ++r)
+            in->setRowStretch(r, 20);
+    inputs->setLayout(in);
+
+    // Outputs: caption, control, spin box.
+    auto* out = new QGridLayout;
+    const char* digitalSlot = solis ? SLOT(digOutpSolis()) : SLOT(digOutpDisplay());
+    const char* analogSlot = solis ? SLOT(anaOutpSolis()) : SLOT(anaOutpDisplay());
+    auto addButton = [&](int row, Control c, std::function<QString()> captionText) {
+        out->addWidget(caption(outputs, std::move(captionText)), row, 0);
+        auto* b = new QPushButton(outputs);
+        setUpButton(b, ":/icons/Resources/greenled.png");
+        out->addWidget(b, row, 1);
+        buttons_[c] = b;
+        connect(b, SIGNAL(toggled(bool)), slotReceiver_, digitalSlot);
+    };
+    auto addSlider = [&](int row, Control c, int maximum, const QString& suffix,
+                         std::function<QString()> captionText) {
+        out->addWidget(caption(outputs, std::move(captionText)), row, 0);
+        auto* s = new QSlider(Qt::Horizontal, outputs);
+        setUpSlider(s, maximum);
+        auto* spin = new QSpinBox(outputs);
+        setUpSpinBox(spin, maximum, suffix);
+        out->addWidget(s, row, 1);
+        out->addWidget(spin, row, 2);
+        sliders_[c] = s;
+        spins_[c] = spin;
+        connect(s, &QSlider::valueChanged, spin, &QSpinBox::setValue);
+        connect(spin, &QSpinBox::valueChanged, s, &QSlider::setValue);
+        connect(s, SIGNAL(sliderReleased()), slotReceiver_, analogSlot);
+        connect(spin, SIGNAL(editingFinished()), slotReceiver_, analogSlot);
+    };
+    const QString percent = QStringLiteral("%");
+    addButton(0, Control::Resistance, [] { return text(70); });
+    addSlider(1, Control::Extractor, 300, QString(), [] { return text(71); });
+    addButton(2, Control::Cochlea, [] { return text(72); });
+    addSlider(3, Control::Fan, 100, percent, [] { return text(73); });
+    if (solis) {
+        out->addWidget(caption(outputs, [] { return text(74); }), 4, 0);
+        auto* cell = new QHBoxLayout;
+        const char* pictures[3] = {":/icons/Resources/greenled.png", ":/icons/Resources/redled.png",
+                                   ":/icons/Resources/yellowled.png"};
+        for (int i = 0; i < 3; ++i) {
+            ledButtons_[i] = new QPushButton(outputs);
+            setUpButton(ledButtons_[i], pictures[i]);
+            cell->addWidget(ledButtons_[i]);
+            connect(ledButtons_[i], SIGNAL(clicked(bool)), slotReceiver_, SLOT(triLed()));
+        }
+        out->addLayout(cell, 4, 1);
+    } else if (unda) {
+        addButton(4, Control::HeatingPump, [] { return text(143); });
+        addButton(5, Control::SanitaryPump, [] { return text(144); });
+        addButton(6, Control::Free, [] { return text(145); });
+    } else {
+        addSlider(4, Control::Channel1, 100, percent, [] { return text(37); });
+        addSlider(5, Control::Channel2, 100, percent, [] { return text(38); });
+        addButton(6, Control::Free, [] { return text(145); });
+    }
+    if (modelType != 2)
+        for (int c = 0; c <= 2; ++c)
+            out->setColumnStretch(c, 20);
+    if (!solis)
+        for (int r = 0; r <= 5; ++r)
+            out->setRowStretch(r, 20);
+    outputs->setLayout(out);
+}
+
+void TestPage::applyTexts()
+{
+    if (auto* inputs = page_->findChild<QGroupBox*>(QStringLiteral("inputGroupBox")))
+        inputs->setTitle(text(52));
+    if (auto* outputs = page_->findChild<QGroupBox*>(QStringLiteral("outputGroupBox")))
+        outputs->setTitle(text(53));
+    if (auto* automatic = page_->findChild<QWidget*>(QStringLiteral("automaticTestButton")))
+        automatic->setToolTip(text(121));
+    for (const auto& [label, textOf] : captions_)
+        label->setText(textOf());
+}
+
+void TestPage::testhwinputSlot(short input, short val)
+{
+    if (model_ == 0 || vestrel::modelType.load() == 0)
+        return;
+    const InputDisplay shown = inputDisplay(model_, input, val);
+    if (shown.row >= 0) {
+        if (QLineEdit* box = boxes_.value(shown.row))
+            box->setText(shown.text);
+        if (shown.setDial)
+            if (QDial* dial = dials_.value(shown.row))
+                dial->setValue(shown.dial);
+    }
+    if (shown.setLeds)
+        for (size_t i = 0; i < leds_.size(); ++i)
+            vestrel::showLed(leds_[i], shown.leds[i], true);
+}
+
+void TestPage::digOutpSolis(QObject* sender) { digitalOutput(sender, "digOutpSolis"); }
+void TestPage::digOutpDisplay(QObject* sender) { digitalOutput(sender, "digOutpDisplay"); }
+void TestPage::anaOutpSolis(QObject* sender) { analogOutput(sender); }
+void TestPage::anaOutpDisplay(QObject* sender) { analogOutput(sender); }
+
+void TestPage::digitalOutput(QObject* sender, const char* slotName)
+{
+    WaitCursor wait;
+    auto* b = qobject_cast<QPushButton*>(sender);
+    const Control* found = nullptr;
+    Control c{};
+    for (auto it = buttons_.cbegin(); it != buttons_.cend(); ++it)
+        if (b && it.value() == b) {
+            c = it.key();
+            found = &c;
+        }
+    if (!found) {
+        QApplication::restoreOverrideCursor();
+        QMessageBox::critical(nullptr, text(2),
+                              QString::fromLatin1(slotName) + QStringLiteral(" unhandled exception"),
+                              QMessageBox::Ok);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        return;
+    }
+    // The button's state is read anew at every attempt: it may change while we wait.
+    withAttempts(schedules::testButton, [&](int pause) {
+        const short state = b->isChecked() ? 1 : 0;
+        return vestrel::hwtest::sendOutputCommand(outputCommand(model_, c, state), pause);
+    });
+}
+
+void TestPage::analogOutput(QObject* sender)
+{
+    WaitCursor wait;
+    Control c{};
+    int value = 0;
+    bool found = false;
+    if (auto* s = qobject_cast<QSlider*>(sender)) {
+        for (auto it = sliders_.cbegin(); it != sliders_.cend(); ++it)
+            if (it.value() == s) {
+                c = it.key();
+                value = s->value();
+                found = true;
+            }
+    } else if (auto* spin = qobject_cast<QSpinBox*>(sender)) {
+        for (auto it = spins_.cbegin(); it != spins_.cend(); ++it)
+            if (it.value() == spin) {
+                c = it.key();
+                value = spin->value();
+                found = true;
+            }
+    }
+    if (!found)
+        return;
+    const OutputCommand command = outputCommand(model_, c, static_cast<short>(value));
+    withAttempts(schedules::testAnalog,
+                 [&](int pause) { return vestrel::hwtest::sendOutputCommand(command, pause); });
+}
+
+void TestPage::triLed(QObject* sender)
+{
+    WaitCursor wait;
+    int clicked = -1;
+    for (int i = 0; i < 3; ++i)
+        if (ledButtons_[i] && ledButtons_[i] == sender)
+            clicked = i;
+    if (clicked < 0)
+        return;
+    for (int i = 0; i < 3; ++i)
+        if (i != clicked && ledButtons_[i]->isChecked())
+            ledButtons_[i]->setChecked(false);
+    const short state = ledButtons_[clicked]->isChecked() ? static_cast<short>(clicked + 1) : 0;
+    const OutputCommand command = outputCommand(model_, Control::Led, state);
+    withAttempts(schedules::testButton,
+                 [&](int pause) { return vestrel::hwtest::sendOutputCommand(command, pause); });
+}
+
+void TestPage::switchAllOff()
+{
+    const OutputCommand off = allOffCommand(model_);
+    if (off.kind == OutputCommand::None)
+        return;
+    withAttempts(schedules::outputsOff,
+                 [&](int pause) { return vestrel::hwtest::sendOutputCommand(off, pause); });
+}
+
+void TestPage::prepare()
+{
+    withAttempts(schedules::enterTest,
+                 [](int pause) { return vestrel::sendModeCommand(1, pause); });
+    if (model_ == 0)
+        return;
+    const int lastClearedRow = model_ == 3 ? 3 : (model_ == 2 ? 4 : 5);
+    for (int row = 0; row <= lastClearedRow; ++row)
+        if (QLineEdit* box = boxes_.value(row))
+            box->clear();
+    // Unchecking a button fires its off command through the on/off slot; the LED
+    // buttons react to clicks only, and setting a slider sends nothing.
+    for (QPushButton* led : ledButtons_)
+        if (led)
+            led->setChecked(false);
+    for (QPushButton* b : std::as_const(buttons_))
+        b->setChecked(false);
+    for (QSlider* s : std::as_const(sliders_))
+        s->setValue(0);
+    switchAllOff();
+}
+
+void TestPage::leave()
+{
+    if (model_ != 0)
+        switchAllOff();
+    withAttempts(schedules::leaveTest,
+                 [](int pause) { return vestrel::sendModeCommand(0, pause); });
+}
+
+void TestPage::setControl(Control c, short value)
+{
+    if (c == Control::Led) {
+        for (int i = 0; i < 3; ++i)
+            if (ledButtons_[i])
+                ledButtons_[i]->setChecked(value == i + 1);
+        return;
+    }
+    if (QPushButton* b = buttons_.value(c)) {
+        b->setChecked(value != 0); // fires the on/off slot, which sends once more
+        return;
+    }
+    if (QSlider* s = sliders_.value(c)) {
+        s->setValue(value);
+        if (model_ != 1)
+            s->setToolTip(QString::number(value) + QLatin1Char('%'));
+    }
+}
+
+void TestPage::automaticTestHW()
+{
+    auto* button = page_->findChild<QWidget*>(QStringLiteral("automaticTestButton"));
+    if (button)
+        button->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    for (const PlanStep& step : automaticTestPlan(model_)) {
+        int k = 0; // attempts of this step, across its values
+        for (short value : step.values) {
+            const OutputCommand command = outputCommand(model_, step.control, value);
+            for (;;) {
+                int ok;
+                {
+                    QMutexLocker lock(&vestrel::portMutex());
+                    ok = vestrel::hwtest::sendOutputCommand(command, automaticTestPause(k));
+                }
+                ++k;
+                if (ok || k >= 4)
+                    break;
+            }
+            setControl(step.control, value);
+            QApplication::processEvents();
+        }
+    }
+    QApplication::restoreOverrideCursor();
+    if (button)
+        button->setEnabled(true);
+}

@@ -1,8 +1,20 @@
 // The hardware test page: the model's inputs and outputs, and the automatic test.
 #pragma once
 
-#include <QObject>
+#include "hwtest/testplan.h"
 
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <array>
+#include <functional>
+
+class QDial;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QSpinBox;
 class QWidget;
 namespace vestrel { class Shell; }
 
@@ -17,7 +29,7 @@ public:
 
     void build(int modelType); // test part of the page builder
     void applyTexts();         // test captions (last step of applyParameterTexts)
-    void prepare();            // prepareTestPage: outputs off, "TESTON\r"
+    void prepare();            // prepareTestPage: outputs to rest and off, "TESTON\r"
     void leave();              // leaveTestPage: outputs off, "TESTOFF\r"
 
     void testhwinputSlot(short input, short val);
@@ -28,8 +40,32 @@ public:
     void anaOutpDisplay(QObject* sender);
     void digOutpDisplay(QObject* sender);
 
+    // The widgets, for the window's tests and the automatic test.
+    QLineEdit* readingBox(int row) const { return boxes_.value(row); }
+    QLabel* inputLed(int i) const { return leds_[i]; }
+    QDial* dial(int row) const { return dials_.value(row); }
+    QPushButton* button(vestrel::hwtest::Control c) const { return buttons_.value(c); }
+    QSlider* slider(vestrel::hwtest::Control c) const { return sliders_.value(c); }
+    QSpinBox* spinBox(vestrel::hwtest::Control c) const { return spins_.value(c); }
+    QPushButton* ledButton(int i) const { return ledButtons_[i]; }
+
 private:
+    void digitalOutput(QObject* sender, const char* slotName);
+    void analogOutput(QObject* sender);
+    void setControl(vestrel::hwtest::Control c, short value);
+    void switchAllOff();
+    QLabel* caption(QWidget* parent, std::function<QString()> text);
+
     vestrel::Shell& shell_;
     QWidget* page_;
     QObject* slotReceiver_;
+    int model_ = 0;
+    QMap<int, QLineEdit*> boxes_;
+    QMap<int, QDial*> dials_;
+    std::array<QLabel*, 5> leds_{};
+    QMap<vestrel::hwtest::Control, QPushButton*> buttons_;
+    QMap<vestrel::hwtest::Control, QSlider*> sliders_;
+    QMap<vestrel::hwtest::Control, QSpinBox*> spins_;
+    std::array<QPushButton*, 3> ledButtons_{};
+    QList<std::pair<QLabel*, std::function<QString()>>> captions_;
 };
