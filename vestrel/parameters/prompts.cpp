@@ -1,0 +1,38 @@
+#include "parameters/prompts.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace vestrel {
+
+void DialogPrompts::report(QWidget* parent, Kind kind, const QString& title, const QString& text)
+{
+    switch (kind) {
+    case Information: QMessageBox::information(parent, title, text); break;
+    case Warning: QMessageBox::warning(parent, title, text); break;
+    case Critical: QMessageBox::critical(parent, title, text); break;
+    }
+}
+
+bool DialogPrompts::confirm(QWidget* parent, const QString& informativeText)
+{
+    QMessageBox box(parent);
+    box.setInformativeText(informativeText);
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+QString DialogPrompts::saveFileName(QWidget* parent, const QString& caption, const QString& proposed,
+                                    const QString& filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, proposed, filter);
+}
+
+QString DialogPrompts::openFileName(QWidget* parent, const QString& caption, const QString& start,
+                                    const QString& filter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, start, filter);
+}
+
+} // namespace vestrel

@@ -1,0 +1,37 @@
+// The questions, reports and file choices of the parameter pages, behind one small
+// interface so that automatic runs can answer them without a modal window.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace vestrel {
+
+class Prompts {
+public:
+    enum Kind { Information, Warning, Critical };
+
+    virtual ~Prompts() = default;
+    virtual void report(QWidget* parent, Kind kind, const QString& title, const QString& text) = 0;
+    // A Yes/No question without title or icon, No the default. True for Yes.
+    virtual bool confirm(QWidget* parent, const QString& informativeText) = 0;
+    // File dialogs; an empty result means no file was chosen.
+    virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& proposed,
+                                 const QString& filter) = 0;
+    virtual QString openFileName(QWidget* parent, const QString& caption, const QString& start,
+                                 const QString& filter) = 0;
+};
+
+// The real dialogs: message boxes and the file dialogs.
+class DialogPrompts : public Prompts {
+public:
+    void report(QWidget* parent, Kind kind, const QString& title, const QString& text) override;
+    bool confirm(QWidget* parent, const QString& informativeText) override;
+    QString saveFileName(QWidget* parent, const QString& caption, const QString& proposed,
+                         const QString& filter) override;
+    QString openFileName(QWidget* parent, const QString& caption, const QString& start,
+                         const QString& filter) override;
+};
+
+} // namespace vestrel
