@@ -1,9 +1,24 @@
 // The live status page (decoded status groups) and the CSV recorder.
 #pragma once
 
-#include <QObject>
-#include <QStringList>
+#include "monitor/statusdecoder.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class QDial;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
 class QWidget;
 namespace vestrel { class Shell; }
 
@@ -13,7 +28,7 @@ public:
     // debugPage is page 4 of the window's stack ("debug"); debugGB is found by name.
     StatusPage(vestrel::Shell& shell, QWidget* debugPage, QObject* parent = nullptr);
 
-    void build(int modelType); // status part of the page builder
+    void build(int modelType); // status part of the page builder (once per run)
     void applyTexts();         // status captions (last step of applyParameterTexts)
     void prepare();            // prepareStatusPage
     void debugSlot(short index, short tripletta1, short tripletta2, short tripletta3);
@@ -21,10 +36,45 @@ public:
     // One CSV fragment per status group, written by debugSlot, read by the recorder.
     const QStringList& groupRecords() const { return groupRecords_; }
 
+    // The model type the page was built for (0 before the build).
+    int builtModel() const { return builtModel_; }
+    // The value box in a role, or null when the built layout has no such box.
+    QLineEdit* box(vestrel::StatusBox role) const { return boxes_.value(role); }
+    QLabel* inputLed(int i) const { return inputLeds_.value(i); }
+    QLabel* outputLed(int i) const { return outputLeds_.value(i); }
+    QDial* potentiometerDial() const { return potentiometerDial_; }
+    QDial* fuelCorrectionDial() const { return fuelCorrectionDial_; }
+
 private:
+    QLabel* addCaption(int row, int column, std::function<QString()> caption);
+    void addBox(int row, int column, vestrel::StatusBox role, int span = 1);
+    void addLed(int row, int column, bool input);
+    QDial* addDial(int row, int column, vestrel::StatusBox role, int minimum, int maximum);
+
     vestrel::Shell& shell_;
     QWidget* page_;
+    QWidget* group_ = nullptr; // debugGB
+    QGridLayout* grid_ = nullptr;
+    int builtModel_ = 0;
+    QList<QLineEdit*> shared_;  // the fifteen value boxes, in member order
+    QHash<vestrel::StatusBox, QLineEdit*> boxes_;
+    QList<QLabel*> inputLeds_, outputLeds_;
+    QDial* potentiometerDial_ = nullptr;
+    QDial* fuelCorrectionDial_ = nullptr;
+    QList<std::pair<QLabel*, std::function<QString()>>> captions_;
     QStringList groupRecords_;
+};
+
+// How the recorder asks for a file and reports a file it cannot write. The default
+// shows a save dialog and a critical message box; tests replace it.
+class RecordingDialogs {
+public:
+    virtual ~RecordingDialogs() = default;
+    // "" when the user gave no name.
+    virtual QString saveFileName(QWidget* parent, const QString& caption,
+                                 const QString& proposed, const QString& filter) = 0;
+    // Modal: returns once the user has closed the report.
+    virtual void showFailure(const QString& title, const QString& text) = 0;
 };
 
 class Recorder : public QObject {
@@ -34,6 +84,7 @@ public:
     // gapSecondsTimeEdit, ...) are found by object name.
     Recorder(vestrel::Shell& shell, QWidget* debugPage, const StatusPage& status,
              QObject* parent = nullptr);
+    ~Recorder() override;
 
     void toggleRec(bool b);
     void pulse();
@@ -42,9 +93,26 @@ public:
     bool isRecording() const { return recording_; }
     void stop();                    // stops both recording timers, clears recording
 
+    // Appends one data line to the recording file.
+    void writeRecordLine();
+
+    void setDialogs(std::unique_ptr<RecordingDialogs> dialogs);
+    QString recordFilePath() const { return recordFilePath_; }
+
 private:
+    void reportFailure();
+    void showIdle();
+    void refreshCounter();
+    void intervalElapsed();
+
     vestrel::Shell& shell_;
     QWidget* page_;
     const StatusPage& status_;
     bool recording_ = false;
+    bool reporting_ = false; // a failure report is on screen
+    QString recordFilePath_;
+    QDateTime recordStart_;
+    QElapsedTimer recordElapsed_;
+    QTimer clockTimer_, intervalTimer_, pulseTimer_, ledTimer_;
+    std::unique_ptr<RecordingDialogs> dialogs_;
 };

@@ -1,0 +1,233 @@
+#include "monitor/statuspage.h"
+
+#include "common/shell.h"
+#include "monitor/recordfile.h"
+#include "monitor/recordformat.h"
+#include "shell/programstate.h"
+#include "shell/texts.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QIcon>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QTimeEdit>
+#include <QToolButton>
+
+namespace {
+
+class QtRecordingDialogs : public RecordingDialogs {
+public:
+    QString saveFileName(QWidget* parent, const QString& caption, const QString& proposed,
+                         const QString& filter) override
+    {
+        return QFileDialog::getSaveFileName(parent, caption, proposed, filter);
+    }
+    void showFailure(const QString& title, const QString& text) override
+    {
+        QMessageBox::critical(nullptr, title, text);
+    }
+};
+
+template <typename T>
+T* find(QWidget* page, const char* name)
+{
+    return page ? page->findChild<T*>(QLatin1String(name)) : nullptr;
+}
+
+} // namespace
+
+Recorder::Recorder(vestrel::Shell& shell, QWidget* debugPage, const StatusPage& status,
+                   QObject* parent)
+    : QObject(parent), shell_(shell), page_(debugPage), status_(status),
+      dialogs_(std::make_unique<QtRecordingDialogs>())
+{
+    clockTimer_.setInterval(1000);
+    connect(&clockTimer_, &QTimer::timeout, this, &Recorder::refreshCounter);
+    connect(&intervalTimer_, &QTimer::timeout, this, &Recorder::intervalElapsed);
+    pulseTimer_.setSingleShot(true);
+    pulseTimer_.setInterval(750);
+    connect(&pulseTimer_, &QTimer::timeout, this, &Recorder::pulse);
+    ledTimer_.setSingleShot(true);
+    ledTimer_.setInterval(500);
+    connect(&ledTimer_, &QTimer::timeout, this, [this] {
+        if (auto* led = find<QLabel>(page_, "ledRecordingLabel"))
+            led->clear();
+    });
+}
+
+Recorder::~Recorder() = default;
+
+void Recorder::setDialogs(std::unique_ptr<RecordingDialogs> dialogs)
+{
+    if (dialogs)
+        dialogs_ = std::move(dialogs);
+}
+
+void Recorder::toggleRec(bool b)
+{
+    if (!b) {
+        stop();
+        return;
+    }
+    if (recording_)
+        return;
+
+    const int model = vestrel::modelType.load();
+    const QString proposed = vestrel::defaultRecordFileName(model, QDateTime::currentDateTime());
+    const QString filter = QStringLiteral("%0 %1").arg(vestrel::text(90), QStringLiteral("(*.csv)"));
+    QPointer<Recorder> self(this);
+    const QString path = dialogs_->saveFileName(shell_.mainWindow(), vestrel::text(91),
+                                                proposed, filter);
+    if (!self)
+        return;
+    if (path.isEmpty()) {
+        // Nothing is recorded, so the button goes back to its record look.
+        showIdle();
+        return;
+    }
+
+    recordFilePath_ = path;
+    if (!vestrel::appendWhole(path, vestrel::recordBytes(vestrel::recordHeader(model)))) {
+        reportFailure();
+        if (!self)
+            return;
+    }
+
+    recordStart_ = QDateTime::currentDateTime();
+    recordElapsed_.start();
+    refreshCounter();
+    clockTimer_.start();
+    int seconds = 0;
+    if (auto* gap = find<QTimeEdit>(page_, "gapSecondsTimeEdit"))
+        seconds = QTime(0, 0).secsTo(gap->time());
+    intervalTimer_.start(qMax(1, seconds) * 1000);
+
+    recording_ = true;
+    if (auto* button = find<QToolButton>(page_, "registrationToolButton")) {
+        button->setChecked(true);
+        button->setIcon(QIcon(QStringLiteral(":/icons/Resources/stop.png")));
+        button->setToolTip(vestrel::text(34));
+    }
+    if (auto* label = find<QLabel>(page_, "elapsedTimeLabel"))
+        label->show();
+    if (auto* counter = find<QTimeEdit>(page_, "recCounterTimeEdit"))
+        counter->show();
+    if (auto* gap = find<QTimeEdit>(page_, "gapSecondsTimeEdit"))
+        gap->setEnabled(false);
+    pulseTimer_.start();
+}
+
+void Recorder::stop()
+{
+    clockTimer_.stop();
+    intervalTimer_.stop();
+    recording_ = false;
+    showIdle();
+    pulse();
+}
+
+void Recorder::showIdle()
+{
+    if (auto* button = find<QToolButton>(page_, "registrationToolButton")) {
+        button->setChecked(false);
+        button->setIcon(QIcon(QStringLiteral(":/icons/Resources/rec.png")));
+        button->setToolTip(vestrel::text(35));
+    }
+    if (auto* label = find<QLabel>(page_, "elapsedTimeLabel"))
+        label->hide();
+    if (auto* counter = find<QTimeEdit>(page_, "recCounterTimeEdit"))
+        counter->hide();
+    if (auto* gap = find<QTimeEdit>(page_, "gapSecondsTimeEdit"))
+        gap->setEnabled(true);
+}
+
+void Recorder::pulse()
+{
+    auto* label = find<QLabel>(page_, "recStatusLabel");
+    if (!recording_) {
+        pulseTimer_.stop();
+        if (label)
+            label->clear();
+        return;
+    }
+    if (label)
+        label->setText(label->text().isEmpty() ? QStringLiteral("RECORD") : QString());
+    pulseTimer_.start();
+}
+
+bool Recorder::handleTimer(int)
+{
+    // The recorder's timers are its own; no window timer belongs to it.
+    return false;
+}
+
+void Recorder::resetRecordingWidgets()
+{
+    if (recording_) {
+        // The page was left through its parameters button while recording: the
+        // recording went on, so the page shows it running again.
+        if (auto* button = find<QToolButton>(page_, "registrationToolButton")) {
+            button->setChecked(true);
+            button->setIcon(QIcon(QStringLiteral(":/icons/Resources/stop.png")));
+            button->setToolTip(vestrel::text(34));
+        }
+        if (auto* label = find<QLabel>(page_, "elapsedTimeLabel"))
+            label->show();
+        if (auto* counter = find<QTimeEdit>(page_, "recCounterTimeEdit"))
+            counter->show();
+        if (auto* gap = find<QTimeEdit>(page_, "gapSecondsTimeEdit"))
+            gap->setEnabled(false);
+        refreshCounter();
+        return;
+    }
+    showIdle();
+    if (auto* led = find<QLabel>(page_, "ledRecordingLabel"))
+        led->clear();
+    if (auto* counter = find<QTimeEdit>(page_, "recCounterTimeEdit"))
+        counter->setTime(QTime(0, 0));
+    if (auto* label = find<QLabel>(page_, "recStatusLabel"))
+        label->clear();
+}
+
+void Recorder::refreshCounter()
+{
+    if (auto* counter = find<QTimeEdit>(page_, "recCounterTimeEdit"))
+        counter->setTime(QTime(0, 0).addMSecs(recordElapsed_.isValid() ? recordElapsed_.elapsed() : 0));
+}
+
+void Recorder::intervalElapsed()
+{
+    if (auto* led = find<QLabel>(page_, "ledRecordingLabel")) {
+        led->setPixmap(QPixmap(QStringLiteral(":/icons/Resources/redled.png")));
+        ledTimer_.start();
+    }
+    writeRecordLine();
+}
+
+void Recorder::writeRecordLine()
+{
+    const int model = vestrel::modelType.load();
+    const qint64 elapsed = recordElapsed_.isValid() ? recordElapsed_.elapsed() : 0;
+    const QString line = vestrel::recordDataLine(
+        model, vestrel::recordTimeStamp(recordStart_, elapsed), status_.groupRecords());
+    if (line.isEmpty())
+        return;
+    if (!vestrel::appendWhole(recordFilePath_, vestrel::recordBytes(line)))
+        reportFailure();
+}
+
+void Recorder::reportFailure()
+{
+    // While one report is on screen the interval timer keeps firing; further failures
+    // add nothing, so the user has one box to close, not a growing pile.
+    if (reporting_)
+        return;
+    reporting_ = true;
+    QPointer<Recorder> self(this);
+    dialogs_->showFailure(QCoreApplication::applicationName(),
+                          vestrel::text(93) + u' ' + recordFilePath_);
+    if (self)
+        reporting_ = false;
+}
