@@ -160,7 +160,144 @@ FXCOMM_API int LoadFileISORamEx(unsigned char address, const char *path,
 FXCOMM_API int LoadFileISOFlash(unsigned char address, const char *path);
 
 /* ===== Variables, parameters, system values, digital and analog I/O, keys  */
-/* (section: typed access families) */
+/*
+ * Typed access to a controller's data over the controller protocol. Values travel
+ * big-endian and always through caller-owned pointers, for reads and writes alike:
+ * a byte as unsigned char, a word as short (signed 16-bit), a long as int (signed
+ * 32-bit). A word write sends the low 16 bits, a byte write the low 8 bits.
+ *
+ * Every operation except GetAddrFun first checks the controller: its address must
+ * name a record (a negative byte is controller 1; 0 and above 99 are refused), the
+ * port must be open and the controller configured (ReadConf or SetConf). Otherwise
+ * it returns 0 without sending. Each exchange is tried three times.
+ * Results: 1 success, 0 failure, unless stated otherwise.
+ *
+ * Named areas lie at an entry of the controller's function address table plus an
+ * offset: an index scaled by the value size, or a byte offset.
+ */
+
+/* Raw memory at a controller memory address. */
+FXCOMM_API int ReadMB(unsigned char address, unsigned int memory, unsigned char *value);
+FXCOMM_API int ReadMW(unsigned char address, unsigned int memory, short *value);
+FXCOMM_API int ReadML(unsigned char address, unsigned int memory, int *value);
+FXCOMM_API int WriteMB(unsigned char address, unsigned int memory, const unsigned char *value);
+FXCOMM_API int WriteMW(unsigned char address, unsigned int memory, const short *value);
+FXCOMM_API int WriteML(unsigned char address, unsigned int memory, const int *value);
+/* The same, announced to the controller first: 1, -1 (announcement failed) or -2
+ * (transfer failed); 0 when the controller check refuses. */
+FXCOMM_API int ReadMBEx(unsigned char address, unsigned int memory, unsigned char *value);
+FXCOMM_API int ReadMWEx(unsigned char address, unsigned int memory, short *value);
+FXCOMM_API int ReadMLEx(unsigned char address, unsigned int memory, int *value);
+FXCOMM_API int WriteMBEx(unsigned char address, unsigned int memory, const unsigned char *value);
+FXCOMM_API int WriteMWEx(unsigned char address, unsigned int memory, const short *value);
+FXCOMM_API int WriteMLEx(unsigned char address, unsigned int memory, const int *value);
+
+/* Status word, CNC status byte, PID enable byte. */
+FXCOMM_API int ReadStatus(unsigned char address, short *value);
+FXCOMM_API int WriteStatus(unsigned char address, const short *value);
+FXCOMM_API int ReadStatusCNC(unsigned char address, unsigned char *value);
+FXCOMM_API int WriteStatusCNC(unsigned char address, const unsigned char *value);
+FXCOMM_API int ReadPidEnabled(unsigned char address, unsigned char *value);
+FXCOMM_API int WritePidEnabled(unsigned char address, const unsigned char *value);
+
+/* Variables by index. VB are booleans: a read gives 1 for any non-zero byte, a write
+ * sends 0xFF for a non-zero value and 0x00 otherwise. */
+FXCOMM_API int ReadVB(unsigned char address, unsigned char index, unsigned char *value);
+FXCOMM_API int WriteVB(unsigned char address, unsigned char index, const unsigned char *value);
+FXCOMM_API int ReadVW(unsigned char address, unsigned char index, short *value);
+FXCOMM_API int WriteVW(unsigned char address, unsigned char index, const short *value);
+FXCOMM_API int ReadVL(unsigned char address, unsigned char index, int *value);
+FXCOMM_API int WriteVL(unsigned char address, unsigned char index, const int *value);
+
+/* Axis variables by 16-bit index (VBAX booleans as VB). */
+FXCOMM_API int ReadVBAXEx(unsigned char address, unsigned short index, unsigned char *value);
+FXCOMM_API int WriteVBAXEx(unsigned char address, unsigned short index, const unsigned char *value);
+FXCOMM_API int ReadVWAXEx(unsigned char address, unsigned short index, short *value);
+FXCOMM_API int WriteVWAXEx(unsigned char address, unsigned short index, const short *value);
+FXCOMM_API int ReadVLAXEx(unsigned char address, unsigned short index, int *value);
+FXCOMM_API int WriteVLAXEx(unsigned char address, unsigned short index, const int *value);
+/* The same with an 8-bit index. */
+FXCOMM_API int ReadVBAX(unsigned char address, unsigned char index, unsigned char *value);
+FXCOMM_API int WriteVBAX(unsigned char address, unsigned char index, const unsigned char *value);
+FXCOMM_API int ReadVWAX(unsigned char address, unsigned char index, short *value);
+FXCOMM_API int WriteVWAX(unsigned char address, unsigned char index, const short *value);
+FXCOMM_API int ReadVLAX(unsigned char address, unsigned char index, int *value);
+FXCOMM_API int WriteVLAX(unsigned char address, unsigned char index, const int *value);
+
+/* Persistent memory, general and axis parameter areas, by byte offset. */
+FXCOMM_API int ReadMBPers(unsigned char address, unsigned int offset, unsigned char *value);
+FXCOMM_API int ReadMWPers(unsigned char address, unsigned int offset, short *value);
+FXCOMM_API int ReadMLPers(unsigned char address, unsigned int offset, int *value);
+FXCOMM_API int WriteMBPers(unsigned char address, unsigned int offset, const unsigned char *value);
+FXCOMM_API int WriteMWPers(unsigned char address, unsigned int offset, const short *value);
+FXCOMM_API int WriteMLPers(unsigned char address, unsigned int offset, const int *value);
+FXCOMM_API int ReadMWParGen(unsigned char address, unsigned int offset, short *value);
+FXCOMM_API int ReadMLParGen(unsigned char address, unsigned int offset, int *value);
+FXCOMM_API int WriteMWParGen(unsigned char address, unsigned int offset, const short *value);
+FXCOMM_API int WriteMLParGen(unsigned char address, unsigned int offset, const int *value);
+FXCOMM_API int ReadMWParAx(unsigned char address, unsigned int offset, short *value);
+FXCOMM_API int ReadMLParAx(unsigned char address, unsigned int offset, int *value);
+FXCOMM_API int WriteMWParAx(unsigned char address, unsigned int offset, const short *value);
+FXCOMM_API int WriteMLParAx(unsigned char address, unsigned int offset, const int *value);
+
+/* System bytes, words and longs by index. */
+FXCOMM_API int ReadSysB(unsigned char address, unsigned char index, unsigned char *value);
+FXCOMM_API int ReadSysW(unsigned char address, unsigned char index, short *value);
+FXCOMM_API int ReadSysL(unsigned char address, unsigned char index, int *value);
+FXCOMM_API int WriteSysB(unsigned char address, unsigned char index, const unsigned char *value);
+FXCOMM_API int WriteSysW(unsigned char address, unsigned char index, const short *value);
+FXCOMM_API int WriteSysL(unsigned char address, unsigned char index, const int *value);
+
+/* Digital inputs and outputs as bit sets: input or output k is bit k % 8 of byte
+ * k / 8. The plain forms move 8 bytes (64 points), the Ex forms 16 bytes (128).
+ * The controller type given to OpenComm decides the layout on the controller:
+ * type 0 keeps one byte per input and output (read back packed into bits); types 0,
+ * 1 and 2 place the outputs by a fixed bit map; type 3 keeps them in order. */
+FXCOMM_API int ReadDigInp(unsigned char address, unsigned char *bits);
+FXCOMM_API int ReadDigInpEx(unsigned char address, unsigned char *bits);
+FXCOMM_API int ReadDigOut(unsigned char address, unsigned char *bits);
+FXCOMM_API int ReadDigOutEx(unsigned char address, unsigned char *bits);
+FXCOMM_API int WriteDigOut(unsigned char address, const unsigned char *bits);
+FXCOMM_API int WriteDigOutEx(unsigned char address, const unsigned char *bits);
+
+/* Analog values (words). Input index 0..63 on controller type 3, 0..1 on the other
+ * types; output index 0..7. Another index fails without sending. */
+FXCOMM_API int ReadAnInp(unsigned char address, unsigned char index, short *value);
+FXCOMM_API int ReadAnOut(unsigned char address, unsigned char index, short *value);
+FXCOMM_API int WriteAnOut(unsigned char address, unsigned char index, const short *value);
+
+/* Number of general / axis parameter records before the end record; 0 on failure. */
+FXCOMM_API int GetNumParGen(unsigned char address);
+FXCOMM_API int GetNumParAx(unsigned char address);
+/* Reads general parameter `index`: its text (80 bytes into text), current value
+ * (sign-extended), value kind (0 word, 1 long, 3 byte), the two 32-bit attributes and
+ * the two attribute bytes (high byte first), all passed through unchanged. The outputs
+ * other than text are stored only when every read succeeded; a NULL output is not
+ * wanted (a NULL text skips reading the text). 1 success, 0 failure, -1 when the
+ * parameter has no value. */
+FXCOMM_API int GetParGen(unsigned char address, short index, char *text, int *value,
+                         short *kind, int *attribute1, int *attribute2,
+                         short *attributeHigh, short *attributeLow);
+/* The same for axis parameter `index` of `axis` (kinds word and long). */
+FXCOMM_API int GetParAx(unsigned char address, short index, short axis, char *text,
+                        int *value, short *kind, int *attribute1, int *attribute2,
+                        short *attributeHigh, short *attributeLow);
+/* Writes a parameter's value in its kind. 1, 0, or -1 when it has no value. */
+FXCOMM_API int SetParGen(unsigned char address, short index, const int *value);
+FXCOMM_API int SetParAx(unsigned char address, short index, short axis, const int *value);
+/* Asks the controller to store its parameters; waits up to 10 s per try for the
+ * acknowledgement. */
+FXCOMM_API int MemoPar(unsigned char address);
+
+/* Looks up the address of a controller function by its name (at most 243
+ * characters). Needs only an open port: no controller check. */
+FXCOMM_API int GetAddrFun(unsigned char address, const char *name, int *functionAddress);
+
+/* Presses key 0..24 on a controller of type 0, 1 or 3; anything else fails without
+ * sending. WriteKeyEx announces the key first: 1, -1 (announcement failed) or -2
+ * (key press failed). */
+FXCOMM_API int WriteKey(unsigned char address, short key);
+FXCOMM_API int WriteKeyEx(unsigned char address, short key);
 
 /* ===== CAN adapter, CANopen SDO and NMT ================================== */
 /* (section: CAN) */

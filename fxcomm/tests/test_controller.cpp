@@ -29,6 +29,12 @@ struct LinkSetup {
 
 class ControllerLink : public ::testing::Test {
 protected:
+    void SetUp() override
+    {
+        // Controller records are library-wide: start every test unidentified.
+        for (int a = 0; a <= fxcomm::ctl::kMaxControllers; ++a)
+            fxcomm::ctl::record(a) = {};
+    }
     void open(LinkSetup s = {})
     {
         dev.loadDemoLayout();

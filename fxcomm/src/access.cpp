@@ -1,0 +1,585 @@
+// Typed access families: bytes, words and longs of controller memory and of the
+// named areas found through the function address table, digital and analog I/O,
+// parameter descriptor tables with their texts, and key presses.
+#include "controller_internal.h"
+#include "link_internal.h"
+
+#include "fxcomm.h"
+
+#include <cstring>
+
+using namespace fxcomm;
+using namespace fxcomm::ctl;
+
+namespace {
+
+// Entries of the function address table used here.
+enum Entry : int {
+    Raw = -1,
+    StatusWord = 0,
+    DigitalInputs = 1,
+    DigitalOutputs = 2,
+    VarBytes = 3,
+    VarWords = 4,
+    VarLongs = 5,
+    AnalogInputs = 6,
+    AnalogOutputs = 7,
+    AxisBytes = 8,
+    AxisWords = 9,
+    AxisLongs = 10,
+    Persistent = 11,
+    AxisParameters = 12,
+    GeneralParameters = 13,
+    FileArea = 14,
+    SysBytes = 15,
+    SysWords = 16,
+    SysLongs = 17,
+    PidEnabled = 18,
+    AxisTable = 19,
+    GeneralTable = 20,
+    TextTable = 21,
+    AxisValueBase = 24,
+    CncStatus = 25,
+};
+
+struct Target {
+    uint8_t wire = 0;
+    uint32_t at = 0;
+    const ControllerRecord *record = nullptr;
+};
+
+// The common prologue, then the memory address: the entry's function address plus
+// the offset, or the offset itself for raw memory.
+bool locate(uint8_t address, int entry, uint32_t offset, Target *t)
+{
+    const ControllerRecord *r = configuredRecord(address, &t->wire);
+    if (!r)
+        return false;
+    t->record = r;
+    t->at = (entry == Raw ? 0u : r->functions[entry]) + offset;
+    return true;
+}
+
+bool readSized(const Target &t, int size, int32_t *value)
+{
+    uint8_t b[4];
+    if (!readMemory(t.wire, t.at, size, b))
+        return false;
+    switch (size) {
+    case 1: *value = int8_t(b[0]); break;
+    case 2: *value = int16_t(getBE16(b)); break;
+    default: *value = int32_t(getBE32(b)); break;
+    }
+    return true;
+}
+
+bool writeSized(const Target &t, int size, int32_t value)
+{
+    uint8_t b[4];
+    switch (size) {
+    case 1: b[0] = uint8_t(value); break;
+    case 2: putBE16(b, uint16_t(value)); break;
+    default: putBE32(b, uint32_t(value)); break;
+    }
+    return writeMemory(t.wire, WriteMemory, t.at, size, b);
+}
+
+int readByte(uint8_t address, int entry, uint32_t offset, unsigned char *value,
+             bool boolean = false)
+{
+    Target t;
+    int32_t v = 0;
+    if (!value || !locate(address, entry, offset, &t) || !readSized(t, 1, &v))
+        return 0;
+    *value = boolean ? (v != 0) : uint8_t(v);
+    return 1;
+}
+
+int writeByte(uint8_t address, int entry, uint32_t offset, const unsigned char *value,
+              bool boolean = false)
+{
+    Target t;
+    if (!value || !locate(address, entry, offset, &t))
+        return 0;
+    const int32_t v = boolean ? (*value ? 0xFF : 0x00) : *value;
+    return writeSized(t, 1, v) ? 1 : 0;
+}
+
+int readWord(uint8_t address, int entry, uint32_t offset, short *value)
+{
+    Target t;
+    int32_t v = 0;
+    if (!value || !locate(address, entry, offset, &t) || !readSized(t, 2, &v))
+        return 0;
+    *value = short(v);
+    return 1;
+}
+
+int writeWord(uint8_t address, int entry, uint32_t offset, const short *value)
+{
+    Target t;
+    if (!value || !locate(address, entry, offset, &t))
+        return 0;
+    return writeSized(t, 2, *value) ? 1 : 0;
+}
+
+int readLong(uint8_t address, int entry, uint32_t offset, int *value)
+{
+    Target t;
+    int32_t v = 0;
+    if (!value || !locate(address, entry, offset, &t) || !readSized(t, 4, &v))
+        return 0;
+    *value = v;
+    return 1;
+}
+
+int writeLong(uint8_t address, int entry, uint32_t offset, const int *value)
+{
+    Target t;
+    if (!value || !locate(address, entry, offset, &t))
+        return 0;
+    return writeSized(t, 4, *value) ? 1 : 0;
+}
+
+// Announced raw access: the announcement (command 20 or 21) first, then the value.
+int announced(uint8_t address, uint32_t memory, int size, bool write, int32_t *value)
+{
+    Target t;
+    if (!value || !locate(address, Raw, memory, &t))
+        return 0;
+    if (!simpleExchange(t.wire, write ? AnnounceWrite : AnnounceRead, uint8_t(size), memory))
+        return -1;
+    const bool ok = write ? writeSized(t, size, *value) : readSized(t, size, value);
+    return ok ? 1 : -2;
+}
+
+// ---- Digital I/O -------------------------------------------------------------------
+
+int readInputs(uint8_t address, unsigned char *bits, int n)
+{
+    Target t;
+    if (!bits || !locate(address, DigitalInputs, 0, &t))
+        return 0;
+    if (controllerType() != 0)
+        return readMemory(t.wire, t.at, n, bits) ? 1 : 0;
+    // One byte per input on type 0.
+    uint8_t raw[128];
+    if (!readMemory(t.wire, t.at, 8 * n, raw))
+        return 0;
+    packBytesToBits(raw, std::size_t(n), bits);
+    return 1;
+}
+
+int physicalOutput(int type, int k)
+{
+    return type == 3 ? k : outputBit(k);
+}
+
+int readOutputs(uint8_t address, unsigned char *bits, int n)
+{
+    Target t;
+    if (!bits || !locate(address, DigitalOutputs, 0, &t))
+        return 0;
+    const int type = controllerType();
+    if (type == 0) {
+        uint8_t raw[128];
+        if (!readMemory(t.wire, t.at, 8 * n, raw))
+            return 0;
+        packBytesToBits(raw, std::size_t(n), bits);
+        return 1;
+    }
+    uint8_t image[16];
+    if (!readMemory(t.wire, t.at, n, image))
+        return 0;
+    for (int k = 0; k < 8 * n; ++k) {
+        const int p = physicalOutput(type, k);
+        const uint8_t mask = uint8_t(1u << (k % 8));
+        if (image[p / 8] & (1u << (p % 8)))
+            bits[k / 8] |= mask;
+        else
+            bits[k / 8] &= uint8_t(~mask);
+    }
+    return 1;
+}
+
+int writeOutputs(uint8_t address, const unsigned char *bits, int n)
+{
+    Target t;
+    if (!bits || !locate(address, DigitalOutputs, 0, &t))
+        return 0;
+    const int type = controllerType();
+    uint8_t image[16] = {};
+    for (int k = 0; k < 8 * n; ++k) {
+        if (bits[k / 8] & (1u << (k % 8))) {
+            const int p = physicalOutput(type, k);
+            image[p / 8] |= uint8_t(1u << (p % 8));
+        }
+    }
+    return writeMemory(t.wire, WriteMemory, t.at, n, image) ? 1 : 0;
+}
+
+// ---- Parameter tables --------------------------------------------------------------
+
+constexpr int kRecordSize = 32;
+constexpr int kTextSize = 80;
+constexpr int kAxisArea = 320;
+// Indexes are 16-bit signed: a table never has more records than that.
+constexpr int kMaxRecords = 32767;
+
+struct ParameterRecord {
+    uint16_t text = 0;
+    uint32_t valueAddress = 0;
+    uint16_t kind = 0;
+    uint8_t attributeHigh = 0;
+    uint8_t attributeLow = 0;
+    uint32_t attribute1 = 0;
+    uint32_t attribute2 = 0;
+};
+
+bool readRecord(const Target &t, int table, int index, ParameterRecord *r)
+{
+    uint8_t b[kRecordSize];
+    const uint32_t at = t.record->functions[table] + uint32_t(kRecordSize) * uint32_t(index);
+    if (!readMemory(t.wire, at, kRecordSize, b))
+        return false;
+    r->text = getBE16(b);
+    r->valueAddress = getBE32(b + 4);
+    r->kind = getBE16(b + 8);
+    r->attributeHigh = b[12];
+    r->attributeLow = b[13];
+    r->attribute1 = getBE32(b + 16);
+    r->attribute2 = getBE32(b + 20);
+    return true;
+}
+
+int countRecords(uint8_t address, int table)
+{
+    Target t;
+    if (!locate(address, table, 0, &t))
+        return 0;
+    for (int i = 0; i <= kMaxRecords; ++i) {
+        uint8_t head[kRecordSize];
+        if (!readMemory(t.wire, t.at + uint32_t(kRecordSize) * uint32_t(i), kRecordSize, head))
+            return 0;
+        if (getBE32(head) == 0)
+            return i;
+    }
+    return 0;
+}
+
+// Value size of a record's kind: 0 word, 1 long, 3 byte (general table only).
+int kindSize(uint16_t kind, bool axis)
+{
+    switch (kind) {
+    case 0: return 2;
+    case 1: return 4;
+    case 3: return axis ? 0 : 1;
+    default: return 0;
+    }
+}
+
+// Where a parameter's value lives: general values at their address, axis values in
+// the axis's 320-byte slice of the axis parameter area.
+uint32_t valueAddress(const ControllerRecord &r, const ParameterRecord &p, int axis)
+{
+    if (axis < 0)
+        return p.valueAddress;
+    return r.functions[AxisParameters] + uint32_t(kAxisArea) * uint32_t(axis)
+         + (p.valueAddress - r.functions[AxisValueBase]);
+}
+
+struct ParameterOut {
+    char *text;
+    int *value;
+    short *kind;
+    int *attribute1;
+    int *attribute2;
+    short *attributeHigh;
+    short *attributeLow;
+};
+
+int getParameter(uint8_t address, int index, int axis, const ParameterOut &out)
+{
+    const bool isAxis = axis >= 0;
+    Target t;
+    if (index < 0 || !locate(address, Raw, 0, &t))
+        return 0;
+    ParameterRecord p;
+    if (!readRecord(t, isAxis ? AxisTable : GeneralTable, index, &p))
+        return 0;
+    if (p.valueAddress == 0)
+        return -1;
+    const int size = kindSize(p.kind, isAxis);
+    if (size == 0)
+        return 0;
+    Target v = t;
+    v.at = valueAddress(*t.record, p, axis);
+    int32_t value = 0;
+    if (!readSized(v, size, &value))
+        return 0;
+    if (out.text) {
+        // Text number t (from 1) -> pointer P1 in the text table -> long P2 at P1 + 4
+        // -> the 80 text bytes at P2.
+        if (p.text == 0)
+            return 0;
+        Target pointer = t;
+        pointer.at = t.record->functions[TextTable] + 4u * (uint32_t(p.text) - 1);
+        int32_t p1 = 0, p2 = 0;
+        if (!readSized(pointer, 4, &p1))
+            return 0;
+        pointer.at = uint32_t(p1) + 4;
+        if (!readSized(pointer, 4, &p2))
+            return 0;
+        if (!readMemory(t.wire, uint32_t(p2), kTextSize, reinterpret_cast<uint8_t *>(out.text)))
+            return 0;
+    }
+    if (out.value)
+        *out.value = value;
+    if (out.kind)
+        *out.kind = short(p.kind);
+    if (out.attribute1)
+        *out.attribute1 = int32_t(p.attribute1);
+    if (out.attribute2)
+        *out.attribute2 = int32_t(p.attribute2);
+    if (out.attributeHigh)
+        *out.attributeHigh = p.attributeHigh;
+    if (out.attributeLow)
+        *out.attributeLow = p.attributeLow;
+    return 1;
+}
+
+int setParameter(uint8_t address, int index, int axis, const int *value)
+{
+    const bool isAxis = axis >= 0;
+    Target t;
+    if (index < 0 || !value || !locate(address, Raw, 0, &t))
+        return 0;
+    ParameterRecord p;
+    if (!readRecord(t, isAxis ? AxisTable : GeneralTable, index, &p))
+        return 0;
+    if (p.valueAddress == 0)
+        return -1;
+    const int size = kindSize(p.kind, isAxis);
+    if (size == 0)
+        return 0;
+    Target v = t;
+    v.at = valueAddress(*t.record, p, axis);
+    return writeSized(v, size, *value) ? 1 : 0;
+}
+
+// ---- Keys --------------------------------------------------------------------------
+
+int pressKey(uint8_t address, short key, bool announce)
+{
+    Target t;
+    uint32_t mask = 0;
+    uint16_t code = 0;
+    if (!keyCode(key, controllerType(), &mask, &code) || !locate(address, Raw, 0, &t))
+        return 0;
+    if (announce && !simpleExchange(t.wire, AnnounceKey, 6, uint32_t(key)))
+        return -1;
+    uint8_t data[6];
+    putBE32(data, mask);
+    putBE16(data + 4, code);
+    const std::size_t n = buildRequest(requestBuffer, t.wire, PressKey, 6, uint32_t(key), data, 6);
+    if (exchange(n, PressKey, false, kHeaderSize, nullptr))
+        return 1;
+    return announce ? -2 : 0;
+}
+
+} // namespace
+
+extern "C" {
+
+// ---- Raw memory ----------------------------------------------------------------------
+
+FXCOMM_API int ReadMB(unsigned char a, unsigned int m, unsigned char *v) { return readByte(a, Raw, m, v); }
+FXCOMM_API int ReadMW(unsigned char a, unsigned int m, short *v) { return readWord(a, Raw, m, v); }
+FXCOMM_API int ReadML(unsigned char a, unsigned int m, int *v) { return readLong(a, Raw, m, v); }
+FXCOMM_API int WriteMB(unsigned char a, unsigned int m, const unsigned char *v) { return writeByte(a, Raw, m, v); }
+FXCOMM_API int WriteMW(unsigned char a, unsigned int m, const short *v) { return writeWord(a, Raw, m, v); }
+FXCOMM_API int WriteML(unsigned char a, unsigned int m, const int *v) { return writeLong(a, Raw, m, v); }
+
+FXCOMM_API int ReadMBEx(unsigned char a, unsigned int m, unsigned char *v)
+{
+    int32_t x = 0;
+    const int r = v ? announced(a, m, 1, false, &x) : 0;
+    if (r == 1)
+        *v = uint8_t(x);
+    return r;
+}
+
+FXCOMM_API int ReadMWEx(unsigned char a, unsigned int m, short *v)
+{
+    int32_t x = 0;
+    const int r = v ? announced(a, m, 2, false, &x) : 0;
+    if (r == 1)
+        *v = short(x);
+    return r;
+}
+
+FXCOMM_API int ReadMLEx(unsigned char a, unsigned int m, int *v)
+{
+    return announced(a, m, 4, false, v);
+}
+
+FXCOMM_API int WriteMBEx(unsigned char a, unsigned int m, const unsigned char *v)
+{
+    int32_t x = v ? *v : 0;
+    return v ? announced(a, m, 1, true, &x) : 0;
+}
+
+FXCOMM_API int WriteMWEx(unsigned char a, unsigned int m, const short *v)
+{
+    int32_t x = v ? *v : 0;
+    return v ? announced(a, m, 2, true, &x) : 0;
+}
+
+FXCOMM_API int WriteMLEx(unsigned char a, unsigned int m, const int *v)
+{
+    int32_t x = v ? *v : 0;
+    return v ? announced(a, m, 4, true, &x) : 0;
+}
+
+// ---- Named areas -----------------------------------------------------------------------
+
+FXCOMM_API int ReadStatus(unsigned char a, short *v) { return readWord(a, StatusWord, 0, v); }
+FXCOMM_API int WriteStatus(unsigned char a, const short *v) { return writeWord(a, StatusWord, 0, v); }
+FXCOMM_API int ReadStatusCNC(unsigned char a, unsigned char *v) { return readByte(a, CncStatus, 0, v); }
+FXCOMM_API int WriteStatusCNC(unsigned char a, const unsigned char *v) { return writeByte(a, CncStatus, 0, v); }
+FXCOMM_API int ReadPidEnabled(unsigned char a, unsigned char *v) { return readByte(a, PidEnabled, 0, v); }
+FXCOMM_API int WritePidEnabled(unsigned char a, const unsigned char *v) { return writeByte(a, PidEnabled, 0, v); }
+
+FXCOMM_API int ReadVB(unsigned char a, unsigned char i, unsigned char *v) { return readByte(a, VarBytes, i, v, true); }
+FXCOMM_API int WriteVB(unsigned char a, unsigned char i, const unsigned char *v) { return writeByte(a, VarBytes, i, v, true); }
+FXCOMM_API int ReadVW(unsigned char a, unsigned char i, short *v) { return readWord(a, VarWords, 2u * i, v); }
+FXCOMM_API int WriteVW(unsigned char a, unsigned char i, const short *v) { return writeWord(a, VarWords, 2u * i, v); }
+FXCOMM_API int ReadVL(unsigned char a, unsigned char i, int *v) { return readLong(a, VarLongs, 4u * i, v); }
+FXCOMM_API int WriteVL(unsigned char a, unsigned char i, const int *v) { return writeLong(a, VarLongs, 4u * i, v); }
+
+FXCOMM_API int ReadVBAXEx(unsigned char a, unsigned short i, unsigned char *v) { return readByte(a, AxisBytes, i, v, true); }
+FXCOMM_API int WriteVBAXEx(unsigned char a, unsigned short i, const unsigned char *v) { return writeByte(a, AxisBytes, i, v, true); }
+FXCOMM_API int ReadVWAXEx(unsigned char a, unsigned short i, short *v) { return readWord(a, AxisWords, 2u * i, v); }
+FXCOMM_API int WriteVWAXEx(unsigned char a, unsigned short i, const short *v) { return writeWord(a, AxisWords, 2u * i, v); }
+FXCOMM_API int ReadVLAXEx(unsigned char a, unsigned short i, int *v) { return readLong(a, AxisLongs, 4u * i, v); }
+FXCOMM_API int WriteVLAXEx(unsigned char a, unsigned short i, const int *v) { return writeLong(a, AxisLongs, 4u * i, v); }
+
+FXCOMM_API int ReadVBAX(unsigned char a, unsigned char i, unsigned char *v) { return ReadVBAXEx(a, i, v); }
+FXCOMM_API int WriteVBAX(unsigned char a, unsigned char i, const unsigned char *v) { return WriteVBAXEx(a, i, v); }
+FXCOMM_API int ReadVWAX(unsigned char a, unsigned char i, short *v) { return ReadVWAXEx(a, i, v); }
+FXCOMM_API int WriteVWAX(unsigned char a, unsigned char i, const short *v) { return WriteVWAXEx(a, i, v); }
+FXCOMM_API int ReadVLAX(unsigned char a, unsigned char i, int *v) { return ReadVLAXEx(a, i, v); }
+FXCOMM_API int WriteVLAX(unsigned char a, unsigned char i, const int *v) { return WriteVLAXEx(a, i, v); }
+
+FXCOMM_API int ReadMBPers(unsigned char a, unsigned int o, unsigned char *v) { return readByte(a, Persistent, o, v); }
+FXCOMM_API int ReadMWPers(unsigned char a, unsigned int o, short *v) { return readWord(a, Persistent, o, v); }
+FXCOMM_API int ReadMLPers(unsigned char a, unsigned int o, int *v) { return readLong(a, Persistent, o, v); }
+FXCOMM_API int WriteMBPers(unsigned char a, unsigned int o, const unsigned char *v) { return writeByte(a, Persistent, o, v); }
+FXCOMM_API int WriteMWPers(unsigned char a, unsigned int o, const short *v) { return writeWord(a, Persistent, o, v); }
+FXCOMM_API int WriteMLPers(unsigned char a, unsigned int o, const int *v) { return writeLong(a, Persistent, o, v); }
+
+FXCOMM_API int ReadMWParGen(unsigned char a, unsigned int o, short *v) { return readWord(a, GeneralParameters, o, v); }
+FXCOMM_API int ReadMLParGen(unsigned char a, unsigned int o, int *v) { return readLong(a, GeneralParameters, o, v); }
+FXCOMM_API int WriteMWParGen(unsigned char a, unsigned int o, const short *v) { return writeWord(a, GeneralParameters, o, v); }
+FXCOMM_API int WriteMLParGen(unsigned char a, unsigned int o, const int *v) { return writeLong(a, GeneralParameters, o, v); }
+FXCOMM_API int ReadMWParAx(unsigned char a, unsigned int o, short *v) { return readWord(a, AxisParameters, o, v); }
+FXCOMM_API int ReadMLParAx(unsigned char a, unsigned int o, int *v) { return readLong(a, AxisParameters, o, v); }
+FXCOMM_API int WriteMWParAx(unsigned char a, unsigned int o, const short *v) { return writeWord(a, AxisParameters, o, v); }
+FXCOMM_API int WriteMLParAx(unsigned char a, unsigned int o, const int *v) { return writeLong(a, AxisParameters, o, v); }
+
+FXCOMM_API int ReadSysB(unsigned char a, unsigned char i, unsigned char *v) { return readByte(a, SysBytes, i, v); }
+FXCOMM_API int ReadSysW(unsigned char a, unsigned char i, short *v) { return readWord(a, SysWords, 2u * i, v); }
+FXCOMM_API int ReadSysL(unsigned char a, unsigned char i, int *v) { return readLong(a, SysLongs, 4u * i, v); }
+FXCOMM_API int WriteSysB(unsigned char a, unsigned char i, const unsigned char *v) { return writeByte(a, SysBytes, i, v); }
+FXCOMM_API int WriteSysW(unsigned char a, unsigned char i, const short *v) { return writeWord(a, SysWords, 2u * i, v); }
+FXCOMM_API int WriteSysL(unsigned char a, unsigned char i, const int *v) { return writeLong(a, SysLongs, 4u * i, v); }
+
+// ---- Digital and analog I/O ------------------------------------------------------------
+
+FXCOMM_API int ReadDigInp(unsigned char a, unsigned char *bits) { return readInputs(a, bits, 8); }
+FXCOMM_API int ReadDigInpEx(unsigned char a, unsigned char *bits) { return readInputs(a, bits, 16); }
+FXCOMM_API int ReadDigOut(unsigned char a, unsigned char *bits) { return readOutputs(a, bits, 8); }
+FXCOMM_API int ReadDigOutEx(unsigned char a, unsigned char *bits) { return readOutputs(a, bits, 16); }
+FXCOMM_API int WriteDigOut(unsigned char a, const unsigned char *bits) { return writeOutputs(a, bits, 8); }
+FXCOMM_API int WriteDigOutEx(unsigned char a, const unsigned char *bits) { return writeOutputs(a, bits, 16); }
+
+FXCOMM_API int ReadAnInp(unsigned char a, unsigned char i, short *v)
+{
+    const int last = controllerType() == 3 ? 63 : 1;
+    if (i > last)
+        return 0;
+    return readWord(a, AnalogInputs, 2u * i, v);
+}
+
+FXCOMM_API int ReadAnOut(unsigned char a, unsigned char i, short *v)
+{
+    return i <= 7 ? readWord(a, AnalogOutputs, 2u * i, v) : 0;
+}
+
+FXCOMM_API int WriteAnOut(unsigned char a, unsigned char i, const short *v)
+{
+    return i <= 7 ? writeWord(a, AnalogOutputs, 2u * i, v) : 0;
+}
+
+// ---- Parameters, function addresses, keys ------------------------------------------------
+
+FXCOMM_API int GetNumParGen(unsigned char a) { return countRecords(a, GeneralTable); }
+FXCOMM_API int GetNumParAx(unsigned char a) { return countRecords(a, AxisTable); }
+
+FXCOMM_API int GetParGen(unsigned char a, short index, char *text, int *value, short *kind,
+                         int *attribute1, int *attribute2, short *attributeHigh,
+                         short *attributeLow)
+{
+    return getParameter(a, index, -1,
+                        {text, value, kind, attribute1, attribute2, attributeHigh, attributeLow});
+}
+
+FXCOMM_API int GetParAx(unsigned char a, short index, short axis, char *text, int *value,
+                        short *kind, int *attribute1, int *attribute2, short *attributeHigh,
+                        short *attributeLow)
+{
+    if (axis < 0)
+        return 0;
+    return getParameter(a, index, axis,
+                        {text, value, kind, attribute1, attribute2, attributeHigh, attributeLow});
+}
+
+FXCOMM_API int SetParGen(unsigned char a, short index, const int *value)
+{
+    return setParameter(a, index, -1, value);
+}
+
+FXCOMM_API int SetParAx(unsigned char a, short index, short axis, const int *value)
+{
+    return axis < 0 ? 0 : setParameter(a, index, axis, value);
+}
+
+FXCOMM_API int MemoPar(unsigned char a)
+{
+    Target t;
+    if (!locate(a, FileArea, 0, &t))
+        return 0;
+    return longExchange(t.wire, StoreParameters, 0, t.at, storeLimitSeconds) ? 1 : 0;
+}
+
+FXCOMM_API int GetAddrFun(unsigned char a, const char *name, int *functionAddress)
+{
+    if (!name || !functionAddress || !portOpen())
+        return 0;
+    // The name and its zero travel as the data block: it must fit the request buffer.
+    const std::size_t length = std::strlen(name);
+    if (length + 1 + kHeaderSize + 1 > kMaxFrame)
+        return 0;
+    const std::size_t n = buildRequest(requestBuffer, a, LookupFunction, uint8_t(length + 1), 0,
+                                       reinterpret_cast<const uint8_t *>(name), length + 1);
+    Answer ans;
+    if (!exchange(n, LookupFunction, true, 16, &ans, 4))
+        return 0;
+    *functionAddress = int32_t(getBE32(ans.data));
+    return 1;
+}
+
+FXCOMM_API int WriteKey(unsigned char a, short key) { return pressKey(a, key, false); }
+FXCOMM_API int WriteKeyEx(unsigned char a, short key) { return pressKey(a, key, true); }
+
+} // extern "C"
