@@ -1,11 +1,273 @@
 #include "firmware/firmwareupdate.h"
 
+#include "board/commands.h"
+#include "board/schedules.h"
 #include "common/shell.h"
+#include "firmware/flasher.h"
+#include "firmware/srecord.h"
+#include "shell/programstate.h"
+#include "shell/settingskeys.h"
+#include "shell/texts.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLCDNumber>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressBar>
+
+using vestrel::text;
+using namespace vestrel::firmware;
+
+QString FirmwareDialogs::chooseImage(QWidget* parent, const QString& caption,
+                                     const QString& start, const QString& filter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, start, filter);
+}
+
+bool FirmwareDialogs::retryProbe(const QString& informativeText)
+{
+    QMessageBox box;
+    box.setInformativeText(informativeText);
+    box.setStandardButtons(QMessageBox::Retry | QMessageBox::Abort);
+    box.setDefaultButton(QMessageBox::Retry);
+    return box.exec() == QMessageBox::Retry;
+}
+
+void FirmwareDialogs::information(QWidget* parent, const QString& title, const QString& t)
+{
+    QMessageBox::information(parent, title, t, QMessageBox::Ok);
+}
+
+void FirmwareDialogs::warning(QWidget* parent, const QString& title, const QString& t)
+{
+    QMessageBox::warning(parent, title, t, QMessageBox::Ok);
+}
+
+void FirmwareDialogs::critical(QWidget* parent, const QString& title, const QString& t)
+{
+    QMessageBox::critical(parent, title, t, QMessageBox::Ok);
+}
+
+namespace {
+
+struct WaitCursor {
+    bool on = true;
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    void restore()
+    {
+        if (on)
+            QApplication::restoreOverrideCursor();
+        on = false;
+    }
+    ~WaitCursor() { restore(); }
+};
+
+// The small frameless window of the erase and write phases, centred on the main window.
+struct ProgressWindow {
+    QPointer<QWidget> window;
+    QProgressBar* bar = nullptr;
+
+    explicit ProgressWindow(QWidget* mainWindow)
+    {
+        window = new QWidget(nullptr, Qt::WindowTitleHint | Qt::FramelessWindowHint);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setFixedSize(348, 51);
+        if (mainWindow)
+            window->move(mainWindow->x() + (mainWindow->width() - 348) / 2,
+                         mainWindow->y() + (mainWindow->height() - 51) / 2);
+        bar = new QProgressBar(window);
+        bar->setGeometry(10, 10, 331, 31);
+    }
+    void phase(const QString& title, int maximum)
+    {
+        window->setWindowTitle(title + QStringLiteral("..."));
+        bar->setRange(0, maximum);
+        bar->setValue(0);
+        window->show();
+        QApplication::processEvents();
+    }
+    ~ProgressWindow()
+    {
+        if (window)
+            window->close();
+    }
+};
+
+QString describe(const ImageProblem& p)
+{
+    switch (p.kind) {
+    case ImageProblem::BadCount: return QStringLiteral("record length does not match its count");
+    case ImageProblem::BadAddress: return QStringLiteral("record address is not hexadecimal");
+    case ImageProblem::BadHex: return QStringLiteral("record data is not hexadecimal");
+    case ImageProblem::BadChecksum: return QStringLiteral("record checksum is wrong");
+    case ImageProblem::TooLarge: return QStringLiteral("file is too large for a firmware image");
+    default: return QString();
+    }
+}
+
+} // namespace
 
 FirmwareUpdate::FirmwareUpdate(vestrel::Shell& shell, QWidget* boardConfigurationPage,
                                QObject* parent)
-    : QObject(parent), shell_(shell), page_(boardConfigurationPage)
+    : QObject(parent),
+      shell_(shell),
+      page_(boardConfigurationPage),
+      dialogs_(std::make_unique<FirmwareDialogs>()),
+      link_(std::make_unique<LibraryBootloaderLink>())
 {
 }
 
-void FirmwareUpdate::updateFWSlot() {}
+FirmwareUpdate::~FirmwareUpdate() = default;
+
+void FirmwareUpdate::setDialogs(std::unique_ptr<FirmwareDialogs> dialogs)
+{
+    dialogs_ = std::move(dialogs);
+}
+
+void FirmwareUpdate::setLink(std::unique_ptr<BootloaderLink> link) { link_ = std::move(link); }
+
+void FirmwareUpdate::updateFWSlot()
+{
+    if (shell_.isConnected())
+        shell_.closeBoardPort();
+    if (shell_.openBoardPort() != 0)
+        return; // the "Error opening serial" box has been shown
+
+    auto* models = page_->findChild<QComboBox*>(QStringLiteral("modelComboBox"));
+    const auto config = boardConfiguration(models ? models->currentData(Qt::UserRole).toString()
+                                                  : QString());
+    if (config && config->solisPreparation) {
+        bool written, stored;
+        {
+            WaitCursor wait;
+            written = vestrel::withAttempts(vestrel::schedules::firmwarePrepWrite, [](int pause) {
+                return vestrel::writeParameter(1, 8, 250, pause);
+            });
+            stored = vestrel::withAttempts(vestrel::schedules::storeAfterReset, [](int pause) {
+                return vestrel::sendModeCommand(2, pause);
+            });
+        }
+        if (written && stored) {
+            dialogs_->warning(shell_.mainWindow(), text(104),
+                              text(28) + QLatin1Char(' ') + text(103).toLower() + QLatin1Char(' ')
+                                  + text(29).toLower());
+            probeBootloader(config->probeAddress, config->verificationLimit);
+        } else {
+            dialogs_->critical(shell_.mainWindow(), text(104), text(32));
+        }
+    } else if (config) {
+        probeBootloader(config->probeAddress, config->verificationLimit);
+    }
+    shell_.closeBoardPort();
+}
+
+void FirmwareUpdate::probeBootloader(unsigned int probeAddress, int verificationLimit)
+{
+    for (;;) {
+        unsigned char probe[32];
+        for (int t = 0; t < 3; ++t)
+            if (link_->read(probeAddress, 32, probe)) {
+                flash(verificationLimit);
+                return;
+            }
+        if (!dialogs_->retryProbe(text(226))) {
+            if (shell_.isConnected())
+                shell_.closeBoardPort();
+            return;
+        }
+    }
+}
+
+void FirmwareUpdate::flash(int verificationLimit)
+{
+    const QString start = vestrel::settings::readText(vestrel::settings::motFileName,
+                                                      vestrel::settings::defaultMotFileName());
+    const QString fileName = dialogs_->chooseImage(shell_.mainWindow(), text(89), start,
+                                                   QStringLiteral("%0 (*.mot)").arg(text(90)));
+    if (fileName.isEmpty())
+        return;
+
+    auto* fileLine = page_->findChild<QLineEdit*>(QStringLiteral("motFileLineEdit"));
+    auto* result = page_->findChild<QLabel*>(QStringLiteral("confirmationUpdateFWLabel"));
+    auto* errors = page_->findChild<QLCDNumber*>(QStringLiteral("writeErrorLcdNumber"));
+    auto* eeprom = page_->findChild<QCheckBox*>(QStringLiteral("eepromCheckBox"));
+    auto showResult = [&](const char* picture) {
+        if (result)
+            result->setPixmap(QPixmap(QString::fromLatin1(picture)));
+    };
+
+    WaitCursor wait;
+    if (fileLine)
+        fileLine->setText(fileName);
+    if (result)
+        result->clear();
+    QApplication::processEvents();
+    vestrel::settings::write(vestrel::settings::motFileName, QFileInfo(fileName).path());
+
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        dialogs_->critical(shell_.mainWindow(), text(104),
+                           QStringLiteral("%0 %1").arg(text(27), fileName));
+        return;
+    }
+    // The records are written exactly as they were checked: the file is read once.
+    const CheckResult checked = checkImage(file);
+    file.close();
+    if (!checked.image) {
+        wait.restore();
+        showResult(":/icons/Resources/caution.png");
+        const ImageProblem& p = *checked.problem;
+        if (p.line > 0 || p.kind == ImageProblem::TooLarge)
+            dialogs_->critical(shell_.mainWindow(), text(104),
+                               p.line > 0 ? QStringLiteral("%0 %1, line %2: %3")
+                                                .arg(text(27), fileName)
+                                                .arg(p.line)
+                                                .arg(describe(p))
+                                          : QStringLiteral("%0 %1: %2")
+                                                .arg(text(27), fileName, describe(p)));
+        return;
+    }
+
+    const bool eepromToo = eeprom && eeprom->isChecked();
+    const Image& image = *checked.image;
+    bool ok;
+    {
+        ProgressWindow progress(shell_.mainWindow());
+        FlashProgress report;
+        report.erased = [&](int done) { progress.bar->setValue(done); QApplication::processEvents(); };
+        report.written = [&](int done) { progress.bar->setValue(done); };
+        report.mismatch = [&](int differences) {
+            if (errors)
+                errors->display(differences);
+            QApplication::processEvents();
+        };
+        progress.phase(text(25), eepromToo ? 4 : 2);
+        ok = eraseSectors(*link_, eepromToo, report);
+        progress.bar->setValue(0);
+        progress.window->hide();
+        if (ok) {
+            progress.phase(text(26), int(image.records.size()));
+            ok = writeRecords(*link_, image, verificationLimit, report).ok;
+        }
+    }
+    showResult(ok ? ":/icons/Resources/confirmed.png" : ":/icons/Resources/caution.png");
+    wait.restore();
+    const QString appName = QCoreApplication::applicationName();
+    if (ok) {
+        dialogs_->information(shell_.mainWindow(), appName,
+                              QStringLiteral("%0 %1.\n%2").arg(text(24), text(103), text(21)));
+        // The new firmware needs a restart of the program; the port is closed first by
+        // the caller, before the event loop ends.
+        QCoreApplication::exit(0);
+    } else {
+        dialogs_->warning(shell_.mainWindow(), appName,
+                          QStringLiteral("%0. %1").arg(text(23), text(22)));
+    }
+}

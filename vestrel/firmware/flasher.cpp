@@ -1,0 +1,107 @@
+#include "firmware/flasher.h"
+
+#include "shell/programstate.h"
+
+#include <QMutexLocker>
+#include <cstring>
+#include <fxcomm.h>
+
+namespace vestrel::firmware {
+
+namespace {
+constexpr unsigned char bootloaderAddress = 1;
+}
+
+bool LibraryBootloaderLink::eraseSector(int sector)
+{
+    QMutexLocker lock(&portMutex());
+    return DelOneSect(bootloaderAddress, static_cast<unsigned char>(sector)) != 0;
+}
+
+bool LibraryBootloaderLink::write(unsigned int address, const QByteArray& data)
+{
+    QMutexLocker lock(&portMutex());
+    return WriteBytesFlash(bootloaderAddress, address, static_cast<short>(data.size()),
+                           reinterpret_cast<const unsigned char*>(data.constData()))
+        != 0;
+}
+
+bool LibraryBootloaderLink::read(unsigned int address, int count, unsigned char* buffer)
+{
+    QMutexLocker lock(&portMutex());
+    return ReadBytes(bootloaderAddress, address, static_cast<short>(count), buffer) != 0;
+}
+
+QList<int> sectorsToErase(bool eepromToo)
+{
+    return eepromToo ? QList<int>{10, 11, 0, 1} : QList<int>{0, 1};
+}
+
+bool eraseSectors(BootloaderLink& link, bool eepromToo, const FlashProgress& progress)
+{
+    bool allErased = true;
+    int erased = 0;
+    for (int sector : sectorsToErase(eepromToo)) {
+        bool ok = false;
+        for (int t = 0; t < eraseTries && !ok; ++t)
+            ok = link.eraseSector(sector);
+        allErased = allErased && ok;
+        if (progress.erased)
+            progress.erased(++erased);
+    }
+    return allErased;
+}
+
+FlashResult writeRecords(BootloaderLink& link, const Image& image, int verificationLimit,
+                         const FlashProgress& progress)
+{
+    FlashResult result;
+
+    QByteArray readBack;
+    int n = 0;
+    for (const DataRecord& record : image.records) {
+        if (!result.ok)
+            break;
+        bool written = false;
+        for (int t = 0; t < writeTries && !written; ++t)
+            written = link.write(record.address, record.data);
+        const int v = readBackLength(record.address, int(record.data.size()), verificationLimit);
+        if (v > 0) {
+            readBack.fill('\0', v);
+            bool read = false;
+            for (int t = 0; t < readTries && !read; ++t)
+                read = link.read(record.address, v,
+                                 reinterpret_cast<unsigned char*>(readBack.data()));
+            // A failed read-back is compared like any other: its bytes differ.
+            if (std::memcmp(readBack.constData(), record.data.constData(), size_t(v)) != 0) {
+                ++result.differences;
+                if (progress.mismatch)
+                    progress.mismatch(result.differences);
+            }
+        }
+        if (!written) {
+            // A record the bootloader never acknowledged is not in the board, whether
+            // or not it would have been read back.
+            result.ok = false;
+            result.failedLine = record.line;
+        } else {
+            ++result.recordsWritten;
+        }
+        if (progress.written)
+            progress.written(++n);
+    }
+    return result;
+}
+
+FlashResult flashImage(BootloaderLink& link, const Image& image, bool eepromToo,
+                       int verificationLimit, const FlashProgress& progress)
+{
+    if (!eraseSectors(link, eepromToo, progress)) {
+        FlashResult failed;
+        failed.ok = false;
+        return failed;
+    }
+    return writeRecords(link, image, verificationLimit, progress);
+}
+
+} // namespace vestrel::firmware

@@ -1,0 +1,62 @@
+// The flashing procedure without widgets: erase the sectors, write every record, read
+// back what lies below the verification limit and count the records that differ.
+#pragma once
+
+#include "firmware/srecord.h"
+
+#include <functional>
+
+namespace vestrel::firmware {
+
+// The bootloader operations the procedure needs; each call is one library call.
+class BootloaderLink {
+public:
+    virtual ~BootloaderLink() = default;
+    virtual bool eraseSector(int sector) = 0;
+    virtual bool write(unsigned int address, const QByteArray& data) = 0;
+    virtual bool read(unsigned int address, int count, unsigned char* buffer) = 0;
+};
+
+// The library's functions on controller address 1, each call holding portMutex.
+class LibraryBootloaderLink : public BootloaderLink {
+public:
+    bool eraseSector(int sector) override;
+    bool write(unsigned int address, const QByteArray& data) override;
+    bool read(unsigned int address, int count, unsigned char* buffer) override;
+};
+
+// Sectors erased before writing: 10 and 11 only with the EEPROM area, then 0 and 1.
+QList<int> sectorsToErase(bool eepromToo);
+
+inline constexpr int eraseTries = 6;
+inline constexpr int writeTries = 20;
+inline constexpr int readTries = 20;
+
+struct FlashProgress {
+    std::function<void(int done)> erased;          // after each sector
+    std::function<void(int done)> written;         // after each record
+    std::function<void(int differences)> mismatch; // after each record read back different
+};
+
+struct FlashResult {
+    bool ok = true;
+    int differences = 0;
+    int recordsWritten = 0;
+    int failedLine = 0; // the record line that failed the update (0: an erase, or none)
+};
+
+// Erase phase: every sector tried up to eraseTries times; false when any failed (the
+// other sectors are still erased).
+bool eraseSectors(BootloaderLink& link, bool eepromToo, const FlashProgress& progress = {});
+
+// Write phase: every record written, and read back below the verification limit.
+FlashResult writeRecords(BootloaderLink& link, const Image& image, int verificationLimit,
+                         const FlashProgress& progress = {});
+
+// Runs the whole procedure. Erasing goes on after a failed sector (the update has
+// failed); writing stops at the first record whose write fails all its tries, also
+// when it lies above the verification limit. Read-back differences only count.
+FlashResult flashImage(BootloaderLink& link, const Image& image, bool eepromToo,
+                       int verificationLimit, const FlashProgress& progress = {});
+
+} // namespace vestrel::firmware

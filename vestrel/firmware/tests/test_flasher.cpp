@@ -1,0 +1,108 @@
+// The flashing procedure against a scripted bootloader: retries, what fails an update,
+// and how read-back differences are counted.
+#include "firmware/flasher.h"
+
+#include <QMap>
+#include <gtest/gtest.h>
+
+using namespace vestrel::firmware;
+
+namespace {
+
+// A flash memory behind a bootloader whose answers the test scripts.
+class FakeBootloader : public BootloaderLink {
+public:
+    QMap<unsigned int, char> memory;
+    QList<int> erases;
+    int eraseFailures = 0;          // the first n erase calls fail
+    QList<unsigned int> writeFailsAt; // writes at these addresses always fail
+    bool corruptRead = false;
+    int writes = 0, reads = 0;
+
+    bool eraseSector(int sector) override
+    {
+        erases << sector;
+        return eraseFailures-- <= 0;
+    }
+    bool write(unsigned int address, const QByteArray& data) override
+    {
+        ++writes;
+        if (writeFailsAt.contains(address))
+            return false;
+        for (int i = 0; i < data.size(); ++i)
+            memory[address + i] = data[i];
+        return true;
+    }
+    bool read(unsigned int address, int count, unsigned char* buffer) override
+    {
+        ++reads;
+        for (int i = 0; i < count; ++i)
+            buffer[i] = uchar(memory.value(address + i, char(0xFF))) ^ (corruptRead ? 1 : 0);
+        return true;
+    }
+};
+
+Image image(std::initializer_list<unsigned int> addresses)
+{
+    Image img;
+    int line = 1;
+    for (unsigned int a : addresses)
+        img.records.append({++line, a, QByteArray(16, char(a & 0x7F))});
+    return img;
+}
+
+} // namespace
+
+TEST(Flashing, ErasesThenWritesAndReadsBackBelowTheLimit)
+{
+    FakeBootloader boot;
+    const FlashResult r = flashImage(boot, image({0x4000, 0xFFF8, 0x12000}), true, 0xFFFF);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(boot.erases, (QList<int>{10, 11, 0, 1}));
+    EXPECT_EQ(boot.writes, 3);
+    EXPECT_EQ(boot.reads, 2); // the record at 0x12000 lies above the limit
+    EXPECT_EQ(r.differences, 0);
+    EXPECT_EQ(r.recordsWritten, 3);
+}
+
+TEST(Flashing, FailedEraseIsRetriedAndFailsTheUpdate)
+{
+    FakeBootloader boot;
+    boot.eraseFailures = 5; // sector 0 succeeds at its sixth try
+    EXPECT_TRUE(flashImage(boot, image({0x4000}), false, 0xFFFF).ok);
+    EXPECT_EQ(boot.erases, (QList<int>{0, 0, 0, 0, 0, 0, 1}));
+
+    FakeBootloader never;
+    never.eraseFailures = 1000;
+    const FlashResult r = flashImage(never, image({0x4000}), false, 0xFFFF);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(never.erases.size(), 12); // both sectors still tried six times
+    EXPECT_EQ(never.writes, 0);
+}
+
+TEST(Flashing, AWriteThatNeverSucceedsFailsTheUpdate)
+{
+    // Below the limit, and above it where nothing is read back: never a success.
+    for (unsigned int failing : {0x4010u, 0x14000u}) {
+        FakeBootloader boot;
+        boot.writeFailsAt = {failing};
+        const FlashResult r =
+            writeRecords(boot, image({0x4000, failing, 0x14100}), 0x13FFF);
+        EXPECT_FALSE(r.ok) << std::hex << failing;
+        EXPECT_EQ(r.failedLine, 3);
+        EXPECT_EQ(boot.writes, 1 + writeTries); // stops at the failing record
+    }
+}
+
+TEST(Flashing, ReadBackDifferencesOnlyCount)
+{
+    FakeBootloader boot;
+    boot.corruptRead = true;
+    QList<int> shown;
+    FlashProgress progress;
+    progress.mismatch = [&](int n) { shown << n; };
+    const FlashResult r = writeRecords(boot, image({0x4000, 0x4010, 0x14000}), 0x13FFF, progress);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.differences, 2);
+    EXPECT_EQ(shown, (QList<int>{1, 2}));
+}
