@@ -1,0 +1,113 @@
+#include "graphs/geometry.h"
+
+#include <cmath>
+
+namespace vestrel::graphs {
+
+double valueY(double v, double minimum, double maximum, double height)
+{
+    return height
+           * (1 - (lineMargin + (1 - 2 * lineMargin) * (v - minimum) / (maximum - minimum)));
+}
+
+int sampleX(qint64 secondsFromFirst, int intervalSeconds, int pixelsPerInterval)
+{
+    if (intervalSeconds < 1)
+        intervalSeconds = 1;
+    const double x = double(secondsFromFirst) / intervalSeconds * pixelsPerInterval;
+    // Times far outside the recording (a broken stamp) are clamped to what a scene
+    // can hold instead of overflowing.
+    if (!(x < 1e9))
+        return 1000000000;
+    if (!(x > -1e9))
+        return -1000000000;
+    return int(x);
+}
+
+double laneFraction(int position, int count, double whenNone)
+{
+    if (count <= 0)
+        return whenNone;
+    return double(position + 1) / (count + 1);
+}
+
+int labelStride(double pixelsPerItem, double minimumPixels)
+{
+    if (!(pixelsPerItem > 0))
+        return 1 << 30;
+    for (qint64 power = 1; power < (qint64(1) << 40); power *= 10) {
+        for (int f : {1, 2, 5}) {
+            if (f * power * pixelsPerItem >= minimumPixels)
+                return int(qMin<qint64>(f * power, 1 << 30));
+        }
+    }
+    return 1 << 30;
+}
+
+IndexRange tickRange(double x0, double x1, double spacing, int count)
+{
+    IndexRange r;
+    if (count <= 0 || !(spacing > 0) || x1 < x0)
+        return r;
+    const double first = std::ceil(x0 / spacing);
+    const double last = std::floor(x1 / spacing) + 1;
+    r.first = int(qBound(0.0, first, double(count)));
+    r.last = int(qBound(0.0, last, double(count)));
+    if (r.last < r.first)
+        r.last = r.first;
+    return r;
+}
+
+QList<int> dateLabelTicks(const QDateTime& start, int intervalSeconds, int first, int last)
+{
+    QList<int> ticks;
+    if (intervalSeconds < 1)
+        intervalSeconds = 1;
+    const auto timeOf = [&](int i) { return start.addSecs(qint64(i) * intervalSeconds); };
+    int i = qMax(first, 0);
+    while (i < last) {
+        const QDateTime t = timeOf(i);
+        if (i == 0 || t.date() > timeOf(i - 1).date())
+            ticks << i;
+        // The next tick that can start a day: the first one at or after next midnight.
+        const QDateTime midnight(t.date().addDays(1), QTime(0, 0), t.timeSpec());
+        const qint64 toMidnight = t.secsTo(midnight);
+        const qint64 steps = (toMidnight + intervalSeconds - 1) / intervalSeconds;
+        const qint64 next = i + qMax<qint64>(steps, 1);
+        if (next >= last)
+            break;
+        i = int(next);
+    }
+    return ticks;
+}
+
+void appendEnvelope(const double* xs, const double* ys, qsizetype count, QPolygonF& out)
+{
+    qsizetype i = 0;
+    while (i < count) {
+        const double column = std::floor(xs[i]);
+        qsizetype j = i + 1;
+        double low = ys[i], high = ys[i];
+        while (j < count && std::floor(xs[j]) == column) {
+            low = qMin(low, ys[j]);
+            high = qMax(high, ys[j]);
+            ++j;
+        }
+        if (j == i + 1) {
+            out << QPointF(xs[i], ys[i]);
+        } else {
+            const double x = column + 0.5;
+            out << QPointF(x, ys[i]);
+            // Draw the extremes in the order that joins the neighbours without a
+            // detour: rising columns go low then high, falling ones high then low.
+            if (ys[j - 1] >= ys[i])
+                out << QPointF(x, low) << QPointF(x, high);
+            else
+                out << QPointF(x, high) << QPointF(x, low);
+            out << QPointF(x, ys[j - 1]);
+        }
+        i = j;
+    }
+}
+
+} // namespace vestrel::graphs

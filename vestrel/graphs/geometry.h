@@ -1,0 +1,51 @@
+// Where things go in a graph: pure arithmetic shared by the graph widgets, the tests
+// and the benchmark. Scene coordinates: x grows to the right from the first sample,
+// y grows downwards from the top of the scene.
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QPolygonF>
+
+namespace vestrel::graphs {
+
+constexpr int defaultPixelsPerInterval = 53;
+constexpr double lineMargin = 0.03; // part of the height kept free above and below
+
+// Height of value v on a numeric line running from minimum (3 % above the bottom) to
+// maximum (3 % below the top) in a scene of the given height.
+double valueY(double v, double minimum, double maximum, double height);
+
+// x of a sample recorded the given seconds after the series' first sample:
+// (seconds / interval) * pixels, truncated toward zero.
+int sampleX(qint64 secondsFromFirst, int intervalSeconds, int pixelsPerInterval);
+
+// Lane of the position-th of count series sharing a kind, as a fraction of the
+// height: spread evenly, (position + 1) / (count + 1); whenNone when count is 0.
+double laneFraction(int position, int count, double whenNone);
+
+// Smallest step of 1, 2 or 5 times a power of ten that spaces items at least
+// minimumPixels apart when consecutive items are pixelsPerItem apart. Labels drawn
+// at every step-th item never overlap, and the choice does not depend on which part
+// of the view is repainted.
+int labelStride(double pixelsPerItem, double minimumPixels);
+
+// Half-open index range [first, last) of ticks spaced by spacing that lie within
+// [x0, x1], for count ticks starting at 0.
+struct IndexRange {
+    int first = 0;
+    int last = 0;
+};
+IndexRange tickRange(double x0, double x1, double spacing, int count);
+
+// Ticks among [first, last) that carry a date label: the first tick of the axis and the
+// first tick of every later day. Ticks are start + i * intervalSeconds.
+QList<int> dateLabelTicks(const QDateTime& start, int intervalSeconds, int first, int last);
+
+// A polyline reduced for drawing: vertices that fall into the same device pixel column
+// are replaced by that column's first, lowest, highest and last y (an envelope that
+// keeps every peak); a vertex alone in its column stays where it is. xs must not
+// decrease. Appends to out.
+void appendEnvelope(const double* xs, const double* ys, qsizetype count, QPolygonF& out);
+
+} // namespace vestrel::graphs

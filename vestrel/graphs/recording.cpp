@@ -1,0 +1,278 @@
+#include "graphs/recording.h"
+
+#include <QFile>
+
+namespace vestrel::graphs {
+
+namespace {
+
+// Reads a file line by line without holding more than one line. A line longer than
+// maxLineBytes is skipped whole, so binary or runaway files cannot grow the buffer.
+class LineStream {
+public:
+    explicit LineStream(QFile& file) : file_(file), buffer_(maxLineBytes + 2, '\0') {}
+
+    // The next line without its line end ("\n" or "\r\n"); false at the end.
+    bool next(QByteArrayView& line)
+    {
+        for (;;) {
+            const qint64 n = file_.readLine(buffer_.data(), buffer_.size());
+            if (n <= 0)
+                return false;
+            const bool ended = buffer_[n - 1] == '\n';
+            if (!ended && n >= buffer_.size() - 1) {
+                skipRestOfLine();
+                continue;
+            }
+            qint64 length = n;
+            if (length > 0 && buffer_[length - 1] == '\n')
+                --length;
+            if (length > 0 && buffer_[length - 1] == '\r')
+                --length;
+            line = QByteArrayView(buffer_.constData(), length);
+            return true;
+        }
+    }
+
+private:
+    void skipRestOfLine()
+    {
+        for (;;) {
+            const qint64 n = file_.readLine(buffer_.data(), buffer_.size());
+            if (n <= 0 || buffer_[n - 1] == '\n')
+                return;
+        }
+    }
+
+    QFile& file_;
+    QByteArray buffer_;
+};
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+int twoDigits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
+
+QString readKey(const QString& path, const QString& key, bool* opened)
+{
+    QFile file(path);
+    const bool ok = file.open(QIODevice::ReadOnly | QIODevice::Text);
+    if (opened)
+        *opened = ok;
+    if (!ok)
+        return QString();
+    const QByteArray keyBytes = key.toLocal8Bit();
+    QByteArray found;
+    bool any = false;
+    LineStream lines(file);
+    QByteArrayView line;
+    while (lines.next(line)) {
+        if (line.startsWith(keyBytes)) {
+            found = line.toByteArray();
+            any = true;
+        }
+    }
+    if (!any)
+        return QString();
+    const qsizetype eq = found.lastIndexOf('=');
+    return QString::fromLocal8Bit(found.mid(eq + 1)); // no "=": the whole line
+}
+
+} // namespace
+
+QString readFileKey(const QString& path, const QString& key, bool* opened)
+{
+    return readKey(path, key, opened);
+}
+
+QString readFileKeyNoSemicolons(const QString& path, const QString& key, bool* opened)
+{
+    return readKey(path, key, opened).remove(QLatin1Char(';'));
+}
+
+int recordedModelType(const QString& name)
+{
+    const auto is = [&](const char* n) {
+        return name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0;
+    };
+    if (is("SOLIS") || is("DEFAULT"))
+        return 1;
+    if (is("UNDA"))
+        return 2;
+    if (is("VENTO-DUCT") || is("VENTO - DUCTED"))
+        return 3;
+    return 0;
+}
+
+QDateTime parseTimeStamp(QByteArrayView t)
+{
+    // dd/MM/yyyy@hh:mm:ss
+    // 0123456789012345678
+    if (t.size() != 19 || t[2] != '/' || t[5] != '/' || t[10] != '@' || t[13] != ':'
+        || t[16] != ':')
+        return QDateTime();
+    for (int i : {0, 1, 3, 4, 6, 7, 8, 9, 11, 12, 14, 15, 17, 18})
+        if (!isDigit(t[i]))
+            return QDateTime();
+    const char* p = t.data();
+    const QDate date(twoDigits(p + 6) * 100 + twoDigits(p + 8), twoDigits(p + 3),
+                     twoDigits(p));
+    const QTime time(twoDigits(p + 11), twoDigits(p + 14), twoDigits(p + 17));
+    if (!date.isValid() || !time.isValid())
+        return QDateTime();
+    // The file holds wall-clock stamps without a zone; kept as such they format back
+    // to the same texts and subtract without a zone look-up per line.
+    return QDateTime(date, time, Qt::UTC);
+}
+
+bool isDataLine(QByteArrayView t)
+{
+    if (t.size() < 20)
+        return false;
+    static const char shape[] = "dd/dd/dddd@dd:dd:dd;";
+    for (int i = 0; i < 20; ++i) {
+        if (shape[i] == 'd' ? !isDigit(t[i]) : t[i] != shape[i])
+            return false;
+    }
+    return true;
+}
+
+RecordingTiming readRecordingTiming(const QString& path)
+{
+    RecordingTiming timing;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return timing;
+    timing.opened = true;
+    LineStream lines(file);
+    QByteArrayView line;
+    while (lines.next(line)) {
+        if (!line.contains('.') && !line.contains(','))
+            continue;
+        const qsizetype semicolon = line.indexOf(';');
+        const QDateTime stamp =
+            parseTimeStamp(semicolon < 0 ? line : line.first(semicolon));
+        if (!stamp.isValid())
+            continue;
+        if (!timing.start.isValid()) {
+            timing.start = stamp;
+            continue;
+        }
+        timing.interval = QTime(0, 0).addSecs(timing.start.secsTo(stamp));
+        break;
+    }
+    return timing;
+}
+
+int intervalSeconds(const QTime& interval)
+{
+    const int seconds = interval.isValid() ? QTime(0, 0).secsTo(interval) : 0;
+    return seconds < 1 ? 1 : seconds;
+}
+
+int expectedFieldCount(int modelType)
+{
+    switch (modelType) {
+    case 1: return 16;
+    case 2: return 22;
+    case 3: return 21;
+    default: return 0;
+    }
+}
+
+DataLineReader::DataLineReader(int modelType) : fields_(expectedFieldCount(modelType))
+{
+    const int columns = fields_ >= 2 ? fields_ - 2 : 0;
+    data_.opened = true;
+    data_.columns.resize(columns);
+    lastPiece_.resize(columns);
+    lastValue_.resize(columns);
+}
+
+void DataLineReader::reserve(qsizetype lines)
+{
+    for (auto& column : data_.columns)
+        column.reserve(lines);
+}
+
+QVariant DataLineReader::valueOf(int column, QByteArrayView piece)
+{
+    if (lastValue_[column].isValid() && lastPiece_[column] == piece)
+        return lastValue_[column];
+    lastPiece_[column] = piece.toByteArray();
+    lastValue_[column] = QVariant(QString::fromLocal8Bit(piece));
+    return lastValue_[column];
+}
+
+void DataLineReader::addLine(QByteArrayView line)
+{
+    if (fields_ == 0 || !isDataLine(line))
+        return;
+    const QDateTime time = parseTimeStamp(line.first(19));
+    const int columns = int(data_.columns.size());
+
+    // Piece k of the line lies between separators k-1 and k.
+    qsizetype pieces = 1;
+    for (char c : line)
+        pieces += c == ';';
+    if (pieces == fields_) {
+        qsizetype from = 20; // after the time stamp and its ";"
+        for (int k = 0; k < columns; ++k) {
+            const qsizetype to = line.indexOf(';', from);
+            const QByteArrayView piece = line.sliced(from, to - from);
+            data_.columns[k].append(Sample{time, valueOf(k, piece), !piece.isEmpty()});
+            from = to + 1;
+        }
+    } else {
+        // Incomplete status groups: every graph drops to zero here, so the time axis
+        // stays continuous.
+        static const QVariant zero(QStringLiteral("0"));
+        for (auto& column : data_.columns)
+            column.append(Sample{time, zero, true});
+    }
+    samples_ += columns;
+    ++data_.dataLines;
+}
+
+RecordingData DataLineReader::take()
+{
+    return std::move(data_);
+}
+
+RecordingData readRecordingData(const QString& path, int modelType, qint64 sampleLimit)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return RecordingData();
+    DataLineReader reader(modelType);
+    const int fields = expectedFieldCount(modelType);
+    const qint64 perLine = fields >= 2 ? fields - 2 : 0;
+    bool truncated = false;
+    qint64 bytesOfFirstLines = 0;
+    LineStream lines(file);
+    QByteArrayView line;
+    while (lines.next(line)) {
+        if (perLine > 0 && reader.sampleCount() + perLine > sampleLimit) {
+            truncated = true;
+            break;
+        }
+        const qint64 before = reader.sampleCount();
+        reader.addLine(line);
+        if (reader.sampleCount() == before)
+            continue;
+        // Once the first lines show their length, reserve for the whole file so the
+        // columns do not grow by copying.
+        const qint64 used = reader.sampleCount() / qMax<qint64>(perLine, 1);
+        if (used <= 64) {
+            bytesOfFirstLines += line.size() + 1;
+            if (used == 64) {
+                const qint64 estimate = file.size() / qMax<qint64>(bytesOfFirstLines / 64, 1);
+                reader.reserve(qMin(estimate + estimate / 16 + 64, sampleLimit / qMax<qint64>(perLine, 1)));
+            }
+        }
+    }
+    RecordingData data = reader.take();
+    data.truncated = truncated;
+    return data;
+}
+
+} // namespace vestrel::graphs

@@ -1,0 +1,108 @@
+// Reading recorded CSV files back: the key reader, the start and interval of a
+// recording, the data-line test and the samples of every column. No widgets, no
+// message boxes: callers are told what failed and report it themselves.
+//
+// A recording looks like this (see the recorder):
+//
+//   MODEL=SOLIS
+//   Date;Smoke Temperature;...;Alarms
+//   14/12/2026@17:45:10;180;22;3;45;1200;2.5;50;Stove On;0;1500;1400;10;12;;
+//
+// Files may hold several recordings one after the other (the recorder appends).
+#pragma once
+
+#include <QByteArrayView>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QTime>
+#include <QVariant>
+
+namespace vestrel::graphs {
+
+// One recorded value of one column.
+struct Sample {
+    QDateTime time; // time stamp of the data line (invalid when unreadable)
+    QVariant value; // the column's text, as recorded
+    bool present = false; // the text was not empty
+};
+
+// Lines longer than this are not recordings (a data line is well under 1 KiB); they
+// are skipped without being held in memory.
+constexpr qsizetype maxLineBytes = 16 * 1024;
+
+// Upper bound on the samples one file may give (all columns together), so that a huge
+// file cannot exhaust memory: about two days at one line a second.
+constexpr qint64 maxSamples = 3'500'000;
+
+// The text after the last "=" of the last line starting with key (case-sensitive), or
+// "" when no line does. *opened (when given) tells whether the file could be read.
+QString readFileKey(const QString& path, const QString& key, bool* opened = nullptr);
+// The same with every ";" removed from the value.
+QString readFileKeyNoSemicolons(const QString& path, const QString& key,
+                                bool* opened = nullptr);
+
+// Model type of a recorded model name, ignoring case: "SOLIS" or "DEFAULT" 1, "UNDA" 2,
+// "VENTO-DUCT" or "VENTO - DUCTED" 3, anything else 0.
+int recordedModelType(const QString& name);
+
+// A time stamp "dd/MM/yyyy@hh:mm:ss" as a wall-clock date and time (no time zone: the
+// file carries none). Invalid unless the text is exactly such a stamp of a real date.
+QDateTime parseTimeStamp(QByteArrayView text);
+
+// True when the line starts with a time stamp followed by ";" (digits and separators
+// in place; the date itself is not checked).
+bool isDataLine(QByteArrayView line);
+
+// Start of a recording and its sampling interval, from the first two valid time stamps
+// of lines holding a "." or a ",". The interval is null with fewer than two stamps.
+struct RecordingTiming {
+    bool opened = false;
+    QDateTime start;
+    QTime interval;
+};
+RecordingTiming readRecordingTiming(const QString& path);
+
+// Seconds of an interval, at least 1: a null or zero interval (a file with one data
+// line or none) is drawn as one second per sample instead of dividing by zero.
+int intervalSeconds(const QTime& interval);
+
+// Number of ";"-separated pieces of a complete data line of the model: 16, 22, 21;
+// 0 for an unknown model.
+int expectedFieldCount(int modelType);
+
+// Samples of every column of a recording, column 1 first (the time stamp is column 0).
+struct RecordingData {
+    bool opened = false;
+    QList<QList<Sample>> columns; // expectedFieldCount - 2 columns
+    qint64 dataLines = 0;          // data lines used
+    bool truncated = false;        // stopped at maxSamples; later lines were not read
+};
+
+// Incremental reader, fed one line at a time (without or with its line end). Lines
+// that are not data lines are skipped. A data line with the model's field count gives
+// each column its piece; any other count gives every column "0".
+class DataLineReader {
+public:
+    explicit DataLineReader(int modelType);
+    void addLine(QByteArrayView line);
+    void reserve(qsizetype lines);
+    RecordingData take();
+    qint64 sampleCount() const { return samples_; }
+
+private:
+    QVariant valueOf(int column, QByteArrayView piece);
+
+    int fields_;
+    RecordingData data_;
+    qint64 samples_ = 0;
+    // Recorded texts repeat a lot (states, bits, slowly moving temperatures): each
+    // column keeps the last text it saw so equal neighbours share one string.
+    QList<QByteArray> lastPiece_;
+    QList<QVariant> lastValue_;
+};
+
+RecordingData readRecordingData(const QString& path, int modelType,
+                                qint64 sampleLimit = maxSamples);
+
+} // namespace vestrel::graphs

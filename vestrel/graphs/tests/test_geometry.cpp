@@ -1,0 +1,118 @@
+// Graph geometry: value heights, sample positions, lanes, ticks, label spacing and
+// the min/max envelope used when samples share a pixel column.
+#include <gtest/gtest.h>
+
+#include "graphs/geometry.h"
+#include "graphs/recording.h"
+
+using namespace vestrel::graphs;
+
+TEST(Geometry, ValuesKeepThreePercentFromTopAndBottom)
+{
+    struct Case {
+        double v, y;
+    } cases[] = {{0, 465.6}, {50, 240}, {100, 14.4}, {25, 352.8}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(valueY(c.v, 0, 100, 480), c.y, 1e-9) << c.v;
+    EXPECT_NEAR(valueY(-5, -5, 15, 200), 194, 1e-9);
+}
+
+TEST(Geometry, SampleXIsTruncatedIntervalMultiple)
+{
+    struct Case {
+        qint64 seconds;
+        int interval, pixels, x;
+    } cases[] = {
+        {0, 10, 53, 0},   {10, 10, 53, 53}, {20, 10, 53, 106}, {15, 10, 53, 79},
+        {9, 10, 53, 47},  {-10, 10, 53, -53}, {5, 0, 53, 265}, // no interval: one second
+        {qint64(1) << 40, 1, 53, 1000000000},                    // clamped, no overflow
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sampleX(c.seconds, c.interval, c.pixels), c.x) << c.seconds;
+}
+
+TEST(Geometry, LanesSpreadEvenlyOverTheHeight)
+{
+    // Two flat lines in a 480 high scene lie at 160 and 320.
+    EXPECT_DOUBLE_EQ(480 * laneFraction(0, 2, 1.0), 160);
+    EXPECT_DOUBLE_EQ(480 * laneFraction(1, 2, 1.0), 320);
+    EXPECT_DOUBLE_EQ(laneFraction(0, 1, 0.01), 0.5);
+    EXPECT_DOUBLE_EQ(laneFraction(0, 0, 0.01), 0.01);
+    EXPECT_DOUBLE_EQ(laneFraction(3, 0, 1.0), 1.0);
+}
+
+TEST(Geometry, LabelStrideKeepsLabelsApart)
+{
+    struct Case {
+        double pixelsPerItem, minimum;
+        int stride;
+    } cases[] = {
+        {53, 30, 1}, {53, 53, 1}, {20, 30, 2}, {7, 30, 5}, {1, 30, 50},
+        {0.001, 30, 50000}, {0, 30, 1 << 30},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(labelStride(c.pixelsPerItem, c.minimum), c.stride) << c.pixelsPerItem;
+}
+
+TEST(Geometry, TickRangeCoversExposedPart)
+{
+    struct Case {
+        double x0, x1;
+        int count, first, last;
+    } cases[] = {
+        {0, 2120, 40, 0, 40}, // last tick at 39 * 53 = 2067
+        {2067, 2067, 40, 39, 40},
+        {54, 105, 40, 2, 2},   // between two ticks
+        {-500, 10, 40, 0, 1},
+        {5000, 6000, 40, 40, 40},
+        {0, 100, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const IndexRange r = tickRange(c.x0, c.x1, 53, c.count);
+        EXPECT_EQ(r.first, c.first) << c.x0;
+        EXPECT_EQ(r.last, c.last) << c.x0;
+    }
+}
+
+TEST(Geometry, DateLabelsOnFirstTickAndDayChangesOnly)
+{
+    const QDateTime start = parseTimeStamp("14/12/2026@23:59:30");
+    // 10 s ticks: 23:59:30, :40, :50, 00:00:00 (day change at tick 3), ...
+    EXPECT_EQ(dateLabelTicks(start, 10, 0, 20), QList<int>({0, 3}));
+    EXPECT_EQ(dateLabelTicks(start, 10, 1, 20), QList<int>({3}));
+    EXPECT_EQ(dateLabelTicks(start, 10, 4, 20), QList<int>());
+    // A day at 1 s: ticks 0, 30 and 86430.
+    EXPECT_EQ(dateLabelTicks(start, 1, 0, 100000), QList<int>({0, 30, 86430}));
+    // A stamp landing after midnight, not on it.
+    EXPECT_EQ(dateLabelTicks(parseTimeStamp("14/12/2026@23:59:55"), 7, 0, 5), QList<int>({0, 1}));
+    // Intervals of more than a day label every tick.
+    EXPECT_EQ(dateLabelTicks(start, 90000, 0, 3), QList<int>({0, 1, 2}));
+}
+
+TEST(Geometry, EnvelopeKeepsPeaksAndLonePoints)
+{
+    // Three samples in column 10, one alone in column 12.
+    const double xs[] = {10.1, 10.4, 10.9, 12.3};
+    const double ys[] = {50, 5, 90, 40};
+    QPolygonF out;
+    appendEnvelope(xs, ys, 4, out);
+    ASSERT_EQ(out.size(), 5);
+    EXPECT_EQ(out[0], QPointF(10.5, 50)); // first
+    double low = 1e9, high = -1e9;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(out[i].x(), 10.5);
+        low = qMin(low, out[i].y());
+        high = qMax(high, out[i].y());
+    }
+    EXPECT_EQ(low, 5);
+    EXPECT_EQ(high, 90);
+    EXPECT_EQ(out[3].y(), 90); // last of the column joins the next point
+    EXPECT_EQ(out[4], QPointF(12.3, 40));
+
+    // Points in columns of their own are kept exactly (the normal zoom look).
+    const double xs2[] = {0, 53, 106};
+    const double ys2[] = {465.6, 240, 14.4};
+    QPolygonF exact;
+    appendEnvelope(xs2, ys2, 3, exact);
+    EXPECT_EQ(exact, QPolygonF({{0, 465.6}, {53, 240}, {106, 14.4}}));
+}

@@ -1,0 +1,261 @@
+// Reading recordings back: key reader, time stamps, data lines, timing, series tables.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "graphs/recording.h"
+#include "graphs/seriestable.h"
+#include "shell/texts.h"
+
+using namespace vestrel::graphs;
+
+namespace {
+
+class Files : public ::testing::Test {
+protected:
+    QString write(const QByteArray& content)
+    {
+        const QString path = dir.filePath(QString("f%1.csv").arg(++n));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return path;
+    }
+    QTemporaryDir dir;
+    int n = 0;
+};
+
+const QByteArray solisLine1 = "14/12/2026@17:45:10;180;22;3;45;1200;2.5;50;Stove On;0;1500;1400;10;12;;\n";
+const QByteArray solisLine2 = "14/12/2026@17:45:20;181;22;3;45;1200;2.5;50;Stove On;0;1500;1400;10;12;A01;\n";
+
+} // namespace
+
+TEST(TimeStamp, ReadsOnlyExactStampsOfRealDates)
+{
+    struct Case {
+        const char* text;
+        bool valid;
+    } cases[] = {
+        {"14/12/2026@17:45:10", true},
+        {"29/02/2024@00:00:00", true},
+        {"29/02/2026@00:00:00", false}, // no such day
+        {"32/01/2026@10:00:00", false},
+        {"14/13/2026@10:00:00", false},
+        {"14/12/2026@24:00:00", false},
+        {"14/12/2026@23:60:00", false},
+        {"14-12-2026@17:45:10", false},
+        {"14/12/2026 17:45:10", false},
+        {"14/12/2026@17:45:1", false},
+        {"14/12/2026@17:45:100", false},
+        {"1a/12/2026@17:45:10", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parseTimeStamp(QByteArrayView(c.text)).isValid(), c.valid) << c.text;
+
+    const QDateTime t = parseTimeStamp("14/12/2026@17:45:10");
+    EXPECT_EQ(t.toString("dd/MM/yyyy@hh:mm:ss"), "14/12/2026@17:45:10");
+    EXPECT_EQ(t.secsTo(parseTimeStamp("15/12/2026@00:00:00")), 6 * 3600 + 14 * 60 + 50);
+}
+
+TEST(DataLine, StartsWithStampAndSemicolon)
+{
+    struct Case {
+        const char* line;
+        bool data;
+    } cases[] = {
+        {"14/12/2026@17:45:10;180;", true},
+        {"99/99/2026@99:99:99;x", true}, // shape only; the stamp is read later
+        {"14/12/2026@17:45:10", false},
+        {"14/12/2026@17:45:10,180", false},
+        {" 14/12/2026@17:45:10;180", false},
+        {"MODEL=SOLIS", false},
+        {"Date;Smoke Temperature", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isDataLine(QByteArrayView(c.line)), c.data) << c.line;
+}
+
+TEST(ModelName, ComparesWholeNameIgnoringCase)
+{
+    struct Case {
+        const char* name;
+        int type;
+    } cases[] = {
+        {"SOLIS", 1}, {"solis", 1}, {"DEFAULT", 1}, {"UNDA", 2}, {"unda", 2},
+        {"VENTO - DUCTED", 3}, {"VENTO-DUCT", 3}, {"vento - ducted", 3},
+        {"SOLIS2", 0}, {"", 0}, {"unknown", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(recordedModelType(c.name), c.type) << c.name;
+}
+
+TEST_F(Files, KeyReaderTakesLastMatchingLineAfterLastEquals)
+{
+    const QString path = write("MODEL=UNDA\nx\nMODEL=SO=LIS;\r\nmodel=VENTO\nMODELX\n");
+    // "MODELX" starts with the key but has no "=": its whole text is the value.
+    EXPECT_EQ(readFileKey(path, "MODEL"), "MODELX");
+    EXPECT_EQ(readFileKey(path, "MODEL="), "LIS;");
+    EXPECT_EQ(readFileKeyNoSemicolons(path, "MODEL="), "LIS");
+    EXPECT_EQ(readFileKey(path, "model"), "VENTO");
+    EXPECT_EQ(readFileKey(path, "FIRMWARE"), "");
+
+    bool opened = true;
+    EXPECT_EQ(readFileKey(dir.filePath("missing.csv"), "MODEL", &opened), "");
+    EXPECT_FALSE(opened);
+    readFileKey(path, "MODEL", &opened);
+    EXPECT_TRUE(opened);
+}
+
+TEST_F(Files, KeyReaderSkipsOverlongLinesWithoutKeepingThem)
+{
+    QByteArray content = "MODEL=UNDA\n";
+    content += "MODEL=" + QByteArray(maxLineBytes * 3, 'x') + "\n";
+    content += "14/12/2026@17:45:10;" + QByteArray(maxLineBytes, '1') + "\n";
+    const QString path = write(content);
+    EXPECT_EQ(readFileKey(path, "MODEL"), "UNDA");
+}
+
+TEST_F(Files, TimingFromFirstTwoValidStampsOfLinesWithDecimals)
+{
+    struct Case {
+        QByteArray content;
+        QString start; // "" for none
+        QTime interval;
+    } cases[] = {
+        {"MODEL=SOLIS\nDate;x\n" + solisLine1 + solisLine2, "14/12/2026@17:45:10", QTime(0, 0, 10)},
+        // Lines without "." or "," do not count, nor do unreadable stamps.
+        {"14/12/2026@17:45:00;1;2;\n99/12/2026@17:45:05;1.5\n" + solisLine1
+             + "14/12/2026@17:46:40;2,5\n",
+         "14/12/2026@17:45:10", QTime(0, 1, 30)},
+        // CR LF line ends and a stamp followed by nothing else.
+        {"14/12/2026@10:00:00.\r\n14/12/2026@10:00:05;.\r\n", "14/12/2026@10:00:05", QTime()},
+        {solisLine1, "14/12/2026@17:45:10", QTime()},
+        {"MODEL=SOLIS\n", "", QTime()},
+        // Two equal stamps give a zero interval; the widgets draw it as one second.
+        {solisLine1 + solisLine1, "14/12/2026@17:45:10", QTime(0, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        const RecordingTiming t = readRecordingTiming(write(c.content));
+        EXPECT_TRUE(t.opened);
+        EXPECT_EQ(t.start.toString("dd/MM/yyyy@hh:mm:ss"), c.start) << c.content.constData();
+        EXPECT_EQ(t.interval, c.interval) << c.content.constData();
+    }
+    EXPECT_FALSE(readRecordingTiming(dir.filePath("missing.csv")).opened);
+}
+
+TEST(Interval, SecondsAreAtLeastOne)
+{
+    EXPECT_EQ(intervalSeconds(QTime(0, 0, 10)), 10);
+    EXPECT_EQ(intervalSeconds(QTime(0, 1, 30)), 90);
+    EXPECT_EQ(intervalSeconds(QTime(0, 0, 0)), 1);
+    EXPECT_EQ(intervalSeconds(QTime()), 1);
+}
+
+TEST_F(Files, SamplesOfEveryColumnInFileOrder)
+{
+    const QString path = write("MODEL=SOLIS\nDate;Smoke\n" + solisLine1 + "\n" + solisLine2);
+    const RecordingData d = readRecordingData(path, 1);
+    ASSERT_TRUE(d.opened);
+    ASSERT_EQ(d.columns.size(), 14);
+    EXPECT_EQ(d.dataLines, 2);
+    EXPECT_FALSE(d.truncated);
+    const QStringList first = {"180", "22", "3", "45", "1200", "2.5", "50", "Stove On",
+                               "0", "1500", "1400", "10", "12", ""};
+    for (int k = 0; k < 14; ++k) {
+        ASSERT_EQ(d.columns[k].size(), 2);
+        const Sample& s = d.columns[k][0];
+        EXPECT_EQ(s.value.toString(), first[k]) << k;
+        EXPECT_EQ(s.present, !first[k].isEmpty()) << k;
+        EXPECT_EQ(s.time.toString("hh:mm:ss"), "17:45:10");
+    }
+    EXPECT_EQ(d.columns[0][1].value.toString(), "181");
+    EXPECT_EQ(d.columns[13][1].value.toString(), "A01");
+    EXPECT_TRUE(d.columns[13][1].present);
+}
+
+TEST_F(Files, LineWithWrongFieldCountGivesZeroEverywhere)
+{
+    struct Case {
+        QByteArray line;
+        bool zeros;
+    } cases[] = {
+        // UNDA: 22 pieces expected.
+        {"14/12/2026@17:45:10;1;2;3;4;5;6;7;On;0;1;0;1;0;1500;1400;20;1;0;10;12;\n", false},
+        // A status group missing (4 fields short).
+        {"14/12/2026@17:45:10;1;2;3;4;5;6;7;On;0;1;0;1;0;1500;1400;20;1;\n", true},
+        // A line cut off at the end of a truncated file.
+        {"14/12/2026@17:45:10;1;2;3;4;5;6;7;On;0;1;0;1;0;1500;14", true},
+        // Garbage time stamp: still samples, with an invalid time.
+        {"99/99/9999@99:99:99;1;2;3;4;5;6;7;On;0;1;0;1;0;1500;1400;20;1;0;10;12;\n", false},
+    };
+    for (const Case& c : cases) {
+        const RecordingData d = readRecordingData(write("MODEL=UNDA\n" + c.line), 2);
+        ASSERT_EQ(d.columns.size(), 20);
+        for (const auto& column : d.columns) {
+            ASSERT_EQ(column.size(), 1) << c.line.constData();
+            if (c.zeros) {
+                EXPECT_EQ(column[0].value.toString(), "0");
+                EXPECT_TRUE(column[0].present);
+            }
+        }
+        if (!c.zeros)
+            EXPECT_EQ(d.columns[15][0].value.toString(), "20");
+        EXPECT_EQ(d.columns[0][0].time.isValid(), !c.line.startsWith("99"));
+    }
+}
+
+TEST_F(Files, ReaderStopsAtItsSampleLimit)
+{
+    QByteArray content = "MODEL=SOLIS\n";
+    for (int i = 0; i < 100; ++i)
+        content += solisLine1;
+    const RecordingData d = readRecordingData(write(content), 1, 14 * 30);
+    EXPECT_TRUE(d.truncated);
+    EXPECT_EQ(d.dataLines, 30);
+    EXPECT_EQ(d.columns[0].size(), 30);
+    EXPECT_FALSE(readRecordingData(write(content), 1).truncated);
+    EXPECT_FALSE(readRecordingData(dir.filePath("missing.csv"), 1).opened);
+}
+
+TEST(SeriesTable, NamesUnitsColoursAndKindsPerModel)
+{
+    using vestrel::text;
+    const QList<SeriesSpec> solis = seriesTable(1), unda = seriesTable(2), vento = seriesTable(3);
+    ASSERT_EQ(solis.size(), 14);
+    ASSERT_EQ(unda.size(), 20);
+    ASSERT_EQ(vento.size(), 19);
+    EXPECT_TRUE(seriesTable(0).isEmpty());
+
+    struct Case {
+        const QList<SeriesSpec>* table;
+        int column;
+        QString name;
+        QString unit;
+        QColor colour;
+        int kind;
+    } cases[] = {
+        {&solis, 1, text(122), QString::fromLatin1("[\xB0" "C]"), Qt::red, NumericSeries},
+        {&solis, 8, text(129), "", QColor(255, 75, 3), TextSeries},
+        {&solis, 14, text(251), "", Qt::blue, TextSeries},
+        {&unda, 7, text(137), QString::fromLatin1("[\xB0" "C]"), Qt::darkYellow, NumericSeries},
+        {&unda, 12, text(140), "", QColor(101, 63, 11), OnOffSeries},
+        {&unda, 14, text(130), "", Qt::blue, TextSeries},
+        {&unda, 16, "ktr 500", "", QColor(255, 190, 25), NumericSeries},
+        {&vento, 4, text(125), "[%]", Qt::magenta, NumericSeries},
+        {&vento, 7, text(39), QString::fromLatin1("[\xB0" "C]"), Qt::darkYellow, NumericSeries},
+        {&vento, 11, text(140) + " " + text(38).toLower(), "", QColor(203, 136, 53), OnOffSeries},
+        {&vento, 17, text(38), "[%]", QColor(175, 0, 255), NumericSeries},
+        {&vento, 19, text(249), "", Qt::darkMagenta, NumericSeries},
+    };
+    for (const Case& c : cases) {
+        const SeriesSpec& s = (*c.table)[c.column - 1];
+        EXPECT_EQ(s.name, c.name) << c.column;
+        EXPECT_EQ(s.unit, c.unit) << c.column;
+        EXPECT_EQ(s.colour, c.colour) << c.column;
+        EXPECT_EQ(s.kind, c.kind) << c.column;
+    }
+    EXPECT_EQ(seriesTable(3)[10].name, "External thermostat channel 2");
+}
