@@ -1,0 +1,433 @@
+#include "graphs/brokenline.h"
+
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
+#include <QPainter>
+#include <QPainterPathStroker>
+#include <QStyleOptionGraphicsItem>
+#include <algorithm>
+#include <cmath>
+
+#include "graphs/geometry.h"
+#include "graphs/seriestable.h"
+
+using namespace vestrel::graphs;
+
+BrokenLine::BrokenLine(const QString& name, const QList<Sample>& samples,
+                       const QColor& colour, const QString& unit, int kind)
+    : kind_(kind), samples_(samples), name_(name), unit_(unit), colour_(colour)
+{
+    if (kind_ == NumericSeries) {
+        values_.reserve(samples_.size());
+        for (const Sample& s : samples_) {
+            values_.push_back(s.value.toDouble());
+            widestLabel_ = qMax(widestLabel_, int(s.value.toString().size()));
+        }
+        if (!values_.empty()) {
+            double low = values_.front(), high = values_.front();
+            for (double v : values_) {
+                if (v < low)
+                    low = v;
+                if (high < v)
+                    high = v;
+            }
+            minimum_ = low;
+            maximum_ = high;
+        }
+    } else if (kind_ == OnOffSeries) {
+        minimum_ = false;
+        maximum_ = true;
+    }
+    setZValue(1);
+    // paint() needs the exposed rectangle to draw only what is on show.
+    setFlag(ItemUsesExtendedStyleOption);
+}
+
+void BrokenLine::setInterval(const QTime& interval)
+{
+    interval_ = interval;
+    laidOut_ = false;
+    if (scene())
+        layout();
+}
+
+void BrokenLine::setPixelsPerInterval(int pixels)
+{
+    pixelsPerInterval_ = pixels;
+    laidOut_ = false;
+    if (scene())
+        layout();
+}
+
+void BrokenLine::setLanes(double textLane, double flatLane)
+{
+    textLane_ = textLane;
+    flatLane_ = flatLane;
+    laidOut_ = false;
+    if (scene())
+        layout();
+}
+
+bool BrokenLine::isFlat() const
+{
+    return kind_ == NumericSeries && !(maximum_.toDouble() > minimum_.toDouble());
+}
+
+double BrokenLine::sceneHeight() const
+{
+    return scene() ? scene()->sceneRect().height() : 0.0;
+}
+
+void BrokenLine::ensureLayout() const
+{
+    if (!laidOut_ || laidOutHeight_ != sceneHeight())
+        const_cast<BrokenLine*>(this)->layout();
+}
+
+const std::vector<BrokenLine::TextRun>& BrokenLine::textRuns() const
+{
+    ensureLayout();
+    return runs_;
+}
+
+int BrokenLine::textY() const
+{
+    return int(sceneHeight() * textLane_);
+}
+
+const std::vector<int>& BrokenLine::sampleXs() const
+{
+    ensureLayout();
+    return xs_;
+}
+
+const std::vector<double>& BrokenLine::sampleYs() const
+{
+    ensureLayout();
+    return ys_;
+}
+
+void BrokenLine::layout() const
+{
+    const double h = sceneHeight();
+    const int p = pixelsPerInterval_;
+    const int d = intervalSeconds(interval_);
+    const qsizetype n = samples_.size();
+    laidOut_ = true;
+    laidOutHeight_ = h;
+    xs_.assign(n, 0);
+    ys_.clear();
+    runs_.clear();
+    marks_.clear();
+    xsRise_ = true;
+
+    QPainterPath path;
+    if (n == 0) {
+        const_cast<BrokenLine*>(this)->setPath(path);
+        return;
+    }
+    const QDateTime t0 = samples_.front().time;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (kind_ == OnOffSeries) {
+            xs_[i] = int(qMin<qint64>(qint64(i) * p, 1000000000));
+        } else {
+            const QDateTime& t = samples_[i].time;
+            const qint64 s = (t0.isValid() && t.isValid()) ? t0.secsTo(t) : 0;
+            xs_[i] = i == 0 ? 0 : sampleX(s, d, p);
+        }
+        if (i > 0 && xs_[i] < xs_[i - 1])
+            xsRise_ = false;
+    }
+
+    switch (kind_) {
+    case NumericSeries: {
+        ys_.resize(n);
+        const double low = minimum_.toDouble(), high = maximum_.toDouble();
+        const bool flat = !(high > low);
+        for (qsizetype i = 0; i < n; ++i)
+            ys_[i] = flat ? h * flatLane_ : valueY(values_[i], low, high, h);
+        path.reserve(int(n));
+        path.moveTo(0, ys_[0]);
+        for (qsizetype i = 1; i < n; ++i)
+            path.lineTo(xs_[i], ys_[i]);
+        break;
+    }
+    case OnOffSeries: {
+        ys_.resize(n);
+        for (qsizetype i = 0; i < n; ++i)
+            ys_[i] = samples_[i].value.toBool() ? 0.0 : h;
+        path.moveTo(0, ys_[0]);
+        for (qsizetype i = 1; i < n; ++i) {
+            if (ys_[i] != ys_[i - 1])
+                path.lineTo(xs_[i - 1], ys_[i]);
+            path.lineTo(xs_[i], ys_[i]);
+        }
+        break;
+    }
+    case TextSeries: {
+        path.moveTo(1, h);
+        path.lineTo(1, 0);
+        marks_.push_back(1);
+        QString current = samples_.front().value.toString();
+        int runStart = 0;
+        for (qsizetype i = 1; i < n; ++i) {
+            const QString text = samples_[i].value.toString();
+            if (text == current && i != n - 1)
+                continue;
+            path.moveTo(xs_[i], h);
+            path.lineTo(xs_[i], 0);
+            marks_.push_back(xs_[i]);
+            runs_.push_back(TextRun{runStart, xs_[i], current});
+            current = text;
+            runStart = xs_[i];
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    // The item's bounds follow what is drawn.
+    const_cast<BrokenLine*>(this)->setPath(path);
+}
+
+namespace {
+
+// Item-to-device mapping of the graph view: a horizontal scale and a translation.
+struct DeviceMap {
+    double sx, dx, sy, dy;
+    explicit DeviceMap(const QTransform& t) : sx(t.m11()), dx(t.dx()), sy(t.m22()), dy(t.dy()) {}
+    double x(double v) const { return v * sx + dx; }
+    double y(double v) const { return v * sy + dy; }
+};
+
+QPen linePen(const QColor& colour, double width, Qt::PenStyle style, Qt::PenCapStyle cap,
+             Qt::PenJoinStyle join)
+{
+    QPen pen(colour, width, style, cap, join);
+    return pen;
+}
+
+} // namespace
+
+void BrokenLine::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
+{
+    if (samples_.isEmpty() || !scene())
+        return;
+    ensureLayout();
+    const QRectF exposed = option ? option->exposedRect : boundingRect();
+    const QTransform toDevice = painter->worldTransform();
+    painter->save();
+    // Everything is drawn in device pixels: the view only scales horizontally, so
+    // pens and texts keep their size at any zoom.
+    painter->setWorldTransform(QTransform());
+    switch (kind_) {
+    case NumericSeries: paintNumeric(painter, toDevice, exposed); break;
+    case OnOffSeries: paintOnOff(painter, toDevice, exposed); break;
+    case TextSeries: paintText(painter, toDevice, exposed); break;
+    default: break;
+    }
+    painter->restore();
+}
+
+void BrokenLine::paintNumeric(QPainter* painter, const QTransform& toDevice,
+                              const QRectF& exposed)
+{
+    const DeviceMap map(toDevice);
+    const qsizetype n = qsizetype(xs_.size());
+    const double sx = map.sx > 0 ? map.sx : 1.0;
+    const QFontMetricsF fm(painter->font());
+    const double labelWidth = fm.horizontalAdvance(QString(qMax(widestLabel_, 1), QLatin1Char('0')));
+
+    // Samples whose line or label reaches into the exposed part: one more on each side
+    // for the joining segments, and the labels' width to the left.
+    qsizetype i0 = 0, i1 = n;
+    if (xsRise_) {
+        const double left = exposed.left() - (labelWidth + 2) / sx - 1 / sx;
+        const double right = exposed.right() + 1 / sx;
+        i0 = std::lower_bound(xs_.begin(), xs_.end(), int(std::floor(left))) - xs_.begin();
+        i1 = std::upper_bound(xs_.begin(), xs_.end(), int(std::ceil(right))) - xs_.begin();
+        i0 = qMax<qsizetype>(i0 - 1, 0);
+        i1 = qMin<qsizetype>(i1 + 1, n);
+    }
+    if (i0 >= i1)
+        return;
+
+    // Value labels: all of them while they fit, as at the normal zoom; farther out,
+    // every stride-th sample so that none overlaps.
+    const double pixelsPerSample = pixelsPerInterval_ * sx;
+    const int stride = labelStride(pixelsPerSample, labelWidth + 4);
+    painter->setRenderHint(QPainter::TextAntialiasing);
+    painter->setPen(QPen(scene()->palette().color(QPalette::Text), 1));
+    for (qsizetype i = i0; i < i1; ++i) {
+        if (i % stride == 0)
+            painter->drawText(QPointF(map.x(xs_[i]), map.y(ys_[i])),
+                              samples_[i].value.toString());
+    }
+
+    const bool flat = isFlat();
+    painter->setPen(linePen(colour_, flat ? 1 : 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    std::vector<double> dxs(i1 - i0), dys(i1 - i0);
+    for (qsizetype i = i0; i < i1; ++i) {
+        dxs[i - i0] = map.x(xs_[i]);
+        dys[i - i0] = map.y(ys_[i]);
+    }
+    QPolygonF line;
+    if (pixelsPerSample < 2 || !xsRise_) {
+        line.reserve(int(qMin<qsizetype>(i1 - i0, 4096)));
+        appendEnvelope(dxs.data(), dys.data(), qsizetype(dxs.size()), line);
+    } else {
+        line.reserve(i1 - i0);
+        for (size_t k = 0; k < dxs.size(); ++k)
+            line << QPointF(dxs[k], dys[k]);
+    }
+    painter->drawPolyline(line);
+}
+
+void BrokenLine::paintOnOff(QPainter* painter, const QTransform& toDevice, const QRectF& exposed)
+{
+    const DeviceMap map(toDevice);
+    const qsizetype n = qsizetype(xs_.size());
+    const double p = qMax(pixelsPerInterval_, 1);
+    const double sx = map.sx > 0 ? map.sx : 1.0;
+    const qsizetype i0 = qBound<qsizetype>(0, qsizetype(std::floor((exposed.left() - 2 / sx) / p)) - 1, n);
+    const qsizetype i1 = qBound<qsizetype>(0, qsizetype(std::ceil((exposed.right() + 2 / sx) / p)) + 2, n);
+    if (i0 >= i1)
+        return;
+    std::vector<double> dxs, dys;
+    dxs.reserve(i1 - i0);
+    dys.reserve(i1 - i0);
+    dxs.push_back(map.x(xs_[i0]));
+    dys.push_back(map.y(ys_[i0]));
+    for (qsizetype i = i0 + 1; i < i1; ++i) {
+        if (ys_[i] != ys_[i - 1]) {
+            dxs.push_back(map.x(xs_[i - 1]));
+            dys.push_back(map.y(ys_[i]));
+        }
+        dxs.push_back(map.x(xs_[i]));
+        dys.push_back(map.y(ys_[i]));
+    }
+    QPolygonF line;
+    if (p * sx < 2)
+        appendEnvelope(dxs.data(), dys.data(), qsizetype(dxs.size()), line);
+    else
+        for (size_t k = 0; k < dxs.size(); ++k)
+            line << QPointF(dxs[k], dys[k]);
+    painter->setPen(linePen(colour_, 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    painter->drawPolyline(line);
+}
+
+void BrokenLine::paintText(QPainter* painter, const QTransform& toDevice, const QRectF& exposed)
+{
+    const DeviceMap map(toDevice);
+    const double sx = map.sx > 0 ? map.sx : 1.0;
+    const double h = sceneHeight();
+    const QPen pen = linePen(colour_, 3, Qt::DashLine, Qt::FlatCap, Qt::BevelJoin);
+    painter->setPen(pen);
+
+    // Marks: one per device pixel column is enough.
+    auto from = marks_.begin(), to = marks_.end();
+    if (xsRise_) {
+        from = std::lower_bound(marks_.begin(), marks_.end(), int(std::floor(exposed.left() - 3 / sx)));
+        to = std::upper_bound(marks_.begin(), marks_.end(), int(std::ceil(exposed.right() + 3 / sx)));
+    }
+    QVector<QLineF> lines;
+    double lastColumn = -1e300;
+    const double top = map.y(0), bottom = map.y(h);
+    for (auto it = from; it != to; ++it) {
+        const double x = map.x(*it);
+        if (std::floor(x) == lastColumn)
+            continue;
+        lastColumn = std::floor(x);
+        lines << QLineF(x, bottom, x, top);
+    }
+    painter->drawLines(lines);
+
+    // Texts: at the normal zoom and closer all of them; farther out only those that
+    // fit into their run.
+    const QFontMetricsF fm(painter->font());
+    const double y = map.y(textY());
+    constexpr double widestText = 600; // pixels a state or alarm text may take
+    for (const TextRun& run : runs_) {
+        if (xsRise_ && run.x > exposed.right())
+            break;
+        if (run.x + widestText / sx < exposed.left())
+            continue;
+        const double runPixels = (run.endX - run.x) * sx;
+        if (sx < 1 && (runPixels < 8 || fm.horizontalAdvance(run.text) > runPixels))
+            continue;
+        painter->drawText(QPointF(map.x(run.x), y), run.text);
+    }
+}
+
+QPolygonF BrokenLine::verticesBetween(double x0, double x1) const
+{
+    QPolygonF v;
+    const qsizetype n = qsizetype(xs_.size());
+    qsizetype i0 = 0, i1 = n;
+    if (xsRise_) {
+        i0 = std::lower_bound(xs_.begin(), xs_.end(), int(std::floor(x0))) - xs_.begin();
+        i1 = std::upper_bound(xs_.begin(), xs_.end(), int(std::ceil(x1))) - xs_.begin();
+        i0 = qMax<qsizetype>(i0 - 1, 0);
+        i1 = qMin<qsizetype>(i1 + 1, n);
+    }
+    for (qsizetype i = i0; i < i1; ++i) {
+        if (kind_ == OnOffSeries && i > i0 && ys_[i] != ys_[i - 1])
+            v << QPointF(xs_[i - 1], ys_[i]);
+        v << QPointF(xs_[i], ys_[i]);
+    }
+    return v;
+}
+
+bool BrokenLine::hits(const QRectF& rect) const
+{
+    ensureLayout();
+    if (samples_.isEmpty())
+        return false;
+    const QRectF area = rect.adjusted(-2, -2, 2, 2);
+    if (kind_ == TextSeries) {
+        for (int x : marks_)
+            if (x >= area.left() && x <= area.right())
+                return true;
+        return false;
+    }
+    if (kind_ != NumericSeries && kind_ != OnOffSeries)
+        return false;
+    const QPolygonF v = verticesBetween(area.left(), area.right());
+    if (v.size() == 1)
+        return area.contains(v.front());
+    QPainterPath line;
+    line.addPolygon(v);
+    QPainterPath box;
+    box.addRect(area);
+    QPainterPathStroker stroker;
+    stroker.setWidth(2);
+    return stroker.createStroke(line).intersects(box);
+}
+
+bool BrokenLine::contains(const QPointF& point) const
+{
+    return hits(QRectF(point, QSizeF(0, 0)));
+}
+
+bool BrokenLine::collidesWithPath(const QPainterPath& path, Qt::ItemSelectionMode) const
+{
+    return hits(path.boundingRect());
+}
+
+QPainterPath BrokenLine::shape() const
+{
+    ensureLayout();
+    return path();
+}
+
+QVariant BrokenLine::itemChange(GraphicsItemChange change, const QVariant& value)
+{
+    // Entering a scene fixes the height: lay out now so the bounds are known before
+    // the first paint.
+    if (change == ItemSceneHasChanged && scene())
+        layout();
+    return QGraphicsPathItem::itemChange(change, value);
+}
+
+void BrokenLine::mousePressEvent(QGraphicsSceneMouseEvent*) {}
+void BrokenLine::mouseReleaseEvent(QGraphicsSceneMouseEvent*) {}
