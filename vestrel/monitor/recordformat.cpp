@@ -1,21 +1,12 @@
 #include "monitor/recordformat.h"
 
 #include "monitor/statusdecoder.h"
+#include "shell/boardnames.h"
 #include "shell/texts.h"
 
 #include <QDir>
 
 namespace vestrel {
-
-QString recordModelName(int modelType)
-{
-    switch (modelType) {
-    case 1: return QStringLiteral("SOLIS");
-    case 2: return QStringLiteral("UNDA");
-    case 3: return QStringLiteral("VENTO - DUCTED");
-    default: return QStringLiteral("unknown");
-    }
-}
 
 QStringList recordTitles(int modelType)
 {
@@ -48,7 +39,7 @@ QStringList recordTitles(int modelType)
 
 QString recordHeader(int modelType)
 {
-    QString header = QStringLiteral("MODEL=") + recordModelName(modelType).toUpper() + u'\n';
+    QString header = QStringLiteral("MODEL=") + modelTypeName(modelType, false).toUpper() + u'\n';
     const QStringList titles = recordTitles(modelType);
     if (!titles.isEmpty())
         header += titles.join(u';') + u'\n';
@@ -80,7 +71,7 @@ QString recordDataLine(int modelType, const QString& timeStamp, const QStringLis
 QString defaultRecordFileName(int modelType, const QDateTime& now)
 {
     return QStringLiteral("log%0%1_%2_%3_%4_%5_%6.csv")
-        .arg(QString(QDir::separator()), recordModelName(modelType),
+        .arg(QString(QDir::separator()), modelTypeName(modelType, false),
              now.toString(QStringLiteral("dd")), now.toString(QStringLiteral("MM")),
              now.toString(QStringLiteral("yy")), now.toString(QStringLiteral("hh")),
              now.toString(QStringLiteral("mm")));

@@ -12,14 +12,11 @@
 
 namespace vestrel {
 
-// One-line display name of a model type: "SOLIS", "UNDA", "VENTO - DUCTED", "unknown".
-QString recordModelName(int modelType);
-
 // Column titles of a model's recording in the current language (time stamp first);
 // empty for a model type other than 1, 2 or 3.
 QStringList recordTitles(int modelType);
 
-// The header of a recording: the "MODEL=" line and, for a known model, the title line,
+// The header of a recording: the "MODEL=" line (the one-line model name in upper case) and, for a known model, the title line,
 // each ending with "\n".
 QString recordHeader(int modelType);
 

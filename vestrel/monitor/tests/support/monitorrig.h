@@ -1,0 +1,81 @@
+// Test rig for the status page and the recorder: page 4 with the window's fixed
+// widgets (debugGB and the recording controls), a shell that stands in for the main
+// window, and recording dialogs that answer without a user.
+#pragma once
+
+#include "common/shell.h"
+#include "monitor/statuspage.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QStringList>
+#include <QTimeEdit>
+#include <QToolButton>
+#include <QWidget>
+
+namespace monitortest {
+
+class FakeShell : public vestrel::Shell {
+public:
+    QWidget* mainWindow() override { return nullptr; }
+    SerialThread& pollingThread() override { std::abort(); }
+    bool isConnected() const override { return true; }
+    int openBoardPort() override { return 0; }
+    void closeBoardPort() override {}
+    QColor editHighlightColour() const override { return {}; }
+    void applyParameterTexts(int) override {}
+    bool pagesBuilt() const override { return true; }
+    void buildModelPages() override {}
+    void prepareTestPage() override {}
+    void prepareStatusPage() override {}
+};
+
+// Answers the save dialog with `path` ("" = cancelled) and keeps every failure report.
+// With holdMs set, a report stays "on screen" that long, running the event loop as a
+// modal box does.
+class FakeDialogs : public RecordingDialogs {
+public:
+    QString path;
+    int holdMs = 0;
+    QString proposed, caption, filter;
+    QStringList failures;
+    int open = 0, mostOpen = 0; // reports on screen now / at most at once
+
+    QString saveFileName(QWidget*, const QString& caption, const QString& proposed,
+                         const QString& filter) override;
+    void showFailure(const QString& title, const QString& text) override;
+};
+
+// Page 4 as the window's form lays it out.
+struct DebugPage {
+    QWidget page;
+    QGroupBox* group;
+    QToolButton* record;
+    QLabel* recStatus;
+    QLabel* led;
+    QLabel* elapsedLabel;
+    QTimeEdit* counter;
+    QLabel* gapLabel;
+    QTimeEdit* gap;
+    QLabel* model;
+
+    DebugPage();
+};
+
+struct Rig {
+    FakeShell shell;
+    DebugPage debug;
+    StatusPage status{shell, &debug.page};
+    Recorder recorder{shell, &debug.page, status};
+    FakeDialogs* dialogs;
+
+    // Sets modelType, builds the page for it and prepares it as entering page 4 does.
+    explicit Rig(int modelType);
+    ~Rig();
+    void setGapSeconds(int seconds);
+};
+
+// The lines of a file (without line ends); empty when it cannot be read.
+QStringList fileLines(const QString& path);
+
+} // namespace monitortest

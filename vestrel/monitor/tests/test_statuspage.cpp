@@ -1,0 +1,183 @@
+// The status page's widgets: the layout of each model, its captions, and what a
+// status group changes on it.
+#include "monitor/statuspage.h"
+#include "parameters/parametertable.h"
+#include "shell/programstate.h"
+#include "support/monitorrig.h"
+
+#include <QDial>
+#include <QLineEdit>
+#include <QTest>
+
+using monitortest::Rig;
+using vestrel::StatusBox;
+
+namespace {
+
+QStringList captionTexts(const QWidget* group)
+{
+    QStringList texts;
+    for (const QLabel* label : group->findChildren<QLabel*>())
+        if (!label->text().isEmpty())
+            texts << label->text();
+    return texts;
+}
+
+} // namespace
+
+class StatusPageTest : public QObject {
+    Q_OBJECT
+private slots:
+    // The page build of the parameter pages leaves the extractor mode at 0.
+    void init() { vestrel::hubaMode = 0; }
+
+    void layouts_data()
+    {
+        QTest::addColumn<int>("model");
+        QTest::addColumn<QList<int>>("roles");
+        QTest::addColumn<int>("inputLeds");
+        QTest::addColumn<int>("outputLeds");
+        QTest::addColumn<QStringList>("captions");
+        const QList<int> common{int(StatusBox::SmokeTemperature), int(StatusBox::AirTemperature),
+                                int(StatusBox::Power), int(StatusBox::EnvironmentFan),
+                                int(StatusBox::SmokeExtractor), int(StatusBox::Cochlea),
+                                int(StatusBox::StateCode), int(StatusBox::StateText),
+                                int(StatusBox::SetValue), int(StatusBox::EncoderCurrent),
+                                int(StatusBox::InstantaneousPressure), int(StatusBox::AveragePressure)};
+        QTest::newRow("SOLIS") << 1
+            << (common + QList<int>{int(StatusBox::Potentiometer), int(StatusBox::FuelCorrection), int(StatusBox::Alarm)})
+            << 0 << 0
+            << QStringList{"Smoke Temperature", "Potenziometer", "Fuel Correction", "Encoder Set",
+                           "Encoder Current", "Instantaneous pressure", "Average pressure"};
+        QTest::newRow("UNDA") << 2
+            << (common + QList<int>{int(StatusBox::WaterProbe), int(StatusBox::WaterPressure)})
+            << 5 << 2
+            << QStringList{"Water probe", "KTR 500", "Depressimetro\n(INP-G)", "Pellet thermostat\n(INP-D)",
+                           "Fluxstate", "External thermostat", "Heat thermostat\n(INP-T)",
+                           "Heating pump", "Sanitary pump", "Encoder Set"};
+        QTest::newRow("VENTO-DUCT") << 3
+            << (common + QList<int>{int(StatusBox::ProbeChannel1), int(StatusBox::Channel1), int(StatusBox::Channel2)})
+            << 5 << 0
+            << QStringList{"Probe channel 1", "Channel 1", "Channel 2", "Depressimetro\n(INP-G)",
+                           "External thermostat\nchannel 2", "External thermostat",
+                           "Heat thermostat\n(INP-T)", "Encoder Set"};
+    }
+
+    void layouts()
+    {
+        QFETCH(int, model);
+        QFETCH(QList<int>, roles);
+        QFETCH(int, inputLeds);
+        QFETCH(int, outputLeds);
+        QFETCH(QStringList, captions);
+        Rig rig(model);
+        QCOMPARE(rig.status.builtModel(), model);
+        QSet<QLineEdit*> distinct;
+        for (int role = 0; role <= int(StatusBox::Channel2); ++role) {
+            QLineEdit* box = rig.status.box(StatusBox(role));
+            QCOMPARE(box != nullptr, roles.contains(role));
+            if (box) {
+                QVERIFY(box->isReadOnly());
+                distinct.insert(box);
+            }
+        }
+        QCOMPARE(distinct.size(), roles.size()); // no box plays two roles
+        QCOMPARE(rig.status.inputLed(inputLeds - 1) != nullptr, inputLeds > 0);
+        QVERIFY(!rig.status.inputLed(inputLeds));
+        QCOMPARE(rig.status.outputLed(outputLeds - 1) != nullptr, outputLeds > 0);
+        QVERIFY(!rig.status.outputLed(outputLeds));
+        QCOMPARE(rig.status.potentiometerDial() != nullptr, model == 1);
+        const QStringList shown = captionTexts(rig.debug.group);
+        for (const QString& caption : captions)
+            QVERIFY2(shown.contains(caption), qPrintable(caption));
+        // The page is built once per run.
+        rig.status.build(model == 1 ? 2 : 1);
+        QCOMPARE(rig.status.builtModel(), model);
+    }
+
+    void solisNamesAndDials()
+    {
+        Rig rig(1);
+        for (const char* name : {"tSmoke", "tAir", "potenz", "envFanSpeed", "smokeExtrFan", "cochlea",
+                                 "stStove", "stoveStatus", "roundsLevel", "encoder", "fuelCorr",
+                                 "currentPressureReading", "averagePressureReading", "alarmDisplaying"})
+            QVERIFY2(rig.debug.group->findChild<QLineEdit*>(name), name);
+        QCOMPARE(rig.debug.group->findChild<QLineEdit*>("stoveStatus"), rig.status.box(StatusBox::StateText));
+        QDial* pot = rig.debug.group->findChild<QDial*>("potentiometerDial");
+        QDial* fuel = rig.debug.group->findChild<QDial*>("fuelCorrectionDial");
+        QVERIFY(pot && fuel);
+
+        rig.status.debugSlot(3, 50, 45, 100);
+        QCOMPARE(pot->value(), 50);
+        QCOMPARE(fuel->value(), 0);
+        QCOMPARE(rig.status.box(StatusBox::StateText)->text(), QString("Stove On (modulation)"));
+        QCOMPARE(rig.status.box(StatusBox::StateCode)->text(), QString("13"));
+        // Out of range: the dials stop at their ends, the boxes show the value as it came.
+        rig.status.debugSlot(3, 500, 8, 250);
+        QCOMPARE(pot->value(), 100);
+        QCOMPARE(fuel->value(), 1000);
+        QCOMPARE(rig.status.box(StatusBox::FuelCorrection)->text(), QString("1500"));
+        rig.status.debugSlot(3, 0, 8, 0);
+        QCOMPARE(rig.status.box(StatusBox::FuelCorrection)->text(), QString("-1000"));
+
+        // Entering the page again empties the boxes; the dials keep their position.
+        rig.status.prepare();
+        QVERIFY(rig.status.box(StatusBox::Potentiometer)->text().isEmpty());
+        QCOMPARE(fuel->value(), -1000);
+    }
+
+    void setCaptionFollowsHubaMode()
+    {
+        Rig rig(3);
+        QVERIFY(captionTexts(rig.debug.group).contains("Encoder Set"));
+        vestrel::hubaMode = 1;
+        rig.status.applyTexts();
+        QVERIFY(captionTexts(rig.debug.group).contains("Huba Set"));
+        QVERIFY(!captionTexts(rig.debug.group).contains("Encoder Set"));
+        rig.status.debugSlot(4, 150, 140, 0);
+        QCOMPARE(rig.status.box(StatusBox::SetValue)->text(), QString("150"));
+        vestrel::hubaMode = 0;
+        rig.status.debugSlot(4, 150, 140, 0);
+        QCOMPARE(rig.status.box(StatusBox::SetValue)->text(), QString("1500"));
+    }
+
+    void groupsKeptForTheRecorder()
+    {
+        Rig rig(2);
+        QCOMPARE(rig.status.groupRecords(), QStringList(6));
+        rig.status.debugSlot(1, 180, 22, 3);
+        rig.status.debugSlot(5, 24, 3, 4);
+        QCOMPARE(rig.status.groupRecords().at(0), QString("180;22;3;"));
+        QCOMPARE(rig.status.groupRecords().at(4), QString("1;1;3;4;"));
+        QCOMPARE(rig.status.box(StatusBox::SmokeTemperature)->text(), QString("180"));
+
+        // A group UNDA lacks and any group with no model change nothing.
+        const QStringList before = rig.status.groupRecords();
+        rig.status.debugSlot(6, 8, 0, 0);
+        rig.status.debugSlot(0, 1, 1, 1);
+        vestrel::modelType = 0;
+        rig.status.debugSlot(1, 9, 9, 9);
+        QCOMPARE(rig.status.groupRecords(), before);
+        QCOMPARE(rig.status.box(StatusBox::SmokeTemperature)->text(), QString("180"));
+
+        // Entering the page again keeps the fragments (recordings go on with them).
+        rig.status.prepare();
+        QCOMPARE(rig.status.groupRecords(), before);
+    }
+
+    void layoutOfAnotherModel()
+    {
+        // The page stays as first built when a board of another model is identified:
+        // values the layout has no box for are not shown, and nothing breaks.
+        Rig rig(1);
+        vestrel::modelType = 2;
+        rig.status.debugSlot(3, 61, 8, 0xAA);
+        rig.status.debugSlot(4, 150, 140, 25);
+        QCOMPARE(rig.status.box(StatusBox::StateText)->text(), QString("Stove Off"));
+        QCOMPARE(rig.status.box(StatusBox::SetValue)->text(), QString("1500"));
+        QVERIFY(!rig.status.box(StatusBox::WaterProbe));
+    }
+};
+
+QTEST_MAIN(StatusPageTest)
+#include "test_statuspage.moc"
