@@ -65,11 +65,7 @@ bool readSized(const Target &t, int size, int32_t *value)
     uint8_t b[4];
     if (!readMemory(t.wire, t.at, size, b))
         return false;
-    switch (size) {
-    case 1: *value = int8_t(b[0]); break;
-    case 2: *value = int16_t(getBE16(b)); break;
-    default: *value = int32_t(getBE32(b)); break;
-    }
+    *value = decodeValue(b, size);
     return true;
 }
 
@@ -220,21 +216,10 @@ int writeOutputs(uint8_t address, const unsigned char *bits, int n)
 
 // ---- Parameter tables --------------------------------------------------------------
 
-constexpr int kRecordSize = 32;
 constexpr int kTextSize = 80;
 constexpr int kAxisArea = 320;
 // Indexes are 16-bit signed: a table never has more records than that.
 constexpr int kMaxRecords = 32767;
-
-struct ParameterRecord {
-    uint16_t text = 0;
-    uint32_t valueAddress = 0;
-    uint16_t kind = 0;
-    uint8_t attributeHigh = 0;
-    uint8_t attributeLow = 0;
-    uint32_t attribute1 = 0;
-    uint32_t attribute2 = 0;
-};
 
 bool readRecord(const Target &t, int table, int index, ParameterRecord *r)
 {
@@ -242,13 +227,7 @@ bool readRecord(const Target &t, int table, int index, ParameterRecord *r)
     const uint32_t at = t.record->functions[table] + uint32_t(kRecordSize) * uint32_t(index);
     if (!readMemory(t.wire, at, kRecordSize, b))
         return false;
-    r->text = getBE16(b);
-    r->valueAddress = getBE32(b + 4);
-    r->kind = getBE16(b + 8);
-    r->attributeHigh = b[12];
-    r->attributeLow = b[13];
-    r->attribute1 = getBE32(b + 16);
-    r->attribute2 = getBE32(b + 20);
+    *r = parseParameterRecord(b);
     return true;
 }
 
@@ -265,17 +244,6 @@ int countRecords(uint8_t address, int table)
             return i;
     }
     return 0;
-}
-
-// Value size of a record's kind: 0 word, 1 long, 3 byte (general table only).
-int kindSize(uint16_t kind, bool axis)
-{
-    switch (kind) {
-    case 0: return 2;
-    case 1: return 4;
-    case 3: return axis ? 0 : 1;
-    default: return 0;
-    }
 }
 
 // Where a parameter's value lives: general values at their address, axis values in
@@ -309,7 +277,7 @@ int getParameter(uint8_t address, int index, int axis, const ParameterOut &out)
         return 0;
     if (p.valueAddress == 0)
         return -1;
-    const int size = kindSize(p.kind, isAxis);
+    const int size = parameterKindSize(p.kind, isAxis);
     if (size == 0)
         return 0;
     Target v = t;
@@ -359,7 +327,7 @@ int setParameter(uint8_t address, int index, int axis, const int *value)
         return 0;
     if (p.valueAddress == 0)
         return -1;
-    const int size = kindSize(p.kind, isAxis);
+    const int size = parameterKindSize(p.kind, isAxis);
     if (size == 0)
         return 0;
     Target v = t;
@@ -382,7 +350,7 @@ int pressKey(uint8_t address, short key, bool announce)
     putBE32(data, mask);
     putBE16(data + 4, code);
     const std::size_t n = buildRequest(requestBuffer, t.wire, PressKey, 6, uint32_t(key), data, 6);
-    if (exchange(n, PressKey, false, kHeaderSize, nullptr))
+    if (exchange(n, PressKey, false, kHeaderSize))
         return 1;
     return announce ? -2 : 0;
 }
@@ -572,10 +540,11 @@ FXCOMM_API int GetAddrFun(unsigned char a, const char *name, int *functionAddres
         return 0;
     const std::size_t n = buildRequest(requestBuffer, a, LookupFunction, uint8_t(length + 1), 0,
                                        reinterpret_cast<const uint8_t *>(name), length + 1);
-    Answer ans;
-    if (!exchange(n, LookupFunction, true, 16, &ans, 4))
+    uint32_t found = 0;
+    const auto check = [&](const uint8_t *b, std::size_t l) { return parseLookupAnswer(b, l, &found); };
+    if (!exchange(n, LookupFunction, true, 16, check))
         return 0;
-    *functionAddress = int32_t(getBE32(ans.data));
+    *functionAddress = int32_t(found);
     return 1;
 }
 

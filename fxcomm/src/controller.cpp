@@ -100,7 +100,7 @@ ControllerRecord *configuredRecord(uint8_t address, uint8_t *wireAddress)
 }
 
 bool exchange(std::size_t requestLength, uint8_t command, bool withData, std::size_t expected,
-              Answer *answer, int minData, int maxData)
+              const AnswerCheck &check)
 {
     for (int attempt = 0; attempt < kTries; ++attempt) {
         if (!portOpen())
@@ -108,14 +108,10 @@ bool exchange(std::size_t requestLength, uint8_t command, bool withData, std::si
         send(requestLength);
         if (!waitAnswer(expected, command, withData))
             continue;
-        Answer a;
-        if (!findAnswer(answerBuffer, answerLength, command, withData, &a))
-            continue;
-        if (withData && (a.length < minData || a.length > maxData))
-            continue;
-        if (answer)
-            *answer = a;
-        return true;
+        const bool ok = check ? check(answerBuffer, answerLength)
+                              : findAnswer(answerBuffer, answerLength, command, withData, nullptr);
+        if (ok)
+            return true;
     }
     return false;
 }
@@ -123,7 +119,7 @@ bool exchange(std::size_t requestLength, uint8_t command, bool withData, std::si
 bool simpleExchange(uint8_t address, uint8_t command, uint8_t byte5, uint32_t argument)
 {
     const std::size_t n = buildRequest(requestBuffer, address, command, byte5, argument);
-    return exchange(n, command, false, kHeaderSize, nullptr);
+    return exchange(n, command, false, kHeaderSize);
 }
 
 bool longExchange(uint8_t address, uint8_t command, uint8_t byte5, uint32_t argument,
@@ -166,9 +162,8 @@ bool readMemory(uint8_t address, uint32_t start, long count, uint8_t *buffer)
         const int chunk = int(std::min<long>(count, kMaxChunk));
         const std::size_t n = buildRequest(requestBuffer, address, ReadMemory, uint8_t(chunk), start);
         Answer a;
-        // An answer carrying no data or more than asked would stall or overrun the
-        // transfer: it counts as a failed try.
-        if (!exchange(n, ReadMemory, true, std::size_t(chunk) + 12, &a, 1, chunk))
+        const auto check = [&](const uint8_t *b, std::size_t l) { return parseReadAnswer(b, l, chunk, &a); };
+        if (!exchange(n, ReadMemory, true, std::size_t(chunk) + 12, check))
             return false;
         std::memcpy(buffer, a.data, a.length);
         buffer += a.length;
@@ -186,7 +181,7 @@ bool writeMemory(uint8_t address, uint8_t command, uint32_t start, long count, c
         const int chunk = int(std::min<long>(count, kMaxChunk));
         const std::size_t n =
             buildRequest(requestBuffer, address, command, uint8_t(chunk), start, data, std::size_t(chunk));
-        if (!exchange(n, command, false, kHeaderSize, nullptr))
+        if (!exchange(n, command, false, kHeaderSize))
             return false;
         data += chunk;
         start += uint32_t(chunk);
@@ -265,7 +260,7 @@ int loadFile(uint8_t address, const char *path, bool ex, uint32_t ramAddress, bo
     putBE32(data + 12, base + 16);
     putBE32(data + 16, uint32_t(size));
     const std::size_t n = buildRequest(requestBuffer, wire, RegisterFile, 20, base, data, 20);
-    return exchange(n, RegisterFile, false, kHeaderSize, nullptr) ? 1 : 0;
+    return exchange(n, RegisterFile, false, kHeaderSize) ? 1 : 0;
 }
 
 } // namespace
@@ -343,23 +338,21 @@ FXCOMM_API int ReadConf(unsigned char address)
     const uint8_t wire = uint8_t(a);
 
     std::size_t n = buildRequest(requestBuffer, wire, ReadVersion, 0, 0);
-    Answer ans;
-    if (!exchange(n, ReadVersion, true, 0, &ans))
+    const auto version = [&](const uint8_t *b, std::size_t l) { return parseVersionAnswer(b, l, r.version); };
+    if (!exchange(n, ReadVersion, true, 0, version))
         return -6;
-    const std::size_t len = std::min<std::size_t>(ans.length, sizeof r.version - 1);
-    std::memcpy(r.version, ans.data, len);
-    r.version[len] = '\0';
 
     const int type = controllerType();
     for (int entry = 0; entry < kFunctionEntries; ++entry) {
         if (!entryQueried(entry, type))
             continue;
         const uint8_t code = functionCode(entry);
-        const int offset = functionAddressOffset(code);
         n = buildRequest(requestBuffer, wire, ReadFunctionAddress, 0, code);
-        if (!exchange(n, ReadFunctionAddress, true, 0, &ans, offset + 4))
+        const auto address = [&](const uint8_t *b, std::size_t l) {
+            return parseFunctionAddress(b, l, code, &r.functions[entry]);
+        };
+        if (!exchange(n, ReadFunctionAddress, true, 0, address))
             return -6;
-        r.functions[entry] = getBE32(ans.data + offset);
     }
     r.configured = 1;
     return 0;

@@ -86,6 +86,84 @@ bool findAnswer(const uint8_t *bytes, std::size_t length, uint8_t command, bool 
     return true;
 }
 
+bool parseReadAnswer(const uint8_t *bytes, std::size_t length, int asked, Answer *answer)
+{
+    Answer a;
+    if (!findAnswer(bytes, length, ReadMemory, true, &a) || a.length < 1 || a.length > asked)
+        return false;
+    if (answer)
+        *answer = a;
+    return true;
+}
+
+bool parseFunctionAddress(const uint8_t *bytes, std::size_t length, uint8_t code,
+                          uint32_t *address)
+{
+    Answer a;
+    const int offset = functionAddressOffset(code);
+    if (!findAnswer(bytes, length, ReadFunctionAddress, true, &a) || a.length < offset + 4)
+        return false;
+    *address = getBE32(a.data + offset);
+    return true;
+}
+
+bool parseLookupAnswer(const uint8_t *bytes, std::size_t length, uint32_t *address)
+{
+    Answer a;
+    if (!findAnswer(bytes, length, LookupFunction, true, &a) || a.length < 4)
+        return false;
+    *address = getBE32(a.data);
+    return true;
+}
+
+bool parseVersionAnswer(const uint8_t *bytes, std::size_t length, char text[80])
+{
+    Answer a;
+    if (!findAnswer(bytes, length, ReadVersion, true, &a))
+        return false;
+    const std::size_t n = a.length < 79 ? a.length : 79;
+    std::memcpy(text, a.data, n);
+    text[n] = '\0';
+    return true;
+}
+
+bool parseAcknowledgement(const uint8_t *bytes, std::size_t length, uint8_t command)
+{
+    return findAnswer(bytes, length, command, false, nullptr);
+}
+
+ParameterRecord parseParameterRecord(const uint8_t record[kRecordSize])
+{
+    ParameterRecord r;
+    r.text = getBE16(record);
+    r.valueAddress = getBE32(record + 4);
+    r.kind = getBE16(record + 8);
+    r.attributeHigh = record[12];
+    r.attributeLow = record[13];
+    r.attribute1 = getBE32(record + 16);
+    r.attribute2 = getBE32(record + 20);
+    return r;
+}
+
+int parameterKindSize(uint16_t kind, bool axisTable)
+{
+    switch (kind) {
+    case 0: return 2;
+    case 1: return 4;
+    case 3: return axisTable ? 0 : 1;
+    default: return 0;
+    }
+}
+
+int32_t decodeValue(const uint8_t *bytes, int size)
+{
+    switch (size) {
+    case 1: return int8_t(bytes[0]);
+    case 2: return int16_t(getBE16(bytes));
+    default: return int32_t(getBE32(bytes));
+    }
+}
+
 void fileDescriptorName(const char *path, uint8_t name[12])
 {
     const char *base = path ? path : "";

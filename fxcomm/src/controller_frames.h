@@ -63,6 +63,41 @@ inline bool answerComplete(const uint8_t *bytes, std::size_t length, uint8_t com
     return findAnswer(bytes, length, command, withData, &a);
 }
 
+// Answer parsers of the operations. Each takes any received bytes and succeeds only
+// on a complete, checked answer whose data are what the operation needs.
+
+// Memory read of `asked` bytes: 1..asked data bytes (no data, or more than asked,
+// would stall or overrun the transfer).
+bool parseReadAnswer(const uint8_t *bytes, std::size_t length, int asked, Answer *answer);
+// Function address for `code`: at data bytes 0-3 for codes 80 and 4, else 4-7.
+bool parseFunctionAddress(const uint8_t *bytes, std::size_t length, uint8_t code,
+                          uint32_t *address);
+// Function address looked up by name: data bytes 0-3.
+bool parseLookupAnswer(const uint8_t *bytes, std::size_t length, uint32_t *address);
+// Version text: at most 79 characters and a terminating zero into text.
+bool parseVersionAnswer(const uint8_t *bytes, std::size_t length, char text[80]);
+// Acknowledgement (header only) echoing `command`.
+bool parseAcknowledgement(const uint8_t *bytes, std::size_t length, uint8_t command);
+
+// A 32-byte parameter descriptor record.
+struct ParameterRecord {
+    uint16_t text = 0;           // text number, from 1
+    uint32_t valueAddress = 0;   // 0: no value
+    uint16_t kind = 0;           // 0 word, 1 long, 3 byte
+    uint8_t attributeHigh = 0;
+    uint8_t attributeLow = 0;
+    uint32_t attribute1 = 0;
+    uint32_t attribute2 = 0;
+};
+inline constexpr std::size_t kRecordSize = 32;
+ParameterRecord parseParameterRecord(const uint8_t record[kRecordSize]);
+// Value size of a record's kind, 0 for a kind the table may not hold (byte values
+// exist only in the general table).
+int parameterKindSize(uint16_t kind, bool axisTable);
+
+// A signed big-endian value of 1, 2 or 4 bytes, sign-extended.
+int32_t decodeValue(const uint8_t *bytes, int size);
+
 // Big-endian helpers.
 uint32_t getBE32(const uint8_t *p);
 uint16_t getBE16(const uint8_t *p);

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace fxcomm::ctl {
 
@@ -27,12 +28,15 @@ ControllerRecord &record(int controller);
 // and the address that goes on the wire, or nullptr when the operation must not send.
 ControllerRecord *configuredRecord(uint8_t address, uint8_t *wireAddress);
 
+// Checks a received answer and takes what the operation needs from it.
+using AnswerCheck = std::function<bool(const uint8_t *bytes, std::size_t length)>;
+
 // Sends the request held in the shared request buffer and waits for the answer to
 // `command`, up to three times. `expected` is the whole answer length when known
-// (0: any length). With withData the answer's data block is checked too; `minData`
-// and `maxData` bound its length (a try whose answer falls outside is a failure).
+// (0: any length); withData says whether the answer carries a data block. `check`
+// decides whether a try succeeded; without it the answer only has to be found.
 bool exchange(std::size_t requestLength, uint8_t command, bool withData,
-              std::size_t expected, Answer *answer, int minData = 0, int maxData = 255);
+              std::size_t expected, const AnswerCheck &check = {});
 
 // Header-only request and acknowledgement, three tries.
 bool simpleExchange(uint8_t address, uint8_t command, uint8_t byte5, uint32_t argument);

@@ -226,3 +226,91 @@ TEST(ControllerFrames, PackingAndTables)
     for (const Row &r : rows)
         EXPECT_EQ(recordAddress(r.address), r.record) << int(r.address);
 }
+
+TEST(ControllerFrames, OperationAnswers)
+{
+    // Memory read answers: 1..asked data bytes.
+    struct ReadRow {
+        const char *name;
+        Bytes bytes;
+        int asked;
+        bool ok;
+    };
+    const ReadRow reads[] = {
+        {"as asked", answer(ReadMemory, {1, 2, 3}), 3, true},
+        {"fewer than asked", answer(ReadMemory, {1, 2}), 3, true},
+        {"no data", answer(ReadMemory, {}), 3, false},
+        {"more than asked", answer(ReadMemory, {1, 2, 3, 4}), 3, false},
+        {"acknowledgement instead", answer(WriteMemory, {}, false), 3, false},
+    };
+    for (const ReadRow &r : reads) {
+        Answer a;
+        EXPECT_EQ(parseReadAnswer(r.bytes.data(), r.bytes.size(), r.asked, &a), r.ok) << r.name;
+    }
+
+    // Function addresses: codes 80 and 4 in data bytes 0-3, the others in 4-7.
+    const Bytes eight = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
+    struct AddressRow {
+        const char *name;
+        Bytes bytes;
+        uint8_t code;
+        bool ok;
+        uint32_t address;
+    };
+    const AddressRow addresses[] = {
+        {"code 80", answer(ReadFunctionAddress, eight), 80, true, 0x11223344},
+        {"code 4", answer(ReadFunctionAddress, eight), 4, true, 0x11223344},
+        {"code 85", answer(ReadFunctionAddress, eight), 85, true, 0x55667788},
+        {"code 85, four bytes only", answer(ReadFunctionAddress, {1, 2, 3, 4}), 85, false, 0},
+        {"code 80, three bytes", answer(ReadFunctionAddress, {1, 2, 3}), 80, false, 0},
+    };
+    for (const AddressRow &r : addresses) {
+        uint32_t got = 0;
+        EXPECT_EQ(parseFunctionAddress(r.bytes.data(), r.bytes.size(), r.code, &got), r.ok) << r.name;
+        EXPECT_EQ(got, r.address) << r.name;
+    }
+    uint32_t found = 0;
+    const Bytes lookup = answer(LookupFunction, {0, 0, 0x80, 0});
+    EXPECT_TRUE(parseLookupAnswer(lookup.data(), lookup.size(), &found));
+    EXPECT_EQ(found, 0x8000u);
+    const Bytes shortLookup = answer(LookupFunction, {0, 0x80});
+    EXPECT_FALSE(parseLookupAnswer(shortLookup.data(), shortLookup.size(), &found));
+
+    // Version texts keep at most 79 characters.
+    char text[80];
+    const Bytes longText = answer(ReadVersion, Bytes(120, 'v'));
+    ASSERT_TRUE(parseVersionAnswer(longText.data(), longText.size(), text));
+    EXPECT_EQ(std::string(text), std::string(79, 'v'));
+    const Bytes empty = answer(ReadVersion, {});
+    ASSERT_TRUE(parseVersionAnswer(empty.data(), empty.size(), text));
+    EXPECT_STREQ(text, "");
+}
+
+TEST(ControllerFrames, ParameterRecords)
+{
+    const uint8_t raw[32] = {0x00, 0x07, 0xEE, 0xEE, 0x00, 0x10, 0x20, 0x30, 0x00, 0x01, 0xEE,
+                             0xEE, 0xA1, 0xB2, 0xEE, 0xEE, 0xFF, 0xFF, 0xFF, 0xF6, 0x00, 0x00,
+                             0x01, 0x00};
+    const ParameterRecord r = parseParameterRecord(raw);
+    EXPECT_EQ(r.text, 7);
+    EXPECT_EQ(r.valueAddress, 0x00102030u);
+    EXPECT_EQ(r.kind, 1);
+    EXPECT_EQ(r.attributeHigh, 0xA1);
+    EXPECT_EQ(r.attributeLow, 0xB2);
+    EXPECT_EQ(int32_t(r.attribute1), -10);
+    EXPECT_EQ(r.attribute2, 256u);
+
+    struct Row {
+        uint16_t kind;
+        bool axis;
+        int size;
+    };
+    for (const Row k : {Row{0, false, 2}, Row{1, true, 4}, Row{3, false, 1}, Row{3, true, 0},
+                        Row{2, false, 0}, Row{0xFFFF, false, 0}})
+        EXPECT_EQ(parameterKindSize(k.kind, k.axis), k.size) << k.kind << "/" << k.axis;
+
+    const uint8_t v[4] = {0xFF, 0xFE, 0x00, 0x01};
+    EXPECT_EQ(decodeValue(v, 1), -1);
+    EXPECT_EQ(decodeValue(v, 2), -2);
+    EXPECT_EQ(decodeValue(v, 4), int32_t(0xFFFE0001));
+}
