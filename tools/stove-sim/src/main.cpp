@@ -14,6 +14,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <termios.h>
@@ -326,6 +327,16 @@ int Simulator::pollTimeout(Clock::time_point now) const
 
 void Simulator::hangUp()
 {
+    // Closing the line discards what the other side has not read yet: give it up to a
+    // second to take the last reply first (the terminal passes written bytes on a moment
+    // later, so look only after a short while).
+    ::poll(nullptr, 0, 100);
+    for (int i = 0; i < 100; ++i) {
+        int unread = 0;
+        if (::ioctl(slave_, FIONREAD, &unread) != 0 || unread == 0)
+            break;
+        ::poll(nullptr, 0, 10);
+    }
     log("NOTE", "hanging up after " + std::to_string(replies_) + " replies");
     shutdown();
     std::exit(0);
