@@ -1,0 +1,246 @@
+// The firmware update against the simulated board's bootloader: images made by
+// srec_cat from random data end up in the board's flash byte for byte, for each board
+// configuration; a corrupt read-back is counted; a dropped line ends in failure; the
+// bootloader probe asks Retry/Abort.
+#include "common/shell.h"
+#include "common/testsupport/simboard.h"
+#include "firmware/firmwareupdate.h"
+#include "shell/programstate.h"
+
+#include <fxcomm.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLCDNumber>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+using vestrel::testing::SimBoard;
+using vestrel::testing::TempHome;
+
+namespace {
+
+class PortShell : public vestrel::Shell {
+public:
+    bool connected = false;
+    int opens = 0;
+    QWidget* mainWindow() override { return nullptr; }
+    SerialThread& pollingThread() override { std::abort(); }
+    bool isConnected() const override { return connected; }
+    int openBoardPort() override
+    {
+        ++opens;
+        QMutexLocker lock(&vestrel::portMutex());
+        const int r = OpenComm(0, 19200, 0, 20, 1, 1);
+        connected = r == 0;
+        return r;
+    }
+    void closeBoardPort() override
+    {
+        QMutexLocker lock(&vestrel::portMutex());
+        CloseComm();
+        connected = false;
+    }
+    QColor editHighlightColour() const override { return {}; }
+    void applyParameterTexts(int) override {}
+    bool pagesBuilt() const override { return false; }
+    void buildModelPages() override {}
+    void prepareTestPage() override {}
+    void prepareStatusPage() override {}
+};
+
+class ScriptedDialogs : public FirmwareDialogs {
+public:
+    QString image;
+    QList<bool> retries; // answers to the bootloader box, in order
+    int probeBoxes = 0;
+    QStringList shown;   // "information: ...", "warning: ...", "critical: ..."
+
+    QString chooseImage(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        return image;
+    }
+    bool retryProbe(const QString&) override
+    {
+        ++probeBoxes;
+        return retries.isEmpty() ? false : retries.takeFirst();
+    }
+    void information(QWidget*, const QString&, const QString& t) override { shown << "information: " + t; }
+    void warning(QWidget*, const QString&, const QString& t) override { shown << "warning: " + t; }
+    void critical(QWidget*, const QString&, const QString& t) override { shown << "critical: " + t; }
+};
+
+} // namespace
+
+class FirmwareE2E : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+    struct Rig {
+        TempHome home;
+        QWidget page;
+        QComboBox* models = new QComboBox(&page);
+        QCheckBox* eeprom = new QCheckBox(&page);
+        QLCDNumber* errors = new QLCDNumber(&page);
+        QLabel* result = new QLabel(&page);
+        QLineEdit* fileLine = new QLineEdit(&page);
+        PortShell shell;
+        ScriptedDialogs* dialogs = new ScriptedDialogs;
+        FirmwareUpdate update{shell, &page};
+
+        explicit Rig(const QString& configuration)
+        {
+            models->setObjectName(QStringLiteral("modelComboBox"));
+            eeprom->setObjectName(QStringLiteral("eepromCheckBox"));
+            errors->setObjectName(QStringLiteral("writeErrorLcdNumber"));
+            result->setObjectName(QStringLiteral("confirmationUpdateFWLabel"));
+            fileLine->setObjectName(QStringLiteral("motFileLineEdit"));
+            models->addItem(configuration, configuration);
+            update.setDialogs(std::unique_ptr<FirmwareDialogs>(dialogs));
+        }
+    };
+
+    // Random bytes from `start`, as srec_cat writes them into an image; returns the
+    // image path and the binary srec_cat reads back from it.
+    QPair<QString, QByteArray> makeImage(const QString& name, int size, int start = 0x4000)
+    {
+        QByteArray random(size, '\0');
+        for (char& c : random)
+            c = char(QRandomGenerator::global()->bounded(256));
+        const QString bin = dir.filePath(name + QStringLiteral(".bin"));
+        const QString mot = dir.filePath(name + QStringLiteral(".mot"));
+        const QString back = dir.filePath(name + QStringLiteral(".back"));
+        QFile f(bin);
+        f.open(QIODevice::WriteOnly);
+        f.write(random);
+        f.close();
+        auto run = [](const QStringList& args) {
+            QProcess p;
+            p.start(QStringLiteral("srec_cat"), args);
+            return p.waitForFinished(30000) && p.exitCode() == 0;
+        };
+        const QString offset = QStringLiteral("0x%1").arg(start, 0, 16);
+        if (!run({bin, "-binary", "-offset", offset, "-o", mot, "-motorola",
+                  "-address-length=3", "-header", "", "-execution-start-address=0",
+                  "-disable=data-count"}))
+            qFatal("srec_cat could not write the image");
+        if (!run({mot, "-motorola", "-offset", "-" + offset, "-o", back, "-binary"}))
+            qFatal("srec_cat could not read the image back");
+        QFile b(back);
+        b.open(QIODevice::ReadOnly);
+        return {mot, b.readAll()};
+    }
+
+    static QByteArray flashDump(const QString& path)
+    {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll(); // flash from 0x002000
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(dir.isValid()); }
+
+    void imagesLandInFlashForEachConfiguration_data()
+    {
+        QTest::addColumn<QString>("configuration");
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<bool>("bootloader");
+        QTest::newRow("Solis") << "Solis" << "SOLIS" << false;
+        QTest::newRow("Display") << "Display 2x16 Unda/Vento" << "UNDA" << true;
+        QTest::newRow("Touch Screen") << "Touch Screen Unda/Vento" << "VENTO-DUCT" << true;
+    }
+
+    void imagesLandInFlashForEachConfiguration()
+    {
+        QFETCH(QString, configuration);
+        QFETCH(QString, model);
+        QFETCH(bool, bootloader);
+        const QString dump = dir.filePath(model + QStringLiteral(".flash"));
+        QStringList args{QStringLiteral("--flash-dump"), dump};
+        if (bootloader)
+            args << QStringLiteral("--bootloader");
+        SimBoard sim(model, args);
+        QVERIFY(sim.start(0));
+        Rig rig(configuration);
+        // From 0xF000 to 0x15000: across both program sectors and above both
+        // verification limits.
+        const int start = 0xF000;
+        const auto [mot, expected] = makeImage(model, 0x6000, start);
+        rig.dialogs->image = mot;
+        rig.update.updateFWSlot();
+
+        QVERIFY2(rig.dialogs->shown.last().startsWith("information: "),
+                 qPrintable(rig.dialogs->shown.join('\n')));
+        QVERIFY(!rig.shell.connected);
+        QCOMPARE(rig.errors->intValue(), 0);
+        QCOMPARE(rig.fileLine->text(), mot);
+        QCOMPARE(rig.result->pixmap().toImage(),
+                 QPixmap(QStringLiteral(":/icons/Resources/confirmed.png")).toImage());
+        if (!bootloader) // the board was asked to restart into its bootloader first
+            QVERIFY(rig.dialogs->shown.first().startsWith("warning: "));
+        sim.stop();
+        const QByteArray flash = flashDump(dump);
+        const int at = start - 0x2000;
+        QVERIFY(flash.size() >= at + expected.size());
+        QCOMPARE(flash.mid(at, expected.size()).toHex(), expected.toHex());
+    }
+
+    void corruptReadBackIsCounted()
+    {
+        SimBoard sim(QStringLiteral("UNDA"), {QStringLiteral("--bootloader"),
+                                              QStringLiteral("--corrupt-readback")});
+        QVERIFY(sim.start(0));
+        Rig rig(QStringLiteral("Display 2x16 Unda/Vento"));
+        rig.dialogs->image = makeImage(QStringLiteral("corrupt"), 2048).first;
+        rig.update.updateFWSlot();
+        QVERIFY(rig.errors->intValue() > 0);
+    }
+
+    void droppedLineNeverEndsInSuccess()
+    {
+        SimBoard sim(QStringLiteral("UNDA"), {QStringLiteral("--bootloader"),
+                                              QStringLiteral("--drop-after-writes"),
+                                              QStringLiteral("20")});
+        QVERIFY(sim.start(0));
+        Rig rig(QStringLiteral("Touch Screen Unda/Vento"));
+        rig.dialogs->image = makeImage(QStringLiteral("dropped"), 4096).first;
+        rig.update.updateFWSlot();
+        QVERIFY2(!rig.dialogs->shown.isEmpty() && rig.dialogs->shown.last().startsWith("warning: "),
+                 qPrintable(rig.dialogs->shown.join('\n')));
+        QVERIFY(!rig.dialogs->shown.join('\n').contains("information: "));
+    }
+
+    void probeRetryThenAbortClosesThePort()
+    {
+        SimBoard sim(QStringLiteral("UNDA")); // in service mode: the bootloader never answers
+        QVERIFY(sim.start(0));
+        Rig rig(QStringLiteral("Display 2x16 Unda/Vento"));
+        rig.dialogs->retries = {true, false};
+        rig.update.updateFWSlot();
+        QCOMPARE(rig.dialogs->probeBoxes, 2);
+        QVERIFY(!rig.shell.connected);
+        QVERIFY(rig.dialogs->shown.isEmpty());
+    }
+
+    void unknownConfigurationWritesNothing()
+    {
+        SimBoard sim(QStringLiteral("UNDA"), {QStringLiteral("--bootloader")});
+        QVERIFY(sim.start(0));
+        Rig rig{QString()};
+        rig.update.updateFWSlot();
+        QCOMPARE(rig.shell.opens, 1);
+        QVERIFY(!rig.shell.connected);
+        QVERIFY(rig.dialogs->shown.isEmpty());
+        QVERIFY(sim.commands().isEmpty());
+    }
+};
+
+QTEST_MAIN(FirmwareE2E)
+#include "test_firmware_e2e.moc"
