@@ -1,8 +1,8 @@
 #include "parameters/parameterfile.h"
 
 #include "parameters/parametertable.h"
+#include "shell/settingskeys.h"
 
-#include <QDir>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -95,8 +95,7 @@ double fitToRow(double value, double low, double high, int decimals)
 QString defaultParameterFileName(int modelType, bool lowerCase)
 {
     const QString name = modelName(modelType);
-    return QStringLiteral("par%1default (%2).prm")
-        .arg(QDir::separator(), lowerCase ? name.toLower() : name);
+    return settings::defaultParamsFileName(lowerCase ? name.toLower() : name);
 }
 
 } // namespace vestrel

@@ -1,24 +1,718 @@
 #include "parameters/parameterpages.h"
 
+#include "board/commands.h"
+#include "board/schedules.h"
 #include "common/shell.h"
+#include "parameters/pagelayout.h"
+#include "parameters/parameterfile.h"
+#include "parameters/parametertable.h"
+#include "parameters/prompts.h"
+#include "shell/programstate.h"
+#include "shell/settingskeys.h"
+#include "shell/texts.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QProgressDialog>
+#include <QRadioButton>
+#include <QSaveFile>
+#include <QSignalBlocker>
+#include <QStackedLayout>
+#include <QStackedWidget>
+#include <QToolButton>
+
+using namespace vestrel;
+
+namespace {
+
+// Wait cursor for the life of the object; restore() ends it early (before a box).
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { restore(); }
+    void restore()
+    {
+        if (on_)
+            QApplication::restoreOverrideCursor();
+        on_ = false;
+    }
+
+private:
+    bool on_ = true;
+};
+
+// A window-modal progress window without frame and with a Stop button.
+class Progress : public QProgressDialog {
+public:
+    Progress(QWidget* parent, const QString& label, int maximum)
+        : QProgressDialog(label, text(34), 0, maximum, parent,
+                          Qt::FramelessWindowHint | Qt::WindowTitleHint)
+    {
+        setObjectName(QStringLiteral("parameterProgress"));
+        setWindowModality(Qt::WindowModal);
+        setMinimumDuration(0);
+        setAutoClose(false);
+        setAutoReset(false);
+        setValue(0);
+        show();
+    }
+};
+
+bool readBoardValue(short table, short command, short* value, const Schedule& schedule)
+{
+    return withAttempts(schedule, [&](int pause) { return readParameter(table, command, value, pause); });
+}
+
+bool writeBoardValue(short table, short command, short value, const Schedule& schedule)
+{
+    return withAttempts(schedule, [&](int pause) { return writeParameter(table, command, value, pause); });
+}
+
+bool store(const Schedule& schedule)
+{
+    return withAttempts(schedule, [&](int pause) { return sendModeCommand(2, pause); });
+}
+
+} // namespace
 
 ParameterPages::ParameterPages(vestrel::Shell& shell, QWidget* parametersPage,
                                QObject* slotReceiver, QObject* parent)
-    : QObject(parent), shell_(shell), page_(parametersPage), slotReceiver_(slotReceiver)
+    : QObject(parent), shell_(shell), page_(parametersPage), slotReceiver_(slotReceiver),
+      dialogs_(std::make_unique<DialogPrompts>()), prompts_(dialogs_.get())
 {
 }
 
-void ParameterPages::build(int) {}
-void ParameterPages::applyTexts(int) {}
-QList<QWidget*> ParameterPages::pages() const { return {}; }
-void ParameterPages::memo() {}
-void ParameterPages::viewParameter(QObject*) {}
-void ParameterPages::setParameter(QObject*) {}
-void ParameterPages::userInsertText(QObject*) {}
-void ParameterPages::scrollPage(QObject*) {}
-void ParameterPages::viewAll() {}
-void ParameterPages::setAll() {}
-void ParameterPages::saveToFile() {}
-void ParameterPages::loadFromFile() {}
-void ParameterPages::assignDataBank(QObject*) {}
-void ParameterPages::parDef(QWidget*) {}
+ParameterPages::~ParameterPages() = default;
+
+void ParameterPages::setPrompts(Prompts* prompts)
+{
+    prompts_ = prompts ? prompts : dialogs_.get();
+}
+
+void ParameterPages::report(int kind, const QString& title, const QString& message)
+{
+    prompts_->report(shell_.mainWindow(), static_cast<Prompts::Kind>(kind), title, message);
+}
+
+int ParameterPages::rowCount() const { return boxes_.size(); }
+
+QDoubleSpinBox* ParameterPages::valueBox(int i) const { return boxes_.value(i); }
+QToolButton* ParameterPages::showButton(int i) const { return shows_.value(i); }
+QToolButton* ParameterPages::setButton(int i) const { return sets_.value(i); }
+QLabel* ParameterPages::nameLabel(int i) const { return names_.value(i); }
+QLabel* ParameterPages::unitLabel(int i) const { return units_.value(i); }
+
+bool ParameterPages::isMarked(int i) const
+{
+    return i >= 0 && i < rowCount() && sets_[i]->styleSheet() != savedSetStyle_;
+}
+
+bool ParameterPages::hasValue(int i) const
+{
+    if (i < 0 || i >= rowCount())
+        return false;
+    const QDoubleSpinBox* box = boxes_[i];
+    const QString shown = box->text();
+    return !shown.isEmpty() && !(box->value() == box->minimum() && !box->specialValueText().isEmpty());
+}
+
+QList<QWidget*> ParameterPages::pages() const
+{
+    QList<QWidget*> list;
+    for (QGroupBox* b : pageBoxes_)
+        list << b;
+    return list;
+}
+
+// Build
+
+void ParameterPages::build(int modelType)
+{
+    if (model_ != 0 || parameterCount(modelType) == 0)
+        return; // built once per run, for the first known model
+    auto* group = page_->findChild<QGroupBox*>(QStringLiteral("parametersGB"));
+    if (!group)
+        return;
+    model_ = modelType;
+    currentPage_ = 0;
+
+    stack_ = new QStackedLayout;
+    if (group->layout()) {
+        auto* host = new QWidget(group);
+        host->setLayout(stack_);
+        group->layout()->addWidget(host);
+    } else {
+        group->setLayout(stack_);
+    }
+
+    const int n = parameterCount(model_);
+    names_.fill(nullptr, n);
+    boxes_.fill(nullptr, n);
+    units_.fill(nullptr, n);
+    shows_.fill(nullptr, n);
+    sets_.fill(nullptr, n);
+
+    bool firstSet = true;
+    for (const QList<PageSlot>& pageSlots : pageLayout(model_)) {
+        auto* box = new QGroupBox(group);
+        auto* grid = new QGridLayout;
+        for (const PageSlot& slot : pageSlots) {
+            if (slot.position < 0)
+                continue;
+            const int i = slot.position;
+            const int c = 5 * slot.column;
+            names_[i] = new QLabel(box);
+            boxes_[i] = new QDoubleSpinBox(box);
+            units_[i] = new QLabel(box);
+            shows_[i] = new QToolButton(box);
+            sets_[i] = new QToolButton(box);
+            boxes_[i]->setAlignment(Qt::AlignCenter);
+            boxes_[i]->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+            boxes_[i]->setButtonSymbols(QAbstractSpinBox::NoButtons);
+            boxes_[i]->setObjectName(QStringLiteral("parameterValue%1").arg(i));
+            grid->addWidget(names_[i], slot.row, c, Qt::AlignLeft);
+            grid->addWidget(boxes_[i], slot.row, c + 1, Qt::AlignCenter);
+            grid->addWidget(units_[i], slot.row, c + 2, Qt::AlignLeft);
+            grid->addWidget(shows_[i], slot.row, c + 3, Qt::AlignLeft);
+            grid->addWidget(sets_[i], slot.row, c + 4, Qt::AlignLeft);
+            showButtonMap_.insert(shows_[i], i);
+            setButtonMap_.insert(sets_[i], i);
+            if (firstSet) {
+                savedSetStyle_ = sets_[i]->styleSheet();
+                firstSet = false;
+            }
+            QObject::connect(boxes_[i], SIGNAL(valueChanged(double)), slotReceiver_, SLOT(userInsertText()));
+            QObject::connect(shows_[i], SIGNAL(clicked()), slotReceiver_, SLOT(viewParameter()));
+            QObject::connect(sets_[i], SIGNAL(clicked()), slotReceiver_, SLOT(setParameter()));
+        }
+        grid->setColumnStretch(4, 60);
+        box->setLayout(grid);
+        stack_->addWidget(box);
+        pageBoxes_ << box;
+    }
+
+    if (model_ == 2 || model_ == 3)
+        addDataBankButtons();
+
+    // From the first build on the ordinary variant is in force. The board's extractor
+    // management mode is read once; it does not select the variant.
+    hubaMode = 0;
+    for (int i = 0; i < n; ++i) {
+        const ParameterDefinition& d = *parameterAt(model_, i);
+        if (d.ordinary == 0) {
+            short mode = 0;
+            readBoardValue(static_cast<short>(d.kind), static_cast<short>(d.commandNumber), &mode,
+                           schedules::readAtBuild);
+            break;
+        }
+    }
+
+    applyTexts(0);
+    showPage(0);
+}
+
+void ParameterPages::addDataBankButtons()
+{
+    auto* grid = new QGridLayout;
+    for (int bank = 1; bank <= 4; ++bank) {
+        auto* button = new QRadioButton(QStringLiteral("%1 %2").arg(text(227)).arg(bank), page_);
+        button->setObjectName(QStringLiteral("bank%1Button").arg(bank));
+        button->setCheckable(true);
+        button->setChecked(false);
+        button->setFont(QFont(QStringLiteral("arial"), 8));
+        grid->addWidget(button, (bank - 1) / 2, (bank - 1) % 2);
+        QObject::connect(button, SIGNAL(clicked()), slotReceiver_, SLOT(assignDataBank()));
+        banks_ << button;
+    }
+    auto* bar = page_->findChild<QBoxLayout*>(QStringLiteral("parametersButtonLayout"));
+    auto* memo = page_->findChild<QWidget*>(QStringLiteral("memoButton"));
+    if (bar) {
+        const int at = memo ? bar->indexOf(memo) : -1;
+        bar->insertLayout(at < 0 ? bar->count() : at + 1, grid, 0);
+    } else {
+        delete grid; // no button bar: the buttons stay on the page without a layout
+    }
+}
+
+// Texts
+
+void ParameterPages::applyTexts(int mode)
+{
+    if (model_ == 0)
+        return;
+    const int genPages = modelConstant(model_, QStringLiteral("GENPARPAGES"));
+    const int tecPages = modelConstant(model_, QStringLiteral("TECPARPAGES"));
+    for (int p = 0; p < pageBoxes_.size(); ++p) {
+        const bool general = p < genPages;
+        pageBoxes_[p]->setTitle(QStringLiteral("%1 %2/%3")
+                                    .arg(text(general ? 55 : 56))
+                                    .arg(p % genPages + 1)
+                                    .arg(general ? genPages : tecPages));
+    }
+    const struct { const char* name; int tip; } tips[] = {
+        {"memoButton", 75}, {"viewAllButton", 76}, {"setAllButton", 77},
+        {"writeToFile", 87}, {"readFromFile", 88}};
+    for (const auto& t : tips)
+        if (auto* w = page_->findChild<QWidget*>(QLatin1String(t.name)))
+            w->setToolTip(text(t.tip));
+
+    for (int i = 0; i < rowCount(); ++i) {
+        const ParameterDefinition& d = *parameterAt(model_, i);
+        const RowPresentation p = presentRow(d, activeVariant(d));
+        names_[i]->setText(p.name);
+        names_[i]->setToolTip(p.nameTip);
+        units_[i]->setText(p.unit);
+        units_[i]->setToolTip(p.unitTip);
+        shows_[i]->setText(text(45));
+        sets_[i]->setText(text(46));
+        QDoubleSpinBox* box = boxes_[i];
+        const QSignalBlocker blocker(box); // a refresh is no edit
+        if (mode == 0 || box->text().isEmpty()) {
+            box->setSpecialValueText(QString());
+            box->setDecimals(p.decimals);
+            box->setSingleStep(0);
+            box->setRange(p.low, p.high);
+            box->clear();
+        } else {
+            if (hasValue(i) && (box->value() < p.low || box->value() > p.high))
+                box->setSpecialValueText(QStringLiteral("----"));
+            box->setDecimals(p.decimals);
+            box->setSingleStep(0);
+            box->setRange(p.low, p.high);
+        }
+    }
+}
+
+// Navigation
+
+void ParameterPages::showPage(int page)
+{
+    if (!stack_ || page < 0 || page >= pageBoxes_.size())
+        return;
+    currentPage_ = page;
+    stack_->setCurrentIndex(page);
+    updatePageButtons();
+    clearPageFocus();
+}
+
+void ParameterPages::showPageOf(int position)
+{
+    const int p = pageOfPosition(model_, position);
+    if (p >= 0 && stack_) {
+        currentPage_ = p;
+        stack_->setCurrentIndex(p);
+    }
+}
+
+void ParameterPages::updatePageButtons()
+{
+    const int last = modelConstant(model_, QStringLiteral("PARPAGES")) - 1;
+    if (auto* down = page_->findChild<QWidget*>(QStringLiteral("downParB")))
+        down->setEnabled(currentPage_ != 0);
+    if (auto* up = page_->findChild<QWidget*>(QStringLiteral("upParB")))
+        up->setEnabled(currentPage_ != last);
+}
+
+void ParameterPages::clearPageFocus()
+{
+    if (currentPage_ < 0 || currentPage_ >= pageBoxes_.size())
+        return;
+    for (QWidget* w : pageBoxes_[currentPage_]->findChildren<QWidget*>())
+        w->clearFocus();
+}
+
+void ParameterPages::scrollPage(QObject* sender)
+{
+    if (model_ == 0 || !sender)
+        return;
+    const int last = modelConstant(model_, QStringLiteral("PARPAGES")) - 1;
+    if (sender->objectName() == QLatin1String("downParB") && currentPage_ > 0)
+        --currentPage_;
+    else if (sender->objectName() == QLatin1String("upParB") && currentPage_ < last)
+        ++currentPage_;
+    showPage(currentPage_);
+}
+
+// Rows
+
+QString ParameterPages::rowName(int i) const
+{
+    const ParameterDefinition& d = *parameterAt(model_, i);
+    return text(activeVariant(d).nameText);
+}
+
+void ParameterPages::unmark(int i)
+{
+    sets_[i]->setStyleSheet(savedSetStyle_);
+}
+
+void ParameterPages::putValue(int i, double shown)
+{
+    QDoubleSpinBox* box = boxes_[i];
+    const QSignalBlocker blocker(box); // a value read or loaded is no edit
+    box->setSpecialValueText(QString());
+    box->setValue(shown);
+}
+
+// A read that failed shows "ERR" instead of a value that may no longer be the board's.
+void ParameterPages::markFailedRead(int i)
+{
+    QDoubleSpinBox* box = boxes_[i];
+    const QSignalBlocker blocker(box);
+    box->setSpecialValueText(QStringLiteral("ERR"));
+    box->setValue(box->minimum());
+}
+
+void ParameterPages::userInsertText(QObject* sender)
+{
+    const int i = boxes_.indexOf(qobject_cast<QDoubleSpinBox*>(sender));
+    if (i < 0)
+        return;
+    // A typed value replaces "ERR" or "----", also when it is the minimum.
+    if (!boxes_[i]->specialValueText().isEmpty()) {
+        const QSignalBlocker blocker(boxes_[i]);
+        boxes_[i]->setSpecialValueText(QString());
+    }
+    if (sets_[i]->styleSheet() == savedSetStyle_) {
+        const QColor c = shell_.editHighlightColour();
+        sets_[i]->setStyleSheet(QStringLiteral("%1\nbackground-color: rgb(%2, %3, %4);")
+                                    .arg(savedSetStyle_)
+                                    .arg(c.red())
+                                    .arg(c.green())
+                                    .arg(c.blue()));
+    }
+}
+
+void ParameterPages::viewParameter(QObject* sender)
+{
+    const int i = showButtonMap_.value(sender, -1);
+    if (i < 0)
+        return;
+    WaitCursor cursor;
+    const ParameterDefinition& d = *parameterAt(model_, i);
+    short raw = 0;
+    if (readBoardValue(static_cast<short>(d.kind), static_cast<short>(d.commandNumber), &raw,
+                       schedules::readOne))
+        putValue(i, displayFromBoard(d, activeVariant(d), raw));
+    else
+        markFailedRead(i);
+    unmark(i);
+    boxes_[i]->setFocus();
+}
+
+void ParameterPages::setParameter(QObject* sender)
+{
+    const int i = setButtonMap_.value(sender, -1);
+    if (i < 0)
+        return;
+    WaitCursor cursor;
+    const ParameterDefinition& d = *parameterAt(model_, i);
+    QDoubleSpinBox* box = boxes_[i];
+
+    if (!hasValue(i)) {
+        // Nothing to write: the box shows no value the user could have checked.
+        cursor.restore();
+        report(Prompts::Information, text(3), QStringLiteral("%1 %2").arg(rowName(i), text(83).toLower()));
+        box->setFocus();
+        return;
+    }
+    if (d.safeToEnable == 0 && box->value() == 1) {
+        if (!prompts_->confirm(shell_.mainWindow(), text(156) + QLatin1Char('\n') + text(157))) {
+            unmark(i);
+            putValue(i, 0);
+            return;
+        }
+    }
+    if (d.ordinary == 0) {
+        hubaMode = 0;
+        shell_.applyParameterTexts(1);
+    }
+
+    const short table = static_cast<short>(d.kind);
+    const short command = static_cast<short>(d.commandNumber);
+    bool ok;
+    if (d.wholeValue) {
+        const short raw = static_cast<short>(toRawValue(activeVariant(d).scaleCode, box->value(), d.positive));
+        ok = writeBoardValue(table, command, raw, schedules::writeOne);
+    } else {
+        short board = 0;
+        ok = readBoardValue(table, command, &board, schedules::readOne);
+        if (ok) {
+            const bool on = static_cast<int>(box->value()) != 0;
+            ok = writeBoardValue(table, command, static_cast<short>(withBit(board, d.bitNumber, on)),
+                                 schedules::writeBit);
+        }
+    }
+    cursor.restore();
+    if (ok) {
+        report(Prompts::Information, text(3), text(78));
+        unmark(i);
+    } else {
+        report(Prompts::Critical, text(3), text(79));
+        {
+            const QSignalBlocker blocker(box);
+            box->setSpecialValueText(QString());
+            box->clear();
+        }
+        box->setFocus();
+        unmark(i);
+    }
+}
+
+void ParameterPages::memo()
+{
+    if (model_ == 0)
+        return;
+    WaitCursor cursor;
+    const bool ok = store(schedules::storeOnRequest);
+    cursor.restore();
+    if (ok)
+        report(Prompts::Information, text(3), text(84));
+    else
+        report(Prompts::Warning, text(3), text(66));
+}
+
+// All parameters
+
+void ParameterPages::viewAll()
+{
+    if (model_ == 0)
+        return;
+    if (QWidget* focus = shell_.mainWindow()->focusWidget())
+        focus->clearFocus();
+    WaitCursor cursor;
+    const int n = rowCount();
+    Progress progress(shell_.mainWindow(), text(64), n);
+    for (int i = 0; i < n; ++i) {
+        progress.setValue(i);
+        showPageOf(i);
+        if (progress.wasCanceled())
+            break;
+        const ParameterDefinition& d = *parameterAt(model_, i);
+        short raw = 0;
+        if (readBoardValue(static_cast<short>(d.kind), static_cast<short>(d.commandNumber), &raw,
+                           schedules::readAll))
+            putValue(i, displayFromBoard(d, activeVariant(d), raw));
+        else
+            markFailedRead(i);
+    }
+    progress.setValue(n);
+    updatePageButtons();
+}
+
+void ParameterPages::setAll()
+{
+    if (model_ == 0)
+        return;
+    const int n = rowCount();
+
+    // Check pass: every row needs a value, enabling a cut-off parameter needs a Yes.
+    bool refused = false;
+    for (int i = 0; i < n; ++i) {
+        const ParameterDefinition& d = *parameterAt(model_, i);
+        if (!hasValue(i)) {
+            showPage(pageOfPosition(model_, i));
+            boxes_[i]->setFocus();
+            report(Prompts::Information, text(3), QStringLiteral("%1 %2").arg(names_[i]->text(), text(83).toLower()));
+            return;
+        }
+        if (d.safeToEnable == 0 && boxes_[i]->value() != 0) {
+            const QString question = QStringLiteral("%1 = 1.\n%2\n%3").arg(rowName(i), text(156), text(157));
+            if (!prompts_->confirm(shell_.mainWindow(), question)) {
+                unmark(i);
+                putValue(i, 0);
+                refused = true;
+            }
+        }
+        if (d.ordinary == 0)
+            hubaMode = 0;
+    }
+    if (refused)
+        return;
+
+    QList<double> shown;
+    for (int i = 0; i < n; ++i)
+        shown << boxes_[i]->value();
+    const QList<BoardWrite> writes = boardWrites(model_, shown);
+
+    if (QWidget* focus = shell_.mainWindow()->focusWidget())
+        focus->clearFocus();
+    WaitCursor cursor;
+    bool allWritten = true;
+    {
+        Progress progress(shell_.mainWindow(), text(65), writes.size());
+        int done = 0;
+        for (const BoardWrite& w : writes) {
+            showPageOf(w.positions.first());
+            if (progress.wasCanceled()) {
+                allWritten = false; // the rest was not written
+                break;
+            }
+            if (writeBoardValue(w.table, w.command, w.value, schedules::writeAll)) {
+                for (int i : w.positions)
+                    unmark(i);
+            } else {
+                allWritten = false;
+            }
+            progress.setValue(++done);
+        }
+        progress.setValue(writes.size());
+    }
+    updatePageButtons();
+    cursor.restore();
+    if (allWritten)
+        report(Prompts::Information, text(3), text(80));
+    else
+        report(Prompts::Warning, text(3), text(99));
+
+    WaitCursor storing;
+    const bool stored = store(schedules::storeOnRequest);
+    storing.restore();
+    report(Prompts::Information, text(3), text(stored ? 84 : 66));
+}
+
+// Files
+
+void ParameterPages::saveToFile()
+{
+    if (model_ == 0)
+        return;
+    const int n = rowCount();
+    for (int i = 0; i < n; ++i) {
+        if (!hasValue(i)) {
+            showPage(pageOfPosition(model_, i));
+            boxes_[i]->setFocus();
+            report(Prompts::Warning, text(3),
+                   QStringLiteral("\"%1\" %2: %3").arg(rowName(i), text(83).toLower(), text(93).toLower()));
+            return;
+        }
+    }
+    const QString fileName = prompts_->saveFileName(
+        shell_.mainWindow(), text(91), defaultParameterFileName(model_, true),
+        QStringLiteral("%1 %2").arg(text(90), QStringLiteral("(*.prm)")));
+    if (fileName.isEmpty())
+        return;
+
+    QList<double> shown;
+    for (int i = 0; i < n; ++i)
+        shown << boxes_[i]->value();
+    QString firmware;
+    if (auto* version = shell_.mainWindow()->findChild<QLabel*>(QStringLiteral("versionValue")))
+        firmware = version->text();
+    const QByteArray content = formatParameterFile(model_, firmware, hubaMode, shown);
+
+    // The file is replaced only once the new one is complete.
+    WaitCursor cursor;
+    QSaveFile file(fileName);
+    const bool ok = file.open(QIODevice::WriteOnly | QIODevice::Text)
+                 && file.write(content) == content.size() && file.commit();
+    cursor.restore();
+    if (!ok) {
+        report(Prompts::Critical, text(3), QStringLiteral("%1 %2").arg(text(92), fileName));
+        return;
+    }
+    report(Prompts::Information, text(3),
+           QStringLiteral("%1 %2 %3").arg(text(94), fileName.mid(fileName.lastIndexOf(QLatin1Char('/')) + 1),
+                                         text(95).toLower()));
+}
+
+void ParameterPages::loadFromFile()
+{
+    if (model_ == 0)
+        return;
+    const QString start = settings::readText(settings::paramsFileName, defaultParameterFileName(model_, false));
+    const QString path = prompts_->openFileName(
+        shell_.mainWindow(), text(89), start, QStringLiteral("%1 %2").arg(text(90), QStringLiteral("(*.prm)")));
+    if (path.isEmpty())
+        return;
+
+    WaitCursor cursor;
+    if (QWidget* focus = shell_.mainWindow()->focusWidget())
+        focus->clearFocus();
+    settings::write(settings::paramsFileName, QFileInfo(path).path());
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        cursor.restore();
+        report(Prompts::Information, QStringLiteral("Vestrel"), QStringLiteral("%1 %2").arg(text(27), path));
+        return;
+    }
+    const ParameterFile content = parseParameterFile(file.readAll());
+    file.close();
+
+    // The whole file is checked before any box changes.
+    if (!fitsModel(content, model_)) {
+        cursor.restore();
+        report(Prompts::Critical, text(3), text(100));
+        return;
+    }
+    if (!content.models.isEmpty() || content.hubaOne) {
+        hubaMode = 0;
+        shell_.applyParameterTexts(1);
+    }
+    for (const ParameterFileEntry& e : content.entries) {
+        const int i = rowOfKey(model_, e.kind, e.key);
+        if (i < 0)
+            continue;
+        const ParameterDefinition& d = *parameterAt(model_, i);
+        const RowPresentation p = presentRow(d, activeVariant(d));
+        putValue(i, fitToRow(e.value, p.low, p.high, p.decimals));
+    }
+}
+
+// Data banks and reset
+
+void ParameterPages::assignDataBank(QObject* sender)
+{
+    WaitCursor cursor;
+    const int bank = banks_.indexOf(qobject_cast<QRadioButton*>(sender)) + 1;
+    if (bank <= 0)
+        return;
+    const bool ok = withAttempts(schedules::dataBank,
+                                 [&](int pause) { return writeDataBank(static_cast<short>(bank), pause); });
+    store(schedules::storeAfterBank); // stored whatever the bank write gave
+    cursor.restore();
+    if (ok)
+        report(Prompts::Information, text(3), text(84));
+    else
+        report(Prompts::Warning, text(3), text(32));
+}
+
+void ParameterPages::parDef(QWidget* boardConfigurationPage)
+{
+    WaitCursor cursor;
+    shell_.closeBoardPort();
+    if (shell_.openBoardPort() == 0) {
+        // Technical parameter 9 = 255 makes the board reload its factory parameters.
+        const bool reset = writeBoardValue(1, 9, 255, schedules::resetWrite);
+        const bool stored = store(schedules::storeAfterReset);
+        const bool ok = reset && stored;
+        if (boardConfigurationPage) {
+            if (auto* label = boardConfigurationPage->findChild<QLabel*>(QStringLiteral("confirmationParDefLabel")))
+                label->setPixmap(QPixmap(ok ? QStringLiteral(":/icons/Resources/confirmed.png")
+                                            : QStringLiteral(":/icons/Resources/caution.png")));
+        }
+        cursor.restore();
+        if (ok) {
+            report(Prompts::Warning, text(104), text(103));
+            if (auto* stack = shell_.mainWindow()->findChild<QStackedWidget*>(QStringLiteral("stackedWidget")))
+                stack->setCurrentIndex(0);
+        } else {
+            report(Prompts::Critical, text(104), text(32));
+        }
+    }
+    // Whatever happened, the port is left closed.
+    shell_.closeBoardPort();
+    if (boardConfigurationPage) {
+        if (auto* mot = boardConfigurationPage->findChild<QLineEdit*>(QStringLiteral("motFileLineEdit")))
+            mot->clear();
+    }
+}

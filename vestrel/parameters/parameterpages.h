@@ -2,11 +2,20 @@
 // show/set, View all / Set all, parameter files, data banks and the parameter reset.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QString>
+#include <memory>
 
+class QDoubleSpinBox;
+class QGroupBox;
+class QLabel;
+class QRadioButton;
+class QStackedLayout;
+class QToolButton;
 class QWidget;
-namespace vestrel { class Shell; }
+namespace vestrel { class Shell; class Prompts; }
 
 class ParameterPages : public QObject {
     Q_OBJECT
@@ -16,6 +25,7 @@ public:
     // main window, whose slots the per-row widgets are connected to.
     ParameterPages(vestrel::Shell& shell, QWidget* parametersPage, QObject* slotReceiver,
                    QObject* parent = nullptr);
+    ~ParameterPages() override;
 
     void build(int modelType);     // parameter part of the page builder
     void applyTexts(int mode);     // parameter part of applyParameterTexts
@@ -33,8 +43,53 @@ public:
     void assignDataBank(QObject* sender);
     void parDef(QWidget* boardConfigurationPage);
 
+    // Questions, reports and file choices go through `prompts` (not owned) instead of
+    // the dialogs; nullptr restores the dialogs.
+    void setPrompts(vestrel::Prompts* prompts);
+
+    // The row widgets of a position (nullptr outside the model), for the pages' users.
+    QDoubleSpinBox* valueBox(int position) const;
+    QToolButton* showButton(int position) const;
+    QToolButton* setButton(int position) const;
+    QLabel* nameLabel(int position) const;
+    QLabel* unitLabel(int position) const;
+    QList<QRadioButton*> bankButtons() const { return banks_; }
+    int currentPage() const { return currentPage_; }
+    // Whether a row's Set button carries the edit mark.
+    bool isMarked(int position) const;
+    // Whether a row's box holds a value (not empty, not showing "ERR" or "----").
+    bool hasValue(int position) const;
+
 private:
+    int rowCount() const;
+    void showPage(int page);
+    void showPageOf(int position);
+    void updatePageButtons();
+    void clearPageFocus();
+    void unmark(int position);
+    void putValue(int position, double shown);
+    void markFailedRead(int position);
+    QString rowName(int position) const;
+    void addDataBankButtons();
+    void report(int kind, const QString& title, const QString& text);
+
     vestrel::Shell& shell_;
     QWidget* page_;
     QObject* slotReceiver_;
+    std::unique_ptr<vestrel::Prompts> dialogs_;
+    vestrel::Prompts* prompts_;
+
+    int model_ = 0;
+    int currentPage_ = 0;
+    QStackedLayout* stack_ = nullptr;
+    QList<QGroupBox*> pageBoxes_;
+    QList<QLabel*> names_;
+    QList<QDoubleSpinBox*> boxes_;
+    QList<QLabel*> units_;
+    QList<QToolButton*> shows_;
+    QList<QToolButton*> sets_;
+    QHash<QObject*, int> showButtonMap_;
+    QHash<QObject*, int> setButtonMap_;
+    QString savedSetStyle_;
+    QList<QRadioButton*> banks_;
 };

@@ -1,5 +1,6 @@
 #include "parameters/parametertable.h"
 
+#include "shell/boardnames.h"
 #include "shell/texts.h"
 
 #include <cmath>
@@ -171,12 +172,7 @@ int withBit(int boardValue, int bitNumber, bool on)
 
 QString modelName(int modelType)
 {
-    switch (modelType) {
-    case 1: return QStringLiteral("SOLIS");
-    case 2: return QStringLiteral("UNDA");
-    case 3: return QStringLiteral("VENTO - DUCTED");
-    default: return QStringLiteral("unknown");
-    }
+    return modelTypeName(modelType, false);
 }
 
 } // namespace vestrel

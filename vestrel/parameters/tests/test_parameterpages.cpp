@@ -1,0 +1,338 @@
+// The parameter pages without a board: layout of each model, edit marks, page
+// navigation, the checks before writing and saving, and loading parameter files.
+#include "pagesharness.h"
+
+#include "parameters/pagelayout.h"
+#include "parameters/parametertable.h"
+#include "shell/programstate.h"
+#include "shell/settingskeys.h"
+#include "shell/texts.h"
+#include "common/testsupport/simboard.h"
+
+#include <QBoxLayout>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLocale>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTest>
+#include <QToolButton>
+
+using namespace vestrel;
+using paramtest::Window;
+using vestrel::testing::TempHome;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+// Builds the pages of a model with no port open.
+std::unique_ptr<Window> pagesOf(int model)
+{
+    modelType = model;
+    auto w = std::make_unique<Window>();
+    w->pages.build(model);
+    return w;
+}
+
+void type(QDoubleSpinBox* box, const QString& text)
+{
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, text);
+}
+
+} // namespace
+
+class ParameterPagesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale::c());
+        QCoreApplication::setOrganizationName(settings::organizationName);
+        QCoreApplication::setApplicationName(settings::applicationName);
+        textTable = defaultTexts();
+    }
+
+    void layout_data()
+    {
+        QTest::addColumn<int>("model");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<QList<int>>("rowsPerPage");
+        QTest::addColumn<int>("banks");
+        QTest::newRow("SOLIS") << 1
+            << QStringList{"General Parameters 1/2", "General Parameters 2/2", "Technical Parameters 1/1"}
+            << QList<int>{18, 15, 5} << 0;
+        QTest::newRow("UNDA") << 2
+            << QStringList{"General Parameters 1/4", "General Parameters 2/4", "General Parameters 3/4",
+                           "General Parameters 4/4", "Technical Parameters 1/1"}
+            << QList<int>{18, 18, 18, 12, 14} << 4;
+        QTest::newRow("VENTO-DUCT") << 3
+            << QStringList{"General Parameters 1/4", "General Parameters 2/4", "General Parameters 3/4",
+                           "General Parameters 4/4", "Technical Parameters 1/1"}
+            << QList<int>{16, 16, 16, 15, 12} << 4;
+    }
+
+    void layout()
+    {
+        QFETCH(int, model);
+        QFETCH(QStringList, titles);
+        QFETCH(QList<int>, rowsPerPage);
+        QFETCH(int, banks);
+        auto w = pagesOf(model);
+        QCOMPARE(hubaMode, 0);
+        const QList<QWidget*> pages = w->pages.pages();
+        QCOMPARE(pages.size(), titles.size());
+        for (int p = 0; p < pages.size(); ++p) {
+            QCOMPARE(static_cast<QGroupBox*>(pages[p])->title(), titles[p]);
+            QCOMPARE(pages[p]->findChildren<QDoubleSpinBox*>().size(), rowsPerPage[p]);
+        }
+        // Every row: texts, empty box, limits of its definition, unmarked.
+        for (int i = 0; i < parameterCount(model); ++i) {
+            const ParameterDefinition& d = *parameterAt(model, i);
+            const RowPresentation r = presentRow(d, activeVariant(d));
+            QDoubleSpinBox* box = w->pages.valueBox(i);
+            QVERIFY(box);
+            QCOMPARE(box->parentWidget(), pages[pageOfPosition(model, i)]);
+            QVERIFY(box->text().isEmpty());
+            QCOMPARE(box->minimum(), r.low);
+            QCOMPARE(box->maximum(), r.high);
+            QCOMPARE(box->decimals(), r.decimals);
+            QCOMPARE(w->pages.nameLabel(i)->toolTip(), r.nameTip);
+            QCOMPARE(w->pages.unitLabel(i)->toolTip(), r.unitTip);
+            QCOMPARE(w->pages.showButton(i)->text(), QString("Show"));
+            QCOMPARE(w->pages.setButton(i)->text(), QString("Set"));
+            QVERIFY(!w->pages.isMarked(i));
+        }
+        QCOMPARE(w->pages.valueBox(parameterCount(model)), nullptr);
+
+        // Bank buttons right after the store button, Bank 1/2 above Bank 3/4.
+        const QList<QRadioButton*> bankButtons = w->pages.bankButtons();
+        QCOMPARE(bankButtons.size(), banks);
+        if (banks) {
+            auto* bar = w->parametersPage->findChild<QBoxLayout*>("parametersButtonLayout");
+            auto* memo = w->parametersPage->findChild<QWidget*>("memoButton");
+            auto* grid = qobject_cast<QGridLayout*>(bar->itemAt(bar->indexOf(memo) + 1)->layout());
+            QVERIFY(grid);
+            const int cells[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+            for (int b = 0; b < 4; ++b) {
+                QCOMPARE(bankButtons[b]->text(), QString("Bank %1").arg(b + 1));
+                QVERIFY(!bankButtons[b]->isChecked());
+                int row, column, rs, cs;
+                grid->getItemPosition(grid->indexOf(bankButtons[b]), &row, &column, &rs, &cs);
+                QCOMPARE(row, cells[b][0]);
+                QCOMPARE(column, cells[b][1]);
+            }
+        }
+    }
+
+    void navigation()
+    {
+        auto w = pagesOf(2);
+        auto* down = w->parametersPage->findChild<QToolButton*>("downParB");
+        auto* up = w->parametersPage->findChild<QToolButton*>("upParB");
+        QVERIFY(!down->isEnabled());
+        QVERIFY(up->isEnabled());
+        const int expected[] = {1, 2, 3, 4, 4};
+        for (int e : expected) {
+            paramtest::click(*w, "upParB");
+            QCOMPARE(w->pages.currentPage(), e);
+        }
+        QVERIFY(!up->isEnabled());
+        QVERIFY(down->isEnabled());
+        paramtest::click(*w, "downParB");
+        QCOMPARE(w->pages.currentPage(), 3);
+        QVERIFY(up->isEnabled());
+    }
+
+    void typingMarksTheSetButtonOnce()
+    {
+        auto w = pagesOf(1);
+        w->show();
+        QDoubleSpinBox* box = w->pages.valueBox(0);
+        type(box, "12");
+        QVERIFY(w->pages.isMarked(0));
+        const QString marked = w->pages.setButton(0)->styleSheet();
+        QVERIFY(marked.endsWith("\nbackground-color: rgb(237, 46, 41);"));
+        type(box, "13");
+        QCOMPARE(w->pages.setButton(0)->styleSheet(), marked);
+        QVERIFY(!w->pages.isMarked(1));
+        // Typing the minimum after a failed read shows the number, not "ERR".
+        box->setSpecialValueText("ERR");
+        type(box, "0");
+        QCOMPARE(box->text(), QString("0"));
+        QVERIFY(w->pages.hasValue(0));
+    }
+
+    void setRefusesAnEmptyBoxAndAnUnconfirmedEnable()
+    {
+        auto w = pagesOf(2);
+        // Empty box: nothing to write, the row is named.
+        w->pages.setParameter(w->pages.setButton(3));
+        QCOMPARE(w->prompts.reports.size(), 1);
+        QCOMPARE(w->prompts.reports[0].text, QString("Duration of burner cleaning wrong"));
+
+        // "Enable SMS Modem" at 1, answered No: box back to 0, no mark, nothing written.
+        w->prompts.reports.clear();
+        QDoubleSpinBox* sms = w->pages.valueBox(75);
+        sms->setValue(1);
+        QVERIFY(w->pages.isMarked(75));
+        w->pages.setParameter(w->pages.setButton(75));
+        QCOMPARE(w->prompts.questions.size(), 1);
+        QVERIFY(w->prompts.questions[0].contains('\n'));
+        QCOMPARE(sms->value(), 0.0);
+        QVERIFY(!w->pages.isMarked(75));
+        QVERIFY(w->prompts.reports.isEmpty());
+    }
+
+    void setAllChecksEveryRowFirst()
+    {
+        auto w = pagesOf(2);
+        for (int i = 0; i < parameterCount(2); ++i)
+            if (i != 40)
+                w->pages.valueBox(i)->setValue(w->pages.valueBox(i)->minimum());
+        w->pages.setAll();
+        QCOMPARE(w->prompts.reports.size(), 1);
+        QCOMPARE(w->prompts.reports[0].text, QString("Speed fan environment (power 1) wrong"));
+        QCOMPARE(w->pages.currentPage(), pageOfPosition(2, 40));
+
+        // With SMS Modem at 1 and No: the check pass ends, nothing is written or reported.
+        w->prompts.reports.clear();
+        w->pages.valueBox(40)->setValue(50);
+        w->pages.valueBox(75)->setValue(1);
+        w->pages.setAll();
+        QCOMPARE(w->prompts.questions.size(), 1);
+        QVERIFY(w->prompts.questions[0].startsWith("Enable SMS Modem = 1.\n"));
+        QVERIFY(w->prompts.reports.isEmpty());
+        QCOMPARE(w->pages.valueBox(75)->value(), 0.0);
+    }
+
+    void saveNeedsEveryRowAndWritesTheFile()
+    {
+        TempHome home;
+        auto w = pagesOf(1);
+        for (int i = 0; i < parameterCount(1); ++i)
+            if (i != 20)
+                w->pages.valueBox(i)->setValue(w->pages.valueBox(i)->maximum());
+        w->pages.saveToFile();
+        QVERIFY(w->prompts.fileDialogs.isEmpty());
+        QCOMPARE(w->prompts.reports.size(), 1);
+        QCOMPARE(w->prompts.reports[0].kind, Prompts::Warning);
+        QCOMPARE(w->prompts.reports[0].text,
+                 QString("\"Cochlea ON time (work power 3)\" wrong: impossible to write to file"));
+        QCOMPARE(w->pages.currentPage(), 1);
+
+        w->prompts.reports.clear();
+        w->pages.valueBox(20)->setValue(1.5);
+        const QString path = home.path() + "/solis.prm";
+        writeFile(path, QByteArray(4096, 'x')); // replaced as a whole
+        w->prompts.saveName = path;
+        w->pages.saveToFile();
+        QCOMPARE(w->prompts.fileDialogs.value(0), QString("Save as|par/default (solis).prm"));
+        QCOMPARE(w->prompts.reports.size(), 1);
+        QCOMPARE(w->prompts.reports[0].text, QString("File writing solis.prm successed"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = f.readAll().split('\n');
+        QCOMPARE(lines.size(), 3 + 38 + 1);
+        QCOMPARE(lines[0], QByteArray("MODEL=SOLIS"));
+        QCOMPARE(lines[1], QByteArray("FIRMWARE=1.23"));
+        QCOMPARE(lines[3 + 20], QByteArray("PG30=1.5"));
+        QCOMPARE(lines[3 + 31], QByteArray("PG46=0"));
+
+        // A folder that does not exist: error box, nothing created.
+        w->prompts.reports.clear();
+        w->prompts.saveName = home.path() + "/missing/solis.prm";
+        w->pages.saveToFile();
+        QCOMPARE(w->prompts.reports.size(), 1);
+        QCOMPARE(w->prompts.reports[0].kind, Prompts::Critical);
+        QVERIFY(w->prompts.reports[0].text.endsWith("/missing/solis.prm"));
+        QVERIFY(!QFile::exists(w->prompts.saveName));
+    }
+
+    void loadFillsBoxesWithinLimits_data()
+    {
+        QTest::addColumn<int>("model");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("comma gives 0") << 1 << QByteArray("MODEL=SOLIS\nPG24=4,5\n") << 14 << "0.0";
+        QTest::newRow("rounded to one decimal") << 1 << QByteArray("PG24=12.34\r\n") << 14 << "12.3";
+        QTest::newRow("pulled to the limit") << 1 << QByteArray("PG1=500\n") << 0 << "99";
+        QTest::newRow("negated row") << 2 << QByteArray("PG52=-250\n") << 45 << "-250";
+        QTest::newRow("lower-case key ignored") << 1 << QByteArray("pg1=5\n") << 0 << "";
+        QTest::newRow("unknown key ignored") << 1 << QByteArray("PG999=5\nPG7=3\n") << 0 << "";
+        QTest::newRow("model name any case") << 2 << QByteArray("MODEL=unda\nPG1=7\n") << 0 << "7";
+        QTest::newRow("model= is no model line") << 3 << QByteArray("model=UNDA\nPG1=7\n") << 0 << "7";
+        QTest::newRow("single bit") << 2 << QByteArray("PT10=1\n") << 75 << "1";
+        QTest::newRow("garbage around") << 1 << QByteArray("\x01\xff\xfe junk\n\nPG1=8\nPG1=x\n") << 0 << "8";
+    }
+
+    void loadFillsBoxesWithinLimits()
+    {
+        QFETCH(int, model);
+        QFETCH(QByteArray, file);
+        QFETCH(int, position);
+        QFETCH(QString, shown);
+        TempHome home;
+        auto w = pagesOf(model);
+        const QString path = home.path() + "/in.prm";
+        writeFile(path, file);
+        w->prompts.openName = path;
+        w->pages.loadFromFile();
+        QVERIFY(w->prompts.reports.isEmpty());
+        QCOMPARE(w->pages.valueBox(position)->text(), shown);
+        for (int i = 0; i < parameterCount(model); ++i)
+            QVERIFY(!w->pages.isMarked(i)); // loaded values are not edits
+        QCOMPARE(QSettings().value(settings::paramsFileName).toString(), home.path());
+    }
+
+    void loadRefusesAnotherModelBeforeAnyChange()
+    {
+        TempHome home;
+        auto w = pagesOf(3);
+        w->pages.valueBox(0)->setValue(10);
+        const QString path = home.path() + "/unda.prm";
+        // The values come before the model line: still nothing may change.
+        writeFile(path, "PG1=50\nPG2=60\nMODEL=UNDA\nPG3=70\n");
+        w->prompts.openName = path;
+        w->pages.loadFromFile();
+        QCOMPARE(w->prompts.reports.size(), 1);
+        QCOMPARE(w->prompts.reports[0].kind, Prompts::Critical);
+        QCOMPARE(w->prompts.reports[0].text,
+                 QString("The selected file is not compatible with the board connected"));
+        QCOMPARE(w->pages.valueBox(0)->value(), 10.0);
+        QVERIFY(w->pages.valueBox(1)->text().isEmpty());
+        QCOMPARE(w->textRefreshes, 0);
+
+        w->prompts.reports.clear();
+        w->prompts.openName = home.path() + "/none.prm";
+        w->pages.loadFromFile();
+        QCOMPARE(w->prompts.reports.size(), 1);
+        QCOMPARE(w->prompts.reports[0].title, QString("Vestrel"));
+        QVERIFY(w->prompts.reports[0].text.endsWith("/none.prm"));
+    }
+
+    void refreshKeepsTypedValuesAndRelabels()
+    {
+        auto w = pagesOf(1);
+        w->pages.valueBox(0)->setValue(42);
+        textTable[160] = "Tempo massimo accensione";
+        w->pages.applyTexts(1);
+        QCOMPARE(w->pages.nameLabel(0)->text(), QString("Tempo massimo accensione"));
+        QCOMPARE(w->pages.valueBox(0)->text(), QString("42"));
+        QVERIFY(w->pages.valueBox(1)->text().isEmpty());
+        textTable = defaultTexts();
+    }
+};
+
+QTEST_MAIN(ParameterPagesTest)
+#include "test_parameterpages.moc"
