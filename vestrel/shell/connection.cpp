@@ -1,14 +1,371 @@
 #include "shell/connection.h"
 
+#include "board/commands.h"
+#include "board/schedules.h"
+#include "board/serialthread.h"
 #include "common/shell.h"
+#include "fxcomm.h"
+#include "parameters/parametertable.h"
+#include "shell/boardnames.h"
+#include "shell/programstate.h"
+#include "shell/settingskeys.h"
+#include "shell/texts.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QProgressBar>
+#include <QScreen>
+#include <QThread>
+
+#include <cerrno>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace vestrel;
+
+namespace {
+
+BoardConnection::Reporter& reporter()
+{
+    static BoardConnection::Reporter r;
+    return r;
+}
+
+QString applicationCaption() { return QString::fromLatin1(settings::applicationName); }
+
+// The link library reports from whichever thread called it, possibly holding portMutex:
+// the box is shown on the GUI thread, and a caller on another thread does not wait for it
+// (waiting there could block the GUI thread's next exchange for ever).
+void linkMessage(const char* caption, const char* text)
+{
+    const QString c = QString::fromLocal8Bit(caption ? caption : "FxComm");
+    const QString t = QString::fromLocal8Bit(text ? text : "");
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    if (QThread::currentThread() == app->thread())
+        BoardConnection::report(nullptr, c, t);
+    else
+        QMetaObject::invokeMethod(app, [c, t] { BoardConnection::report(nullptr, c, t); },
+                                  Qt::QueuedConnection);
+}
+
+// "Communication error with the board. Make sure: ..." from the text table.
+QString communicationErrorText()
+{
+    return text(147) + QStringLiteral(".\n") + text(148) + QStringLiteral(":\n - ")
+        + text(149).toLower() + QStringLiteral(";\n - ") + text(150).toLower()
+        + QStringLiteral(";\n - ") + text(151).toLower() + QStringLiteral(" \"")
+        + text(17).toLower() + QStringLiteral("\".");
+}
+
+template <typename W> W* child(QWidget* root, const char* name)
+{
+    return root ? root->findChild<W*>(QLatin1String(name)) : nullptr;
+}
+
+void setLabel(QWidget* root, const char* name, const QString& value)
+{
+    if (QLabel* l = child<QLabel>(root, name))
+        l->setText(value);
+}
+
+// The small frameless window that tells what the first visit to a board page is doing.
+class ProgressWindow {
+public:
+    ProgressWindow(QWidget* mainWindow, int maximum)
+        : window_(new QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowTitleHint))
+    {
+        window_->setAttribute(Qt::WA_DeleteOnClose);
+        window_->setObjectName(QStringLiteral("boardProgressWindow"));
+        window_->setFixedSize(348, 51);
+        const QSize size = mainWindow ? mainWindow->size() : QSize(348, 51);
+        window_->move((size.width() - 348) / 2, (size.height() - 51) / 2);
+        bar_ = new QProgressBar(window_);
+        bar_->setGeometry(10, 10, 331, 31);
+        bar_->setRange(0, maximum);
+        bar_->setValue(0);
+    }
+    ~ProgressWindow() { close(); }
+    void title(int textIndex)
+    {
+        if (window_)
+            window_->setWindowTitle(text(textIndex) + QStringLiteral("..."));
+    }
+    void show()
+    {
+        window_->show();
+        QCoreApplication::processEvents();
+    }
+    void step(int value)
+    {
+        if (window_) {
+            bar_->setValue(value);
+            QCoreApplication::processEvents();
+        }
+    }
+    void close()
+    {
+        if (window_)
+            window_->close(); // deletes itself
+    }
+
+private:
+    QPointer<QWidget> window_;
+    QProgressBar* bar_ = nullptr;
+};
+
+// The setup page's note under the port list about ports this user may not open.
+QLabel* accessNote(QComboBox* combo)
+{
+    QWidget* page = combo->parentWidget();
+    if (!page)
+        return nullptr;
+    QLabel* note = page->findChild<QLabel*>(QStringLiteral("portAccessLabel"));
+    if (!note) {
+        note = new QLabel(page);
+        note->setObjectName(QStringLiteral("portAccessLabel"));
+        note->setWordWrap(true);
+        note->setStyleSheet(QStringLiteral("color: rgb(255, 179, 0);"));
+        if (auto* form = qobject_cast<QFormLayout*>(page->layout()))
+            form->addRow(note);
+        else if (auto* form2 = page->findChild<QFormLayout*>())
+            form2->addRow(note);
+    }
+    return note;
+}
+
+} // namespace
 
 BoardConnection::BoardConnection(vestrel::Shell& shell, QWidget* window)
     : shell_(shell), window_(window)
 {
+    SetMessageHandler(linkMessage);
 }
 
-void BoardConnection::probePorts(QComboBox*) {}
-int BoardConnection::openBoardPort() { return -1; }
-void BoardConnection::closeBoardPort() { connected_ = false; }
-void BoardConnection::identifyBoard(int& page) { page = 0; }
-void BoardConnection::enterBoardPage(int& page) { identifyBoard(page); }
+void BoardConnection::setReporter(Reporter r) { reporter() = std::move(r); }
+
+void BoardConnection::report(QWidget* parent, const QString& caption, const QString& text)
+{
+    if (reporter()) {
+        reporter()(parent, caption, text);
+        return;
+    }
+    if (parent) {
+        QMessageBox::critical(parent, caption, text, QMessageBox::Ok);
+    } else {
+        QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok);
+        box.exec();
+    }
+}
+
+QString describePortDevice(const QString& device)
+{
+    const QString real = QFileInfo(device).canonicalFilePath();
+    QString out = device;
+    if (!real.isEmpty() && real != device)
+        out += QStringLiteral(" (%1)").arg(real);
+    // /sys/class/tty/<name>/device leads into the USB interface; the adapter's maker and
+    // product are a level or two above it.
+    const QString name = QFileInfo(real.isEmpty() ? device : real).fileName();
+    QString dir = QFileInfo(QStringLiteral("/sys/class/tty/%1/device").arg(name)).canonicalFilePath();
+    for (int up = 0; !dir.isEmpty() && up < 4; ++up, dir = QFileInfo(dir).path()) {
+        QFile product(dir + QStringLiteral("/product"));
+        if (!product.open(QIODevice::ReadOnly))
+            continue;
+        QFile maker(dir + QStringLiteral("/manufacturer"));
+        QString text = QString::fromUtf8(product.readAll()).trimmed();
+        if (maker.open(QIODevice::ReadOnly))
+            text = QString::fromUtf8(maker.readAll()).trimmed() + QLatin1Char(' ') + text;
+        return out + QStringLiteral(": ") + text.trimmed();
+    }
+    return out;
+}
+
+QString portAccessProblem(const QString& device)
+{
+    const QByteArray path = QFile::encodeName(device);
+    struct stat st;
+    if (::stat(path.constData(), &st) != 0)
+        return {};
+    if (::access(path.constData(), R_OK | W_OK) == 0 || errno != EACCES)
+        return {};
+    QString group;
+    if (const struct group* g = ::getgrgid(st.st_gid))
+        group = QString::fromLocal8Bit(g->gr_name);
+    if (group.isEmpty() || group == QLatin1String("root"))
+        return QStringLiteral("%1 exists but you may not open it: ask for read and write access to it.")
+            .arg(device);
+    return QStringLiteral("%1 exists but you may not open it: join the group \"%2\" "
+                          "(sudo usermod -aG %2 $USER) and log in again.")
+        .arg(device, group);
+}
+
+void BoardConnection::probePorts(QComboBox* comComboBox)
+{
+    shell_.pollingThread().setMode(4);
+    if (connected_) {
+        QMutexLocker lock(&portMutex());
+        ClearComm();
+        CloseComm();
+        connected_ = false;
+    }
+    if (!comComboBox)
+        return;
+    comComboBox->clear();
+    QStringList problems;
+    for (int n = 0; n < 16; ++n) {
+        int result;
+        {
+            QMutexLocker lock(&portMutex());
+            result = OpenComm(n, 9600, 1, 1, 1, 1);
+            if (result >= 0) {
+                ClearComm();
+                CloseComm();
+            }
+        }
+        const QString device = portDevice(n);
+        if (result < 0) {
+            const QString problem = portAccessProblem(device);
+            if (!problem.isEmpty())
+                problems << portName(n) + QStringLiteral(": ") + problem;
+            continue;
+        }
+        comComboBox->addItem(portName(n));
+        comComboBox->setItemData(comComboBox->count() - 1, describePortDevice(device), Qt::ToolTipRole);
+    }
+    const int stored = settings::readInt(settings::com, settings::defaultCom);
+    comComboBox->setCurrentIndex(comComboBox->findText(portName(stored)));
+    if (QLabel* note = accessNote(comComboBox)) {
+        note->setText(problems.join(QLatin1Char('\n')));
+        note->setVisible(!problems.isEmpty());
+    }
+}
+
+int BoardConnection::openBoardPort()
+{
+    const int com = settings::readInt(settings::com, settings::defaultCom);
+    const int baud = settings::readInt(settings::baudRate, settings::defaultBaudRate);
+    const int delay = settings::readInt(settings::delay, settings::defaultDelay);
+    const short k = baud == 9600 ? 2 : 1;
+    int result;
+    {
+        QMutexLocker lock(&portMutex());
+        result = OpenComm(com, baud, 0, short(qBound(-32768, delay, 32767)), k, k);
+    }
+    connected_ = result == 0;
+    if (!connected_) {
+        report(window_, applicationCaption(),
+               QStringLiteral("%1 %2").arg(text(62), portName(com)));
+        return result;
+    }
+    return 0;
+}
+
+void BoardConnection::closeBoardPort()
+{
+    QMutexLocker lock(&portMutex());
+    CloseComm();
+    connected_ = false;
+}
+
+void BoardConnection::identifyBoard(int& page)
+{
+    SerialThread& thread = shell_.pollingThread();
+    if (!thread.isRunning())
+        thread.start();
+    if (connected_)
+        closeBoardPort();
+    if (openBoardPort() != 0) {
+        page = 0;
+        return;
+    }
+    char area[22] = {};
+    const bool answered = withAttempts(schedules::identify,
+                                       [&](int pause) { return readModel(area, pause); });
+    const BoardIdentity id = answered ? decodeIdentity(area) : BoardIdentity();
+    if (!id.valid) {
+        page = 0;
+        report(window_, applicationCaption(), communicationErrorText());
+        return;
+    }
+    modelType.store(id.modelType);
+    showIdentity(id.modelType, id.version, id.revision);
+}
+
+void BoardConnection::showIdentity(int type, const QString& version, const QString& revision)
+{
+    const QString model = modelTypeName(type, true).toUpper();
+    for (const char* suffix : {"", "Debug"}) {
+        const QByteArray s(suffix);
+        setLabel(window_, QByteArray("modelValue" + s).constData(), model);
+        setLabel(window_, QByteArray("versionValue" + s).constData(), version);
+        setLabel(window_, QByteArray("revisionValue" + s).constData(), revision);
+    }
+}
+
+void BoardConnection::applySmallScreenStyle()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen || screen->geometry().width() >= 1173)
+        return;
+    const QString style = QStringLiteral("font: 8pt Arial;");
+    for (const char* name : {"inputGroupBox", "outputGroupBox", "debugGB"})
+        if (QWidget* w = child<QWidget>(window_, name))
+            w->setStyleSheet(style);
+    if (QWidget* pars = child<QWidget>(window_, "parametersGB")) {
+        const int pages = modelConstant(modelType.load(), QStringLiteral("PARPAGES"));
+        int styled = 0;
+        for (QGroupBox* g : pars->findChildren<QGroupBox*>(QString(), Qt::FindDirectChildrenOnly))
+            if (styled++ < pages)
+                g->setStyleSheet(style);
+    }
+    if (window_)
+        window_->adjustSize();
+}
+
+void BoardConnection::enterBoardPage(int& page)
+{
+    bool builtNow = false;
+    if (!shell_.pagesBuilt()) {
+        ProgressWindow progress(window_, page == 3 ? 2 : 3);
+        progress.title(152);
+        progress.show();
+        identifyBoard(page);
+        progress.step(1);
+        if (page != 0 && modelType.load() != 0) {
+            progress.title(153);
+            shell_.buildModelPages();
+            builtNow = true;
+            applySmallScreenStyle();
+            progress.step(2);
+            if (page == 2) {
+                progress.title(154);
+                shell_.prepareTestPage();
+                progress.step(3);
+            } else if (page == 4) {
+                progress.title(155);
+                shell_.prepareStatusPage();
+                progress.step(3);
+            }
+        }
+        progress.close();
+    }
+    if (!connected_)
+        openBoardPort();
+    if (page != 0 && !builtNow && connected_) {
+        if (page == 2)
+            shell_.prepareTestPage();
+        else if (page == 4)
+            shell_.prepareStatusPage();
+    }
+}

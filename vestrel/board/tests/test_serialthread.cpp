@@ -1,0 +1,296 @@
+// The polling thread against a scripted board on the link table: what each mode sends,
+// in which order, what it emits, how it idles and how promptly it stops.
+#include "board/link.h"
+#include "board/pause.h"
+#include "board/serialthread.h"
+#include "shell/programstate.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ctime>
+
+using namespace vestrel;
+
+namespace {
+
+// A board that answers every read command with a fixed value (or stays silent).
+struct Board {
+    QMutex lock;
+    QList<QByteArray> received;
+    QByteArray last;
+    bool silent = false;
+    int clears = 0;
+
+    QByteArray answer(const QByteArray& c)
+    {
+        static const QList<QPair<QByteArray, QByteArray>> table = {
+            {"READT1\r", "T1=021\r"}, {"READT2\r", "T2=-05\r"}, {"READT3\r", "T3=300\r"},
+            {"READPOT\r", "SET=04\r"}, {"READPR\r", "PR=120\r"}, {"READEN\r", "EN=001\r"},
+            {"READIN\r", "IN=100\r"}, {"READPCC\r", "SCC=12\r"},
+        };
+        for (const auto& row : table)
+            if (row.first == c)
+                return row.second;
+        if (c.startsWith("DEBUG") && c.size() == 8) // group nn: nn, 1nn, 2nn, 3nn
+            return c.mid(5, 2) + "1" + c.mid(5, 2) + "2" + c.mid(5, 2) + "3" + c.mid(5, 2) + "\r";
+        return {};
+    }
+};
+Board* board = nullptr;
+
+int boardClear()
+{
+    QMutexLocker l(&board->lock);
+    ++board->clears;
+    return 1;
+}
+int boardWrite(const char* bytes, int count)
+{
+    QMutexLocker l(&board->lock);
+    board->last = QByteArray(bytes, count);
+    board->received << board->last;
+    return 1;
+}
+int boardRead(char* buffer, int, unsigned* received)
+{
+    QMutexLocker l(&board->lock);
+    const QByteArray a = board->silent ? QByteArray() : board->answer(board->last);
+    memcpy(buffer, a.constData(), size_t(a.size()));
+    *received = unsigned(a.size());
+    return 1;
+}
+// Keeps the real, interruptible sleep, shortened tenfold so passes run fast.
+bool boardSleep(int ms) { return pause(ms / 10); }
+const LinkOps boardOps{boardClear, boardWrite, boardRead, boardSleep};
+
+struct Emitted {
+    QMutex lock;
+    QList<QList<short>> inputs, groups;
+};
+
+class PollingThread : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        board = &b;
+        setLinkOps(&boardOps);
+        QObject::connect(&thread, &SerialThread::testhwinputRead, [this](short i, short v) {
+            QMutexLocker l(&e.lock);
+            e.inputs << QList<short>{i, v};
+        });
+        QObject::connect(&thread, &SerialThread::debugRead, [this](short g, short a, short b2, short c) {
+            QMutexLocker l(&e.lock);
+            e.groups << QList<short>{g, a, b2, c};
+        });
+    }
+    void TearDown() override
+    {
+        thread.stopAndWait();
+        setLinkOps(nullptr);
+        board = nullptr;
+        modelType.store(0);
+    }
+    // Runs exactly one pass: mode 4 is set as soon as the pass has begun, so the thread
+    // ends when that pass is over.
+    void onePass(int model, int mode, int firstCommands = 1)
+    {
+        modelType.store(model);
+        thread.setMode(mode);
+        thread.start();
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 5000) {
+            QMutexLocker l(&b.lock);
+            if (b.received.size() >= firstCommands)
+                break;
+            l.unlock();
+            QThread::msleep(1);
+        }
+        thread.setMode(4);
+        ASSERT_TRUE(thread.wait(10000));
+    }
+    QList<QByteArray> received()
+    {
+        QMutexLocker l(&b.lock);
+        return b.received;
+    }
+
+    Board b;
+    Emitted e;
+    SerialThread thread;
+};
+
+} // namespace
+
+TEST(PolledLists, PerModelInOrder)
+{
+    EXPECT_EQ(polledInputs(1), QList<short>({1, 2, 4, 6, 8, 9}));
+    EXPECT_EQ(polledInputs(2), QList<short>({1, 2, 3, 5, 6, 7}));
+    EXPECT_EQ(polledInputs(3), QList<short>({1, 2, 3, 6, 8, 7}));
+    EXPECT_EQ(polledStatusGroups(1), QList<short>({1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(polledStatusGroups(3), QList<short>({1, 2, 3, 4, 5}));
+    for (int other : {0, 4, -1}) {
+        EXPECT_TRUE(polledInputs(other).isEmpty());
+        EXPECT_TRUE(polledStatusGroups(other).isEmpty());
+    }
+}
+
+TEST_F(PollingThread, InputPassSendsTheModelsCommandsAndEmitsTheirIndices)
+{
+    struct Row {
+        int model;
+        QList<QByteArray> commands;
+        QList<QList<short>> emitted;
+    };
+    const Row rows[] = {
+        {2, {"READT1\r", "READT2\r", "READT3\r", "READPR\r", "READEN\r", "READIN\r"},
+         {{1, 21}, {2, -5}, {3, 300}, {5, 120}, {6, 1}, {7, 100}}},
+        {1, {"READT1\r", "READT2\r", "READPOT\r", "READEN\r", "READPR\r", "READPCC\r"},
+         {{1, 21}, {2, -5}, {4, 4}, {6, 1}, {8, 120}, {9, 12}}},
+        {3, {"READT1\r", "READT2\r", "READT3\r", "READEN\r", "READPR\r", "READIN\r"},
+         {{1, 21}, {2, -5}, {3, 300}, {6, 1}, {8, 120}, {7, 100}}},
+    };
+    for (const Row& r : rows) {
+        b.received.clear();
+        e.inputs.clear();
+        onePass(r.model, 1);
+        EXPECT_EQ(received(), r.commands) << "model " << r.model;
+        EXPECT_EQ(e.inputs, r.emitted) << "model " << r.model;
+    }
+}
+
+TEST_F(PollingThread, StatusPassReadsTheModelsGroups)
+{
+    onePass(1, 2);
+    EXPECT_EQ(received(), QList<QByteArray>({"DEBUG01\r", "DEBUG02\r", "DEBUG03\r", "DEBUG04\r",
+                                             "DEBUG05\r", "DEBUG06\r"}));
+    ASSERT_EQ(e.groups.size(), 6);
+    EXPECT_EQ(e.groups[3], QList<short>({4, 104, 204, 304}));
+
+    b.received.clear();
+    onePass(3, 2);
+    EXPECT_EQ(received().size(), 5);
+    EXPECT_EQ(received().last(), QByteArray("DEBUG05\r"));
+}
+
+TEST_F(PollingThread, SilentBoardGetsSevenAttemptsPerInputAndNothingIsEmitted)
+{
+    b.silent = true;
+    modelType.store(2);
+    thread.setMode(1);
+    thread.start();
+    QElapsedTimer t;
+    t.start();
+    while (received().size() < 8 && t.elapsed() < 20000)
+        QThread::msleep(5);
+    thread.stopAndWait();
+    const QList<QByteArray> sent = received();
+    ASSERT_GE(sent.size(), 8);
+    EXPECT_EQ(sent.mid(0, 7), QList<QByteArray>(7, "READT1\r"));
+    EXPECT_EQ(sent[7], QByteArray("READT2\r"));
+    EXPECT_TRUE(e.inputs.isEmpty());
+}
+
+TEST_F(PollingThread, NoModelSendsNothingAndANewModelIsPickedUp)
+{
+    modelType.store(0);
+    thread.setMode(1);
+    thread.start();
+    QThread::msleep(100);
+    EXPECT_TRUE(received().isEmpty());
+    modelType.store(2);
+    QElapsedTimer t;
+    t.start();
+    while (received().isEmpty() && t.elapsed() < 5000)
+        QThread::msleep(5);
+    EXPECT_FALSE(received().isEmpty());
+}
+
+TEST_F(PollingThread, StopsPromptlyMidPassAndReleasesThePortLock)
+{
+    b.silent = true; // a full pass would take many seconds
+    modelType.store(1);
+    for (int mode : {1, 2, 3}) {
+        thread.setMode(mode);
+        thread.start();
+        QThread::msleep(50);
+        QElapsedTimer t;
+        t.start();
+        thread.stopAndWait();
+        EXPECT_TRUE(thread.isFinished());
+        EXPECT_LT(t.elapsed(), 1000) << "mode " << mode; // the real figure is a few ms
+        ASSERT_TRUE(portMutex().tryLock()) << "mode " << mode;
+        portMutex().unlock();
+    }
+    // A stopped thread starts again and polls.
+    b.silent = false;
+    b.received.clear();
+    e.inputs.clear();
+    onePass(1, 1);
+    EXPECT_EQ(e.inputs.size(), 6);
+}
+
+TEST_F(PollingThread, KeepClearDrainsWithoutSendingAndIdleWaitsWithoutTheLock)
+{
+    thread.setMode(3);
+    thread.start();
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        QMutexLocker l(&b.lock);
+        if (b.clears >= 3 || t.elapsed() > 5000)
+            break;
+        l.unlock();
+        QThread::msleep(5);
+    }
+    thread.setMode(0);
+    QThread::msleep(50);
+    int clearsWhenIdle;
+    {
+        QMutexLocker l(&b.lock);
+        clearsWhenIdle = b.clears;
+        EXPECT_GE(b.clears, 3);
+    }
+    QThread::msleep(200);
+    QMutexLocker l(&b.lock);
+    EXPECT_EQ(b.clears, clearsWhenIdle);
+    EXPECT_TRUE(b.received.isEmpty());
+    EXPECT_TRUE(portMutex().tryLock());
+    portMutex().unlock();
+}
+
+namespace {
+double processCpuSeconds()
+{
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+} // namespace
+
+TEST_F(PollingThread, IdleAndClosedPortCostAlmostNoCpu)
+{
+    // Idle (mode 0) and polling a closed port (every exchange fails at once) must not
+    // spin. A spinning thread would use about 2 s of CPU here.
+    static const LinkOps closedOps{[] { return 0; }, boardWrite, boardRead, boardSleep};
+    setLinkOps(&closedOps);
+    modelType.store(1);
+    for (int mode : {0, 1, 3}) {
+        thread.setMode(mode);
+        thread.start();
+        const double before = processCpuSeconds();
+        QThread::msleep(2000);
+        const double used = processCpuSeconds() - before;
+        std::printf("mode %d: %.1f ms CPU in 2 s\n", mode, used * 1000);
+        EXPECT_LT(used, 0.4) << "mode " << mode;
+        thread.stopAndWait();
+    }
+}
