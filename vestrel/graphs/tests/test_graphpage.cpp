@@ -1,1 +1,326 @@
+// The graph page end to end: recording files in the recorder's format opened into
+// graph windows, with the series of each model, and bad files reported or shown
+// without harm.
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QGraphicsScene>
+#include <QImage>
+#include <QListWidget>
+#include <QLocale>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include "common/shell.h"
+#include <QLabel>
+
+#include "graphs/axes.h"
+#include "graphs/brokenline.h"
+#include "graphs/graphicsdisplayer.h"
+#include "graphs/graphpage.h"
+#include "graphs/graphview.h"
+#include "graphs/recording.h"
+#include "graphs/seriestable.h"
+#include "shell/texts.h"
+#include "support/qtapp.h"
+#if __has_include("monitor/recordformat.h")
+#include "monitor/recordformat.h"
+#define HAVE_RECORDER 1
+#endif
+
+using namespace vestrel::graphs;
+using vestrel::text;
+
+namespace {
+
+class FakeShell : public vestrel::Shell {
+public:
+    QWidget* mainWindow() override { return nullptr; }
+    SerialThread& pollingThread() override { std::abort(); }
+    bool isConnected() const override { return false; }
+    int openBoardPort() override { return -1; }
+    void closeBoardPort() override {}
+    QColor editHighlightColour() const override { return Qt::yellow; }
+    void applyParameterTexts(int) override {}
+    bool pagesBuilt() const override { return false; }
+    void buildModelPages() override {}
+    void prepareTestPage() override {}
+    void prepareStatusPage() override {}
+};
+
+struct Message {
+    QMessageBox::Icon icon;
+    QString title;
+    QString text;
+};
+
+const QByteArray solisTitles =
+    "Date;Smoke Temperature;Air Temperature;Power;Environment Fan Speed;Smoke Extractor "
+    "Speed;Cochlea ON time;Potenziometer;Stove Automa Status;Fuel Correction;Encoder "
+    "Set;Encoder Current;Instantaneous pressure;Average pressure;Alarms\n";
+
+QByteArray solisLine(const char* stamp, int smoke, const char* state = "Stove On",
+                     const char* alarm = "")
+{
+    return QByteArray(stamp) + ";" + QByteArray::number(smoke) + ";22;3;45;1200;2.5;50;" + state
+           + ";0;1500;1400;10;12;" + alarm + ";\n";
+}
+
+class Page : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        graphs_testing::app();
+        page.setReporter([this](QMessageBox::Icon icon, const QString& title, const QString& t) {
+            messages.push_back({icon, title, t});
+        });
+    }
+    void TearDown() override
+    {
+        page.closeAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QString write(const QByteArray& content, const QString& name = QString())
+    {
+        const QString path = dir.filePath(name.isEmpty() ? QString("r%1.csv").arg(++n) : name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return path;
+    }
+    static QStringList names(GraphicsDisplayer* w)
+    {
+        QStringList l;
+        for (BrokenLine* s : w->series())
+            l << s->name();
+        return l;
+    }
+    static QStringList values(BrokenLine* s)
+    {
+        QStringList l;
+        for (const Sample& x : s->samples())
+            l << x.value.toString();
+        return l;
+    }
+    // Paints the whole window once, as the screen would.
+    static void paint(GraphicsDisplayer* w)
+    {
+        QImage image(w->size(), QImage::Format_ARGB32);
+        QPainter painter(&image);
+        w->render(&painter);
+    }
+
+    FakeShell shell;
+    GraphPage page{shell};
+    std::vector<Message> messages;
+    QTemporaryDir dir;
+    int n = 0;
+};
+
+} // namespace
+
+TEST_F(Page, SolisRecordingOpensWithItsSeriesTitleAndInterval)
+{
+    const QString path = write("MODEL=SOLIS\n" + solisTitles
+                               + solisLine("14/12/2026@17:45:10", 180)
+                               + solisLine("14/12/2026@17:45:20", 185, "Stove On", "A01")
+                               + solisLine("14/12/2026@17:45:30", 190, "Cleaning"));
+    GraphicsDisplayer* w = page.openRecording(path);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->size(), QSize(920, 560));
+    QStringList expected;
+    for (const SeriesSpec& s : seriesTable(1))
+        expected << s.name;
+    EXPECT_EQ(names(w), expected);
+    EXPECT_EQ(names(w).front(), "Smoke Temperature");
+    EXPECT_EQ(values(w->series()[0]), QStringList({"180", "185", "190"}));
+    EXPECT_EQ(values(w->series()[7]), QStringList({"Stove On", "Stove On", "Cleaning"}));
+    // The empty alarm column gives empty samples that are not present.
+    EXPECT_EQ(values(w->series()[13]), QStringList({"", "A01", ""}));
+    EXPECT_FALSE(w->series()[13]->samples()[0].present);
+
+    const QString title = w->windowTitle();
+    EXPECT_TRUE(title.startsWith(path + " - " + QLocale::system().dayName(1) + " ")) << title.toStdString();
+    EXPECT_TRUE(title.endsWith(" 14/12/2026 17:45")) << title.toStdString();
+    EXPECT_EQ(w->axes()->tickTime(1).toString("hh:mm:ss"), "17:45:20"); // 10 s interval
+    EXPECT_EQ(w->findChild<QLabel*>("viewedListLabel")->text(), text(254));
+    paint(w);
+}
+
+TEST_F(Page, EveryModelGetsItsSeriesEvenInLowerCase)
+{
+    struct Case {
+        QByteArray model;
+        int fields; // pieces of a complete data line
+        int type;
+    } cases[] = {
+        {"MODEL=SOLIS", 16, 1}, {"MODEL=unda", 22, 2}, {"MODEL=VENTO - DUCTED", 21, 3},
+        {"MODEL=vento-duct\r", 21, 3},
+    };
+    for (const Case& c : cases) {
+        QByteArray line = "14/12/2026@08:00:00";
+        for (int i = 1; i < c.fields - 1; ++i)
+            line += ";" + QByteArray::number(i) + ".5";
+        line += ";\n";
+        GraphicsDisplayer* w = page.openRecording(write(c.model + "\n" + line + line));
+        ASSERT_NE(w, nullptr) << c.model.constData();
+        QStringList expected;
+        for (const SeriesSpec& s : seriesTable(c.type))
+            expected << s.name;
+        EXPECT_EQ(names(w), expected) << c.model.constData();
+        // Column k carries k.5: every column reached its own series.
+        for (int k = 0; k < w->series().size(); ++k)
+            EXPECT_EQ(values(w->series()[k]).front(), QString::number(k + 1) + ".5");
+        paint(w);
+    }
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(page.windows().size(), 4); // several windows at once
+}
+
+TEST_F(Page, AppendedRecordingsUseTheLastModelAndEveryDataLine)
+{
+    const QString path = write("MODEL=SOLIS\n" + solisTitles
+                               + solisLine("14/12/2026@17:45:10", 180)
+                               + solisLine("14/12/2026@17:45:15", 181)
+                               + "MODEL=SOLIS\n" + solisTitles
+                               + solisLine("15/12/2026@09:00:00", 150)
+                               + solisLine("15/12/2026@09:00:05", 151));
+    GraphicsDisplayer* w = page.openRecording(path);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(values(w->series()[0]), QStringList({"180", "181", "150", "151"}));
+    EXPECT_EQ(w->axes()->tickTime(1).toString("hh:mm:ss"), "17:45:15"); // 5 s from lines 1-2
+    paint(w);
+}
+
+TEST_F(Page, LineWithAMissingGroupDropsEveryGraphToZero)
+{
+    const QByteArray full = "14/12/2026@10:00:00;60.5;21;3;40;1100;2.5;55;On;0;1;0;1;0;1500;1400;20;1;0;10;12;\n";
+    const QByteArray missing = "14/12/2026@10:00:10;60.5;21;3;40;1100;2.5;55;On;0;1;0;1;0;1500;1400;20;1;\n";
+    GraphicsDisplayer* w = page.openRecording(write("MODEL=UNDA\n" + full + missing + full));
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->series().size(), 20);
+    for (BrokenLine* s : w->series())
+        EXPECT_EQ(values(s)[1], "0") << s->name().toStdString();
+    EXPECT_EQ(values(w->series()[0]), QStringList({"60.5", "0", "60.5"}));
+}
+
+#ifdef HAVE_RECORDER
+TEST_F(Page, FilesWrittenByTheRecorderReadBackColumnByColumn)
+{
+    // Fragments as the status page keeps them, one per status group.
+    const QStringList solisGroups = {"180;22;3;", "45;1200;2.5;", "50;Stove On;0;",
+                                     "1500;1400;", "10;12;", ";"};
+    const QStringList undaGroups = {"180;22;3;", "45;1200;2.5;", "60;On;0;1;0;1;0;",
+                                    "1500;1400;20;", "1;0;10;12;"};
+    const QStringList ventoGroups = {"180;22;3;", "45;1200;2.5;", "60;On;0;1;0;1;0;",
+                                     "1500;1400;30;", "40;10;12;"};
+    struct Case {
+        int type;
+        QStringList groups;
+    } cases[] = {{1, solisGroups}, {2, undaGroups}, {3, ventoGroups}};
+    const QDateTime start = parseTimeStamp("14/12/2026@17:45:10");
+    for (const Case& c : cases) {
+        QString content = vestrel::recordHeader(c.type);
+        for (int i = 1; i <= 3; ++i)
+            content += vestrel::recordDataLine(c.type, vestrel::recordTimeStamp(start, i * 10000), c.groups);
+        GraphicsDisplayer* w = page.openRecording(write(content.toLocal8Bit()));
+        ASSERT_NE(w, nullptr) << c.type;
+        // The graphs carry the recorder's column titles, in the same order.
+        const QStringList titles = vestrel::recordTitles(c.type);
+        ASSERT_EQ(titles.size(), w->series().size() + 1);
+        EXPECT_EQ(names(w), titles.mid(1)) << c.type;
+        const QStringList fields = c.groups.join("").split(';');
+        for (int k = 0; k < w->series().size(); ++k)
+            EXPECT_EQ(values(w->series()[k]).front(), fields[k]) << c.type << " " << k;
+        EXPECT_EQ(w->series()[0]->samples().front().time, start.addSecs(10));
+        EXPECT_EQ(w->axes()->tickTime(1), start.addSecs(20));
+    }
+    EXPECT_TRUE(messages.empty());
+}
+#endif
+
+TEST_F(Page, FilesThatAreNotRecordingsAreReported)
+{
+    QByteArray binary;
+    for (int i = 0; i < 70000; ++i)
+        binary += char((i * 7919) % 256);
+    struct Case {
+        const char* what;
+        QByteArray content;
+    } cases[] = {
+        {"binary", binary},
+        {"no model", solisTitles + solisLine("14/12/2026@17:45:10", 180)},
+        {"unknown model", "MODEL=TOASTER\n" + solisLine("14/12/2026@17:45:10", 180)},
+        {"empty model", "MODEL=\n" + solisLine("14/12/2026@17:45:10", 180)},
+        {"empty file", ""},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        EXPECT_EQ(page.openRecording(write(c.content)), nullptr) << c.what;
+        ASSERT_EQ(messages.size(), 1u) << c.what;
+        EXPECT_EQ(messages[0].icon, QMessageBox::Critical);
+        EXPECT_EQ(messages[0].title, text(49));
+        EXPECT_EQ(messages[0].text, text(158) + "Vestrel");
+    }
+
+    messages.clear();
+    const QString missing = dir.filePath("missing.csv");
+    EXPECT_EQ(page.openRecording(missing), nullptr);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].title, "Vestrel");
+    EXPECT_EQ(messages[0].text, "Cannot open file " + missing + " for reading parameter MODEL");
+    EXPECT_EQ(messages[1].text, text(158) + "Vestrel");
+    EXPECT_TRUE(page.windows().isEmpty());
+}
+
+TEST_F(Page, DamagedRecordingsStillOpenAWorkingWindow)
+{
+    struct Case {
+        const char* what;
+        QByteArray content;
+        int samples; // of the first series
+    } cases[] = {
+        {"header only", "MODEL=SOLIS\n" + solisTitles, 0},
+        {"one data line", "MODEL=SOLIS\n" + solisLine("14/12/2026@17:45:10", 180), 1},
+        {"cut off in the last line",
+         "MODEL=SOLIS\n" + solisLine("14/12/2026@17:45:10", 180) + "14/12/2026@17:45:20;18", 2},
+        {"garbage stamps", "MODEL=SOLIS\n" + solisLine("14/12/2026@17:45:10", 180)
+                               + solisLine("77/12/2026@17:45:20", 181)
+                               + solisLine("14/12/2026@17:45:30", 182),
+         3},
+        {"text in numeric columns",
+         "MODEL=SOLIS\n" + solisLine("14/12/2026@17:45:10", 180)
+             + "14/12/2026@17:45:20;hot;x;;45;1200;2.5;50;On;0;1500;1400;10;12;;\n",
+         2},
+        {"overlong line", "MODEL=SOLIS\n" + solisLine("14/12/2026@17:45:10", 180) + "14/12/2026@17:45:20;"
+                              + QByteArray(3 * maxLineBytes, '9') + "\n" + solisLine("14/12/2026@17:45:30", 182),
+         2},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        GraphicsDisplayer* w = page.openRecording(write(c.content));
+        ASSERT_NE(w, nullptr) << c.what;
+        EXPECT_TRUE(messages.empty()) << c.what;
+        EXPECT_EQ(w->series()[0]->samples().size(), c.samples) << c.what;
+        paint(w);
+        w->view()->scale(0.01, 1);
+        paint(w);
+    }
+}
+
+TEST_F(Page, ClosingAllClosesEveryGraphWindow)
+{
+    const QString path = write("MODEL=SOLIS\n" + solisLine("14/12/2026@17:45:10", 180));
+    GraphicsDisplayer* first = page.openRecording(path);
+    GraphicsDisplayer* second = page.openRecording(path);
+    ASSERT_TRUE(first && second && first != second);
+    first->close(); // the user closes one
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(page.windows(), QList<GraphicsDisplayer*>({second}));
+    page.closeAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(page.windows().isEmpty());
+}
