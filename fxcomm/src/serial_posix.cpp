@@ -46,7 +46,7 @@ speed_t speedCode(std::int32_t baud) {
     }
 }
 
-// Waits for the descriptor to become ready; false on error or hang-up without data.
+// Waits for the descriptor: 1 ready, 0 time-out or interrupted, -1 error or hang-up.
 int pollFor(int fd, short events, std::int64_t waitUs) {
     pollfd p{fd, events, 0};
     int ms;
@@ -59,9 +59,11 @@ int pollFor(int fd, short events, std::int64_t waitUs) {
         return errno == EINTR ? 0 : -1;
     if (r == 0)
         return 0;
-    if (p.revents & events)
-        return 1;
-    return -1;  // POLLERR, POLLHUP, POLLNVAL without the event asked for
+    // A hung-up line (device unplugged, peer closed) reads as end of file for ever:
+    // fail instead of spinning on it.
+    if (p.revents & (POLLERR | POLLHUP | POLLNVAL))
+        return -1;
+    return (p.revents & events) ? 1 : 0;
 }
 
 }  // namespace
@@ -140,11 +142,15 @@ bool SerialPort::write(const std::uint8_t* data, int count) {
 }
 
 bool SerialPort::read(std::uint8_t* buffer, int count, std::uint32_t* received) {
+    return readWithPlan(buffer, count, received, planRead(timeouts_, count));
+}
+
+bool SerialPort::readWithPlan(std::uint8_t* buffer, int count, std::uint32_t* received,
+                              const ReadPlan& plan) {
     if (received)
         *received = 0;
     if (fd_ < 0 || !buffer || count <= 0)
         return false;
-    const ReadPlan plan = planRead(timeouts_, count);
     const std::int64_t start = monotonicUs();
     std::int64_t lastByte = -1;
     int got = 0;

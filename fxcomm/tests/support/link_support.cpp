@@ -1,0 +1,362 @@
+#include "link_support.h"
+
+#include "fxcomm.h"
+#include "proxy_protocol.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace fxtest {
+namespace {
+
+std::int64_t nowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void sendAll(int fd, const Bytes& data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        done += std::size_t(n);
+    }
+}
+
+std::mutex messagesMutex;
+std::vector<std::string> messages;
+
+void captureHandler(const char*, const char* text) {
+    std::lock_guard<std::mutex> lock(messagesMutex);
+    messages.emplace_back(text);
+}
+
+}  // namespace
+
+Bytes bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+ScopedEnv::ScopedEnv(std::string name, const std::string& value) : name_(std::move(name)) {
+    if (const char* old = std::getenv(name_.c_str())) {
+        had_ = true;
+        old_ = old;
+    }
+    ::setenv(name_.c_str(), value.c_str(), 1);
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (had_)
+        ::setenv(name_.c_str(), old_.c_str(), 1);
+    else
+        ::unsetenv(name_.c_str());
+}
+
+// ---- PtyPeer ----------------------------------------------------------------------
+
+PtyPeer::PtyPeer() {
+    char name[128] = {};
+    if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0)
+        throw std::runtime_error("openpty failed");
+    path_ = name;
+    termios tio{};
+    ::tcgetattr(slave_, &tio);
+    ::cfmakeraw(&tio);
+    ::tcsetattr(slave_, TCSANOW, &tio);
+    ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+    ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
+}
+
+PtyPeer::~PtyPeer() {
+    hangUp();
+    ::close(slave_);
+}
+
+ScopedEnv PtyPeer::mapAsPort(int port) const {
+    return ScopedEnv("FXCOMM_COM" + std::to_string(port + 1), path_);
+}
+
+void PtyPeer::send(const Bytes& data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(master_, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        done += std::size_t(n);
+    }
+}
+
+Bytes PtyPeer::receive(std::size_t count, int waitMs) {
+    Bytes out;
+    const std::int64_t end = nowMs() + waitMs;
+    while (out.size() < count) {
+        const std::int64_t left = end - nowMs();
+        if (left <= 0)
+            break;
+        pollfd p{master_, POLLIN, 0};
+        if (::poll(&p, 1, int(left)) <= 0)
+            continue;
+        std::uint8_t buf[4096];
+        ssize_t n = ::read(master_, buf, std::min(sizeof buf, count - out.size()));
+        if (n <= 0)
+            break;
+        out.insert(out.end(), buf, buf + n);
+    }
+    return out;
+}
+
+void PtyPeer::startChatter(int periodMs) {
+    stopChatter();
+    chattering_ = true;
+    chatter_ = std::thread([this, periodMs] {
+        const std::uint8_t b = 'x';
+        while (chattering_) {
+            ssize_t ignored = ::write(master_, &b, 1);
+            (void)ignored;
+            std::this_thread::sleep_for(std::chrono::milliseconds(periodMs));
+        }
+    });
+}
+
+void PtyPeer::hangUp() {
+    stopChatter();
+    if (master_ >= 0)
+        ::close(master_);
+    master_ = -1;
+}
+
+void PtyPeer::stopChatter() {
+    chattering_ = false;
+    if (chatter_.joinable())
+        chatter_.join();
+}
+
+// ---- FakeProxy --------------------------------------------------------------------
+
+Bytes FakeProxy::Connection::request(int waitMs) {
+    const std::int64_t end = nowMs() + waitMs;
+    for (;;) {
+        long need = fxcomm::proxy::expectedRequestLength(pending_.data(), pending_.size());
+        if (need < 0) {  // not a request: hand over what came
+            Bytes all;
+            all.swap(pending_);
+            if (owner_)
+                owner_->record(all);
+            return all;
+        }
+        if (need > 0 && pending_.size() >= std::size_t(need)) {
+            Bytes req(pending_.begin(), pending_.begin() + need);
+            pending_.erase(pending_.begin(), pending_.begin() + need);
+            if (owner_)
+                owner_->record(req);
+            return req;
+        }
+        const std::int64_t left = end - nowMs();
+        if (left <= 0 || fd_ < 0)
+            return {};
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, int(left)) <= 0)
+            continue;
+        std::uint8_t buf[32768];
+        ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+        if (n <= 0)
+            return {};
+        pending_.insert(pending_.end(), buf, buf + n);
+    }
+}
+
+void FakeProxy::Connection::send(const Bytes& data) { sendAll(fd_, data); }
+
+void FakeProxy::Connection::close() {
+    // The descriptor itself is closed by the proxy once the script returns.
+    if (fd_ >= 0)
+        ::shutdown(fd_, SHUT_RDWR);
+    fd_ = -1;
+}
+
+FakeProxy::FakeProxy(Script script) : script_(std::move(script)) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int one = 1;
+    ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
+        ::listen(listener_, 4) != 0)
+        throw std::runtime_error("fake proxy cannot listen");
+    socklen_t len = sizeof sa;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&sa), &len);
+    port_ = ntohs(sa.sin_port);
+    thread_ = std::thread([this] { serve(); });
+}
+
+FakeProxy::~FakeProxy() {
+    stop_ = true;
+    // Wake a script waiting for a request: the connection reads as ended.
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (int fd = activeFd_.load(); fd >= 0)
+            ::shutdown(fd, SHUT_RDWR);
+    }
+    thread_.join();
+    ::close(listener_);
+}
+
+void FakeProxy::serve() {
+    while (!stop_) {
+        pollfd p{listener_, POLLIN, 0};
+        if (::poll(&p, 1, 20) <= 0)
+            continue;
+        int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            continue;
+        ++accepted_;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            activeFd_ = fd;
+        }
+        if (!stop_) {
+            Connection conn(fd, this);
+            script_(conn);
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        activeFd_ = -1;
+        ::close(fd);
+    }
+}
+
+void FakeProxy::record(const Bytes& request) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    requests_.push_back(request);
+}
+
+std::vector<Bytes> FakeProxy::requests() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return requests_;
+}
+
+// ---- FxproxyProcess ---------------------------------------------------------------
+
+FxproxyProcess::FxproxyProcess(const std::vector<std::string>& extraArgs) {
+    const char* binDir = std::getenv("VESTREL_BIN_DIR");
+    const std::string program = std::string(binDir ? binDir : ".") + "/fxproxy";
+    char logTemplate[] = "/tmp/fxproxy-log-XXXXXX";
+    int logFd = ::mkstemp(logTemplate);
+    logPath_ = logTemplate;
+    int out[2];
+    if (logFd < 0 || ::pipe2(out, O_CLOEXEC) != 0)
+        return;
+    std::vector<std::string> args{program, "--listen", "127.0.0.1", "--port", "0"};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, logFd, STDERR_FILENO);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0)
+        pid_ = pid;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    ::close(logFd);
+    // Ready when the first line "LISTENING <port>" arrives.
+    std::string line;
+    const std::int64_t end = nowMs() + 10000;
+    while (pid_ > 0 && nowMs() < end && line.find('\n') == std::string::npos) {
+        pollfd p{out[0], POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0)
+            continue;
+        char buf[256];
+        ssize_t n = ::read(out[0], buf, sizeof buf);
+        if (n <= 0)
+            break;
+        line.append(buf, std::size_t(n));
+    }
+    ::close(out[0]);
+    if (line.rfind("LISTENING ", 0) == 0)
+        port_ = std::atoi(line.c_str() + 10);
+}
+
+FxproxyProcess::~FxproxyProcess() {
+    stop();
+    if (!logPath_.empty())
+        ::unlink(logPath_.c_str());
+}
+
+int FxproxyProcess::stop() {
+    if (pid_ <= 0)
+        return -1;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string FxproxyProcess::log() const {
+    std::ifstream in(logPath_);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// ---- Library state ----------------------------------------------------------------
+
+void resetLink() {
+    for (int port = 0; port < 16; ++port) {
+        SetActiveComm(port);
+        CloseComm();
+        SetRemoteIP(255, 255, 255, 255);
+        CloseComm();
+    }
+    SetActiveComm(0);
+    DoDebug(0);
+    SetMessageHandler(nullptr);
+}
+
+MessageCapture::MessageCapture() {
+    std::lock_guard<std::mutex> lock(messagesMutex);
+    messages.clear();
+    SetMessageHandler(captureHandler);
+}
+
+MessageCapture::~MessageCapture() { SetMessageHandler(nullptr); }
+
+std::vector<std::string> MessageCapture::texts() const {
+    std::lock_guard<std::mutex> lock(messagesMutex);
+    return messages;
+}
+
+bool MessageCapture::contains(const std::string& text) const {
+    for (const auto& m : texts())
+        if (m == text)
+            return true;
+    return false;
+}
+
+}  // namespace fxtest

@@ -1,0 +1,147 @@
+// Test helpers for the port and link layer, reusable by every fxcomm test:
+// a pseudo-terminal peer standing in for a device, a scripted fake remote proxy,
+// the fxproxy program started by process id, and scoped environment variables.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fxtest {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes bytes(const std::string& text);
+
+// Sets an environment variable for the life of the object, then restores it.
+class ScopedEnv {
+public:
+    ScopedEnv(std::string name, const std::string& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    bool had_ = false;
+    std::string old_;
+};
+
+// A pseudo-terminal in raw mode: the library opens the device end (path()), the test
+// plays the device on the controller end.
+class PtyPeer {
+public:
+    PtyPeer();
+    ~PtyPeer();
+    PtyPeer(const PtyPeer&) = delete;
+    PtyPeer& operator=(const PtyPeer&) = delete;
+
+    const std::string& path() const { return path_; }
+    int fd() const { return master_; }
+    // Points port n (0..15) at this pty for the life of the returned object.
+    ScopedEnv mapAsPort(int port) const;
+
+    void send(const Bytes& data);
+    // Reads what the library wrote until `count` bytes came or `waitMs` passed.
+    Bytes receive(std::size_t count, int waitMs = 2000);
+    // Keeps sending a byte every `periodMs` on a thread until stopChatter().
+    void startChatter(int periodMs);
+    void stopChatter();
+    // Closes the controller end: the line hangs up.
+    void hangUp();
+
+private:
+    int master_ = -1;
+    int slave_ = -1;  // kept open so the line never hangs up between library opens
+    std::string path_;
+    std::thread chatter_;
+    std::atomic<bool> chattering_{false};
+};
+
+// A fake remote proxy on 127.0.0.1: a script runs for each connection it accepts,
+// on a thread of its own. The script talks through the Connection.
+class FakeProxy {
+public:
+    class Connection {
+    public:
+        Connection(int fd, FakeProxy* owner) : fd_(fd), owner_(owner) {}
+        // Receives one complete request; empty when the client closed or after waitMs.
+        Bytes request(int waitMs = 3000);
+        void send(const Bytes& data);
+        // Closes the connection from the proxy's side.
+        void close();
+        int fd() const { return fd_; }
+
+    private:
+        int fd_;
+        FakeProxy* owner_;
+        Bytes pending_;
+    };
+    using Script = std::function<void(Connection&)>;
+
+    explicit FakeProxy(Script script);
+    ~FakeProxy();
+    FakeProxy(const FakeProxy&) = delete;
+    FakeProxy& operator=(const FakeProxy&) = delete;
+
+    int port() const { return port_; }
+    int connections() const { return accepted_.load(); }
+    // Every request the scripts received, in order.
+    std::vector<Bytes> requests() const;
+
+private:
+    void record(const Bytes& request);
+    void serve();
+
+    Script script_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> accepted_{0};
+    std::atomic<int> activeFd_{-1};
+    mutable std::mutex mutex_;
+    std::vector<Bytes> requests_;
+    std::thread thread_;
+};
+
+// The fxproxy program from VESTREL_BIN_DIR on an ephemeral loopback port, started by
+// process id and waited on until it reports the port it listens on.
+class FxproxyProcess {
+public:
+    explicit FxproxyProcess(const std::vector<std::string>& extraArgs = {});
+    ~FxproxyProcess();
+    FxproxyProcess(const FxproxyProcess&) = delete;
+    FxproxyProcess& operator=(const FxproxyProcess&) = delete;
+
+    bool ready() const { return port_ > 0; }
+    int port() const { return port_; }
+    int pid() const { return pid_; }
+    // Ends the program (SIGTERM, then waits); returns its exit status or -1.
+    int stop();
+    // What the program wrote to its standard error so far.
+    std::string log() const;
+
+private:
+    int pid_ = -1;
+    int port_ = 0;
+    std::string logPath_;
+};
+
+// Resets the library: every slot closed and back in serial mode, slot 0 active,
+// debug reporting off, the default message handler.
+void resetLink();
+
+// Collects the library's messages while alive.
+class MessageCapture {
+public:
+    MessageCapture();
+    ~MessageCapture();
+    std::vector<std::string> texts() const;
+    bool contains(const std::string& text) const;
+};
+
+}  // namespace fxtest
