@@ -43,7 +43,11 @@ Recorder::Recorder(vestrel::Shell& shell, QWidget* debugPage, const StatusPage& 
     : QObject(parent), shell_(shell), page_(debugPage), status_(status),
       dialogs_(std::make_unique<QtRecordingDialogs>())
 {
+    // Precise: a coarse timer may fire a little early, and a line written at 9.99 s
+    // would carry the time stamp of the second before.
     clockTimer_.setInterval(1000);
+    clockTimer_.setTimerType(Qt::PreciseTimer);
+    intervalTimer_.setTimerType(Qt::PreciseTimer);
     connect(&clockTimer_, &QTimer::timeout, this, &Recorder::refreshCounter);
     connect(&intervalTimer_, &QTimer::timeout, this, &Recorder::intervalElapsed);
     pulseTimer_.setSingleShot(true);

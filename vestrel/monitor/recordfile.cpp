@@ -13,11 +13,13 @@ bool appendWhole(const QString& path, const QByteArray& data)
     // and not later at close, when it could no longer be undone.
     if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered))
         return false;
-    const qint64 before = file.size();
+    // A device such as a pipe has no length to go back to.
+    const bool sequential = file.isSequential();
+    const qint64 before = sequential ? 0 : file.size();
     const qint64 written = file.write(data);
     if (written == data.size())
         return true;
-    if (written > 0 || file.size() != before)
+    if (!sequential && (written > 0 || file.size() != before))
         file.resize(before);
     return false;
 }

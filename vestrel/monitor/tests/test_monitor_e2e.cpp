@@ -1,0 +1,143 @@
+// The status page and the recorder against the simulated board: the real polling
+// thread reads the status groups over a pseudo-terminal and the page and the recording
+// follow them, also while the board stops answering.
+#include "board/serialthread.h"
+#include "common/testsupport/simboard.h"
+#include "monitor/recordformat.h"
+#include "monitor/statusdecoder.h"
+#include "parameters/parametertable.h"
+#include "shell/programstate.h"
+#include "support/monitorrig.h"
+
+#include <fxcomm.h>
+
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+using monitortest::fileLines;
+using vestrel::testing::SimBoard;
+
+namespace {
+
+struct BoardRig : monitortest::Rig {
+    SimBoard sim;
+    SerialThread thread;
+
+    BoardRig(const QString& model, int modelType) : Rig(modelType), sim(model)
+    {
+        if (!sim.start(0))
+            qFatal("stove-sim did not start");
+        // A short fixed read time-out keeps a silent board's attempts brief.
+        if (OpenComm(0, 19200, 0, 10, 0, 2) != 0)
+            qFatal("cannot open the simulated board's port");
+        QObject::connect(&thread, &SerialThread::debugRead, &status, &StatusPage::debugSlot,
+                         Qt::QueuedConnection);
+        thread.setMode(2);
+        thread.start();
+    }
+    ~BoardRig()
+    {
+        thread.stopAndWait();
+        CloseComm();
+    }
+    bool allGroupsReceived() const
+    {
+        for (int g = 0; g < vestrel::statusGroupCount(vestrel::modelType); ++g)
+            if (status.groupRecords().at(g).isEmpty())
+                return false;
+        return true;
+    }
+};
+
+void addModels()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<int>("type");
+    QTest::newRow("SOLIS") << "SOLIS" << 1;
+    QTest::newRow("UNDA") << "UNDA" << 2;
+    QTest::newRow("VENTO-DUCT") << "VENTO-DUCT" << 3;
+}
+
+} // namespace
+
+class MonitorE2E : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+
+private slots:
+    void init() { vestrel::hubaMode = 0; }
+
+    void pageFillsAndKeepsChanging_data() { addModels(); }
+    void pageFillsAndKeepsChanging()
+    {
+        QFETCH(QString, model);
+        QFETCH(int, type);
+        BoardRig rig(model, type);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.allGroupsReceived(), 10000);
+        QLineEdit* smoke = rig.status.box(vestrel::StatusBox::SmokeTemperature);
+        QVERIFY(!smoke->text().isEmpty());
+        QVERIFY(!rig.status.box(vestrel::StatusBox::EncoderCurrent)->text().isEmpty());
+        QVERIFY(!rig.status.box(vestrel::StatusBox::StateCode)->text().isEmpty());
+
+        // Every group of the model was asked for, and no other.
+        QSet<QByteArray> asked;
+        for (const QByteArray& c : rig.sim.commands())
+            asked.insert(c);
+        for (int g = 1; g <= vestrel::statusGroupCount(type); ++g)
+            QVERIFY(asked.contains(QByteArray("DEBUG0") + char('0' + g) + '\r'));
+        QVERIFY(!asked.contains(QByteArray("DEBUG0") + char('0' + vestrel::statusGroupCount(type) + 1) + '\r'));
+
+        const QStringList first = rig.status.groupRecords();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.status.groupRecords() != first, 20000);
+    }
+
+    void recordingFollowsTheBoard_data() { addModels(); }
+    void recordingFollowsTheBoard()
+    {
+        QFETCH(QString, model);
+        QFETCH(int, type);
+        BoardRig rig(model, type);
+        rig.setGapSeconds(1);
+        const QString path = dir.filePath(model + ".csv");
+        rig.dialogs->path = path;
+        rig.debug.record->click();
+        QVERIFY(rig.recorder.isRecording());
+        QTRY_VERIFY_WITH_TIMEOUT(fileLines(path).size() >= 4, 8000);
+
+        // The board goes silent: lines go on with the last values received.
+        rig.sim.setSilent(true);
+        const qsizetype beforeSilence = fileLines(path).size();
+        QTRY_VERIFY_WITH_TIMEOUT(fileLines(path).size() >= beforeSilence + 2, 8000);
+        rig.sim.setSilent(false);
+        rig.debug.record->click();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.debug.recStatus->text().isEmpty(), 750);
+
+        // A second recording into the same file follows the first one.
+        const qsizetype firstRecording = fileLines(path).size();
+        rig.debug.record->click();
+        QTRY_VERIFY_WITH_TIMEOUT(fileLines(path).size() >= firstRecording + 3, 8000);
+        rig.debug.record->click();
+        QVERIFY(rig.dialogs->failures.isEmpty());
+
+        const QStringList lines = fileLines(path);
+        const QString header = vestrel::recordHeader(type);
+        const QStringList headerLines = header.trimmed().split(u'\n');
+        QCOMPARE(lines.mid(0, 2), headerLines);
+        QCOMPARE(lines.mid(firstRecording, 2), headerLines);
+        const qsizetype columns = headerLines.at(1).split(u';').size();
+        int data = 0;
+        for (const QString& line : lines) {
+            if (line.startsWith("MODEL=") || line == headerLines.at(1))
+                continue;
+            ++data;
+            QCOMPARE(line.split(u';').size(), columns + 1);
+            QVERIFY2(QDateTime::fromString(line.section(u';', 0, 0), "dd/MM/yyyy@hh:mm:ss").isValid(),
+                     qPrintable(line));
+        }
+        QVERIFY(data >= 5);
+    }
+};
+
+QTEST_MAIN(MonitorE2E)
+#include "test_monitor_e2e.moc"

@@ -1,0 +1,214 @@
+// The recorder: the file it writes at each interval, its controls, and how it carries
+// on when the file cannot be written.
+#include "monitor/statuspage.h"
+#include "parameters/parametertable.h"
+#include "support/monitorrig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using monitortest::Rig;
+using monitortest::fileLines;
+
+namespace {
+
+const QRegularExpression stampPattern(QStringLiteral("^\\d\\d/\\d\\d/\\d{4}@\\d\\d:\\d\\d:\\d\\d;"));
+
+void feedSolis(Rig& rig, short smoke)
+{
+    rig.status.debugSlot(1, smoke, 22, 3);
+    rig.status.debugSlot(2, 45, 1200, 25);
+    rig.status.debugSlot(3, 50, 13, 100);
+    rig.status.debugSlot(4, 150, 140, 0);
+    rig.status.debugSlot(5, 0, 10, 12);
+    rig.status.debugSlot(6, 0, 0, 0);
+}
+
+QDateTime stampOf(const QString& line)
+{
+    return QDateTime::fromString(line.section(u';', 0, 0), QStringLiteral("dd/MM/yyyy@hh:mm:ss"));
+}
+
+} // namespace
+
+class RecorderTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+
+private slots:
+    void init() { vestrel::hubaMode = 0; }
+
+    void cancelledDialogRecordsNothing()
+    {
+        Rig rig(3);
+        rig.dialogs->path.clear();
+        const QDateTime before = QDateTime::currentDateTime();
+        rig.debug.record->click();
+        QVERIFY(!rig.recorder.isRecording());
+        QVERIFY(!rig.debug.record->isChecked());
+        QVERIFY(rig.debug.gap->isEnabled());
+        QCOMPARE(rig.dialogs->caption, QString("Save as"));
+        QCOMPARE(rig.dialogs->filter, QString("Files (*.csv)"));
+        const QString expected = QStringLiteral("log/VENTO - DUCTED_") + before.toString("dd_MM_yy_hh_mm");
+        const QString later = QStringLiteral("log/VENTO - DUCTED_") +
+                              before.addSecs(60).toString("dd_MM_yy_hh_mm");
+        QVERIFY2(rig.dialogs->proposed == expected + ".csv" || rig.dialogs->proposed == later + ".csv",
+                 qPrintable(rig.dialogs->proposed));
+        QTest::qWait(100);
+        QVERIFY(rig.debug.recStatus->text().isEmpty());
+    }
+
+    void linesAtTheInterval()
+    {
+        Rig rig(1);
+        feedSolis(rig, 180);
+        rig.setGapSeconds(1);
+        rig.dialogs->path = dir.filePath("solis.csv");
+        const QDateTime before = QDateTime::currentDateTime().addMSecs(-999);
+        rig.debug.record->click();
+        QVERIFY(rig.recorder.isRecording());
+        QVERIFY(rig.debug.record->isChecked());
+        QVERIFY(!rig.debug.gap->isEnabled());
+        QVERIFY(rig.debug.counter->isVisibleTo(&rig.debug.page));
+        QCOMPARE(rig.debug.record->toolTip(), QString("Stop"));
+
+        QTRY_COMPARE_WITH_TIMEOUT(rig.debug.recStatus->text(), QString("RECORD"), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(fileLines(rig.dialogs->path).size() >= 3, 5000);
+        feedSolis(rig, 181); // the next line carries the new value
+        QTRY_VERIFY_WITH_TIMEOUT(fileLines(rig.dialogs->path).size() >= 4, 5000);
+        rig.debug.record->click();
+        QVERIFY(!rig.recorder.isRecording());
+        QVERIFY(rig.debug.gap->isEnabled());
+        QVERIFY(!rig.debug.counter->isVisibleTo(&rig.debug.page));
+        QCOMPARE(rig.debug.record->toolTip(), QString("Record"));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.debug.recStatus->text().isEmpty(), 750);
+
+        const QStringList lines = fileLines(rig.dialogs->path);
+        QCOMPARE(lines.at(0), QString("MODEL=SOLIS"));
+        QVERIFY(lines.at(1).startsWith("Date;Smoke Temperature;"));
+        const qsizetype columns = lines.at(1).split(u';').size();
+        QCOMPARE(columns, 15);
+        for (const QString& line : lines.mid(2)) {
+            QVERIFY2(stampPattern.match(line).hasMatch(), qPrintable(line));
+            QCOMPARE(line.split(u';').size(), columns + 1);
+            QVERIFY(line.endsWith(";;")); // no alarm: the last column is empty
+        }
+        QCOMPARE(lines.at(2).section(u';', 1), QString("180;22;3;45;1200;2.5;50;Stove On;0;1500;1400;10;12;;"));
+        QVERIFY(lines.last().startsWith(lines.last().section(u';', 0, 0) + ";181;"));
+        // Time stamps: the start plus whole seconds, the first one interval after it.
+        const QDateTime first = stampOf(lines.at(2));
+        QVERIFY(first.isValid());
+        QVERIFY2(first >= before.addSecs(1), qPrintable(lines.at(2)));
+        QVERIFY(first <= QDateTime::currentDateTime());
+        QVERIFY(stampOf(lines.at(3)) > first);
+
+        // Stopped: no further lines.
+        const qsizetype count = lines.size();
+        QTest::qWait(1300);
+        QCOMPARE(fileLines(rig.dialogs->path).size(), count);
+    }
+
+    void appendsToAnExistingFile()
+    {
+        const QString path = dir.filePath("existing.csv");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("MODEL=UNDA\nold title\nold line;\n");
+        }
+        Rig rig(2);
+        rig.setGapSeconds(1);
+        rig.dialogs->path = path;
+        rig.debug.record->click();
+        QTRY_VERIFY_WITH_TIMEOUT(fileLines(path).size() >= 6, 5000);
+        rig.debug.record->click();
+        const QStringList lines = fileLines(path);
+        QCOMPARE(lines.mid(0, 4), (QStringList{"MODEL=UNDA", "old title", "old line;", "MODEL=UNDA"}));
+        QCOMPARE(lines.at(4).split(u';').size(), 21);
+        // Nothing received yet: every column there, all empty.
+        QCOMPARE(lines.at(5).section(u';', 1), QString(20, u';'));
+    }
+
+    void unwritableFileKeepsRecording_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("missing folder") << dir.filePath("no/such/folder/rec.csv");
+        QTest::newRow("a folder") << dir.path();
+        QTest::newRow("full disk") << QStringLiteral("/dev/full");
+    }
+
+    void unwritableFileKeepsRecording()
+    {
+        QFETCH(QString, path);
+        Rig rig(1);
+        feedSolis(rig, 100);
+        rig.setGapSeconds(1);
+        rig.dialogs->path = path;
+        rig.debug.record->click();
+        // Reported at the start, and again at the next interval; recording goes on.
+        QCOMPARE(rig.dialogs->failures.value(0), "Impossible to write to file " + path);
+        QVERIFY(rig.recorder.isRecording());
+        QVERIFY(rig.debug.record->isChecked());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.dialogs->failures.size() >= 2, 5000);
+        QVERIFY(rig.recorder.isRecording());
+        rig.debug.record->click();
+        QVERIFY(!QDir(dir.filePath("no")).exists());
+    }
+
+    void oneFailureReportAtATime()
+    {
+        // The file disappears mid-recording and a folder takes its name.
+        Rig rig(1);
+        rig.setGapSeconds(1);
+        const QString path = dir.filePath("vanishing.csv");
+        rig.dialogs->path = path;
+        rig.debug.record->click();
+        QVERIFY(rig.dialogs->failures.isEmpty());
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkpath(path));
+        // Each report stays open for several intervals, as an unattended box would.
+        rig.dialogs->holdMs = 2600;
+        QTRY_VERIFY_WITH_TIMEOUT(rig.dialogs->failures.size() >= 2, 9000);
+        QCOMPARE(rig.dialogs->mostOpen, 1);
+        rig.debug.record->click();
+    }
+
+    void leavingThroughParametersKeepsRecording()
+    {
+        Rig rig(1);
+        feedSolis(rig, 180);
+        rig.setGapSeconds(1);
+        rig.dialogs->path = dir.filePath("kept.csv");
+        rig.debug.record->click();
+        QTRY_VERIFY_WITH_TIMEOUT(fileLines(rig.dialogs->path).size() >= 3, 5000);
+
+        // Back on the page: it shows the recording that went on meanwhile.
+        rig.status.prepare();
+        rig.recorder.resetRecordingWidgets();
+        QVERIFY(rig.recorder.isRecording());
+        QVERIFY(rig.debug.record->isChecked());
+        QVERIFY(!rig.debug.gap->isEnabled());
+        QVERIFY(rig.debug.counter->isVisibleTo(&rig.debug.page));
+        QVERIFY(rig.debug.counter->time() >= QTime(0, 0, 1));
+        const qsizetype count = fileLines(rig.dialogs->path).size();
+        QTRY_VERIFY_WITH_TIMEOUT(fileLines(rig.dialogs->path).size() > count, 5000);
+
+        // Leaving with the home button and answering Yes stops it for good.
+        rig.recorder.stop();
+        QVERIFY(!rig.recorder.isRecording());
+        QVERIFY(!rig.debug.record->isChecked());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.debug.recStatus->text().isEmpty(), 750);
+        const qsizetype stopped = fileLines(rig.dialogs->path).size();
+        rig.recorder.resetRecordingWidgets();
+        QVERIFY(rig.debug.gap->isEnabled());
+        QVERIFY(!rig.debug.counter->isVisibleTo(&rig.debug.page));
+        QTest::qWait(1300);
+        QCOMPARE(fileLines(rig.dialogs->path).size(), stopped);
+    }
+};
+
+QTEST_MAIN(RecorderTest)
+#include "test_recorder.moc"
