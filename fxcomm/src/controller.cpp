@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace fxcomm::ctl {
 
 int eraseSettleSeconds = 5;
@@ -224,13 +226,15 @@ int loadFile(uint8_t address, const char *path, bool ex, uint32_t ramAddress, bo
         return 0;
     const uint32_t base = ex ? ramAddress : r->functions[14];
 
+    // Only a regular file has a size to describe; its size must fit the descriptor.
     std::FILE *f = std::fopen(path, "rb");
     if (!f)
         return 0;
+    struct stat st {};
+    bool readOk = ::fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0
+               && uint64_t(st.st_size) <= 0xFFFFFFFFull;
+    const long size = readOk ? long(st.st_size) : 0;
     std::vector<uint8_t> bytes;
-    bool readOk = std::fseek(f, 0, SEEK_END) == 0;
-    const long size = readOk ? std::ftell(f) : -1;
-    readOk = readOk && size >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
     if (readOk) {
         try {
             bytes.resize(std::size_t(size));
@@ -241,7 +245,7 @@ int loadFile(uint8_t address, const char *path, bool ex, uint32_t ramAddress, bo
     if (readOk && size > 0)
         readOk = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
     std::fclose(f);
-    if (!readOk || uint64_t(size) > 0xFFFFFFFFull)
+    if (!readOk)
         return 0;
 
     uint8_t descriptor[16];
