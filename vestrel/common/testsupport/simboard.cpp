@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSettings>
 #include <QTest>
 #include <QThread>
 
@@ -80,8 +81,13 @@ TempHome::TempHome()
     : oldConfigHome_(qgetenv("XDG_CONFIG_HOME")), oldCwd_(QDir::currentPath())
 {
     hadConfigHome_ = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.path() + QStringLiteral("/config")));
+    const QString config = dir_.path() + QStringLiteral("/config");
     QDir(dir_.path()).mkpath(QStringLiteral("config"));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+    // QSettings keeps the folder it found first for the rest of the process: point it
+    // at this home too, so that every test of one program starts from empty settings.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config);
     QDir::setCurrent(dir_.path());
 }
 
@@ -92,6 +98,10 @@ TempHome::~TempHome()
         qputenv("XDG_CONFIG_HOME", oldConfigHome_);
     else
         qunsetenv("XDG_CONFIG_HOME");
+    const QString config = hadConfigHome_ ? QFile::decodeName(oldConfigHome_)
+                                          : QDir::homePath() + QStringLiteral("/.config");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config);
 }
 
 SimBoard::SimBoard(QString model, QStringList extraArgs)
