@@ -2,8 +2,8 @@
 //
 //   devsim --device controller [--link PATH] [--version TEXT]
 //
-// Prints "PTY <path>" on its first line when ready, then serves until SIGTERM,
-// SIGINT or the end of its standard input.
+// Prints "PTY <path>" on its first line when ready, then serves until SIGTERM or
+// SIGINT.
 #include "controller.h"
 #include "ptydevice.h"
 
@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <poll.h>
 #include <string>
 #include <unistd.h>
 
@@ -79,17 +78,8 @@ int main(int argc, char **argv)
     std::printf("PTY %s\n", peer.slavePath().c_str());
     std::fflush(stdout);
 
-    bool stdinOpen = true;
-    while (!stopRequested) {
-        pollfd p{STDIN_FILENO, POLLIN, 0};
-        if (stdinOpen && ::poll(&p, 1, 100) > 0) {
-            char buf[256];
-            if (::read(STDIN_FILENO, buf, sizeof buf) <= 0)
-                stdinOpen = false;
-        } else if (!stdinOpen) {
-            break;
-        }
-    }
+    while (!stopRequested)
+        ::usleep(50 * 1000);
     peer.stop();
     if (!link.empty())
         ::unlink(link.c_str());
