@@ -80,8 +80,11 @@ void StatusPage::addBox(int row, int column, StatusBox role, int span)
     // a fuel correction of -1000 to "-100".
     const bool wide = role == StatusBox::StateText || role == StatusBox::Alarm;
     box->setFixedWidth(wide ? 225 : 60);
+    // A thin frame keeps the boxes apart from the captions on the page's dark ground.
+    QString style = QStringLiteral("border: 1px solid rgb(70, 70, 120); border-radius: 3px;");
     if (role == StatusBox::Alarm)
-        box->setStyleSheet(QStringLiteral("color: red;"));
+        style += QStringLiteral(" color: red;");
+    box->setStyleSheet(style);
     boxes_.insert(role, box);
     grid_->addWidget(box, row, column, 1, span, Qt::AlignRight);
 }
