@@ -127,7 +127,6 @@ TEST_F(ControllerLink, FaultyAnswersAreRetriedThreeTimes)
     };
     const Row rows[] = {
         {"stray bytes before the answer", fault([](auto &f) { f.stray = {0x00, 0x55, 0x13}; }), 1, 1},
-        {"answer split over two pieces", fault([](auto &f) { f.splitDelayMs = 5; }), 1, 1},
         {"one corrupt answer", fault([](auto &f) { f.badChecksum = 1; }), 1, 2},
         {"two foreign answers", fault([](auto &f) { f.wrongEcho = 2; }), 1, 3},
         {"three foreign answers", fault([](auto &f) { f.wrongEcho = 3; }), 0, 3},
@@ -151,6 +150,20 @@ TEST_F(ControllerLink, FaultyAnswersAreRetriedThreeTimes)
         withDevice([](auto &d) { d.faults = {}; });
         ClearComm();
     }
+}
+
+TEST_F(ControllerLink, SplitAnswerIsJoinedWithinTheGapLimit)
+{
+    open({2, 1000, 0, 250});
+    const Bytes want = pattern(127, 8);
+    withDevice([&](auto &d) {
+        d.setBytes(0x7000, want);
+        d.faults.splitDelayMs = 20;
+    });
+    Bytes got(127, 0);
+    ASSERT_EQ(ReadBytes(1, 0x7000, 127, got.data()), 1);
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(frames().size(), 1u);
 }
 
 TEST_F(ControllerLink, WritesChunkAndAcknowledge)
