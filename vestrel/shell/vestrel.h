@@ -6,7 +6,16 @@
 #include "common/shell.h"
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+class QStackedWidget;
+class QToolButton;
 
 class SerialThread;
 class BoardConnection;
@@ -20,8 +29,24 @@ class FirmwareUpdate;
 class Vestrel : public QMainWindow, public vestrel::Shell {
     Q_OBJECT
 public:
+    // The pages of the stack, in order.
+    enum Page { Home = 0, Setup, TestHw, Parameters, Debug, Authentication, BoardConfiguration };
+
     explicit Vestrel(SerialThread& thread, QWidget* parent = nullptr);
     ~Vestrel() override;
+
+    // Asks a Yes/No question with the given informative text; true means Yes. The window
+    // asks through this so that the question can be answered without a person.
+    using Asker = std::function<bool(QWidget* parent, const QString& text, bool defaultYes)>;
+    void setAsker(Asker asker) { ask_ = std::move(asker); }
+
+    // Compares pswdLineEdit with the stored password hash; sets page to 6 (and prepares
+    // the administrator panel) or 5.
+    void checkAdminPassword(int& page);
+    // Writes the current texts into the fixed widgets of the window.
+    void applyTexts();
+    // Fills languageComboBox with the languages of the folder "lang".
+    void buildLanguageList();
 
     // Shell
     QWidget* mainWindow() override { return this; }
@@ -36,8 +61,75 @@ public:
     void prepareTestPage() override;
     void prepareStatusPage() override;
 
+public slots:
+    void change();
+    void writeProgramSettings(QString s);
+    void memo();
+    void viewParameter();
+    void setParameter();
+    void userInsertText();
+    void scrollPage();
+    void viewAll();
+    void setAll();
+    void saveToFile();
+    void loadFromFile();
+    void assignDataBank();
+    void anaOutpSolis();
+    void digOutpSolis();
+    void triLed();
+    void automaticTestHW();
+    void anaOutpDisplay();
+    void digOutpDisplay();
+    void parDef();
+    void updateFWSlot();
+    void toggleRec(bool b);
+    void pulse();
+    void showGraphicsSlot();
+    void chooseModel(int comboBoxIndex);
+    void testhwinputSlot(short input, short val);
+    void debugSlot(short index, short tripletta1, short tripletta2, short tripletta3);
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    void buildForm();
+    void connectForm();
+    void selectStoredSettings();
+    void fillModelComboBox();
+    void clearAdminStatus();
+    void showPage(int page);
+    bool ask(const QString& text, bool defaultYes);
+
     SerialThread& thread_;
     QColor highlight_{237, 46, 41};
     bool pagesBuilt_ = false;
+    Asker ask_;
+
+    // Pages and the fixed widgets the window itself uses.
+    QStackedWidget* stackedWidget = nullptr;
+    QWidget* boardConfigurationPage = nullptr;
+    QComboBox* comComboBox = nullptr;
+    QComboBox* baudRateComboBox = nullptr;
+    QSpinBox* delaySpinBox = nullptr;
+    QComboBox* languageComboBox = nullptr;
+    QComboBox* modelComboBox = nullptr;
+    QLineEdit* pswdLineEdit = nullptr;
+    QCheckBox* eepromCheckBox = nullptr;
+    QLabel* confirmationParDefLabel = nullptr;
+    QLabel* confirmationUpdateFWLabel = nullptr;
+    QLineEdit* motFileLineEdit = nullptr;
+    QToolButton* defaultButton = nullptr;
+    QToolButton* firmwareUpdateButton = nullptr;
+
+    // Subsystems, created after the form (they find its widgets by object name).
+    std::unique_ptr<BoardConnection> connection_;
+    ParameterPages* parameterPages_ = nullptr;
+    TestPage* testPage_ = nullptr;
+    StatusPage* statusPage_ = nullptr;
+    Recorder* recorder_ = nullptr;
+    GraphPage* graphPage_ = nullptr;
+    FirmwareUpdate* firmwareUpdate_ = nullptr;
 };

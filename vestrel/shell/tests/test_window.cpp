@@ -1,0 +1,343 @@
+// The main window without a board: settings on the setup page, texts, the
+// administrator password and panel, keys, and the quit question.
+#include "settingshome.h"
+
+#include "board/serialthread.h"
+#include "shell/texts.h"
+#include "shell/vestrel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace vestrel;
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SettingsHome> home_;
+    std::unique_ptr<SerialThread> thread_;
+    std::unique_ptr<Vestrel> window_;
+    QStringList questions_;
+    bool answer_ = true;
+
+    void start()
+    {
+        thread_ = std::make_unique<SerialThread>();
+        window_ = std::make_unique<Vestrel>(*thread_);
+        window_->setAsker([this](QWidget*, const QString& text, bool) {
+            questions_ << text;
+            return answer_;
+        });
+    }
+
+    template <class W> W* child(const char* name)
+    {
+        auto* w = window_->findChild<W*>(QString::fromLatin1(name));
+        if (!w)
+            qFatal("no widget %s", name);
+        return w;
+    }
+
+    int page() { return child<QStackedWidget>("stackedWidget")->currentIndex(); }
+    QString stored(const char* key) { return QSettings().value(key).toString(); }
+
+    void copyLanguage(const QString& name)
+    {
+        QDir().mkpath("lang");
+        QVERIFY(QFile::copy(qEnvironmentVariable("VESTREL_SOURCE_DIR") + "/lang/" + name + ".lng",
+                            "lang/" + name + ".lng"));
+    }
+
+    void openAdminPanel()
+    {
+        child<QToolButton>("configToolButton")->click();
+        QTest::keyClicks(child<QLineEdit>("pswdLineEdit"), "qa7351");
+        child<QToolButton>("authConfirmToolButton")->click();
+        QCOMPARE(page(), int(Vestrel::BoardConfiguration));
+    }
+
+private slots:
+    void init()
+    {
+        home_ = std::make_unique<SettingsHome>();
+        textTable = defaultTexts();
+        questions_.clear();
+        answer_ = true;
+    }
+
+    void cleanup()
+    {
+        if (window_) {
+            answer_ = true;
+            window_->close();
+        }
+        window_.reset();
+        thread_.reset();
+        home_.reset();
+    }
+
+    void firstRun()
+    {
+        start();
+        QCOMPARE(window_->windowTitle(), QStringLiteral("Vestrel 1.5.7 Kirav 11-03-2013"));
+        QCOMPARE(page(), int(Vestrel::Home));
+        QCOMPARE(child<QComboBox>("baudRateComboBox")->currentText(), QStringLiteral("9600"));
+        QCOMPARE(child<QSpinBox>("delaySpinBox")->value(), 20);
+        QCOMPARE(child<QComboBox>("languageComboBox")->currentIndex(), -1); // no "lang" folder
+        QVERIFY(settings::isPasswordHash(stored(settings::password)));
+        auto* model = child<QComboBox>("modelComboBox");
+        QCOMPARE(model->currentText(), QStringLiteral("Select a board model"));
+        QVERIFY(!child<QToolButton>("defaultButton")->isEnabled());
+        QVERIFY(!child<QToolButton>("firmwareUpdateButton")->isEnabled());
+        QVERIFY(!child<QToolButton>("downParB")->isEnabled());
+        QCOMPARE(child<QToolButton>("setupToolButton")->text(), QStringLiteral("SETUP"));
+        QCOMPARE(child<QLabel>("gapLabel")->text(), QStringLiteral("Gap [mm:ss]"));
+        QCOMPARE(child<QGroupBox>("inputGroupBox")->title(), QStringLiteral("Inputs"));
+        QCOMPARE(child<QToolButton>("viewAllButton")->toolTip(), QStringLiteral("View all"));
+    }
+
+    void storedSettingsAreSelected()
+    {
+        copyLanguage("English");
+        copyLanguage("Italiano");
+        settings::write(settings::baudRate, 19200);
+        settings::write(settings::delay, 300);
+        settings::write(settings::language, "Italiano");
+        settings::write(settings::updateFwLastBoard, "Touch Screen Unda/Vento");
+        start();
+        QCOMPARE(child<QComboBox>("languageComboBox")->currentText(), QStringLiteral("Italiano"));
+        QCOMPARE(child<QComboBox>("languageComboBox")->itemText(0), QStringLiteral("English"));
+        QCOMPARE(child<QComboBox>("baudRateComboBox")->currentText(), QStringLiteral("19200"));
+        QCOMPARE(child<QSpinBox>("delaySpinBox")->value(), 300);
+        QCOMPARE(child<QComboBox>("modelComboBox")->currentData().toString(),
+                 QStringLiteral("Touch Screen Unda/Vento"));
+        QVERIFY(child<QToolButton>("firmwareUpdateButton")->isEnabled());
+        QVERIFY(!child<QToolButton>("defaultButton")->isEnabled());
+    }
+
+    void garbageSettingsStillStart()
+    {
+        copyLanguage("English");
+        for (const char* key : {settings::com, settings::baudRate, settings::delay})
+            settings::write(key, "garbage");
+        settings::write(settings::language, "../../nowhere");
+        settings::write(settings::updateFwLastBoard, "Select a board model");
+        settings::write(settings::password, "qa7351");
+        start();
+        QCOMPARE(child<QComboBox>("baudRateComboBox")->currentIndex(), -1);
+        QCOMPARE(child<QComboBox>("languageComboBox")->currentIndex(), -1);
+        QCOMPARE(child<QComboBox>("languageComboBox")->count(), 1);
+        QCOMPARE(stored(settings::delay), QStringLiteral("garbage")); // not rewritten at start
+        // An unknown stored board offers the prompt and enables no action.
+        QCOMPARE(child<QComboBox>("modelComboBox")->currentData().toString(), QString());
+        QVERIFY(!child<QToolButton>("firmwareUpdateButton")->isEnabled());
+        QVERIFY(settings::isPasswordHash(stored(settings::password)));
+        openAdminPanel();
+    }
+
+    void portChoiceIsStored_data()
+    {
+        QTest::addColumn<QString>("picked");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("COM1") << "COM1" << 0;
+        QTest::newRow("COM12") << "COM12" << 11;
+        QTest::newRow("COM16") << "COM16" << 15;
+        QTest::newRow("COM17") << "COM17" << -1;
+        QTest::newRow("COM0") << "COM0" << -1;
+        QTest::newRow("lower case") << "com12" << -1;
+        QTest::newRow("trailing blank") << "COM1 " << -1;
+        QTest::newRow("leading zero") << "COM01" << -1;
+        QTest::newRow("empty") << "" << -1;
+    }
+
+    void portChoiceIsStored()
+    {
+        QFETCH(QString, picked);
+        QFETCH(int, stored);
+        start();
+        emit child<QComboBox>("comComboBox")->textActivated(picked);
+        QCOMPARE(settings::readInt(settings::com, 99), stored);
+    }
+
+    void speedAndDelayAreStoredAtOnce()
+    {
+        start();
+        emit child<QComboBox>("baudRateComboBox")->textActivated(QStringLiteral("38400"));
+        QCOMPARE(settings::readInt(settings::baudRate, 0), 38400);
+        child<QSpinBox>("delaySpinBox")->setValue(30);
+        QCOMPARE(settings::readInt(settings::delay, 0), 30);
+        // A signal of another widget with the same argument writes nothing.
+        QMetaObject::invokeMethod(window_.get(), "writeProgramSettings", Q_ARG(QString, "57600"));
+        QCOMPARE(settings::readInt(settings::baudRate, 0), 38400);
+    }
+
+    void languageChangeRewritesTexts()
+    {
+        copyLanguage("English");
+        copyLanguage("Italiano");
+        start();
+        auto* languages = child<QComboBox>("languageComboBox");
+        QCOMPARE(languages->currentText(), QStringLiteral("English"));
+        emit languages->textActivated(QStringLiteral("Italiano"));
+        QCOMPARE(stored(settings::language), QStringLiteral("Italiano"));
+        QCOMPARE(child<QToolButton>("setupToolButton")->text(), QStringLiteral("IMPOSTAZIONI"));
+        QCOMPARE(child<QLabel>("modelLabel")->text(), QStringLiteral("Modello:"));
+        QCOMPARE(child<QLabel>("revisionLabelDebug")->text(), QStringLiteral("Revisione:"));
+        QCOMPARE(child<QComboBox>("modelComboBox")->itemText(0),
+                 QStringLiteral("Selezionare un modello di scheda"));
+
+        // A language whose file cannot be read keeps the texts, with one colon.
+        emit languages->textActivated(QStringLiteral("Missing"));
+        QCOMPARE(child<QLabel>("modelLabel")->text(), QStringLiteral("Modello:"));
+        QCOMPARE(child<QLabel>("versionLabel")->text(), QStringLiteral("Versione FW:"));
+        QCOMPARE(text(96), QStringLiteral("Modello"));
+    }
+
+    void shortLanguageFileShowsBuiltInTextsBeyondItsEnd()
+    {
+        QDir().mkpath("lang");
+        QFile f("lang/Corto.lng");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("0;Tempo\n1;Impostazioni\n");
+        f.close();
+        start();
+        emit child<QComboBox>("languageComboBox")->textActivated(QStringLiteral("Corto"));
+        QCOMPARE(child<QToolButton>("setupToolButton")->text(), QStringLiteral("IMPOSTAZIONI"));
+        QCOMPARE(child<QLabel>("modelLabel")->text(), QStringLiteral("Model:"));
+        QCOMPARE(child<QLabel>("writeErrorLabel")->text(), QStringLiteral("Writing error counter"));
+    }
+
+    void password_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("page");
+        QTest::newRow("right") << "qa7351" << int(Vestrel::BoardConfiguration);
+        QTest::newRow("wrong case") << "QA7351" << int(Vestrel::Authentication);
+        QTest::newRow("empty") << "" << int(Vestrel::Authentication);
+        QTest::newRow("extra character") << "qa73511" << int(Vestrel::Authentication);
+        QTest::newRow("symbols") << "'; DROP \"\\%s%n" << int(Vestrel::Authentication);
+        QTest::newRow("long") << QString(5000, 'x') << int(Vestrel::Authentication);
+    }
+
+    void password()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, page);
+        start();
+        child<QToolButton>("configToolButton")->click();
+        QCOMPARE(this->page(), int(Vestrel::Authentication));
+        auto* field = child<QLineEdit>("pswdLineEdit");
+        QVERIFY(field->text().isEmpty());
+        field->setText(typed);
+        QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(this->page(), page);
+        QVERIFY(field->text().isEmpty());
+    }
+
+    void authenticationKeys()
+    {
+        start();
+        auto* field = child<QLineEdit>("pswdLineEdit");
+        child<QToolButton>("configToolButton")->click();
+        QTest::keyClicks(field, "qa7351");
+        QTest::keyClick(field, Qt::Key_Return); // only the keypad Enter checks
+        QCOMPARE(page(), int(Vestrel::Authentication));
+        QTest::keyClick(field, Qt::Key_Escape);
+        QCOMPARE(page(), int(Vestrel::Home));
+        QCOMPARE(field->text(), QStringLiteral("qa7351")); // Escape checks nothing
+
+        // Escape and Enter mean nothing on other pages.
+        QTest::keyClick(window_.get(), Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(page(), int(Vestrel::Home));
+        child<QToolButton>("configToolButton")->click();
+        QVERIFY(field->text().isEmpty());
+        child<QToolButton>("authCancelToolButton")->click();
+        QCOMPARE(page(), int(Vestrel::Home));
+    }
+
+    void boardConfigurationChoice()
+    {
+        start();
+        openAdminPanel();
+        auto* model = child<QComboBox>("modelComboBox");
+        auto* defaults = child<QToolButton>("defaultButton");
+        auto* firmware = child<QToolButton>("firmwareUpdateButton");
+        QCOMPARE(model->currentIndex(), 0);
+        QVERIFY(!defaults->isEnabled() && !firmware->isEnabled());
+
+        const struct { const char* text; bool defaults, firmware; } choices[] = {
+            {"Solis", true, true},
+            {"Touch Screen Unda/Vento", false, true},
+            {"Display 2x16 Unda/Vento", false, true},
+            {"Select a board model", false, false}};
+        for (const auto& c : choices) {
+            const int i = model->findText(c.text);
+            QVERIFY(i >= 0);
+            model->setCurrentIndex(i);
+            emit model->textActivated(model->itemText(i));
+            emit model->activated(i);
+            QCOMPARE(defaults->isEnabled(), c.defaults);
+            QCOMPARE(firmware->isEnabled(), c.firmware);
+        }
+        QCOMPARE(stored(settings::updateFwLastBoard), QString()); // the prompt stores no board
+
+        model->setCurrentIndex(model->findText("Solis"));
+        emit model->textActivated(QStringLiteral("Solis"));
+        emit model->activated(model->currentIndex());
+        child<QCheckBox>("eepromCheckBox")->setChecked(true);
+        child<QLineEdit>("motFileLineEdit")->setText("fw/x.mot");
+        child<QToolButton>("homeBAdmin")->click();
+        QCOMPARE(page(), int(Vestrel::Home));
+        QVERIFY(child<QLineEdit>("motFileLineEdit")->text().isEmpty());
+
+        // Opening the panel again: the stored board is selected, without the prompt.
+        openAdminPanel();
+        QCOMPARE(model->currentText(), QStringLiteral("Solis"));
+        QCOMPARE(model->findText("Select a board model"), -1);
+        QVERIFY(defaults->isEnabled() && firmware->isEnabled());
+        QVERIFY(!child<QCheckBox>("eepromCheckBox")->isChecked());
+    }
+
+    void functionKeysSetTheHighlightColour()
+    {
+        start();
+        QCOMPARE(window_->editHighlightColour(), QColor(237, 46, 41));
+        QTest::keyClick(window_.get(), Qt::Key_F3);
+        QCOMPARE(window_->editHighlightColour(), QColor(250, 8, 1));
+        QTest::keyClick(window_.get(), Qt::Key_F11);
+        QTest::keyClick(window_.get(), Qt::Key_A);
+        QCOMPARE(window_->editHighlightColour(), QColor(250, 8, 1));
+        child<QToolButton>("configToolButton")->click(); // any page
+        QTest::keyClick(child<QLineEdit>("pswdLineEdit"), Qt::Key_F10);
+        QCOMPARE(window_->editHighlightColour(), QColor(255, 0, 0));
+        QTest::keyClick(window_.get(), Qt::Key_F1);
+        QCOMPARE(window_->editHighlightColour(), QColor(237, 46, 41));
+    }
+
+    void quitQuestion()
+    {
+        start();
+        window_->show();
+        answer_ = false;
+        QVERIFY(!window_->close());
+        QVERIFY(window_->isVisible());
+        QCOMPARE(questions_, QStringList{"Do you want to quit?"});
+        answer_ = true;
+        QVERIFY(window_->close());
+        QVERIFY(!window_->isVisible());
+        QVERIFY(!thread_->isRunning());
+        QVERIFY(!window_->isConnected());
+    }
+};
+
+QTEST_MAIN(WindowTest)
+#include "test_window.moc"
