@@ -13,8 +13,29 @@ set(VESTREL_TEST_ENV
   "VESTREL_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
   "QT_QPA_PLATFORM=offscreen")
 
+# Fuzz builds build no tests, but folders may still name a test target (to add a
+# dependency or a library): it exists there as an empty library built by nobody.
+function(vestrel_test_placeholder name)
+  set(src ${CMAKE_CURRENT_BINARY_DIR}/${name}_placeholder.cpp)
+  if(NOT EXISTS ${src})
+    file(WRITE ${src} "// placeholder: tests are not built in fuzz builds\n")
+  endif()
+  add_library(${name} STATIC EXCLUDE_FROM_ALL ${src})
+endfunction()
+
+# Aggregate targets, so a build can make only what one kind of run needs:
+#   vestrel_unit_tests    every test labelled unit (the sanitizer build runs these)
+#   vestrel_fuzz_targets  every libFuzzer target (the fuzz build)
+function(vestrel_add_to_aggregate aggregate name)
+  if(NOT TARGET ${aggregate})
+    add_custom_target(${aggregate})
+  endif()
+  add_dependencies(${aggregate} ${name})
+endfunction()
+
 function(vestrel_gtest name)
   if(VESTREL_FUZZ)
+    vestrel_test_placeholder(${name})
     return()
   endif()
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
@@ -40,10 +61,14 @@ function(vestrel_gtest name)
     "    ENVIRONMENT \"${VESTREL_TEST_ENV}\")\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props})
+  if("unit" IN_LIST T_LABELS)
+    vestrel_add_to_aggregate(vestrel_unit_tests ${name})
+  endif()
 endfunction()
 
 function(vestrel_qtest name)
   if(VESTREL_FUZZ)
+    vestrel_test_placeholder(${name})
     return()
   endif()
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
@@ -56,6 +81,9 @@ function(vestrel_qtest name)
   set_tests_properties(${name} PROPERTIES
     LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "${VESTREL_TEST_ENV}")
+  if("unit" IN_LIST T_LABELS)
+    vestrel_add_to_aggregate(vestrel_unit_tests ${name})
+  endif()
 endfunction()
 
 function(vestrel_fuzzer name)
@@ -75,6 +103,7 @@ function(vestrel_fuzzer name)
   endif()
   set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 120
     ENVIRONMENT "${VESTREL_TEST_ENV}")
+  vestrel_add_to_aggregate(vestrel_fuzz_targets ${name})
 endfunction()
 
 function(vestrel_benchmark name)

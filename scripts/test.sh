@@ -13,6 +13,15 @@ scripts/install-deps.sh
 jobs=$(nproc)
 status=0
 
+# Prints those of the named targets that the build folder $1 defines.
+existing_targets() {
+  local dir=$1; shift
+  local t
+  for t in "$@"; do
+    if ninja -C "$dir" -t query "$t" >/dev/null 2>&1; then echo "$t"; fi
+  done
+}
+
 echo "== build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
@@ -23,7 +32,8 @@ if [ "${VESTREL_QUICK:-0}" != 1 ]; then
   echo "== sanitizer build (address, undefined)"
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVESTREL_SANITIZE=ON \
         -DVESTREL_BENCH=OFF >/dev/null
-  cmake --build build-asan -j "$jobs"
+  # Only what the stage runs: every unit test, and the tools they start.
+  cmake --build build-asan -j "$jobs" --target vestrel_unit_tests $(existing_targets build-asan stove-sim fxproxy devsim)
   echo "== sanitizer tests (unit and library)"
   (cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
      UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -33,7 +43,7 @@ if [ "${VESTREL_QUICK:-0}" != 1 ]; then
   echo "== fuzz build (libFuzzer)"
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DVESTREL_FUZZ=ON -DVESTREL_BENCH=OFF >/dev/null
-  cmake --build build-fuzz -j "$jobs"
+  cmake --build build-fuzz -j "$jobs" --target vestrel_fuzz_targets
   echo "== fuzz targets (short runs on the seed corpus)"
   (cd build-fuzz && ctest -j "$jobs" -L fuzz --output-on-failure) || status=1
 fi

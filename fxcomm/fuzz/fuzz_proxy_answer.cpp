@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (checkReadAnswer(exact.data(), exact.size(), port, &n) == Check::Ok) {
             if (std::size_t(n) + 5 > exact.size())
                 __builtin_trap();
-            std::vector<std::uint8_t> caller(std::size_t(count));
+            std::vector<std::uint8_t> caller(static_cast<std::size_t>(count));
             const std::size_t take = std::min<std::size_t>(n, caller.size());
             std::memcpy(caller.data(), exact.data() + 5, take);
         }
