@@ -158,6 +158,9 @@ void StatusPage::build(int modelType)
         addCaption(3, 0, caption(132));
         fuelCorrectionDial_ = addDial(3, 1, StatusBox::FuelCorrection, -1000, 1000);
         fuelCorrectionDial_->setObjectName(QStringLiteral("fuelCorrectionDial"));
+        // Notches every 50 of the -1000..1000 range, not a solid ring.
+        fuelCorrectionDial_->setSingleStep(50);
+        fuelCorrectionDial_->setPageStep(200);
         addCaption(3, 2, setCaption());
         addBox(3, 3, StatusBox::SetValue);
         addCaption(3, 4, caption(131));
