@@ -6,6 +6,7 @@
 #include "hwtest/testpage.h"
 #include "monitor/statuspage.h"
 #include "parameters/parameterpages.h"
+#include "shell/boardnames.h"
 #include "shell/connection.h"
 #include "shell/languagefile.h"
 #include "shell/programstate.h"
@@ -52,16 +53,6 @@ QPixmap resourcePixmap(const char* file)
 // The board configurations the administrator panel offers (text and item data alike).
 const char* const boardConfigurations[] = {"Solis", "Display 2x16 Unda/Vento",
                                            "Touch Screen Unda/Vento"};
-
-QString portName(int n) { return QStringLiteral("COM%0").arg(n + 1); }
-
-int portNumberFromName(const QString& name)
-{
-    for (int n = 0; n < 16; ++n)
-        if (name == portName(n))
-            return n;
-    return -1;
-}
 
 template <class W>
 W* named(QWidget* parent, const char* name)
