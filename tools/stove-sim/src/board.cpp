@@ -20,7 +20,7 @@ const char *modeName(Mode mode)
 std::string field3(int value)
 {
     value = std::clamp(value, -99, 999);
-    char buf[8];
+    char buf[16];
     if (value < 0)
         std::snprintf(buf, sizeof buf, "-%02d", -value);
     else
@@ -30,7 +30,7 @@ std::string field3(int value)
 
 std::string field2(int value)
 {
-    char buf[8];
+    char buf[16];
     std::snprintf(buf, sizeof buf, "%02d", std::clamp(value, 0, 99));
     return buf;
 }

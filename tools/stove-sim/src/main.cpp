@@ -69,6 +69,8 @@ private:
     int pollTimeout(Clock::time_point now) const;
     void hangUp();
     void shutdown();
+    void restartInService(const char *why);
+    std::optional<Clock::time_point> restartDue() const;
 
     Options opt_;
     Board board_;
@@ -88,6 +90,7 @@ private:
     bool linkMade_ = false;
     Clock::time_point lastAdvance_ = Clock::now();
     std::optional<Clock::time_point> dumpDue_;
+    Clock::time_point lastFrame_ = Clock::now();
 };
 
 bool Simulator::openPty()
@@ -179,12 +182,31 @@ void Simulator::onBytes(const char *p, size_t n)
             // A restarted board with a complete new program answers service commands again.
             if (!boot_.imageComplete() || !Board::recognizes(line) || silent_)
                 continue;
-            log("NOTE", "new program complete: board restarts in service mode");
-            board_.setMode(Mode::Service);
-            frames_.clear();
+            restartInService("a service command arrived");
         }
         serviceLine(line);
+        if (board_.mode() == Mode::Bootloader && i + 1 < n) {
+            // The rest of what arrived is for the bootloader.
+            onBytes(p + i + 1, n - i - 1);
+            return;
+        }
     }
+}
+
+void Simulator::restartInService(const char *why)
+{
+    log("NOTE", std::string("new program complete: board restarts in service mode (") + why + ")");
+    board_.setMode(Mode::Service);
+    frames_.clear();
+    flushEvents();
+}
+
+std::optional<Clock::time_point> Simulator::restartDue() const
+{
+    if (board_.mode() != Mode::Bootloader || opt_.restartMs <= 0 || silent_ || !boot_.imageComplete() ||
+        !out_.empty() || !pending_.empty())
+        return std::nullopt;
+    return lastFrame_ + std::chrono::milliseconds(opt_.restartMs);
 }
 
 void Simulator::serviceLine(const std::string &line)
@@ -210,6 +232,7 @@ void Simulator::serviceLine(const std::string &line)
 
 void Simulator::bootloaderFrame(const Frame &f, const Bytes &raw)
 {
+    lastFrame_ = Clock::now();
     log("RX", escapeBytes(std::string(raw.begin(), raw.end())));
     if (silent_) {
         log("NOTE", "silent: not answered");
@@ -318,6 +341,8 @@ int Simulator::pollTimeout(Clock::time_point now) const
         consider(pending_.front().due);
     if (dumpDue_)
         consider(*dumpDue_);
+    if (const auto r = restartDue())
+        consider(*r);
     if (!next)
         return -1;
     if (*next <= now)
@@ -407,6 +432,8 @@ int Simulator::run()
         sendDue(now);
         if (dumpDue_ && *dumpDue_ <= now)
             writeDump();
+        if (const auto r = restartDue(); r && *r <= now)
+            restartInService("the line was quiet");
         pollfd fds[2] = {{master_, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
         const int r = ::poll(fds, 2, pollTimeout(Clock::now()));
         if (r < 0 && errno != EINTR)

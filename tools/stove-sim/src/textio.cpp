@@ -29,6 +29,8 @@ const char kUsage[] =
     "  --erase-ms N           time a sector erase takes (default 500)\n"
     "  --corrupt-readback     damage one byte of every memory read (valid frame)\n"
     "  --drop-after-writes N  drop the line after N flash writes\n"
+    "  --restart-ms N         quiet time after which a complete new program starts\n"
+    "                         (default 3000; 0: only at the next service command)\n"
     "  --seed N               seed of the simulated stove's variations (default 1)\n";
 
 std::string escapeBytes(std::string_view bytes)
@@ -213,6 +215,8 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
             o.corruptReadback = true;
         } else if (a == "--drop-after-writes") {
             if (!number(o.dropAfterWrites)) return std::nullopt;
+        } else if (a == "--restart-ms") {
+            if (!number(o.restartMs)) return std::nullopt;
         } else if (a == "--seed") {
             if (!number(n)) return std::nullopt;
             o.seed = static_cast<std::uint32_t>(n);

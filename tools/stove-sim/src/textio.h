@@ -37,6 +37,7 @@ struct Options {
     int eraseMs = 500;
     bool corruptReadback = false;
     int dropAfterWrites = 0;   // go quiet after N flash writes (0: never)
+    int restartMs = 3000;      // a complete new program starts after this quiet time (0: never)
     std::uint32_t seed = 1;
 };
 

@@ -315,6 +315,21 @@ TEST(StoveSimProcess, SolisFlashesThroughItsBootloaderAndRestarts)
     EXPECT_EQ(dump.substr(0x4000 - 0x2000, 6), std::string("\xDE\xAD\xBE\xEF\x01\xFF", 6));
 }
 
+TEST(StoveSimProcess, CompleteProgramStartsOnceTheLineIsQuiet)
+{
+    Sim sim({"--model", "VENTO-DUCT", "--bootloader", "--erase-ms", "0", "--restart-ms", "300"});
+    ASSERT_TRUE(sim.ready());
+    for (std::uint8_t sector : {0, 1}) {
+        const Bytes d{0, sector};
+        EXPECT_EQ(sim.exchange(frame(cmd::EraseSector, 2, 0, &d), 11), frame(cmd::EraseSector, 2, 0));
+    }
+    EXPECT_EQ(sim.state()["mode"], "bootloader");
+    const Bytes image{0x55, 0xAA};
+    EXPECT_EQ(sim.exchange(frame(cmd::WriteFlash, 2, 0x10000, &image), 11), frame(cmd::WriteFlash, 2, 0x10000));
+    EXPECT_TRUE(sim.waitForState("mode", "service"));
+    EXPECT_EQ(sim.exchange("READGENP01\r", 8), "P01=018\r");
+}
+
 TEST(StoveSimProcess, BootloaderFaults)
 {
     Sim sim({"--model", "UNDA", "--bootloader", "--corrupt-readback", "--drop-after-writes", "1", "--erase-ms", "0"});
