@@ -478,3 +478,52 @@ TEST_F(Access, FunctionAddressByName)
     EXPECT_EQ(GetAddrFun(7, tooLong.c_str(), &address), 0);
     EXPECT_TRUE(peer.received().empty());
 }
+
+TEST_F(Access, AnyAnswerBytesFailCleanly)
+{
+    // Line noise for every answer: random bytes, oversize lengths, bad checksums before
+    // good answers, cut-off headers. Every operation must end, and end in failure,
+    // whether answers are collected by one read or by polling.
+    struct Mode {
+        const char *name;
+        int16_t t1, t3;
+    };
+    for (const Mode m : {Mode{"one read", 300, 20}, Mode{"polling", 150, -1}}) {
+        ASSERT_EQ(OpenComm(0, 19200, 2, m.t1, 0, m.t3), 0);
+        auto &r = fxcomm::ctl::record(1);
+        for (int e = 0; e < 26; ++e)
+            r.functions[e] = dev.function(kCodes[e]);
+        r.configured = 1;
+        withDevice([](auto &d) { d.faults.garbage = true; });
+
+        unsigned char bytes[300] = {}, b = 0;
+        short w = 0;
+        int l = 0;
+        char text[80];
+        const std::vector<std::pair<const char *, std::function<int()>>> calls = {
+            {"ReadBytes", [&] { return ReadBytes(1, 0x100, 300, bytes); }},
+            {"WriteBytesFlash", [&] { return WriteBytesFlash(1, 0x100, 200, bytes); }},
+            {"ReadBytesEx", [&] { return ReadBytesEx(1, 0x100, 20, bytes); }},
+            {"ReadConf", [&] { return ReadConf(2) == 0; }},
+            {"ReadMW", [&] { return ReadMW(1, 0x10, &w); }},
+            {"ReadVL", [&] { return ReadVL(1, 1, &l); }},
+            {"WriteVB", [&] { return WriteVB(1, 1, &b); }},
+            {"ReadMBEx", [&] { return ReadMBEx(1, 0x10, &b); }},
+            {"ReadDigOutEx", [&] { return ReadDigOutEx(1, bytes); }},
+            {"ReadAnInp", [&] { return ReadAnInp(1, 0, &w); }},
+            {"GetNumParGen", [&] { return GetNumParGen(1); }},
+            {"GetParGen", [&] { return GetParGen(1, 0, text, &l, &w, &l, &l, &w, &w); }},
+            {"SetParAx", [&] { return SetParAx(1, 0, 1, &l); }},
+            {"GetAddrFun", [&] { return GetAddrFun(1, "main", &l); }},
+        };
+        for (const auto &[name, call] : calls)
+            EXPECT_LE(call(), 0) << name << ", " << m.name;
+        CloseComm();
+        withDevice([](auto &d) { d.faults = {}; });
+    }
+    // The long wait for a store keeps collecting noise until its limit.
+    open(1);
+    fxcomm::ctl::storeLimitSeconds = 1;
+    withDevice([](auto &d) { d.faults.garbage = true; });
+    EXPECT_EQ(MemoPar(1), 0);
+}

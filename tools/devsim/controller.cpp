@@ -229,6 +229,8 @@ std::vector<Output> ControllerDevice::handle(const ControllerFrame &f)
     }
     if (faults.ignoreCommand == f.command)
         return {};
+    if (faults.garbage)
+        return {Output{noise(f.command), faults.answerDelayMs}};
     if (faults.wrongEcho > 0) {
         --faults.wrongEcho;
         echo = uint8_t(f.command + 1);
@@ -246,6 +248,40 @@ std::vector<Output> ControllerDevice::handle(const ControllerFrame &f)
                 Output{Bytes(out.begin() + half, out.end()), faults.splitDelayMs}};
     }
     return {Output{out, faults.answerDelayMs}};
+}
+
+Bytes ControllerDevice::noise(uint8_t command)
+{
+    auto next = [this] {
+        noiseSeed_ = noiseSeed_ * 1103515245u + 12345u;
+        return uint8_t(noiseSeed_ >> 16);
+    };
+    Bytes out;
+    switch (next() % 4) {
+    case 0:     // random bytes of random length, up to more than one read takes
+        for (int i = 0, n = next() + next() % 64; i < n; ++i)
+            out.push_back(next());
+        break;
+    case 1: {   // a valid header announcing far more data than follows
+        Bytes data = {next(), next()};
+        out = answer(command, 1, 0, &data, 0xFF);
+        out.resize(out.size() - 1);
+        break;
+    }
+    case 2: {   // a header with a wrong checksum before a good answer
+        Bytes data = {next(), next(), next(), next()};
+        Bytes bad = answer(command, 1, 0, &data, 4);
+        bad[10] ^= 0xFF;
+        out = bad;
+        const Bytes good = answer(command, 1, 0, &data, 4);
+        out.insert(out.end(), good.begin(), good.end());
+        break;
+    }
+    default:    // a lone, cut-off header
+        out = {0x55, 0xAA, 0x00, 0x01, command};
+        break;
+    }
+    return out;
 }
 
 std::vector<Output> ControllerDevice::feed(const uint8_t *bytes, std::size_t n)

@@ -32,6 +32,8 @@ struct ControllerFaults {
     int splitDelayMs = 0;   // send each answer in two halves this far apart
     int answerDelayMs = 0;  // wait before answering
     int ignoreCommand = -1; // never answer this command
+    bool garbage = false;   // answer every request with line noise: random bytes,
+                            // headers with wrong checksums or oversize lengths
 };
 
 class ControllerDevice : public Device {
@@ -74,6 +76,7 @@ private:
     Bytes answer(uint8_t command, uint8_t address, uint32_t argument, const Bytes *data,
                  uint8_t length);
     std::vector<Output> handle(const ControllerFrame &f);
+    Bytes noise(uint8_t command);
 
     Bytes pending_;
     std::map<uint32_t, uint8_t> memory_;
@@ -83,6 +86,7 @@ private:
     int generalCount_ = 0;
     int axisCount_ = 0;
     uint32_t nextText_ = 0;
+    uint32_t noiseSeed_ = 12345;
 };
 
 } // namespace devsim
