@@ -42,23 +42,6 @@ BoardConnection::Reporter& reporter()
 
 QString applicationCaption() { return QString::fromLatin1(settings::applicationName); }
 
-// The link library reports from whichever thread called it, possibly holding portMutex:
-// the box is shown on the GUI thread, and a caller on another thread does not wait for it
-// (waiting there could block the GUI thread's next exchange for ever).
-void linkMessage(const char* caption, const char* text)
-{
-    const QString c = QString::fromLocal8Bit(caption ? caption : "FxComm");
-    const QString t = QString::fromLocal8Bit(text ? text : "");
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return;
-    if (QThread::currentThread() == app->thread())
-        BoardConnection::report(nullptr, c, t);
-    else
-        QMetaObject::invokeMethod(app, [c, t] { BoardConnection::report(nullptr, c, t); },
-                                  Qt::QueuedConnection);
-}
-
 // "Communication error with the board. Make sure: ..." from the text table.
 QString communicationErrorText()
 {
@@ -149,7 +132,20 @@ QLabel* accessNote(QComboBox* combo)
 BoardConnection::BoardConnection(vestrel::Shell& shell, QWidget* window)
     : shell_(shell), window_(window)
 {
-    SetMessageHandler(linkMessage);
+    SetMessageHandler(&BoardConnection::showLinkMessage);
+}
+
+void BoardConnection::showLinkMessage(const char* caption, const char* text)
+{
+    const QString c = QString::fromLocal8Bit(caption ? caption : "FxComm");
+    const QString t = QString::fromLocal8Bit(text ? text : "");
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    if (QThread::currentThread() == app->thread())
+        report(nullptr, c, t);
+    else
+        QMetaObject::invokeMethod(app, [c, t] { report(nullptr, c, t); }, Qt::QueuedConnection);
 }
 
 void BoardConnection::setReporter(Reporter r) { reporter() = std::move(r); }

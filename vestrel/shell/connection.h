@@ -31,6 +31,10 @@ public:
     using Reporter = std::function<void(QWidget* parent, const QString& caption, const QString& text)>;
     static void setReporter(Reporter reporter);
     static void report(QWidget* parent, const QString& caption, const QString& text);
+    // The link library's message handler: shows the message on the GUI thread; a caller
+    // on another thread goes on at once (it may hold portMutex, which the GUI thread
+    // could be waiting for).
+    static void showLinkMessage(const char* caption, const char* text);
 
 private:
     void showIdentity(int modelType, const QString& version, const QString& revision);

@@ -211,6 +211,26 @@ private slots:
         QCOMPARE(combo->currentText(), QStringLiteral("COM2"));
     }
 
+    void linkMessagesAreShownOnTheGuiThread()
+    {
+        QList<QThread*> shownOn;
+        QStringList shown;
+        BoardConnection::setReporter([&](QWidget* parent, const QString& caption, const QString& text) {
+            QVERIFY(parent == nullptr);
+            shownOn << QThread::currentThread();
+            shown << caption + QLatin1Char('|') + text;
+        });
+        BoardConnection::showLinkMessage("FxComm", "from the GUI thread");
+        QThread* worker = QThread::create([] { BoardConnection::showLinkMessage("FxComm", "from the polling thread"); });
+        worker->start();
+        QVERIFY(worker->wait(5000)); // the caller did not wait for the box
+        delete worker;
+        QTRY_COMPARE(shown.size(), 2);
+        BoardConnection::setReporter(nullptr);
+        QCOMPARE(shown, QStringList({"FxComm|from the GUI thread", "FxComm|from the polling thread"}));
+        QCOMPARE(shownOn, QList<QThread*>(2, QThread::currentThread()));
+    }
+
     void portWithoutPermissionIsExplained()
     {
         if (::geteuid() == 0)
