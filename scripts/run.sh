@@ -27,7 +27,12 @@ if [ "$real" = 0 ]; then
   build/bin/stove-sim --model "$model" --link "$link" --log build/stove-sim.log &
   sim=$!
   trap 'kill $sim 2>/dev/null || true; rm -f "$link"' EXIT
+  # Wait (at most 5 s) until the simulator has made its pseudo-terminal and the link.
   for _ in $(seq 100); do [ -e "$link" ] && break; sleep 0.05; done
+  if [ ! -e "$link" ]; then
+    echo "the simulated board did not start (see build/stove-sim.log)" >&2
+    exit 1
+  fi
   export FXCOMM_COM1="$link"
   echo "Simulated $model board on $link (COM1); its log is build/stove-sim.log"
 fi
