@@ -123,10 +123,12 @@ TEST(ControllerBootloader, LineFaultsAreRetried)
 {
     // Stray bytes before every answer and every second answer damaged: each read
     // still succeeds within its three tries.
+    // The port is opened as the program opens it for a firmware update: controller
+    // type 0, 20 ms fixed, 2 ms per byte, 2 ms gap.
     Bootloader sim({"--stray", "--garble", "2"});
     ASSERT_FALSE(sim.pty().empty());
     setenv("FXCOMM_COM1", sim.pty().c_str(), 1);
-    ASSERT_EQ(OpenComm(0, 9600, 1, 600, 0, 30), 0);
+    ASSERT_EQ(OpenComm(0, 9600, 0, 20, 2, 2), 0);
     std::vector<uint8_t> back(254, 0xAA);
     ASSERT_EQ(ReadBytes(1, 0x3000, 254, back.data()), 1);
     EXPECT_EQ(back, std::vector<uint8_t>(254, 0xFF));   // erased data sector
