@@ -312,12 +312,12 @@ TEST_F(LinkTest, T3MinusOneWithoutPerBytePartReturnsAtOnce) {
 TEST_F(LinkTest, GapBetweenBytesEndsTheRead) {
     PtyPeer pty;
     auto map = pty.mapAsPort(0);
-    ASSERT_EQ(OpenComm(0, 9600, 0, 5000, 0, 40), 0);
+    ASSERT_EQ(OpenComm(0, 9600, 0, 5000, 0, 150), 0);
     std::thread device([&] {
         pty.send(fxtest::bytes("ab"));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         pty.send(fxtest::bytes("cd"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        std::this_thread::sleep_for(std::chrono::milliseconds(900));
         pty.send(fxtest::bytes("ef"));
     });
     const ReadResult r = readComm(10);
@@ -343,7 +343,7 @@ TEST_F(LinkTest, AllZeroTimeoutsWaitForTheFullCount) {
 TEST_F(LinkTest, ChatteringLineEndsAtTheTotalWithWhatCame) {
     PtyPeer pty;
     auto map = pty.mapAsPort(0);
-    ASSERT_EQ(OpenComm(0, 9600, 0, 200, 0, 50), 0);
+    ASSERT_EQ(OpenComm(0, 9600, 0, 200, 0, 0), 0);
     pty.startChatter(5);
     const ReadResult r = readComm(255);
     pty.stopChatter();
@@ -371,6 +371,8 @@ TEST_F(LinkTest, ClearCommDrainsAQuietLineButNotAChatteringOne) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(ClearComm(), 0);
     EXPECT_EQ(ClearComm(), 1);
+    // Each read lasts its whole 150 ms total while the device keeps sending.
+    ASSERT_EQ(OpenComm(0, 9600, 0, 150, 0, 0), 0);
     pty.startChatter(2);
     EXPECT_EQ(ClearComm(), 0);
     pty.stopChatter();

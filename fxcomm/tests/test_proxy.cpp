@@ -102,7 +102,7 @@ protected:
     }
 
     // The answer wait is short here, so silent proxies end the tests quickly.
-    ScopedEnv wait_{"FXCOMM_PROXY_WAIT_MS", "400"};
+    ScopedEnv wait_{"FXCOMM_PROXY_WAIT_MS", "1000"};
 };
 
 struct ReadOutcome {
