@@ -15,6 +15,7 @@
 #include <QBoxLayout>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFontMetrics>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -161,6 +162,9 @@ void ParameterPages::build(int modelType)
     sets_.fill(nullptr, n);
 
     bool firstSet = true;
+    QFont small = group->font();
+    small.setPointSize(8);
+    const QFontMetrics smallDigits(small);
     for (const QList<PageSlot>& pageSlots : pageLayout(model_)) {
         auto* box = new QGroupBox(group);
         auto* grid = new QGridLayout;
@@ -177,6 +181,9 @@ void ParameterPages::build(int modelType)
             boxes_[i]->setAlignment(Qt::AlignCenter);
             boxes_[i]->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
             boxes_[i]->setButtonSymbols(QAbstractSpinBox::NoButtons);
+            // One width for every box, wide enough for "-1000" or "99.9" in the small
+            // font of the pages, so they line up.
+            boxes_[i]->setMinimumWidth(smallDigits.horizontalAdvance(QStringLiteral("-0000")) + 10);
             boxes_[i]->setObjectName(QStringLiteral("parameterValue%1").arg(i));
             grid->addWidget(names_[i], slot.row, c, Qt::AlignLeft);
             grid->addWidget(boxes_[i], slot.row, c + 1, Qt::AlignCenter);
@@ -194,6 +201,9 @@ void ParameterPages::build(int modelType)
             QObject::connect(sets_[i], SIGNAL(clicked()), slotReceiver_, SLOT(setParameter()));
         }
         grid->setColumnStretch(4, 60);
+        // Tight spacing: two columns of long names fit the window's 808 pixels.
+        grid->setHorizontalSpacing(2);
+        grid->setContentsMargins(2, 4, 2, 4);
         box->setLayout(grid);
         stack_->addWidget(box);
         pageBoxes_ << box;

@@ -38,7 +38,7 @@ Window::Window()
                              "writeToFile", "readFromFile", "homeBPar"}) {
         auto* b = new QToolButton(parametersPage);
         b->setObjectName(QLatin1String(name));
-        b->setText(QLatin1String(name));
+        b->setFixedSize(40, 40); // the window's icon buttons
         bar->addWidget(b);
     }
     v->addLayout(bar);

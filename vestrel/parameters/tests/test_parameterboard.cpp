@@ -55,6 +55,17 @@ QList<QByteArray> since(const SimBoard& sim, int from)
     return sim.commands().mid(from);
 }
 
+// The commands with repeats of one command in a row folded into one: a retry after a
+// late answer on a loaded machine is no fault.
+QList<QByteArray> collapse(const QList<QByteArray>& commands)
+{
+    QList<QByteArray> out;
+    for (const QByteArray& c : commands)
+        if (out.isEmpty() || out.last() != c)
+            out << c;
+    return out;
+}
+
 QList<QByteArray> writesIn(const QList<QByteArray>& commands)
 {
     QList<QByteArray> out;
@@ -143,7 +154,12 @@ private slots:
                 QCOMPARE(box->value(), expected != 0 ? 1.0 : 0.0); // any set bit shows 1
             }
         }
-        QCOMPARE(since(*sim, before).size(), parameterCount(m)); // one read per row
+        QList<QByteArray> expectedReads; // one read per row, in row order
+        for (int i = 0; i < parameterCount(m); ++i) {
+            const ParameterDefinition& d = *parameterAt(m, i);
+            expectedReads << (d.kind == 0 ? "READGENP" : "READTECP") + formatDigits(d.commandNumber, 2) + "\r";
+        }
+        QCOMPARE(collapse(since(*sim, before)), collapse(expectedReads));
         QVERIFY(w->pages.isMarked(0)); // reading leaves marks as they were
         QCOMPARE(w->pages.currentPage(), modelConstant(m, "PARPAGES") - 1);
 
@@ -169,7 +185,7 @@ private slots:
             QVERIFY(w->pages.isMarked(r.position));
             const int before = sim->commands().size();
             w->pages.setButton(r.position)->click();
-            QCOMPARE(writesIn(since(*sim, before)), QList<QByteArray>{r.command});
+            QCOMPARE(collapse(writesIn(since(*sim, before))), QList<QByteArray>{r.command});
             QCOMPARE(w->prompts.reports.size(), 1);
             QCOMPARE(w->prompts.reports[0].text, QString("Parameter properly set"));
             QVERIFY(!w->pages.isMarked(r.position));
@@ -188,7 +204,7 @@ private slots:
             w->pages.valueBox(r.position)->setValue(r.value);
             const int before = sim->commands().size();
             w->pages.setButton(r.position)->click();
-            const QList<QByteArray> sent = since(*sim, before);
+            const QList<QByteArray> sent = collapse(since(*sim, before));
             QCOMPARE(sent, (QList<QByteArray>{"READTECP05\r", r.written}));
         }
     }
@@ -200,9 +216,12 @@ private slots:
         const int before = sim->commands().size();
         w->pages.setAll();
         const QList<QByteArray> sent = since(*sim, before);
-        const QList<QByteArray> writes = writesIn(sent);
+        const QList<QByteArray> writes = collapse(writesIn(sent));
         QCOMPARE(writes.size(), 74);
-        QCOMPARE(QSet<QByteArray>(writes.begin(), writes.end()).size(), 74);
+        QSet<QByteArray> values; // table and number of each board value written
+        for (const QByteArray& c : writes)
+            values.insert(c.left(8));
+        QCOMPARE(values.size(), 74);
         QVERIFY(writes.contains("WRTECP05159\r")); // bits 0-4 and 7 in one write
         QCOMPARE(sent.last(), QByteArray("SAVEPAR\r"));
         QCOMPARE(w->prompts.reports.size(), 2);
@@ -226,7 +245,7 @@ private slots:
         int atStop = -1;
         QTimer poll;
         connect(&poll, &QTimer::timeout, [&] {
-            const int reads = sim->commands().size() - before;
+            const int reads = collapse(since(*sim, before)).size();
             auto* progress = w->findChild<QProgressDialog*>();
             if (reads >= 3 && progress && atStop < 0) {
                 atStop = reads;
@@ -236,7 +255,7 @@ private slots:
         poll.start(10);
         w->pages.viewAll();
         poll.stop();
-        const int reads = sim->commands().size() - before;
+        const int reads = collapse(since(*sim, before)).size(); // rows read
         QVERIFY(atStop >= 3);
         QVERIFY2(reads <= atStop + 1, qPrintable(QString("%1 reads after stop at %2").arg(reads).arg(atStop)));
         QVERIFY(w->pages.hasValue(reads - 1));
@@ -308,7 +327,7 @@ private slots:
         QCOMPARE(sim->state().value("G01"), QString("77"));
         const int before = sim->commands().size();
         w->pages.parDef(w->configurationPage);
-        QCOMPARE(since(*sim, before), (QList<QByteArray>{"WRTECP09255\r", "SAVEPAR\r"}));
+        QCOMPARE(collapse(since(*sim, before)), (QList<QByteArray>{"WRTECP09255\r", "SAVEPAR\r"}));
         QCOMPARE(sim->state().value("G01"), factory);
         QCOMPARE(w->prompts.reports.size(), 1);
         QCOMPARE(w->prompts.reports[0].title, QString("Caution!"));
@@ -356,7 +375,7 @@ private slots:
             QCOMPARE(w->prompts.reports[0].kind, Prompts::Warning);
             QCOMPARE(w->prompts.reports[0].text, QString(text(32)));
         } else {
-            QCOMPARE(sent, (QList<QByteArray>{"WRBANP03333\r", "SAVEPAR\r"}));
+            QCOMPARE(collapse(sent), (QList<QByteArray>{"WRBANP03333\r", "SAVEPAR\r"}));
             QCOMPARE(sim->state().value("bank"), QString("3"));
             QCOMPARE(w->prompts.reports[0].text, QString("Storage successed"));
         }

@@ -321,6 +321,59 @@ private slots:
         QVERIFY(w->prompts.reports[0].text.endsWith("/none.prm"));
     }
 
+    // At the window's size, with the small font the window gives the sub-pages on small
+    // screens, every row is whole and the rows line up.
+    void pagesFitTheWindow_data()
+    {
+        QTest::addColumn<int>("model");
+        QTest::newRow("SOLIS") << 1;
+        QTest::newRow("UNDA") << 2;
+        QTest::newRow("VENTO-DUCT") << 3;
+    }
+
+    void pagesFitTheWindow()
+    {
+        QFETCH(int, model);
+        auto w = pagesOf(model);
+        for (QWidget* page : w->pages.pages())
+            page->setStyleSheet("font: 8pt Arial;");
+        w->resize(808, 494);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QCOMPARE(w->size(), QSize(808, 494)); // nothing forces the window to grow
+        const QList<QWidget*> pages = w->pages.pages();
+        for (int p = 0; p < pages.size(); ++p) {
+            while (w->pages.currentPage() < p)
+                paramtest::click(*w, "upParB");
+            QCoreApplication::processEvents();
+            const QRect area = pages[p]->contentsRect();
+            QMap<int, int> boxCentre; // column group -> centre x of its value boxes
+            for (int i = 0; i < parameterCount(model); ++i) {
+                if (pageOfPosition(model, i) != p)
+                    continue;
+                const QList<QWidget*> row = {w->pages.nameLabel(i), w->pages.valueBox(i), w->pages.unitLabel(i),
+                                             w->pages.showButton(i), w->pages.setButton(i)};
+                for (QWidget* cell : row) {
+                    const QRect r(cell->mapTo(pages[p], QPoint(0, 0)), cell->size());
+                    QVERIFY2(cell->isVisible() && area.contains(r),
+                             qPrintable(QString("row %1 outside its page").arg(i)));
+                    QVERIFY2(cell->width() >= cell->minimumSizeHint().width()
+                                 && cell->height() >= cell->minimumSizeHint().height(),
+                             qPrintable(QString("row %1 clipped").arg(i)));
+                    QCOMPARE(cell->geometry().center().y(), row[1]->geometry().center().y());
+                }
+                const int centre = w->pages.valueBox(i)->geometry().center().x();
+                const int column = centre > pages[p]->width() / 2 ? 1 : 0;
+                if (!boxCentre.contains(column))
+                    boxCentre[column] = centre;
+                QVERIFY(qAbs(centre - boxCentre[column]) <= 2);
+            }
+            const QString shots = qEnvironmentVariable("VESTREL_SHOT_DIR");
+            if (!shots.isEmpty())
+                w->grab().save(QString("%1/parameters-%2-%3.png").arg(shots).arg(model).arg(p + 1));
+        }
+    }
+
     void refreshKeepsTypedValuesAndRelabels()
     {
         auto w = pagesOf(1);
