@@ -300,10 +300,105 @@ FXCOMM_API int WriteKey(unsigned char address, short key);
 FXCOMM_API int WriteKeyEx(unsigned char address, short key);
 
 /* ===== CAN adapter, CANopen SDO and NMT ================================== */
-/* (section: CAN) */
+/*
+ * A serial-to-CAN adapter on the active port. Its frames start with a command byte
+ * and end with the XOR of all bytes before it; an 11-bit identifier travels as two
+ * bytes (bits 10..3, then bits 2..0 in the top three bits). Every operation here fails
+ * at once (0, nothing sent) unless the port was opened with OpenSerCan.
+ */
+
+/* As OpenComm; on success the slot is in CAN mode until CloseComm. */
+FXCOMM_API int32_t OpenSerCan(int32_t port, int32_t baud, int16_t controllerType,
+                              int16_t t1, int16_t t2, int16_t t3);
+/* Sets the acceptance identifiers and starts the adapter: command 0x87 with
+ * identifierA and identifierB, then 0x86 with two[0], two[1], four[0..3], then 0x82.
+ * 1 when all three were acknowledged; 0 at the first that was not. */
+FXCOMM_API int32_t StartCan(int16_t identifierA, const int16_t two[2], int16_t identifierB,
+                            const int16_t four[4]);
+/* Stops the adapter (0x83, up to three tries). 1 or 0. */
+FXCOMM_API int32_t StopCan(void);
+/* Reads the adapter's four configuration bytes into configuration[4]. 1 or 0. */
+FXCOMM_API int32_t ReadConfCan(uint8_t configuration[4]);
+/* Sets the adapter's three configuration bytes. 1 when acknowledged. */
+FXCOMM_API int32_t SetConfCan(const uint8_t configuration[3]);
+/* Sends one standard message: identifier (11 bits used), length 0..8 data bytes.
+ * 1 when the adapter acknowledged; 0 for a length above 8 (nothing sent). */
+FXCOMM_API int32_t WriteMsgCan(int16_t identifier, uint8_t length, const uint8_t *data);
+/* Reads one received message: its identifier, length and data (data has room for
+ * 8 bytes). 1 when a whole valid message came; 0 otherwise. */
+FXCOMM_API int32_t ReadMsgCan(int16_t *identifier, uint8_t *length, uint8_t *data);
+
+/* CANopen expedited SDO transfers with node `node` (requests to 0x600 + node,
+ * responses from 0x580 + node). data is a caller's 4-byte array. Results: 1 done,
+ * -1 the node aborted (data then holds the 4-byte abort code), 0 anything else.
+ * WriteSDO sends the first min(size, 4) bytes of data. ReadSDO stores the object's
+ * size (1, 2 or 4) in *size and the response's four value bytes in data. The _Wait
+ * forms wait waitMs milliseconds between the request and reading the response. */
+FXCOMM_API int32_t WriteSDO(uint8_t node, uint16_t index, uint8_t subindex, uint8_t size,
+                            uint8_t data[4]);
+FXCOMM_API int32_t WriteSDO_Wait(uint8_t node, uint16_t index, uint8_t subindex, uint8_t size,
+                                 uint8_t data[4], int32_t waitMs);
+FXCOMM_API int32_t ReadSDO(uint8_t node, uint16_t index, uint8_t subindex, uint8_t *size,
+                           uint8_t data[4]);
+FXCOMM_API int32_t ReadSDO_Wait(uint8_t node, uint16_t index, uint8_t subindex, uint8_t *size,
+                                uint8_t data[4], int32_t waitMs);
+
+/* NMT commands to `node` (a message to identifier 0 with the command specifier and
+ * the node). 1 when the adapter acknowledged the message; no answer of the node is
+ * awaited. */
+FXCOMM_API int32_t StartRemoteNode(uint8_t node);      /* 0x01 */
+FXCOMM_API int32_t StopRemoteNode(uint8_t node);       /* 0x02 */
+FXCOMM_API int32_t EnterPreOperational(uint8_t node);  /* 0x80 */
+FXCOMM_API int32_t ResetNode(uint8_t node);            /* 0x81 */
+FXCOMM_API int32_t ResetCommunication(uint8_t node);   /* 0x82 */
 
 /* ===== Modbus registers, TXR and RDTX5 device families ==================== */
-/* (section: device families) */
+/*
+ * Each operation sends one request on the active port and reads the answer with one
+ * read of up to 255 bytes, three tries; 1 on success, 0 on failure (at once when the
+ * port is not open). Device address 0 is a wildcard (the answer's address byte is not
+ * compared) everywhere except ReadFreqTXR. Outputs go to caller-owned pointers.
+ */
+
+/* Modbus RTU function 3: reads `count` (1..125) holding registers from
+ * firstRegister (low 16 bits sent) into values[count]. */
+FXCOMM_API int32_t ReadWRegMBus(uint8_t address, uint32_t firstRegister, uint16_t count,
+                                int16_t *values);
+/* Modbus RTU function 16: writes values[count] from firstRegister. More than 123
+ * registers go out as several requests of at most 123, each acknowledged before the
+ * next; 1 when all were. */
+FXCOMM_API int32_t WriteWRegMBus(uint8_t address, uint32_t firstRegister, uint16_t count,
+                                 const int16_t *values);
+
+/* TXR family: '?' reads the frequencies (16-bit, big-endian on the wire). */
+FXCOMM_API int32_t ReadFreqTXR(uint8_t address, int16_t *f1, int16_t *f2, int16_t *f3,
+                               int16_t *f4);
+/* Reads the device's own address ('N'). */
+FXCOMM_API int32_t ReadConfTXR2(uint8_t address, uint8_t *deviceAddress);
+/* Gives the device a new address ('S'); the answer must carry the new address. */
+FXCOMM_API int32_t SetConfTXR2(uint8_t address, uint8_t newAddress);
+FXCOMM_API int32_t ReadFreqTXR2(uint8_t address, int16_t *f1, int16_t *f2, int16_t *f3,
+                                int16_t *f4, int16_t *f5, int16_t *f6, int16_t *f7,
+                                int16_t *f8);
+/* Eight frequencies into values[8]; request and answer carry a sum byte. */
+FXCOMM_API int32_t ReadFreqTXR3(uint8_t address, int16_t values[8]);
+
+/* RDTX5 family: requests '?', address, letters, sum; 16-bit values little-endian.
+ * Writes are acknowledged with 'K'. The Adv members repeat the address inside the
+ * frame and accept an answer only when both address bytes match. */
+FXCOMM_API int32_t ReadConfRDTX5(uint8_t address, uint8_t *configuration);
+FXCOMM_API int32_t SetConfRDTX5(uint8_t address, uint8_t newConfiguration);
+FXCOMM_API int32_t ReadDigInpRDTX5(uint8_t address, uint8_t inputs[2]);
+FXCOMM_API int32_t ReadVBRDTX5(uint8_t address, uint8_t variables[32]);
+/* Sets ('S', value non-zero) or resets ('R') variable bit `index`. */
+FXCOMM_API int32_t WriteVBRDTX5(uint8_t address, uint8_t index, uint8_t value);
+FXCOMM_API int32_t ReadVWRDTX5(uint8_t address, uint8_t index, int16_t *value);
+FXCOMM_API int32_t WriteVWRDTX5(uint8_t address, uint8_t index, int16_t value);
+FXCOMM_API int32_t ResetRDTX5(uint8_t address);
+FXCOMM_API int32_t ReadConfRDTX5Adv(uint8_t address, uint8_t *configuration);
+FXCOMM_API int32_t SetConfRDTX5Adv(uint8_t address, uint8_t newConfiguration);
+FXCOMM_API int32_t ReadVWRDTX5Adv(uint8_t address, uint8_t index, int16_t *value);
+FXCOMM_API int32_t WriteVWRDTX5Adv(uint8_t address, uint8_t index, int16_t value);
 
 #ifdef __cplusplus
 }
