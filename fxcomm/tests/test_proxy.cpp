@@ -492,3 +492,28 @@ TEST_F(ProxyTest, FxproxySurvivesGarbageAndVanishingClients) {
     CloseComm();
     EXPECT_EQ(server.stop(), 0);
 }
+
+TEST_F(ProxyTest, SimulatedBoardAnswersThroughFxproxy) {
+    fxtest::Program board("stove-sim", {"--model", "UNDA", "--fw-version", "02.10"}, "PTY ");
+    ASSERT_TRUE(board.ready()) << board.log();
+    ScopedEnv map("FXCOMM_COM1", board.readyValue());
+    fxtest::FxproxyProcess server;
+    ASSERT_TRUE(server.ready()) << server.log();
+    // The board page's own settings: 9600 baud, T1 = 20, T2 = T3 = 2.
+    ASSERT_EQ(openThrough(server.port(), 0, 9600, 20, 2, 2), 0);
+    EXPECT_EQ(ClearComm(), 1);
+    ASSERT_EQ(WriteComm(reinterpret_cast<const std::uint8_t*>("MODELLO\r"), 8), 1);
+    Bytes reply;
+    for (int i = 0; i < 20 && reply.size() < 23; ++i) {
+        const ReadOutcome r = readComm(int(23 - reply.size()));
+        ASSERT_EQ(r.result, 1);
+        reply.insert(reply.end(), r.data.begin(), r.data.end());
+    }
+    ASSERT_EQ(reply.size(), 23u);
+    const std::string text(reply.begin(), reply.end());
+    EXPECT_NE(text.find("UNDA"), std::string::npos) << text;
+    EXPECT_NE(text.find("02.10"), std::string::npos) << text;
+    CloseComm();
+    EXPECT_EQ(server.stop(), 0);
+    EXPECT_EQ(board.stop(), 0);
+}

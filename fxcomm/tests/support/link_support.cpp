@@ -257,18 +257,19 @@ std::vector<Bytes> FakeProxy::requests() const {
     return requests_;
 }
 
-// ---- FxproxyProcess ---------------------------------------------------------------
+// ---- Programs -----------------------------------------------------------------------
 
-FxproxyProcess::FxproxyProcess(const std::vector<std::string>& extraArgs) {
+Program::Program(const std::string& name, const std::vector<std::string>& extraArgs,
+                 const std::string& readyPrefix) {
     const char* binDir = std::getenv("VESTREL_BIN_DIR");
-    const std::string program = std::string(binDir ? binDir : ".") + "/fxproxy";
-    char logTemplate[] = "/tmp/fxproxy-log-XXXXXX";
+    const std::string program = std::string(binDir ? binDir : ".") + "/" + name;
+    char logTemplate[] = "/tmp/fxcomm-test-log-XXXXXX";
     int logFd = ::mkstemp(logTemplate);
     logPath_ = logTemplate;
     int out[2];
     if (logFd < 0 || ::pipe2(out, O_CLOEXEC) != 0)
         return;
-    std::vector<std::string> args{program, "--listen", "127.0.0.1", "--port", "0"};
+    std::vector<std::string> args{program};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     std::vector<char*> argv;
     for (auto& a : args)
@@ -284,7 +285,7 @@ FxproxyProcess::FxproxyProcess(const std::vector<std::string>& extraArgs) {
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     ::close(logFd);
-    // Ready when the first line "LISTENING <port>" arrives.
+    // Ready when the first line arrives.
     std::string line;
     const std::int64_t end = nowMs() + 10000;
     while (pid_ > 0 && nowMs() < end && line.find('\n') == std::string::npos) {
@@ -298,17 +299,19 @@ FxproxyProcess::FxproxyProcess(const std::vector<std::string>& extraArgs) {
         line.append(buf, std::size_t(n));
     }
     ::close(out[0]);
-    if (line.rfind("LISTENING ", 0) == 0)
-        port_ = std::atoi(line.c_str() + 10);
+    if (line.rfind(readyPrefix, 0) == 0 && line.find('\n') != std::string::npos) {
+        ready_ = true;
+        value_ = line.substr(readyPrefix.size(), line.find('\n') - readyPrefix.size());
+    }
 }
 
-FxproxyProcess::~FxproxyProcess() {
+Program::~Program() {
     stop();
     if (!logPath_.empty())
         ::unlink(logPath_.c_str());
 }
 
-int FxproxyProcess::stop() {
+int Program::stop() {
     if (pid_ <= 0)
         return -1;
     ::kill(pid_, SIGTERM);
@@ -318,12 +321,21 @@ int FxproxyProcess::stop() {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string FxproxyProcess::log() const {
+std::string Program::log() const {
     std::ifstream in(logPath_);
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
 }
+
+FxproxyProcess::FxproxyProcess(const std::vector<std::string>& extraArgs)
+    : program_("fxproxy",
+               [&] {
+                   std::vector<std::string> a{"--listen", "127.0.0.1", "--port", "0"};
+                   a.insert(a.end(), extraArgs.begin(), extraArgs.end());
+                   return a;
+               }(),
+               "LISTENING ") {}
 
 // ---- Library state ----------------------------------------------------------------
 

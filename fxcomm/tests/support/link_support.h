@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdlib>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -108,17 +109,19 @@ private:
     std::thread thread_;
 };
 
-// The fxproxy program from VESTREL_BIN_DIR on an ephemeral loopback port, started by
-// process id and waited on until it reports the port it listens on.
-class FxproxyProcess {
+// A program from VESTREL_BIN_DIR started by process id and waited on until its first
+// line on standard output starts with readyPrefix; its standard error goes to a log.
+class Program {
 public:
-    explicit FxproxyProcess(const std::vector<std::string>& extraArgs = {});
-    ~FxproxyProcess();
-    FxproxyProcess(const FxproxyProcess&) = delete;
-    FxproxyProcess& operator=(const FxproxyProcess&) = delete;
+    Program(const std::string& name, const std::vector<std::string>& args,
+            const std::string& readyPrefix);
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
 
-    bool ready() const { return port_ > 0; }
-    int port() const { return port_; }
+    bool ready() const { return ready_; }
+    // The rest of the ready line after the prefix ("/dev/pts/5", "40123").
+    const std::string& readyValue() const { return value_; }
     int pid() const { return pid_; }
     // Ends the program (SIGTERM, then waits); returns its exit status or -1.
     int stop();
@@ -127,8 +130,23 @@ public:
 
 private:
     int pid_ = -1;
-    int port_ = 0;
+    bool ready_ = false;
+    std::string value_;
     std::string logPath_;
+};
+
+// fxproxy on an ephemeral loopback port.
+class FxproxyProcess {
+public:
+    explicit FxproxyProcess(const std::vector<std::string>& extraArgs = {});
+    bool ready() const { return program_.ready() && port() > 0; }
+    int port() const { return std::atoi(program_.readyValue().c_str()); }
+    int pid() const { return program_.pid(); }
+    int stop() { return program_.stop(); }
+    std::string log() const { return program_.log(); }
+
+private:
+    Program program_;
 };
 
 // Resets the library: every slot closed and back in serial mode, slot 0 active,
