@@ -125,15 +125,19 @@ private slots:
     void viewAllShowsTheBoardValues_data()
     {
         QTest::addColumn<QString>("model");
-        QTest::newRow("SOLIS") << "SOLIS";
-        QTest::newRow("UNDA") << "UNDA";
-        QTest::newRow("VENTO-DUCT") << "VENTO-DUCT";
+        QTest::addColumn<QStringList>("faults");
+        QTest::newRow("SOLIS") << "SOLIS" << QStringList{};
+        QTest::newRow("UNDA") << "UNDA" << QStringList{};
+        QTest::newRow("VENTO-DUCT") << "VENTO-DUCT" << QStringList{};
+        // Every third reply damaged: the damaged ones are read again.
+        QTest::newRow("SOLIS-garbled") << "SOLIS" << QStringList{"--garble", "3"};
     }
 
     void viewAllShowsTheBoardValues()
     {
         QFETCH(QString, model);
-        boardUp(model);
+        QFETCH(QStringList, faults);
+        boardUp(model, faults);
         const int m = modelType;
         w->pages.valueBox(0)->setValue(w->pages.valueBox(0)->maximum());
         QVERIFY(w->pages.isMarked(0));
