@@ -128,7 +128,13 @@ QString darkStyleSheet()
         "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 4px; }\n"
         "QLineEdit, QTimeEdit { background-color: rgb(20, 20, 30); color: rgb(0, 255, 0);"
         " border: 1px solid rgb(70, 70, 110); }\n"
-        "QCheckBox { color: rgba(173, 173, 239, 255); }\n");
+        "QCheckBox { color: rgba(173, 173, 239, 255); }\n"
+        "QSlider::groove:horizontal { height: 6px; background: rgb(60, 60, 90); border-radius: 3px; }\n"
+        "QSlider::handle:horizontal { background: rgb(173, 173, 239); width: 14px; margin: -5px 0;"
+        " border-radius: 7px; }\n"
+        "QSlider::groove:vertical { width: 6px; background: rgb(60, 60, 90); border-radius: 3px; }\n"
+        "QSlider::handle:vertical { background: rgb(173, 173, 239); height: 14px; margin: 0 -5px;"
+        " border-radius: 7px; }\n");
 }
 
 } // namespace
@@ -766,6 +772,10 @@ void Vestrel::buildModelPages()
     parameterPages_->build(model);
     testPage_->build(model);
     statusPage_->build(model);
+    // The parameter part sets its own captions at the end of its build; the captions of
+    // the test and status pages follow once they exist.
+    testPage_->applyTexts();
+    statusPage_->applyTexts();
     pagesBuilt_ = true;
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen && screen->geometry().width() < 1173) {

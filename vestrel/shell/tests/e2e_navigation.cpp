@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QtTest>
@@ -74,6 +75,10 @@ private slots:
         QVERIFY(received("MODELLO\r"));
         QCOMPARE(modelType.load(), 1);
         QVERIFY(window_->pagesBuilt());
+        // Narrow screens get the 8-point style on the built pages (offscreen: 800 px).
+        const bool narrow = QGuiApplication::primaryScreen()->geometry().width() < 1173;
+        for (const char* box : {"debugGB", "inputGroupBox", "outputGroupBox"})
+            QCOMPARE(window_->findChild<QWidget*>(box)->styleSheet() == "font: 8pt Arial;", narrow);
         QCOMPARE(thread_->mode(), 2);
         QVERIFY(thread_->isRunning());
 
