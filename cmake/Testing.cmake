@@ -96,8 +96,12 @@ function(vestrel_fuzzer name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   if(T_CORPUS)
     # A short run on the committed seeds; scripts/fuzz.sh runs the targets for longer.
+    # New inputs go to a folder in the build tree (libFuzzer writes to the first
+    # folder it is given), never into the committed seeds.
+    set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
+    file(MAKE_DIRECTORY ${work})
     add_test(NAME ${name}
-      COMMAND ${name} -max_total_time=20 -timeout=10 -rss_limit_mb=2048 ${T_CORPUS})
+      COMMAND ${name} -max_total_time=20 -timeout=10 -rss_limit_mb=2048 ${work} ${T_CORPUS})
   else()
     add_test(NAME ${name} COMMAND ${name} -max_total_time=20 -timeout=10 -rss_limit_mb=2048)
   endif()
