@@ -262,19 +262,21 @@ Bytes ControllerDevice::noise(uint8_t command)
         for (int i = 0, n = next() + next() % 64; i < n; ++i)
             out.push_back(next());
         break;
-    case 1: {   // a valid header announcing far more data than follows
+    case 1: {   // a header announcing far more data than follows; for requests
+                // answered by a header alone, it echoes another command
+        const bool dataAnswer = command == 0 || command == 9 || command == 10 || command == 19;
         Bytes data = {next(), next()};
-        out = answer(command, 1, 0, &data, 0xFF);
+        out = answer(dataAnswer ? command : uint8_t(command ^ 0x80), 1, 0, &data, 0xFF);
         out.resize(out.size() - 1);
         break;
     }
-    case 2: {   // a header with a wrong checksum before a good answer
+    case 2: {   // a header with a wrong checksum, then an answer to another command
         Bytes data = {next(), next(), next(), next()};
         Bytes bad = answer(command, 1, 0, &data, 4);
         bad[10] ^= 0xFF;
         out = bad;
-        const Bytes good = answer(command, 1, 0, &data, 4);
-        out.insert(out.end(), good.begin(), good.end());
+        const Bytes foreign = answer(uint8_t(command ^ 0x80), 1, 0, &data, 4);
+        out.insert(out.end(), foreign.begin(), foreign.end());
         break;
     }
     default:    // a lone, cut-off header

@@ -32,8 +32,9 @@ struct ControllerFaults {
     int splitDelayMs = 0;   // send each answer in two halves this far apart
     int answerDelayMs = 0;  // wait before answering
     int ignoreCommand = -1; // never answer this command
-    bool garbage = false;   // answer every request with line noise: random bytes,
-                            // headers with wrong checksums or oversize lengths
+    bool garbage = false;   // answer every request with line noise that never holds
+                            // its answer: random bytes, bad checksums, foreign or
+                            // cut-off headers, oversize lengths
 };
 
 class ControllerDevice : public Device {
