@@ -71,8 +71,10 @@ public:
         window_->setAttribute(Qt::WA_DeleteOnClose);
         window_->setObjectName(QStringLiteral("boardProgressWindow"));
         window_->setFixedSize(348, 51);
-        const QSize size = mainWindow ? mainWindow->size() : QSize(348, 51);
-        window_->move((size.width() - 348) / 2, (size.height() - 51) / 2);
+        // Centred over the main window (whose top-left corner is the origin when it sits
+        // at the screen's corner).
+        const QRect main = mainWindow ? mainWindow->geometry() : QRect(0, 0, 348, 51);
+        window_->move(main.x() + (main.width() - 348) / 2, main.y() + (main.height() - 51) / 2);
         bar_ = new QProgressBar(window_);
         bar_->setGeometry(10, 10, 331, 31);
         bar_->setRange(0, maximum);
@@ -81,8 +83,12 @@ public:
     ~ProgressWindow() { close(); }
     void title(int textIndex)
     {
-        if (window_)
+        if (window_) {
+            // The window has no title bar: the bar shows the title as its text too.
             window_->setWindowTitle(text(textIndex) + QStringLiteral("..."));
+            bar_->setFormat(window_->windowTitle());
+            QCoreApplication::processEvents();
+        }
     }
     void show()
     {

@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QScreen>
 #include <QtTest>
 
 #include <unistd.h>
@@ -114,6 +115,11 @@ private slots:
         QVERIFY(shell.connection.connected()); // opened again
         QCOMPARE(shell.calls, QStringList({"build", "status", "test"}));
         QCOMPARE(modelCommands(sim), 1);
+        // The offscreen screen is narrower than 1173 pixels: the pages got the small font
+        // when they were built.
+        QVERIFY(QGuiApplication::primaryScreen()->geometry().width() < 1173);
+        for (const char* box : {"inputGroupBox", "outputGroupBox", "debugGB"})
+            QCOMPARE(shell.window.findChild<QWidget*>(box)->styleSheet(), QStringLiteral("font: 8pt Arial;"));
         QCOMPARE(messages.shown, QStringList());
     }
 
