@@ -374,6 +374,40 @@ private slots:
         }
     }
 
+    // Writing the extractor management mode selects the ordinary variant and relabels the
+    // pages (test and status captions included) before the write; a write that fails
+    // leaves the box empty.
+    void extractorModeRefreshesBeforeWriting()
+    {
+        auto w = pagesOf(3);
+        hubaMode = 1;
+        w->pages.valueBox(10)->setValue(2);
+        w->pages.setParameter(w->pages.setButton(10));
+        QCOMPARE(hubaMode, 0);
+        QCOMPARE(w->textRefreshes, 1);
+        QCOMPARE(w->prompts.reports.size(), 1);
+        QCOMPARE(w->prompts.reports[0].kind, Prompts::Critical); // no board
+        QVERIFY(w->pages.valueBox(10)->text().isEmpty());
+        QVERIFY(!w->pages.isMarked(10));
+    }
+
+    // A refresh that finds a value outside its row's new limits pulls it to the nearest
+    // limit and marks it "----" at the minimum, so it is not taken for a value.
+    void refreshFlagsValuesOutsideTheLimits()
+    {
+        hubaMode = 1; // pages presented in the variant in force before a build
+        auto w = pagesOf(2);
+        hubaMode = 1;
+        w->pages.applyTexts(1);
+        QDoubleSpinBox* rpm = w->pages.valueBox(32); // 100..1000 in this variant
+        rpm->setValue(100);
+        hubaMode = 0; // 550..3000
+        w->pages.applyTexts(1);
+        QCOMPARE(rpm->value(), 550.0);
+        QCOMPARE(rpm->text(), QString("----"));
+        QVERIFY(!w->pages.hasValue(32));
+    }
+
     void refreshKeepsTypedValuesAndRelabels()
     {
         auto w = pagesOf(1);
