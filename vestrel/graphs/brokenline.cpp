@@ -3,6 +3,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
+#include <QStaticText>
 #include <QPainterPathStroker>
 #include <QStyleOptionGraphicsItem>
 #include <algorithm>
@@ -115,6 +116,8 @@ void BrokenLine::layout() const
     const qsizetype n = samples_.size();
     laidOut_ = true;
     laidOutHeight_ = h;
+    envelopeScale_ = 0;
+    spans_.clear();
     xs_.assign(n, 0);
     ys_.clear();
     runs_.clear();
@@ -192,14 +195,6 @@ void BrokenLine::layout() const
 
 namespace {
 
-// Item-to-device mapping of the graph view: a horizontal scale and a translation.
-struct DeviceMap {
-    double sx, dx, sy, dy;
-    explicit DeviceMap(const QTransform& t) : sx(t.m11()), dx(t.dx()), sy(t.m22()), dy(t.dy()) {}
-    double x(double v) const { return v * sx + dx; }
-    double y(double v) const { return v * sy + dy; }
-};
-
 QPen linePen(const QColor& colour, double width, Qt::PenStyle style, Qt::PenCapStyle cap,
              Qt::PenJoinStyle join)
 {
@@ -258,14 +253,18 @@ void BrokenLine::paintNumeric(QPainter* painter, const QTransform& toDevice,
     const int stride = labelStride(pixelsPerSample, labelWidth + 4);
     painter->setRenderHint(QPainter::TextAntialiasing);
     painter->setPen(QPen(scene()->palette().color(QPalette::Text), 1));
+    const double ascent = fm.ascent();
     for (qsizetype i = i0; i < i1; ++i) {
         if (i % stride == 0)
-            painter->drawText(QPointF(map.x(xs_[i]), map.y(ys_[i])),
-                              samples_[i].value.toString());
+            painter->drawStaticText(QPointF(map.x(xs_[i]), map.y(ys_[i]) - ascent),
+                                    label(samples_[i].value.toString(), painter->font()));
     }
 
     const bool flat = isFlat();
-    painter->setPen(linePen(colour_, flat ? 1 : 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    if (pixelsPerSample < 2 && cachedEnvelopeFits(map.sx)) {
+        fillBand(painter, envelopeSlice(map, exposed));
+        return;
+    }
     std::vector<double> dxs(i1 - i0), dys(i1 - i0);
     for (qsizetype i = i0; i < i1; ++i) {
         dxs[i - i0] = map.x(xs_[i]);
@@ -280,7 +279,52 @@ void BrokenLine::paintNumeric(QPainter* painter, const QTransform& toDevice,
         for (size_t k = 0; k < dxs.size(); ++k)
             line << QPointF(dxs[k], dys[k]);
     }
-    painter->drawPolyline(line);
+    drawSegments(painter, line, flat ? 1 : 2, pixelsPerSample < 2 || !xsRise_);
+}
+
+void BrokenLine::drawSegments(QPainter* painter, const QPolygonF& line, double width,
+                              bool envelope)
+{
+    if (envelope) {
+        // Several samples per pixel column: one-pixel spans, drawn without blending,
+        // show every peak and cost the same whatever the data.
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setPen(QPen(colour_, 0));
+        painter->drawPolyline(line);
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        return;
+    }
+    // One antialiased stroke of a long zigzag costs the rasterizer far more than the
+    // same segments stroked one by one (the outline overlaps itself everywhere).
+    // Square caps close the joints the way round joins do at this width.
+    painter->setPen(linePen(colour_, width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    QVector<QLineF> segments;
+    segments.reserve(line.size());
+    for (qsizetype k = 1; k < line.size(); ++k)
+        segments << QLineF(line[k - 1], line[k]);
+    if (segments.isEmpty() && !line.isEmpty())
+        segments << QLineF(line.front(), line.front());
+    painter->drawLines(segments);
+}
+
+const QStaticText& BrokenLine::label(const QString& text, const QFont& font)
+{
+    // Value labels repeat: lay each text out once. Bounded, so a noisy day-long series
+    // does not keep thousands of them.
+    if (labelFont_ != font) {
+        labels_.clear();
+        labelFont_ = font;
+    }
+    auto it = labels_.find(text);
+    if (it == labels_.end()) {
+        if (labels_.size() > 512)
+            labels_.clear();
+        QStaticText s(text);
+        s.setTextFormat(Qt::PlainText);
+        s.prepare(QTransform(), font);
+        it = labels_.insert(text, s);
+    }
+    return it.value();
 }
 
 void BrokenLine::paintOnOff(QPainter* painter, const QTransform& toDevice, const QRectF& exposed)
@@ -293,6 +337,10 @@ void BrokenLine::paintOnOff(QPainter* painter, const QTransform& toDevice, const
     const qsizetype i1 = qBound<qsizetype>(0, qsizetype(std::ceil((exposed.right() + 2 / sx) / p)) + 2, n);
     if (i0 >= i1)
         return;
+    if (p * sx < 2 && cachedEnvelopeFits(map.sx)) {
+        fillBand(painter, envelopeSlice(map, exposed));
+        return;
+    }
     std::vector<double> dxs, dys;
     dxs.reserve(i1 - i0);
     dys.reserve(i1 - i0);
@@ -312,8 +360,7 @@ void BrokenLine::paintOnOff(QPainter* painter, const QTransform& toDevice, const
     else
         for (size_t k = 0; k < dxs.size(); ++k)
             line << QPointF(dxs[k], dys[k]);
-    painter->setPen(linePen(colour_, 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-    painter->drawPolyline(line);
+    drawSegments(painter, line, 2, p * sx < 2);
 }
 
 void BrokenLine::paintText(QPainter* painter, const QTransform& toDevice, const QRectF& exposed)
@@ -330,14 +377,16 @@ void BrokenLine::paintText(QPainter* painter, const QTransform& toDevice, const 
         from = std::lower_bound(marks_.begin(), marks_.end(), int(std::floor(exposed.left() - 3 / sx)));
         to = std::upper_bound(marks_.begin(), marks_.end(), int(std::ceil(exposed.right() + 3 / sx)));
     }
+    // Marks closer than a few pixels are drawn once: beyond that they only smear.
     QVector<QLineF> lines;
-    double lastColumn = -1e300;
+    const double gap = sx < 1 ? 4 : 0;
+    double last = -1e300;
     const double top = map.y(0), bottom = map.y(h);
     for (auto it = from; it != to; ++it) {
         const double x = map.x(*it);
-        if (std::floor(x) == lastColumn)
+        if (std::floor(x) == std::floor(last) || x - last < gap)
             continue;
-        lastColumn = std::floor(x);
+        last = x;
         lines << QLineF(x, bottom, x, top);
     }
     painter->drawLines(lines);
@@ -357,6 +406,61 @@ void BrokenLine::paintText(QPainter* painter, const QTransform& toDevice, const 
             continue;
         painter->drawText(QPointF(map.x(run.x), y), run.text);
     }
+}
+
+bool BrokenLine::cachedEnvelopeFits(double sx) const
+{
+    // Far out the whole series fits into a few thousand pixel columns: its envelope
+    // is kept per zoom, so scrolling and repainting only copy a slice of it.
+    return xsRise_ && !xs_.empty() && sx > 0 && xs_.back() * sx < 20000;
+}
+
+QPolygonF BrokenLine::envelopeSlice(const DeviceMap& map, const QRectF& exposed)
+{
+    // Pixel columns depend on the scale and on the fraction of a pixel the view is
+    // scrolled by; whole-pixel scrolling keeps the same envelope.
+    const double whole = std::floor(map.dx);
+    const double fraction = map.dx - whole;
+    if (envelopeScale_ != map.sx || envelopeFraction_ != fraction) {
+        envelopeScale_ = map.sx;
+        envelopeFraction_ = fraction;
+        std::vector<double> vx, vy;
+        vx.reserve(xs_.size());
+        vy.reserve(xs_.size());
+        for (size_t i = 0; i < xs_.size(); ++i) {
+            if (kind_ == OnOffSeries && i > 0 && ys_[i] != ys_[i - 1]) {
+                vx.push_back(xs_[i - 1] * map.sx + fraction);
+                vy.push_back(ys_[i]);
+            }
+            vx.push_back(xs_[i] * map.sx + fraction);
+            vy.push_back(ys_[i]);
+        }
+        spans_ = columnSpans(vx.data(), vy.data(), qsizetype(vx.size()));
+    }
+    const double left = map.x(exposed.left()) - whole - 2;
+    const double right = map.x(exposed.right()) - whole + 2;
+    const auto byColumn = [](const ColumnSpan& a, double x) { return a.column < x; };
+    qsizetype from = std::lower_bound(spans_.begin(), spans_.end(), left, byColumn) - spans_.begin();
+    qsizetype to = std::lower_bound(spans_.begin(), spans_.end(), right, byColumn) - spans_.begin();
+    from = qMax<qsizetype>(from - 1, 0);
+    to = qMin<qsizetype>(to + 1, qsizetype(spans_.size()));
+    std::vector<ColumnSpan> slice(spans_.begin() + from, spans_.begin() + to);
+    for (ColumnSpan& span : slice) {
+        span.column += whole;
+        span.top = map.y(span.top);
+        span.bottom = map.y(span.bottom);
+    }
+    return bandPolygon(slice.data(), qsizetype(slice.size()));
+}
+
+void BrokenLine::fillBand(QPainter* painter, const QPolygonF& band)
+{
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(colour_);
+    painter->drawPolygon(band);
+    painter->setBrush(Qt::NoBrush);
+    painter->setRenderHint(QPainter::Antialiasing, true);
 }
 
 QPolygonF BrokenLine::verticesBetween(double x0, double x1) const

@@ -8,11 +8,15 @@
 // min/max envelope, and it drops labels that would overlap.
 #pragma once
 
+#include <QFont>
 #include <QGraphicsPathItem>
+#include <QHash>
+#include <QStaticText>
 #include <QTime>
 #include <QVariant>
 #include <vector>
 
+#include "graphs/geometry.h"
 #include "graphs/recording.h"
 
 class QListWidgetItem;
@@ -78,6 +82,19 @@ private:
     QPolygonF verticesBetween(double x0, double x1) const;
     bool hits(const QRectF& rect) const;
 
+    // Item-to-device mapping of the graph view: a horizontal scale and a translation.
+    struct DeviceMap {
+        double sx, dx, sy, dy;
+        explicit DeviceMap(const QTransform& t)
+            : sx(t.m11()), dx(t.dx()), sy(t.m22()), dy(t.dy()) {}
+        double x(double v) const { return v * sx + dx; }
+        double y(double v) const { return v * sy + dy; }
+    };
+    bool cachedEnvelopeFits(double sx) const;
+    QPolygonF envelopeSlice(const DeviceMap& map, const QRectF& exposed);
+    void fillBand(QPainter* painter, const QPolygonF& band);
+    void drawSegments(QPainter* painter, const QPolygonF& line, double width, bool envelope);
+    const QStaticText& label(const QString& text, const QFont& font);
     void paintNumeric(QPainter* painter, const QTransform& toDevice, const QRectF& exposed);
     void paintOnOff(QPainter* painter, const QTransform& toDevice, const QRectF& exposed);
     void paintText(QPainter* painter, const QTransform& toDevice, const QRectF& exposed);
@@ -108,4 +125,11 @@ private:
     mutable std::vector<TextRun> runs_;
     mutable std::vector<int> marks_;
     mutable bool xsRise_ = true; // xs_ never decreases (binary search allowed)
+
+    mutable double envelopeScale_ = 0;
+    double envelopeFraction_ = 0;
+    mutable std::vector<vestrel::graphs::ColumnSpan> spans_; // columns at envelopeScale_
+
+    QHash<QString, QStaticText> labels_;
+    QFont labelFont_;
 };

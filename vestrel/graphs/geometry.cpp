@@ -110,4 +110,42 @@ void appendEnvelope(const double* xs, const double* ys, qsizetype count, QPolygo
     }
 }
 
+std::vector<ColumnSpan> columnSpans(const double* xs, const double* ys, qsizetype count)
+{
+    std::vector<ColumnSpan> spans;
+    double previousLast = 0;
+    for (qsizetype i = 0; i < count;) {
+        const double column = std::floor(xs[i]);
+        ColumnSpan span{column, ys[i], ys[i]};
+        if (!spans.empty()) {
+            span.top = qMin(span.top, previousLast);
+            span.bottom = qMax(span.bottom, previousLast);
+        }
+        qsizetype j = i;
+        for (; j < count && std::floor(xs[j]) == column; ++j) {
+            span.top = qMin(span.top, ys[j]);
+            span.bottom = qMax(span.bottom, ys[j]);
+        }
+        previousLast = ys[j - 1];
+        spans.push_back(span);
+        i = j;
+    }
+    return spans;
+}
+
+QPolygonF bandPolygon(const ColumnSpan* spans, qsizetype count)
+{
+    QPolygonF outline;
+    outline.reserve(4 * count);
+    for (qsizetype k = 0; k < count; ++k) {
+        const double top = std::floor(spans[k].top);
+        outline << QPointF(spans[k].column, top) << QPointF(spans[k].column + 1, top);
+    }
+    for (qsizetype k = count - 1; k >= 0; --k) {
+        const double bottom = std::floor(spans[k].bottom) + 1;
+        outline << QPointF(spans[k].column + 1, bottom) << QPointF(spans[k].column, bottom);
+    }
+    return outline;
+}
+
 } // namespace vestrel::graphs

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QPolygonF>
+#include <vector>
 
 namespace vestrel::graphs {
 
@@ -47,5 +48,18 @@ QList<int> dateLabelTicks(const QDateTime& start, int intervalSeconds, int first
 // keeps every peak); a vertex alone in its column stays where it is. xs must not
 // decrease. Appends to out.
 void appendEnvelope(const double* xs, const double* ys, qsizetype count, QPolygonF& out);
+
+// The same reduction as a band: for every device pixel column touched, the highest and
+// lowest y of its vertices, widened to reach the previous column's last y so that the
+// band stays connected. Filled, it shows every peak at the cost of one polygon.
+struct ColumnSpan {
+    double column; // floor of the device x
+    double top;    // smallest y
+    double bottom; // largest y
+};
+std::vector<ColumnSpan> columnSpans(const double* xs, const double* ys, qsizetype count);
+
+// The outline of a band of spans, each column at least one pixel high.
+QPolygonF bandPolygon(const ColumnSpan* spans, qsizetype count);
 
 } // namespace vestrel::graphs

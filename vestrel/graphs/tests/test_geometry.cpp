@@ -116,3 +116,23 @@ TEST(Geometry, EnvelopeKeepsPeaksAndLonePoints)
     appendEnvelope(xs2, ys2, 3, exact);
     EXPECT_EQ(exact, QPolygonF({{0, 465.6}, {53, 240}, {106, 14.4}}));
 }
+
+TEST(Geometry, BandSpansEveryColumnFromItsLowestToItsHighestValue)
+{
+    // Column 3 holds a spike; column 5 is reached from column 3's last value.
+    const double xs[] = {3.0, 3.2, 3.9, 5.5};
+    const double ys[] = {100, 10, 200, 300};
+    const std::vector<ColumnSpan> spans = columnSpans(xs, ys, 4);
+    ASSERT_EQ(spans.size(), 2u);
+    EXPECT_EQ(spans[0].column, 3);
+    EXPECT_EQ(spans[0].top, 10);
+    EXPECT_EQ(spans[0].bottom, 200);
+    EXPECT_EQ(spans[1].column, 5);
+    EXPECT_EQ(spans[1].top, 200); // joined to the previous column
+    EXPECT_EQ(spans[1].bottom, 300);
+
+    // A flat line still gives a band one pixel high.
+    const ColumnSpan flat[] = {{0, 240.5, 240.5}, {1, 240.5, 240.5}};
+    EXPECT_EQ(bandPolygon(flat, 2), QPolygonF({{0, 240}, {1, 240}, {1, 240}, {2, 240},
+                                               {2, 241}, {1, 241}, {1, 241}, {0, 241}}));
+}

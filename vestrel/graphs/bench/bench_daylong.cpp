@@ -1,0 +1,267 @@
+// A technician's day-long recording at a one-second interval, for SOLIS (14 series)
+// and UNDA (20 series): time to open the file and paint the window for the first time,
+// repaint time at the default zoom and fully zoomed out, peak memory, and gnuplot
+// plotting the same numeric columns from the same file to a PNG.
+//
+// Goals: open to first paint <= 2 s, repaint <= 20 ms, peak memory <= 250 MB.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGraphicsScene>
+#include <QMap>
+#include <QProcess>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <cmath>
+#include <cstdio>
+
+#include "common/shell.h"
+#include "graphs/graphicsdisplayer.h"
+#include "graphs/graphpage.h"
+#include "graphs/graphview.h"
+
+namespace {
+
+constexpr int dayLines = 86400;
+
+class NoShell : public vestrel::Shell {
+public:
+    QWidget* mainWindow() override { return nullptr; }
+    SerialThread& pollingThread() override { std::abort(); }
+    bool isConnected() const override { return false; }
+    int openBoardPort() override { return -1; }
+    void closeBoardPort() override {}
+    QColor editHighlightColour() const override { return Qt::yellow; }
+    void applyParameterTexts(int) override {}
+    bool pagesBuilt() const override { return false; }
+    void buildModelPages() override {}
+    void prepareTestPage() override {}
+    void prepareStatusPage() override {}
+};
+
+// Small deterministic generator, so every run draws the same day.
+struct Noise {
+    quint32 state = 12345;
+    int next(int range)
+    {
+        state = state * 1664525u + 1013904223u;
+        return int((state >> 8) % quint32(range));
+    }
+};
+
+const char* states[] = {"Stove Off", "Check Up", "Ignition", "Stabilization", "Stove On",
+                        "Cleaning burner", "Extinguishing"};
+
+QString writeDay(const QString& folder, int model)
+{
+    const QString path = folder + (model == 1 ? "/solis-day.csv" : "/unda-day.csv");
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        std::abort();
+    QByteArray out;
+    out.reserve(16 << 20);
+    if (model == 1)
+        out += "MODEL=SOLIS\nDate;Smoke Temperature;Air Temperature;Power;Environment Fan Speed;"
+               "Smoke Extractor Speed;Cochlea ON time;Potenziometer;Stove Automa Status;Fuel "
+               "Correction;Encoder Set;Encoder Current;Instantaneous pressure;Average pressure;Alarms\n";
+    else
+        out += "MODEL=UNDA\nDate;Smoke Temperature;Air Temperature;Power;Environment Fan Speed;"
+               "Smoke Extractor Speed;Cochlea ON time;Water probe;Stove Automa Status;Depressimetro;"
+               "Pellet thermostat;Fluxstate;External thermostat;Heat thermostat;Encoder Set;Encoder "
+               "Current;ktr 500;Heating pump;Sanitary pump;Instantaneous pressure;Average pressure\n";
+    Noise noise;
+    const QDateTime start(QDate(2026, 12, 14), QTime(6, 30, 0));
+    for (int i = 0; i < dayLines; ++i) {
+        const double hour = i / 3600.0;
+        const int smoke = int(140 + 90 * std::sin(hour / 3) + noise.next(7));
+        const int air = int(19 + 3 * std::sin(hour / 5) + noise.next(2));
+        const int power = 1 + (i / 5400) % 5;
+        const int fan = 40 + power * 10 + noise.next(3);
+        const int extractor = 1100 + power * 150 + noise.next(40);
+        const QByteArray cochlea = QByteArray::number(1.5 + power * 0.4 + noise.next(3) / 10.0, 'f', 1);
+        const char* state = states[(i / 2700) % 7];
+        const int encoder = 1200 + power * 100;
+        const int current = encoder - 20 + noise.next(40);
+        const int pressure = 30 + noise.next(20);
+        QByteArray line = start.addSecs(i).toString("dd/MM/yyyy@hh:mm:ss").toLatin1();
+        line += ';' + QByteArray::number(smoke) + ';' + QByteArray::number(air) + ';'
+                + QByteArray::number(power) + ';' + QByteArray::number(fan) + ';'
+                + QByteArray::number(extractor) + ';' + cochlea + ';';
+        if (model == 1) {
+            line += QByteArray::number(60 + noise.next(2)) + ';' + state + ';'
+                    + QByteArray::number(noise.next(200) - 100) + ';' + QByteArray::number(encoder)
+                    + ';' + QByteArray::number(current) + ';' + QByteArray::number(pressure) + ';'
+                    + QByteArray::number(35) + ';' + ((i / 600) % 40 == 7 ? "A03 Smoke probe" : "")
+                    + ";\n";
+        } else {
+            const auto bit = [&](int period) { return QByteArray((i / period) % 2 ? "1" : "0"); };
+            line += QByteArray::number(55 + int(10 * std::sin(hour / 2))) + ';' + state + ';'
+                    + bit(900) + ';' + bit(3600) + ';' + bit(120) + ';' + bit(7200) + ';'
+                    + bit(1800) + ';' + QByteArray::number(encoder) + ';'
+                    + QByteArray::number(current) + ';' + QByteArray::number(500 + noise.next(30))
+                    + ';' + bit(600) + ';' + bit(2400) + ';' + QByteArray::number(pressure) + ';'
+                    + QByteArray::number(35) + ";\n";
+        }
+        out += line;
+    }
+    f.write(out);
+    return path;
+}
+
+struct Figures {
+    double openMs = 0, defaultRepaintMs = 0, zoomedOutRepaintMs = 0, gnuplotMs = 0;
+    double peakMb = 0;
+};
+
+QTemporaryDir* folder;
+QMap<int, QString> files;
+QMap<int, Figures> figures;
+
+double peakRssMb()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
+    return 0;
+}
+
+// Starts a fresh peak-memory measurement (the kernel resets the high-water mark).
+void resetPeakRss()
+{
+    QFile clear("/proc/self/clear_refs");
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+void repaintBench(benchmark::State& state, int model, bool zoomedOut)
+{
+    NoShell shell;
+    GraphPage page(shell);
+    page.setReporter([](QMessageBox::Icon, const QString&, const QString&) {});
+    GraphicsDisplayer* w = page.openRecording(files[model]);
+    QApplication::processEvents();
+    GraphView* view = w->view();
+    if (zoomedOut) {
+        const double width = view->viewport()->width();
+        view->scale(width / w->scene()->sceneRect().width(), 1);
+    } else {
+        // Somewhere in the afternoon.
+        view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum() / 2);
+    }
+    view->viewport()->repaint();
+    for (auto _ : state) {
+        view->viewport()->repaint();
+    }
+    QElapsedTimer t;
+    t.start();
+    constexpr int rounds = 10;
+    for (int i = 0; i < rounds; ++i)
+        view->viewport()->repaint();
+    (zoomedOut ? figures[model].zoomedOutRepaintMs : figures[model].defaultRepaintMs) =
+        t.nsecsElapsed() / 1e6 / rounds;
+    page.closeAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void openBench(benchmark::State& state, int model)
+{
+    double best = 1e300;
+    for (auto _ : state) {
+        NoShell shell;
+        GraphPage page(shell);
+        page.setReporter([](QMessageBox::Icon, const QString&, const QString&) {});
+        resetPeakRss();
+        QElapsedTimer t;
+        t.start();
+        GraphicsDisplayer* w = page.openRecording(files[model]);
+        QApplication::processEvents(); // the window is exposed and painted
+        w->view()->viewport()->repaint();
+        const double ms = t.nsecsElapsed() / 1e6;
+        best = std::min(best, ms);
+        state.SetIterationTime(ms / 1000);
+        figures[model].peakMb = std::max(figures[model].peakMb, peakRssMb());
+        page.closeAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    figures[model].openMs = best;
+    state.counters["peak_MB"] = figures[model].peakMb;
+}
+
+void gnuplotBench(benchmark::State& state, int model)
+{
+    const QString gnuplot = QStandardPaths::findExecutable("gnuplot");
+    if (gnuplot.isEmpty()) {
+        state.SkipWithError("gnuplot is not installed");
+        return;
+    }
+    // The numeric columns the graph window draws as lines.
+    const QList<int> columns = model == 1 ? QList<int>{2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14}
+                                          : QList<int>{2, 3, 4, 5, 6, 7, 8, 16, 17, 20, 21};
+    QStringList plots;
+    for (int c : columns)
+        plots << QString("'%1' using 1:%2 with lines notitle").arg(files[model]).arg(c);
+    const QString script =
+        QString("set terminal png size 920,560\nset output '%1'\nset datafile separator ';'\n"
+                "set xdata time\nset timefmt '%d/%m/%Y@%H:%M:%S'\nset format x '%H:%M'\n"
+                "plot %2\n")
+            .arg(files[model] + ".png", plots.join(", "));
+    double best = 1e300;
+    for (auto _ : state) {
+        QProcess p;
+        QElapsedTimer t;
+        t.start();
+        p.start(gnuplot, {"-e", script});
+        p.waitForFinished(120000);
+        const double ms = t.nsecsElapsed() / 1e6;
+        if (p.exitCode() != 0)
+            state.SkipWithError(p.readAllStandardError().constData());
+        best = std::min(best, ms);
+        state.SetIterationTime(ms / 1000);
+    }
+    figures[model].gnuplotMs = best;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    folder = new QTemporaryDir;
+    files[1] = writeDay(folder->path(), 1);
+    files[2] = writeDay(folder->path(), 2);
+    for (int model : {1, 2}) {
+        const std::string m = model == 1 ? "SOLIS" : "UNDA";
+        benchmark::RegisterBenchmark(("open_to_first_paint/" + m).c_str(), openBench, model)
+            ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("repaint_default_zoom/" + m).c_str(), repaintBench, model, false)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("repaint_zoomed_out/" + m).c_str(), repaintBench, model, true)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("gnuplot_png/" + m).c_str(), gnuplotBench, model)
+            ->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    std::printf("\nDay-long recording, %d lines at 1 s (goals: open <= 2000 ms, repaint <= 20 ms, "
+                "peak <= 250 MB)\n",
+                dayLines);
+    std::printf("%-6s %14s %16s %16s %10s %12s %14s\n", "model", "open+paint ms", "repaint ms",
+                "zoomed-out ms", "peak MB", "gnuplot ms", "gnuplot/ours");
+    for (int model : {1, 2}) {
+        const Figures& f = figures[model];
+        std::printf("%-6s %14.0f %16.2f %16.2f %10.0f %12.0f %14.2f\n", model == 1 ? "SOLIS" : "UNDA",
+                    f.openMs, f.defaultRepaintMs, f.zoomedOutRepaintMs, f.peakMb, f.gnuplotMs,
+                    f.openMs > 0 ? f.gnuplotMs / f.openMs : 0);
+    }
+    delete folder;
+    return 0;
+}
