@@ -50,8 +50,23 @@ void setUpButton(QPushButton* b, const char* checkedPicture)
     b->setFixedSize(64, 64);
 }
 
+// The dark page draws no slider groove of its own: give the sliders, spin boxes and
+// reading boxes a look that stands out on black (set on each widget, so the 8-point
+// style given to the group boxes on small screens leaves it alone).
+const char sliderLook[] =
+    "QSlider::groove:horizontal { height: 6px; background: rgb(70, 70, 95); border-radius: 3px; }"
+    "QSlider::sub-page:horizontal { background: rgb(0, 190, 0); border-radius: 3px; }"
+    "QSlider::handle:horizontal { background: rgb(255, 179, 0); width: 14px; margin: -5px 0;"
+    " border-radius: 7px; }";
+const char spinLook[] = "QSpinBox { color: rgb(0, 255, 0); border: 1px solid rgb(80, 80, 110);"
+                        " border-radius: 3px; padding: 1px 2px; }";
+const char boxLook[] = "QLineEdit { color: rgb(0, 255, 0); border: 1px solid rgb(80, 80, 110);"
+                       " border-radius: 3px; }";
+
 void setUpSlider(QSlider* s, int maximum)
 {
+    s->setStyleSheet(QString::fromLatin1(sliderLook));
+    s->setMinimumWidth(120);
     s->setRange(0, maximum);
     s->setPageStep(10);
     s->setSingleStep(10);
@@ -62,6 +77,9 @@ void setUpSlider(QSlider* s, int maximum)
 
 void setUpSpinBox(QSpinBox* s, int maximum, const QString& suffix)
 {
+    s->setStyleSheet(QString::fromLatin1(spinLook));
+    s->setMinimumWidth(70);
+    s->setMaximumWidth(100);
     s->setRange(0, maximum);
     s->setSuffix(suffix);
     s->setButtonSymbols(QAbstractSpinBox::PlusMinus);
@@ -74,6 +92,7 @@ QLineEdit* readingBox(QWidget* parent)
     box->setReadOnly(true);
     box->setMaximumWidth(60);
     box->setAlignment(Qt::AlignCenter);
+    box->setStyleSheet(QString::fromLatin1(boxLook));
     return box;
 }
 
