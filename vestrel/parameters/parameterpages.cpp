@@ -181,6 +181,8 @@ void ParameterPages::build(int modelType)
             boxes_[i]->setAlignment(Qt::AlignCenter);
             boxes_[i]->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
             boxes_[i]->setButtonSymbols(QAbstractSpinBox::NoButtons);
+            // A visible frame: the window's dark style leaves an empty box unseen.
+            boxes_[i]->setStyleSheet(QStringLiteral("QDoubleSpinBox { border: 1px solid rgb(110, 110, 160); }"));
             // One width for every box, wide enough for "-1000" or "99.9" in the small
             // font of the pages, so they line up.
             boxes_[i]->setMinimumWidth(smallDigits.horizontalAdvance(QStringLiteral("-0000")) + 10);
