@@ -22,7 +22,16 @@ public:
     QString saveFileName(QWidget* parent, const QString& caption, const QString& proposed,
                          const QString& filter) override
     {
-        return QFileDialog::getSaveFileName(parent, caption, proposed, filter);
+        QFileDialog dialog(parent, caption, proposed, filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        // An existing file is appended to, never replaced: no "replace it?" question.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        // The window's black background reaches the dialog too; its texts take the
+        // pages' light colour so that they stay readable.
+        dialog.setStyleSheet(QStringLiteral("color: rgba(173, 173, 239, 255);"));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        return dialog.selectedFiles().constFirst();
     }
     void showFailure(const QString& title, const QString& text) override
     {
