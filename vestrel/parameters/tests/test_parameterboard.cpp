@@ -267,6 +267,36 @@ private slots:
         QVERIFY(w->pages.valueBox(37)->text().isEmpty());
     }
 
+    // Stop in Set all ends the writing; the board is told it is not all written, and the
+    // store still follows.
+    void stopEndsSetAllAndStillStores()
+    {
+        boardUp("SOLIS");
+        fillAll(*w, 1);
+        const int before = sim->commands().size();
+        bool stopped = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            auto* progress = w->findChild<QProgressDialog*>();
+            if (!stopped && progress && writesIn(since(*sim, before)).size() >= 3) {
+                stopped = true;
+                progress->cancel();
+            }
+        });
+        poll.start(10);
+        w->pages.setAll();
+        poll.stop();
+        QVERIFY(stopped);
+        const QList<QByteArray> sent = since(*sim, before);
+        QVERIFY(collapse(writesIn(sent)).size() < 10);
+        QCOMPARE(sent.last(), QByteArray("SAVEPAR\r"));
+        QCOMPARE(w->prompts.reports.size(), 2);
+        QCOMPARE(w->prompts.reports[0].kind, Prompts::Warning);
+        QCOMPARE(w->prompts.reports[0].text, QString("One or more parameters are not correctly set"));
+        QCOMPARE(w->prompts.reports[1].text, QString("Storage successed"));
+        QVERIFY(w->pages.isMarked(36)); // rows not written keep their marks
+    }
+
     void silentBoardGivesErrAndFailureBoxes()
     {
         boardUp("SOLIS", {"--silent"});
