@@ -1,6 +1,5 @@
 #include "board/pause.h"
 
-#include <QDeadlineTimer>
 #include <QThread>
 
 namespace vestrel {
@@ -11,36 +10,35 @@ thread_local StopSignal* current = nullptr;
 
 void StopSignal::request()
 {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
-    cond_.wakeAll();
+    cond_.notify_all();
 }
 
 void StopSignal::reset()
 {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     stop_ = false;
 }
 
 bool StopSignal::requested() const
 {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return stop_;
 }
 
 bool StopSignal::sleep(int ms)
 {
-    QDeadlineTimer deadline(ms > 0 ? ms : 0);
-    QMutexLocker lock(&mutex_);
-    while (!stop_ && !deadline.hasExpired())
-        cond_.wait(&mutex_, deadline);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms > 0 ? ms : 0);
+    std::unique_lock<std::mutex> lock(mutex_);
+    cond_.wait_until(lock, deadline, [this] { return stop_; });
     return !stop_;
 }
 
 void StopSignal::wake()
 {
-    QMutexLocker lock(&mutex_);
-    cond_.wakeAll();
+    std::lock_guard<std::mutex> lock(mutex_);
+    cond_.notify_all();
 }
 
 StopSignal* currentStopSignal() { return current; }

@@ -3,13 +3,14 @@
 // to stop, so closing the window never waits out a long retry schedule.
 #pragma once
 
-#include <QDeadlineTimer>
-#include <QMutex>
-#include <QWaitCondition>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 namespace vestrel {
 
-// A stop request that sleepers on one thread can wait on.
+// A stop request that sleepers on one thread can wait on. (Standard mutex and condition
+// variable: their waits are visible to the thread checker, unlike a wait inside QtCore.)
 class StopSignal {
 public:
     void request();          // wakes every sleeper; stays set until reset()
@@ -23,8 +24,8 @@ public:
     void wake();
 
 private:
-    mutable QMutex mutex_;
-    QWaitCondition cond_;
+    mutable std::mutex mutex_;
+    std::condition_variable cond_;
     bool stop_ = false;
 };
 
@@ -47,13 +48,13 @@ bool pause(int ms);
 
 template <typename Pred> void StopSignal::waitUntil(Pred proceed, int ms)
 {
-    QMutexLocker lock(&mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     if (stop_ || proceed())
         return;
     if (ms < 0)
-        cond_.wait(&mutex_);
+        cond_.wait(lock);
     else
-        cond_.wait(&mutex_, QDeadlineTimer(ms));
+        cond_.wait_for(lock, std::chrono::milliseconds(ms));
 }
 
 } // namespace vestrel

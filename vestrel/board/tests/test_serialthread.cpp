@@ -117,10 +117,14 @@ protected:
         thread.setMode(4);
         ASSERT_TRUE(thread.wait(10000));
     }
+    // A deep copy: the thread keeps appending to the shared list.
     QList<QByteArray> received()
     {
         QMutexLocker l(&b.lock);
-        return b.received;
+        QList<QByteArray> copy;
+        for (const QByteArray& c : b.received)
+            copy << QByteArray(c.constData(), c.size());
+        return copy;
     }
 
     Board b;
