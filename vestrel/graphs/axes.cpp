@@ -63,7 +63,7 @@ void Axes::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWid
         tickRange(exposed.left() - (dateWidth + 4) / sx, exposed.right() + 2 / sx, s, tickCount_);
     const double pixelsPerTick = s * sx;
     const int labelEvery = labelStride(pixelsPerTick, timeWidth + 8);
-    const int tickEvery = labelStride(pixelsPerTick, 4);
+    const int tickEvery = labelStride(pixelsPerTick, 8);
     const int d = intervalSeconds(interval_);
     const QColor textColour = scene()->palette().color(QPalette::Text);
     const QPen textPen(textColour, 1);

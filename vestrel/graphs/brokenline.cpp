@@ -379,7 +379,7 @@ void BrokenLine::paintText(QPainter* painter, const QTransform& toDevice, const 
     }
     // Marks closer than a few pixels are drawn once: beyond that they only smear.
     QVector<QLineF> lines;
-    const double gap = sx < 1 ? 4 : 0;
+    const double gap = sx < 1 ? 8 : 0;
     double last = -1e300;
     const double top = map.y(0), bottom = map.y(h);
     for (auto it = from; it != to; ++it) {
@@ -389,7 +389,9 @@ void BrokenLine::paintText(QPainter* painter, const QTransform& toDevice, const 
         last = x;
         lines << QLineF(x, bottom, x, top);
     }
+    painter->setRenderHint(QPainter::Antialiasing, sx >= 1);
     painter->drawLines(lines);
+    painter->setRenderHint(QPainter::Antialiasing, true);
 
     // Texts: at the normal zoom and closer all of them; farther out only those that
     // fit into their run.
@@ -415,7 +417,7 @@ bool BrokenLine::cachedEnvelopeFits(double sx) const
     return xsRise_ && !xs_.empty() && sx > 0 && xs_.back() * sx < 20000;
 }
 
-QPolygonF BrokenLine::envelopeSlice(const DeviceMap& map, const QRectF& exposed)
+std::vector<ColumnSpan> BrokenLine::envelopeSlice(const DeviceMap& map, const QRectF& exposed)
 {
     // Pixel columns depend on the scale and on the fraction of a pixel the view is
     // scrolled by; whole-pixel scrolling keeps the same envelope.
@@ -449,18 +451,31 @@ QPolygonF BrokenLine::envelopeSlice(const DeviceMap& map, const QRectF& exposed)
         span.column += whole;
         span.top = map.y(span.top);
         span.bottom = map.y(span.bottom);
+        span.mean = map.y(span.mean);
     }
-    return bandPolygon(slice.data(), qsizetype(slice.size()));
+    return slice;
 }
 
-void BrokenLine::fillBand(QPainter* painter, const QPolygonF& band)
+void BrokenLine::fillBand(QPainter* painter, const std::vector<ColumnSpan>& band)
 {
+    // The spread of the values in each column as a faint band of whole-pixel
+    // rectangles, their average as a line on top: noisy series stay readable and
+    // nothing covers the other graphs.
     painter->setRenderHint(QPainter::Antialiasing, false);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(colour_);
-    painter->drawPolygon(band);
-    painter->setBrush(Qt::NoBrush);
+    QColor faint = colour_;
+    faint.setAlpha(70);
+    // Columns where the value stays put are a line, drawn solid.
+    for (const QRectF& r : bandRects(band.data(), qsizetype(band.size())))
+        painter->fillRect(r, r.height() <= 2 ? colour_ : faint);
     painter->setRenderHint(QPainter::Antialiasing, true);
+    if (kind_ != NumericSeries)
+        return; // the average of on and off means nothing
+    QPolygonF mean;
+    mean.reserve(qsizetype(band.size()));
+    for (const ColumnSpan& span : band)
+        mean << QPointF(span.column + 0.5, span.mean);
+    painter->setPen(QPen(colour_, 0));
+    painter->drawPolyline(mean);
 }
 
 QPolygonF BrokenLine::verticesBetween(double x0, double x1) const

@@ -91,8 +91,8 @@ private:
         double y(double v) const { return v * sy + dy; }
     };
     bool cachedEnvelopeFits(double sx) const;
-    QPolygonF envelopeSlice(const DeviceMap& map, const QRectF& exposed);
-    void fillBand(QPainter* painter, const QPolygonF& band);
+    std::vector<vestrel::graphs::ColumnSpan> envelopeSlice(const DeviceMap& map, const QRectF& exposed);
+    void fillBand(QPainter* painter, const std::vector<vestrel::graphs::ColumnSpan>& band);
     void drawSegments(QPainter* painter, const QPolygonF& line, double width, bool envelope);
     const QStaticText& label(const QString& text, const QFont& font);
     void paintNumeric(QPainter* painter, const QTransform& toDevice, const QRectF& exposed);

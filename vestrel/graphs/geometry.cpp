@@ -116,16 +116,19 @@ std::vector<ColumnSpan> columnSpans(const double* xs, const double* ys, qsizetyp
     double previousLast = 0;
     for (qsizetype i = 0; i < count;) {
         const double column = std::floor(xs[i]);
-        ColumnSpan span{column, ys[i], ys[i]};
+        ColumnSpan span{column, ys[i], ys[i], 0};
         if (!spans.empty()) {
             span.top = qMin(span.top, previousLast);
             span.bottom = qMax(span.bottom, previousLast);
         }
         qsizetype j = i;
+        double sum = 0;
         for (; j < count && std::floor(xs[j]) == column; ++j) {
             span.top = qMin(span.top, ys[j]);
             span.bottom = qMax(span.bottom, ys[j]);
+            sum += ys[j];
         }
+        span.mean = sum / double(j - i);
         previousLast = ys[j - 1];
         spans.push_back(span);
         i = j;
@@ -146,6 +149,22 @@ QPolygonF bandPolygon(const ColumnSpan* spans, qsizetype count)
         outline << QPointF(spans[k].column + 1, bottom) << QPointF(spans[k].column, bottom);
     }
     return outline;
+}
+
+QList<QRectF> bandRects(const ColumnSpan* spans, qsizetype count)
+{
+    QList<QRectF> rects;
+    for (qsizetype k = 0; k < count; ++k) {
+        const double top = std::floor(spans[k].top);
+        const double bottom = std::floor(spans[k].bottom) + 1;
+        if (!rects.isEmpty() && rects.back().top() == top && rects.back().bottom() == bottom
+            && rects.back().right() == spans[k].column) {
+            rects.back().setRight(spans[k].column + 1);
+            continue;
+        }
+        rects << QRectF(spans[k].column, top, 1, bottom - top);
+    }
+    return rects;
 }
 
 } // namespace vestrel::graphs

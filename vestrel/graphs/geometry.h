@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QPolygonF>
+#include <QRectF>
 #include <vector>
 
 namespace vestrel::graphs {
@@ -56,10 +57,15 @@ struct ColumnSpan {
     double column; // floor of the device x
     double top;    // smallest y
     double bottom; // largest y
+    double mean;   // average y of the column's own vertices
 };
 std::vector<ColumnSpan> columnSpans(const double* xs, const double* ys, qsizetype count);
 
 // The outline of a band of spans, each column at least one pixel high.
 QPolygonF bandPolygon(const ColumnSpan* spans, qsizetype count);
+
+// The same band as rectangles, each column at least one pixel high; neighbouring
+// columns with the same extent share one rectangle.
+QList<QRectF> bandRects(const ColumnSpan* spans, qsizetype count);
 
 } // namespace vestrel::graphs

@@ -227,16 +227,51 @@ void gnuplotBench(benchmark::State& state, int model)
     figures[model].gnuplotMs = best;
 }
 
+// Pictures of both recordings at the default zoom and fully zoomed out, to look at.
+int saveShots(const QString& into)
+{
+    for (int model : {1, 2}) {
+        NoShell shell;
+        GraphPage page(shell);
+        page.setReporter([](QMessageBox::Icon, const QString&, const QString&) {});
+        GraphicsDisplayer* w = page.openRecording(files[model]);
+        QApplication::processEvents();
+        const QString name = into + (model == 1 ? "/solis" : "/unda");
+        GraphView* view = w->view();
+        view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum() / 2);
+        QApplication::processEvents();
+        w->grab().save(name + "-default.png");
+        view->scale(view->viewport()->width() / w->scene()->sceneRect().width(), 1);
+        QApplication::processEvents();
+        w->grab().save(name + "-zoomed-out.png");
+        view->resetTransform();
+        view->scale(0.05, 1);
+        QApplication::processEvents();
+        w->grab().save(name + "-zoom-0.05.png");
+        page.closeAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // --shots DIR: save pictures instead of measuring.
+    QString shots;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (QByteArray(argv[i]) == "--shots")
+            shots = QString::fromLocal8Bit(argv[i + 1]);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     folder = new QTemporaryDir;
     files[1] = writeDay(folder->path(), 1);
     files[2] = writeDay(folder->path(), 2);
+    if (!shots.isEmpty())
+        return saveShots(shots);
     for (int model : {1, 2}) {
         const std::string m = model == 1 ? "SOLIS" : "UNDA";
         benchmark::RegisterBenchmark(("open_to_first_paint/" + m).c_str(), openBench, model)

@@ -130,9 +130,13 @@ TEST(Geometry, BandSpansEveryColumnFromItsLowestToItsHighestValue)
     EXPECT_EQ(spans[1].column, 5);
     EXPECT_EQ(spans[1].top, 200); // joined to the previous column
     EXPECT_EQ(spans[1].bottom, 300);
+    EXPECT_NEAR(spans[0].mean, 310.0 / 3, 1e-9);
+    EXPECT_EQ(spans[1].mean, 300);
 
     // A flat line still gives a band one pixel high.
-    const ColumnSpan flat[] = {{0, 240.5, 240.5}, {1, 240.5, 240.5}};
-    EXPECT_EQ(bandPolygon(flat, 2), QPolygonF({{0, 240}, {1, 240}, {1, 240}, {2, 240},
-                                               {2, 241}, {1, 241}, {1, 241}, {0, 241}}));
+    const ColumnSpan flat[] = {{0, 240.5, 240.5, 240.5}, {1, 240.5, 240.5, 240.5}};
+    EXPECT_EQ(bandRects(flat, 2), QList<QRectF>({QRectF(0, 240, 2, 1)}));
+    const ColumnSpan steps[] = {{0, 0, 479, 0}, {1, 0, 479, 0}, {2, 479, 479, 479}, {4, 479, 479, 479}};
+    EXPECT_EQ(bandRects(steps, 4), QList<QRectF>({QRectF(0, 0, 2, 480), QRectF(2, 479, 1, 1),
+                                                  QRectF(4, 479, 1, 1)}));
 }
