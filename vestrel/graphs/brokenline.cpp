@@ -20,9 +20,17 @@ BrokenLine::BrokenLine(const QString& name, const QList<Sample>& samples,
 {
     if (kind_ == NumericSeries) {
         values_.reserve(samples_.size());
+        // Neighbouring samples mostly repeat a value: convert each text once.
+        QString previous;
+        double value = 0;
         for (const Sample& s : samples_) {
-            values_.push_back(s.value.toDouble());
-            widestLabel_ = qMax(widestLabel_, int(s.value.toString().size()));
+            const QString text = s.value.toString();
+            if (values_.empty() || text != previous) {
+                value = text.toDouble();
+                previous = text;
+                widestLabel_ = qMax(widestLabel_, int(text.size()));
+            }
+            values_.push_back(value);
         }
         if (!values_.empty()) {
             double low = values_.front(), high = values_.front();

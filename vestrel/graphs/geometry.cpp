@@ -136,21 +136,6 @@ std::vector<ColumnSpan> columnSpans(const double* xs, const double* ys, qsizetyp
     return spans;
 }
 
-QPolygonF bandPolygon(const ColumnSpan* spans, qsizetype count)
-{
-    QPolygonF outline;
-    outline.reserve(4 * count);
-    for (qsizetype k = 0; k < count; ++k) {
-        const double top = std::floor(spans[k].top);
-        outline << QPointF(spans[k].column, top) << QPointF(spans[k].column + 1, top);
-    }
-    for (qsizetype k = count - 1; k >= 0; --k) {
-        const double bottom = std::floor(spans[k].bottom) + 1;
-        outline << QPointF(spans[k].column + 1, bottom) << QPointF(spans[k].column, bottom);
-    }
-    return outline;
-}
-
 QList<QRectF> bandRects(const ColumnSpan* spans, qsizetype count)
 {
     QList<QRectF> rects;

@@ -52,7 +52,7 @@ void appendEnvelope(const double* xs, const double* ys, qsizetype count, QPolygo
 
 // The same reduction as a band: for every device pixel column touched, the highest and
 // lowest y of its vertices, widened to reach the previous column's last y so that the
-// band stays connected. Filled, it shows every peak at the cost of one polygon.
+// band stays connected. Filled, it shows every peak whatever the number of samples.
 struct ColumnSpan {
     double column; // floor of the device x
     double top;    // smallest y
@@ -61,10 +61,7 @@ struct ColumnSpan {
 };
 std::vector<ColumnSpan> columnSpans(const double* xs, const double* ys, qsizetype count);
 
-// The outline of a band of spans, each column at least one pixel high.
-QPolygonF bandPolygon(const ColumnSpan* spans, qsizetype count);
-
-// The same band as rectangles, each column at least one pixel high; neighbouring
+// A band of spans as rectangles, each column at least one pixel high; neighbouring
 // columns with the same extent share one rectangle.
 QList<QRectF> bandRects(const ColumnSpan* spans, qsizetype count);
 

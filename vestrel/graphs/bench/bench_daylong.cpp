@@ -207,7 +207,7 @@ void gnuplotBench(benchmark::State& state, int model)
     for (int c : columns)
         plots << QString("'%1' using 1:%2 with lines notitle").arg(files[model]).arg(c);
     const QString script =
-        QString("set terminal png size 920,560\nset output '%1'\nset datafile separator ';'\n"
+        QString("set terminal pngcairo size 920,560\nset output '%1'\nset datafile separator ';'\n"
                 "set xdata time\nset timefmt '%d/%m/%Y@%H:%M:%S'\nset format x '%H:%M'\n"
                 "plot %2\n")
             .arg(files[model] + ".png", plots.join(", "));
