@@ -207,9 +207,9 @@ void gnuplotBench(benchmark::State& state, int model)
     for (int c : columns)
         plots << QString("'%1' using 1:%2 with lines notitle").arg(files[model]).arg(c);
     const QString script =
-        QString("set terminal pngcairo size 920,560\nset output '%1'\nset datafile separator ';'\n"
-                "set xdata time\nset timefmt '%d/%m/%Y@%H:%M:%S'\nset format x '%H:%M'\n"
-                "plot %2\n")
+        QString("set terminal pngcairo size 920,560; set output '%1'; set datafile separator ';'; "
+                "set xdata time; set timefmt '%d/%m/%Y@%H:%M:%S'; set format x '%H:%M'; "
+                "plot %2")
             .arg(files[model] + ".png", plots.join(", "));
     double best = 1e300;
     for (auto _ : state) {
