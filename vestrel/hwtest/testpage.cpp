@@ -41,7 +41,7 @@ void setUpButton(QPushButton* b, const char* checkedPicture)
 {
     b->setCheckable(true);
     b->setChecked(false);
-    b->setStyleSheet(QStringLiteral("border:none;"));
+    b->setStyleSheet(QStringLiteral("border:none; background-color: transparent;"));
     QIcon icon;
     icon.addPixmap(QPixmap(QStringLiteral(":/icons/Resources/ledoff.png")), QIcon::Normal, QIcon::Off);
     icon.addPixmap(QPixmap(QString::fromLatin1(checkedPicture)), QIcon::Normal, QIcon::On);

@@ -128,10 +128,31 @@ QString darkStyleSheet()
         "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 4px; }\n"
         "QLineEdit, QTimeEdit { background-color: rgb(20, 20, 30); color: rgb(0, 255, 0);"
         " border: 1px solid rgb(70, 70, 110); }\n"
-        "QCheckBox { color: rgba(173, 173, 239, 255); }\n"
+        "QCheckBox, QRadioButton { color: rgba(173, 173, 239, 255); }\n"
+        "QRadioButton::indicator { width: 10px; height: 10px; border: 1px solid rgb(173, 173, 239);"
+        " border-radius: 6px; background-color: rgb(20, 20, 30); }\n"
+        "QRadioButton::indicator:checked { background-color: rgb(0, 255, 0); }\n"
+        "QPushButton { color: rgba(173, 173, 239, 255); background-color: rgb(30, 30, 45);"
+        " border: 1px solid rgb(90, 90, 140); border-radius: 3px; padding: 2px 8px; }\n"
+        "QPushButton:pressed { background-color: rgb(60, 60, 90); }\n"
+        "QGroupBox QToolButton { background-color: rgb(30, 30, 45); border: 1px solid rgb(90, 90, 140);"
+        " border-radius: 3px; padding: 1px 3px; }\n"
+        "QPushButton:disabled { color: rgb(90, 90, 90); }\n"
         "QSlider::groove:horizontal { height: 6px; background: rgb(60, 60, 90); border-radius: 3px; }\n"
         "QSlider::handle:horizontal { background: rgb(173, 173, 239); width: 14px; margin: -5px 0;"
         " border-radius: 7px; }\n"
+        // Dialogs opened over the window (messages, file choosers, progress) inherit its
+        // black background, so their texts and buttons need the light colours too.
+        "QDialog QLabel, QDialog QCheckBox, QDialog QRadioButton, QDialog QAbstractItemView,"
+        " QDialog QComboBox, QDialog QToolButton { color: rgba(173, 173, 239, 255); }\n"
+        "QDialog QAbstractItemView { selection-background-color: rgb(60, 60, 110);"
+        " selection-color: rgb(255, 179, 0); }\n"
+        "QDialog QPushButton { color: rgba(173, 173, 239, 255); background-color: rgb(30, 30, 45);"
+        " border: 1px solid rgb(90, 90, 140); border-radius: 4px; padding: 4px 14px; }\n"
+        "QDialog QPushButton:default { border-color: rgb(255, 179, 0); }\n"
+        "QDialog QPushButton:pressed { background-color: rgb(60, 60, 90); }\n"
+        "QHeaderView::section { background-color: rgb(20, 20, 30); color: rgba(173, 173, 239, 255);"
+        " border: none; padding: 2px 4px; }\n"
         "QSlider::groove:vertical { width: 6px; background: rgb(60, 60, 90); border-radius: 3px; }\n"
         "QSlider::handle:vertical { background: rgb(173, 173, 239); height: 14px; margin: 0 -5px;"
         " border-radius: 7px; }\n");
@@ -172,7 +193,9 @@ void Vestrel::buildForm()
     setObjectName(QStringLiteral("VestrelClass"));
     resize(808, 494);
     setWindowIcon(resourceIcon("fire.png"));
-    setStyleSheet(QStringLiteral("background-color: rgb(0, 0, 0);\n") + darkStyleSheet());
+    // The black background as a rule for every widget of the window (a bare declaration
+    // would make Qt ignore the rules that follow it).
+    setStyleSheet(QStringLiteral("* { background-color: rgb(0, 0, 0); }\n") + darkStyleSheet());
 
     auto* central = named<QWidget>(this, "centralwidget");
     auto* horizontalLayout = new QHBoxLayout(central);
