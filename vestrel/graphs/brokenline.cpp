@@ -547,6 +547,15 @@ QPainterPath BrokenLine::shape() const
     return path();
 }
 
+QRectF BrokenLine::boundingRect() const
+{
+    // A series whose values are all equal is a line without height. The view cuts the
+    // rectangle it exposes to these bounds, and a rectangle without height would come
+    // out empty, so paint() would draw only the first samples: keep the bounds as tall
+    // (and wide) as the pen.
+    return QGraphicsPathItem::boundingRect().adjusted(-1, -2, 1, 2);
+}
+
 QVariant BrokenLine::itemChange(GraphicsItemChange change, const QVariant& value)
 {
     // Entering a scene fixes the height: lay out now so the bounds are known before

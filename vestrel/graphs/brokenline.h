@@ -69,6 +69,7 @@ public:
     bool collidesWithPath(const QPainterPath& path,
                           Qt::ItemSelectionMode mode = Qt::IntersectsItemShape) const override;
     QPainterPath shape() const override;
+    QRectF boundingRect() const override;
 
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;

@@ -6,6 +6,7 @@
 #include <QGraphicsScene>
 #include <QImage>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QPainter>
 #include <QWheelEvent>
 
@@ -252,4 +253,44 @@ TEST_F(Widgets, EmptySeriesAndNullIntervalStillPaint)
     auto w2 = window({one}, QTime(0, 0, 0));
     EXPECT_EQ(one->sampleXs(), std::vector<int>({0, 0}));
     w2->scene()->render(&painter);
+}
+
+TEST_F(Widgets, FlatLineAndItsLabelsReachTheLastSample)
+{
+    // Equal values make a line without height: it still runs through every sample.
+    auto* flat = new BrokenLine("f", samples(repeat("20", 7), 1), Qt::red, "", NumericSeries);
+    auto* off = new BrokenLine("o", samples(repeat("0", 7), 1), Qt::green, "", OnOffSeries);
+    auto w = window({flat, off}, QTime(0, 0, 1));
+    // Painted by the view, as on screen: only the exposed part of each line is drawn.
+    w->resize(800, 600);
+    w->show();
+    QGraphicsView* view = w->view();
+    view->horizontalScrollBar()->setValue(0);
+    const QImage image = view->viewport()->grab().toImage();
+    const QPoint origin = view->mapFromScene(QPointF(0, 0));
+
+    // Lines are antialiased: a pixel counts as drawn when its colour dominates.
+    const auto drawnAt = [&](int x, int y, Qt::GlobalColor colour) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            const QColor c = image.pixelColor(origin.x() + x, origin.y() + y + dy);
+            const int own = colour == Qt::red ? c.red() : c.green();
+            const int other = colour == Qt::red ? c.green() : c.red();
+            if (own > 100 && other < 80)
+                return true;
+        }
+        return false;
+    };
+    const int y = int(std::lround(flat->sampleYs().front()));
+    const int last = flat->sampleXs().back();
+    ASSERT_EQ(last, 6 * 53);
+    for (int x : {30, 3 * 53 + 26, last - 3})
+        EXPECT_TRUE(drawnAt(x, y, Qt::red)) << "flat line missing at x " << x;
+    EXPECT_TRUE(drawnAt(last - 3, int(off->sampleYs().front()) - 1, Qt::green));
+    // The last sample's value label sits above its point.
+    bool labelled = false;
+    const QColor background = image.pixelColor(origin.x() + last + 30, origin.y() + y - 6);
+    for (int x = last; x < last + 12; ++x)
+        for (int yy = y - 14; yy < y - 1; ++yy)
+            labelled = labelled || image.pixelColor(origin + QPoint(x, yy)) != background;
+    EXPECT_TRUE(labelled);
 }
