@@ -3,6 +3,7 @@
 // configuration; a corrupt read-back is counted; a dropped line ends in failure; the
 // bootloader probe asks Retry/Abort.
 #include "common/shell.h"
+#include "common/testsupport/fakeshell.h"
 #include "common/testsupport/simboard.h"
 #include "firmware/firmwareupdate.h"
 #include "shell/programstate.h"
@@ -25,34 +26,6 @@ using vestrel::testing::TempHome;
 
 namespace {
 
-class PortShell : public vestrel::Shell {
-public:
-    bool connected = false;
-    int opens = 0;
-    QWidget* mainWindow() override { return nullptr; }
-    SerialThread& pollingThread() override { std::abort(); }
-    bool isConnected() const override { return connected; }
-    int openBoardPort() override
-    {
-        ++opens;
-        QMutexLocker lock(&vestrel::portMutex());
-        const int r = OpenComm(0, 19200, 0, 20, 1, 1);
-        connected = r == 0;
-        return r;
-    }
-    void closeBoardPort() override
-    {
-        QMutexLocker lock(&vestrel::portMutex());
-        CloseComm();
-        connected = false;
-    }
-    QColor editHighlightColour() const override { return {}; }
-    void applyParameterTexts(int) override {}
-    bool pagesBuilt() const override { return false; }
-    void buildModelPages() override {}
-    void prepareTestPage() override {}
-    void prepareStatusPage() override {}
-};
 
 class ScriptedDialogs : public FirmwareDialogs {
 public:
@@ -90,7 +63,7 @@ class FirmwareE2E : public QObject {
         QLCDNumber* errors = new QLCDNumber(&page);
         QLabel* result = new QLabel(&page);
         QLineEdit* fileLine = new QLineEdit(&page);
-        PortShell shell;
+        vestrel::testing::FakeShell shell;
         ScriptedDialogs* dialogs = new ScriptedDialogs;
         FirmwareUpdate update{shell, &page};
 

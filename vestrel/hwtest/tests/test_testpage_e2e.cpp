@@ -2,6 +2,7 @@
 // entering and leaving the page switch the outputs off, and the automatic test walks
 // its plan (also on a board that never answers).
 #include "common/shell.h"
+#include "common/testsupport/fakeshell.h"
 #include "common/testsupport/simboard.h"
 #include "hwtest/testpage.h"
 #include "shell/programstate.h"
@@ -19,26 +20,9 @@
 #include <QVBoxLayout>
 
 using vestrel::hwtest::Control;
+using vestrel::testing::FakeShell;
 using vestrel::testing::SimBoard;
 
-namespace {
-
-class FakeShell : public vestrel::Shell {
-public:
-    QWidget* mainWindow() override { return nullptr; }
-    SerialThread& pollingThread() override { std::abort(); }
-    bool isConnected() const override { return true; }
-    int openBoardPort() override { return 0; }
-    void closeBoardPort() override {}
-    QColor editHighlightColour() const override { return {}; }
-    void applyParameterTexts(int) override {}
-    bool pagesBuilt() const override { return true; }
-    void buildModelPages() override {}
-    void prepareTestPage() override {}
-    void prepareStatusPage() override {}
-};
-
-} // namespace
 
 // Stands in for the main window: its slots forward to the page, as the window's do.
 class Window : public QObject {
@@ -80,7 +64,8 @@ class TestPageE2E : public QObject {
             if (!sim.start(0))
                 qFatal("stove-sim did not start");
             // A short fixed read time-out keeps a silent board's attempts brief.
-            if (OpenComm(0, 19200, 0, 10, 0, 2) != 0)
+            shell.t1 = 10, shell.t2 = 0, shell.t3 = 2;
+            if (shell.openBoardPort() != 0)
                 qFatal("cannot open the simulated board's port");
             vestrel::modelType = modelType;
             page.build(modelType);
@@ -88,7 +73,7 @@ class TestPageE2E : public QObject {
         }
         ~Rig()
         {
-            CloseComm();
+            shell.closeBoardPort();
             vestrel::modelType = 0;
         }
         // The commands received since the last call.

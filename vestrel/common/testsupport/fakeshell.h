@@ -1,0 +1,47 @@
+// Test support: a stand-in for the main window as the page subsystems see it. The
+// port functions open and close port 0 (pointed at a simulated board by SimBoard) with
+// the given read time-outs, holding portMutex, and keep the connected flag.
+#pragma once
+
+#include "common/shell.h"
+#include "shell/programstate.h"
+
+#include <QMutexLocker>
+#include <cstdlib>
+#include <fxcomm.h>
+
+namespace vestrel::testing {
+
+class FakeShell : public vestrel::Shell {
+public:
+    bool connected = false;
+    int opens = 0;
+    int baud = 19200;
+    int t1 = 20, t2 = 1, t3 = 1;
+
+    QWidget* mainWindow() override { return nullptr; }
+    SerialThread& pollingThread() override { std::abort(); }
+    bool isConnected() const override { return connected; }
+    int openBoardPort() override
+    {
+        ++opens;
+        QMutexLocker lock(&vestrel::portMutex());
+        const int r = OpenComm(0, baud, 0, int16_t(t1), int16_t(t2), int16_t(t3));
+        connected = r == 0;
+        return r;
+    }
+    void closeBoardPort() override
+    {
+        QMutexLocker lock(&vestrel::portMutex());
+        CloseComm();
+        connected = false;
+    }
+    QColor editHighlightColour() const override { return {237, 46, 41}; }
+    void applyParameterTexts(int) override {}
+    bool pagesBuilt() const override { return true; }
+    void buildModelPages() override {}
+    void prepareTestPage() override {}
+    void prepareStatusPage() override {}
+};
+
+} // namespace vestrel::testing
