@@ -97,7 +97,7 @@ void Recorder::toggleRec(bool b)
         return;
     if (path.isEmpty()) {
         // Nothing is recorded, so the button goes back to its record look.
-        showIdle();
+        showState(false);
         return;
     }
 
@@ -118,17 +118,7 @@ void Recorder::toggleRec(bool b)
     intervalTimer_.start(qMax(1, seconds) * 1000);
 
     recording_ = true;
-    if (auto* button = find<QToolButton>(page_, "registrationToolButton")) {
-        button->setChecked(true);
-        button->setIcon(QIcon(QStringLiteral(":/icons/Resources/stop.png")));
-        button->setToolTip(vestrel::text(34));
-    }
-    if (auto* label = find<QLabel>(page_, "elapsedTimeLabel"))
-        label->show();
-    if (auto* counter = find<QTimeEdit>(page_, "recCounterTimeEdit"))
-        counter->show();
-    if (auto* gap = find<QTimeEdit>(page_, "gapSecondsTimeEdit"))
-        gap->setEnabled(false);
+    showState(true);
     pulseTimer_.start();
 }
 
@@ -137,23 +127,24 @@ void Recorder::stop()
     clockTimer_.stop();
     intervalTimer_.stop();
     recording_ = false;
-    showIdle();
+    showState(false);
     pulse();
 }
 
-void Recorder::showIdle()
+void Recorder::showState(bool running)
 {
     if (auto* button = find<QToolButton>(page_, "registrationToolButton")) {
-        button->setChecked(false);
-        button->setIcon(QIcon(QStringLiteral(":/icons/Resources/rec.png")));
-        button->setToolTip(vestrel::text(35));
+        button->setChecked(running);
+        button->setIcon(QIcon(running ? QStringLiteral(":/icons/Resources/stop.png")
+                                      : QStringLiteral(":/icons/Resources/rec.png")));
+        button->setToolTip(vestrel::text(running ? 34 : 35));
     }
     if (auto* label = find<QLabel>(page_, "elapsedTimeLabel"))
-        label->hide();
+        label->setVisible(running);
     if (auto* counter = find<QTimeEdit>(page_, "recCounterTimeEdit"))
-        counter->hide();
+        counter->setVisible(running);
     if (auto* gap = find<QTimeEdit>(page_, "gapSecondsTimeEdit"))
-        gap->setEnabled(true);
+        gap->setEnabled(!running);
 }
 
 void Recorder::pulse()
@@ -195,7 +186,7 @@ void Recorder::resetRecordingWidgets()
         refreshCounter();
         return;
     }
-    showIdle();
+    showState(false);
     if (auto* led = find<QLabel>(page_, "ledRecordingLabel"))
         led->clear();
     if (auto* counter = find<QTimeEdit>(page_, "recCounterTimeEdit"))

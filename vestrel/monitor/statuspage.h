@@ -101,7 +101,7 @@ public:
 
 private:
     void reportFailure();
-    void showIdle();
+    void showState(bool running); // the recording controls as running or idle
     void refreshCounter();
     void intervalElapsed();
 
