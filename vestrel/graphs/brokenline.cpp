@@ -7,12 +7,40 @@
 #include <QPainterPathStroker>
 #include <QStyleOptionGraphicsItem>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "graphs/geometry.h"
 #include "graphs/seriestable.h"
 
 using namespace vestrel::graphs;
+
+namespace {
+
+// The number a recorded text stands for, as QString::toDouble() reads it (0 when it is
+// none). Plain decimal texts, nearly all of a day's samples, are read straight from
+// their characters; anything else goes the long way.
+double numberOf(const QString& text)
+{
+    char digits[32];
+    const qsizetype n = text.size();
+    if (n == 0 || n >= qsizetype(sizeof digits))
+        return text.toDouble();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (!((c >= u'0' && c <= u'9') || c == u'.' || c == u'-'))
+            return text.toDouble();
+        digits[i] = char(c);
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(digits, digits + n, value);
+    if (error != std::errc() || end != digits + n)
+        return text.toDouble();
+    return value;
+}
+
+} // namespace
 
 BrokenLine::BrokenLine(const QString& name, const QList<Sample>& samples,
                        const QColor& colour, const QString& unit, int kind)
@@ -20,13 +48,15 @@ BrokenLine::BrokenLine(const QString& name, const QList<Sample>& samples,
 {
     if (kind_ == NumericSeries) {
         values_.reserve(samples_.size());
-        // Neighbouring samples mostly repeat a value: convert each text once.
+        // Neighbouring samples mostly repeat a value (and then share one text): convert
+        // each text once.
         QString previous;
         double value = 0;
         for (const Sample& s : samples_) {
             const QString text = s.value.toString();
-            if (values_.empty() || text != previous) {
-                value = text.toDouble();
+            if (values_.empty()
+                || (text.constData() != previous.constData() && text != previous)) {
+                value = numberOf(text);
                 previous = text;
                 widestLabel_ = qMax(widestLabel_, int(text.size()));
             }
@@ -126,6 +156,7 @@ void BrokenLine::layout() const
     laidOutHeight_ = h;
     envelopeScale_ = 0;
     spans_.clear();
+    blocksMade_ = false;
     xs_.assign(n, 0);
     ys_.clear();
     runs_.clear();
@@ -262,9 +293,8 @@ void BrokenLine::paintNumeric(QPainter* painter, const QTransform& toDevice,
     painter->setRenderHint(QPainter::TextAntialiasing);
     painter->setPen(QPen(scene()->palette().color(QPalette::Text), 1));
     const double ascent = fm.ascent();
-    for (qsizetype i = i0; i < i1; ++i) {
-        if (i % stride == 0)
-            painter->drawStaticText(QPointF(map.x(xs_[i]), map.y(ys_[i]) - ascent),
+    for (qsizetype i = (i0 + stride - 1) / stride * stride; i < i1; i += stride) {
+        painter->drawStaticText(QPointF(map.x(xs_[i]), map.y(ys_[i]) - ascent),
                                     label(samples_[i].value.toString(), painter->font()));
     }
 
@@ -434,18 +464,12 @@ std::vector<ColumnSpan> BrokenLine::envelopeSlice(const DeviceMap& map, const QR
     if (envelopeScale_ != map.sx || envelopeFraction_ != fraction) {
         envelopeScale_ = map.sx;
         envelopeFraction_ = fraction;
-        std::vector<double> vx, vy;
-        vx.reserve(xs_.size());
-        vy.reserve(xs_.size());
-        for (size_t i = 0; i < xs_.size(); ++i) {
-            if (kind_ == OnOffSeries && i > 0 && ys_[i] != ys_[i - 1]) {
-                vx.push_back(xs_[i - 1] * map.sx + fraction);
-                vy.push_back(ys_[i]);
-            }
-            vx.push_back(xs_[i] * map.sx + fraction);
-            vy.push_back(ys_[i]);
+        if (!blocksMade_) {
+            blocks_ = ValueBlocks(ys_.data(), qsizetype(ys_.size()));
+            blocksMade_ = true;
         }
-        spans_ = columnSpans(vx.data(), vy.data(), qsizetype(vx.size()));
+        spans_ = sortedColumnSpans(xs_.data(), ys_.data(), qsizetype(xs_.size()), map.sx,
+                                   fraction, kind_ == OnOffSeries, &blocks_);
     }
     const double left = map.x(exposed.left()) - whole - 2;
     const double right = map.x(exposed.right()) - whole + 2;
@@ -464,26 +488,122 @@ std::vector<ColumnSpan> BrokenLine::envelopeSlice(const DeviceMap& map, const QR
     return slice;
 }
 
+namespace {
+
+// Pixels of one colour to put on the device, in device coordinates.
+struct Cells {
+    QRect area;
+    QRgb pixel; // premultiplied
+};
+
+// The average line of a band, one pixel wide: each column from the previous column's
+// average to its own, so the line stays connected where it climbs or falls.
+void appendMeanLine(const std::vector<ColumnSpan>& band, QRgb pixel, std::vector<Cells>& cells)
+{
+    int previous = 0;
+    bool first = true;
+    for (const ColumnSpan& span : band) {
+        const int y = int(std::floor(span.mean));
+        int from = y, to = y;
+        if (!first && previous < y)
+            from = previous + 1;
+        else if (!first && previous > y)
+            to = previous - 1;
+        previous = y;
+        first = false;
+        cells.push_back(Cells{QRect(int(span.column), from, 1, to - from + 1), pixel});
+    }
+}
+
+// Writes the cells into an image and blends it onto the painter's device strip by
+// strip, each strip only as high as what it holds. Filling hundreds of tall
+// translucent rectangles or steep lines one by one costs the painter far more than
+// the pixels themselves (a hand-over to its worker threads for each tall rectangle, a
+// span per pixel of a steep line).
+void blendCells(QPainter* painter, std::vector<Cells>& cells)
+{
+    QRect box;
+    for (const Cells& c : cells)
+        box |= c.area;
+    if (painter->device())
+        box &= QRect(-1, -1, painter->device()->width() + 2, painter->device()->height() + 2);
+    if (box.isEmpty())
+        return;
+    for (Cells& c : cells)
+        c.area = c.area.intersected(box).translated(-box.topLeft());
+
+    constexpr int stripWidth = 128;
+    const int strips = (box.width() + stripWidth - 1) / stripWidth;
+    std::vector<int> stripTop(size_t(strips), box.height()), stripBottom(size_t(strips), -1);
+    for (const Cells& c : cells) {
+        if (c.area.isEmpty())
+            continue;
+        for (int k = c.area.left() / stripWidth; k <= c.area.right() / stripWidth; ++k) {
+            stripTop[size_t(k)] = qMin(stripTop[size_t(k)], c.area.top());
+            stripBottom[size_t(k)] = qMax(stripBottom[size_t(k)], c.area.bottom());
+        }
+    }
+
+    // One scratch image serves every series (painting happens on one thread): a fresh
+    // one per series would cost the memory system more than drawing into it.
+    static QImage scratch;
+    if (scratch.width() < box.width() || scratch.height() < box.height())
+        scratch = QImage(qMax(scratch.width(), box.width()), qMax(scratch.height(), box.height()),
+                         QImage::Format_ARGB32_Premultiplied);
+    uchar* const bits = scratch.bits();
+    const qsizetype stride = scratch.bytesPerLine();
+    const auto row = [&](int y) { return reinterpret_cast<QRgb*>(bits + y * stride); };
+    for (int k = 0; k < strips; ++k) {
+        const int left = k * stripWidth, right = qMin(left + stripWidth, box.width());
+        for (int y = stripTop[size_t(k)]; y <= stripBottom[size_t(k)]; ++y)
+            std::memset(row(y) + left, 0, size_t(right - left) * sizeof(QRgb));
+    }
+    const qsizetype pixelsPerRow = stride / qsizetype(sizeof(QRgb));
+    for (const Cells& c : cells) {
+        if (c.area.isEmpty())
+            continue;
+        if (c.area.width() == 1) {
+            // Most cells are one column of a band: walk down it.
+            QRgb* p = row(c.area.top()) + c.area.left();
+            for (int n = c.area.height(); n > 0; --n, p += pixelsPerRow)
+                *p = c.pixel;
+            continue;
+        }
+        for (int y = c.area.top(); y <= c.area.bottom(); ++y)
+            std::fill(row(y) + c.area.left(), row(y) + c.area.right() + 1, c.pixel);
+    }
+    for (int k = 0; k < strips; ++k) {
+        if (stripBottom[size_t(k)] < stripTop[size_t(k)])
+            continue;
+        const int left = k * stripWidth;
+        const QImage strip(bits + stripTop[size_t(k)] * stride + left * 4,
+                           qMin(stripWidth, box.width() - left),
+                           stripBottom[size_t(k)] - stripTop[size_t(k)] + 1, stride,
+                           QImage::Format_ARGB32_Premultiplied);
+        painter->drawImage(box.topLeft() + QPoint(left, stripTop[size_t(k)]), strip);
+    }
+}
+
+} // namespace
+
 void BrokenLine::fillBand(QPainter* painter, const std::vector<ColumnSpan>& band)
 {
     // The spread of the values in each column as a faint band of whole-pixel
     // rectangles, their average as a line on top: noisy series stay readable and
-    // nothing covers the other graphs.
-    painter->setRenderHint(QPainter::Antialiasing, false);
+    // nothing covers the other graphs. Columns where the value stays put are a line,
+    // drawn solid. On and off series get no average line: across a busy thermostat it
+    // would only zigzag over the other graphs.
     QColor faint = colour_;
     faint.setAlpha(70);
-    // Columns where the value stays put are a line, drawn solid.
+    const QRgb solidPixel = qPremultiply(colour_.rgba());
+    const QRgb faintPixel = qPremultiply(faint.rgba());
+    std::vector<Cells> cells;
+    cells.reserve(band.size() * 2);
     for (const QRectF& r : bandRects(band.data(), qsizetype(band.size())))
-        painter->fillRect(r, r.height() <= 2 ? colour_ : faint);
-    painter->setRenderHint(QPainter::Antialiasing, true);
-    if (kind_ != NumericSeries)
-        return; // the average of on and off means nothing
-    QPolygonF mean;
-    mean.reserve(qsizetype(band.size()));
-    for (const ColumnSpan& span : band)
-        mean << QPointF(span.column + 0.5, span.mean);
-    painter->setPen(QPen(colour_, 0));
-    painter->drawPolyline(mean);
+        cells.push_back(Cells{r.toAlignedRect(), r.height() <= 2 ? solidPixel : faintPixel});
+    if (kind_ == NumericSeries)
+        appendMeanLine(band, solidPixel, cells);
+    blendCells(painter, cells);
 }
 
 QPolygonF BrokenLine::verticesBetween(double x0, double x1) const

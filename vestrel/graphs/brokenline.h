@@ -130,6 +130,8 @@ private:
     mutable double envelopeScale_ = 0;
     double envelopeFraction_ = 0;
     mutable std::vector<vestrel::graphs::ColumnSpan> spans_; // columns at envelopeScale_
+    mutable vestrel::graphs::ValueBlocks blocks_; // of ys_, made at the first envelope
+    mutable bool blocksMade_ = false;
 
     QHash<QString, QStaticText> labels_;
     QFont labelFont_;

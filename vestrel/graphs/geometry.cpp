@@ -1,5 +1,6 @@
 #include "graphs/geometry.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vestrel::graphs {
@@ -110,27 +111,95 @@ void appendEnvelope(const double* xs, const double* ys, qsizetype count, QPolygo
     }
 }
 
-std::vector<ColumnSpan> columnSpans(const double* xs, const double* ys, qsizetype count)
+ValueBlocks::ValueBlocks(const double* ys, qsizetype count)
+{
+    const qsizetype blocks = count / blockSize;
+    low_.resize(size_t(blocks));
+    high_.resize(size_t(blocks));
+    sum_.resize(size_t(blocks));
+    for (qsizetype b = 0; b < blocks; ++b) {
+        const double* y = ys + b * blockSize;
+        double low = y[0], high = y[0], sum = 0;
+        for (qsizetype k = 0; k < blockSize; ++k) {
+            low = y[k] < low ? y[k] : low;
+            high = y[k] > high ? y[k] : high;
+            sum += y[k];
+        }
+        low_[size_t(b)] = low;
+        high_[size_t(b)] = high;
+        sum_[size_t(b)] = sum;
+    }
+}
+
+ValueBlocks::Summary ValueBlocks::over(const double* ys, qsizetype from, qsizetype to) const
+{
+    Summary s{ys[from], ys[from], 0};
+    const auto take = [&](qsizetype a, qsizetype b) {
+        for (qsizetype k = a; k < b; ++k) {
+            s.low = ys[k] < s.low ? ys[k] : s.low;
+            s.high = ys[k] > s.high ? ys[k] : s.high;
+            s.sum += ys[k];
+        }
+    };
+    // Whole blocks inside [from, to) come from the table, the ends one by one.
+    const qsizetype firstBlock = (from + blockSize - 1) / blockSize;
+    const qsizetype endBlock = qMin<qsizetype>(to / blockSize, qsizetype(low_.size()));
+    if (firstBlock >= endBlock) {
+        take(from, to);
+        return s;
+    }
+    take(from, firstBlock * blockSize);
+    for (qsizetype b = firstBlock; b < endBlock; ++b) {
+        s.low = low_[size_t(b)] < s.low ? low_[size_t(b)] : s.low;
+        s.high = high_[size_t(b)] > s.high ? high_[size_t(b)] : s.high;
+        s.sum += sum_[size_t(b)];
+    }
+    take(endBlock * blockSize, to);
+    return s;
+}
+
+std::vector<ColumnSpan> sortedColumnSpans(const int* xs, const double* ys, qsizetype count,
+                                          double scale, double offset, bool steps,
+                                          const ValueBlocks* blocks)
 {
     std::vector<ColumnSpan> spans;
+    if (count <= 0 || !(scale > 0))
+        return spans;
+    const ValueBlocks none;
+    if (!blocks)
+        blocks = &none;
+    const auto columnOf = [&](qsizetype i) { return std::floor(xs[i] * scale + offset); };
+    spans.reserve(size_t(qMax(columnOf(count - 1) - columnOf(0), 0.0)) + 2);
     double previousLast = 0;
     for (qsizetype i = 0; i < count;) {
-        const double column = std::floor(xs[i]);
-        ColumnSpan span{column, ys[i], ys[i], 0};
+        const double column = columnOf(i);
+        // First sample right of this column: guess the x where the next column starts,
+        // then correct the guess against the exact test (rounding).
+        double guess = std::ceil((column + 1 - offset) / scale);
+        if (guess < xs[i] + 1.0)
+            guess = xs[i] + 1.0;
+        qsizetype j = std::lower_bound(xs + i, xs + count, int(qMin(guess, 2e9))) - xs;
+        while (j > i + 1 && columnOf(j - 1) != column)
+            --j;
+        while (j < count && columnOf(j) == column)
+            ++j;
+
+        const ValueBlocks::Summary values = blocks->over(ys, i, j);
+        ColumnSpan span{column, values.low, values.high, values.sum / double(j - i)};
+        double last = ys[j - 1];
+        if (steps && j < count) {
+            // The switch to the next column's first value is drawn at this column's last
+            // sample. Switches inside the column lie between values it already has.
+            span.top = qMin(span.top, ys[j]);
+            span.bottom = qMax(span.bottom, ys[j]);
+            last = ys[j];
+        }
         if (!spans.empty()) {
             span.top = qMin(span.top, previousLast);
             span.bottom = qMax(span.bottom, previousLast);
         }
-        qsizetype j = i;
-        double sum = 0;
-        for (; j < count && std::floor(xs[j]) == column; ++j) {
-            span.top = qMin(span.top, ys[j]);
-            span.bottom = qMax(span.bottom, ys[j]);
-            sum += ys[j];
-        }
-        span.mean = sum / double(j - i);
-        previousLast = ys[j - 1];
         spans.push_back(span);
+        previousLast = last;
         i = j;
     }
     return spans;

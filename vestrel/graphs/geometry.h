@@ -59,7 +59,34 @@ struct ColumnSpan {
     double bottom; // largest y
     double mean;   // average y of the column's own vertices
 };
-std::vector<ColumnSpan> columnSpans(const double* xs, const double* ys, qsizetype count);
+// Lowest, highest and sum of fixed blocks of a series' values, so that a long run of
+// samples is summed up without visiting each one.
+class ValueBlocks {
+public:
+    static constexpr qsizetype blockSize = 16;
+    ValueBlocks() = default;
+    ValueBlocks(const double* ys, qsizetype count);
+
+    struct Summary {
+        double low, high, sum;
+    };
+    // Of ys[from, to), to > from; ys are the values the blocks were made from.
+    Summary over(const double* ys, qsizetype from, qsizetype to) const;
+
+private:
+    std::vector<double> low_, high_, sum_;
+};
+
+// Spans of the vertices (xs[i] * scale + offset, ys[i]) of a series whose xs never
+// decrease. Each column's samples are found with a binary search and summed up by
+// blocks (when given), so a zoom step costs far less than a pass over the values. The
+// mean is that of the column's samples.
+//
+// With steps, the series is drawn as on/off steps: it switches to each new value at
+// the previous sample's x, so a column also reaches the first value of the next one.
+std::vector<ColumnSpan> sortedColumnSpans(const int* xs, const double* ys, qsizetype count,
+                                          double scale, double offset, bool steps,
+                                          const ValueBlocks* blocks = nullptr);
 
 // A band of spans as rectangles, each column at least one pixel high; neighbouring
 // columns with the same extent share one rectangle.

@@ -3,7 +3,9 @@
 // repaint time at the default zoom and fully zoomed out, peak memory, and gnuplot
 // plotting the same numeric columns from the same file to a PNG.
 //
-// Goals: open to first paint <= 2 s, repaint <= 20 ms, peak memory <= 250 MB.
+// Goals: open to first paint <= 2 s, repaint <= 20 ms, peak memory <= 250 MB. The
+// repaint after a wheel step when zoomed out is printed too: it works out the
+// envelope for the new scale.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -15,8 +17,10 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "common/shell.h"
 #include "graphs/graphicsdisplayer.h"
@@ -112,7 +116,8 @@ QString writeDay(const QString& folder, int model)
 }
 
 struct Figures {
-    double openMs = 0, defaultRepaintMs = 0, zoomedOutRepaintMs = 0, gnuplotMs = 0;
+    double openMs = 0, defaultRepaintMs = 0, zoomedOutRepaintMs = 0, zoomStepMs = 0;
+    double gnuplotMs = 0;
     double peakMb = 0;
 };
 
@@ -139,7 +144,12 @@ void resetPeakRss()
         clear.write("5");
 }
 
-void repaintBench(benchmark::State& state, int model, bool zoomedOut)
+enum class View { DefaultZoom, ZoomedOut, ZoomStep };
+
+// Repainting the whole graph: at the default zoom in the afternoon, fully zoomed out,
+// and fully zoomed out again after each wheel step (the zoom changed, so nothing
+// worked out for the previous scale can be reused).
+void repaintBench(benchmark::State& state, int model, View mode)
 {
     NoShell shell;
     GraphPage page(shell);
@@ -147,7 +157,7 @@ void repaintBench(benchmark::State& state, int model, bool zoomedOut)
     GraphicsDisplayer* w = page.openRecording(files[model]);
     QApplication::processEvents();
     GraphView* view = w->view();
-    if (zoomedOut) {
+    if (mode != View::DefaultZoom) {
         const double width = view->viewport()->width();
         view->scale(width / w->scene()->sceneRect().width(), 1);
     } else {
@@ -155,16 +165,33 @@ void repaintBench(benchmark::State& state, int model, bool zoomedOut)
         view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum() / 2);
     }
     view->viewport()->repaint();
-    for (auto _ : state) {
+    // One wheel step in and out again, alternately.
+    int step = 0;
+    const auto round = [&] {
+        if (mode == View::ZoomStep) {
+            const double factor = GraphView::wheelFactor;
+            view->scale(step++ % 2 ? 1 / factor : factor, 1);
+        }
         view->viewport()->repaint();
+    };
+    for (auto _ : state)
+        round();
+    // The summary gives the median of timed rounds: other work on the machine only
+    // ever adds time, and the median keeps such outliers out.
+    std::vector<double> times;
+    for (int i = 0; i < 31; ++i) {
+        QElapsedTimer t;
+        t.start();
+        round();
+        times.push_back(t.nsecsElapsed() / 1e6);
     }
-    QElapsedTimer t;
-    t.start();
-    constexpr int rounds = 10;
-    for (int i = 0; i < rounds; ++i)
-        view->viewport()->repaint();
-    (zoomedOut ? figures[model].zoomedOutRepaintMs : figures[model].defaultRepaintMs) =
-        t.nsecsElapsed() / 1e6 / rounds;
+    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+    const double ms = times[times.size() / 2];
+    switch (mode) {
+    case View::DefaultZoom: figures[model].defaultRepaintMs = ms; break;
+    case View::ZoomedOut: figures[model].zoomedOutRepaintMs = ms; break;
+    case View::ZoomStep: figures[model].zoomStepMs = ms; break;
+    }
     page.closeAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -276,9 +303,14 @@ int main(int argc, char** argv)
         const std::string m = model == 1 ? "SOLIS" : "UNDA";
         benchmark::RegisterBenchmark(("open_to_first_paint/" + m).c_str(), openBench, model)
             ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("repaint_default_zoom/" + m).c_str(), repaintBench, model, false)
+        benchmark::RegisterBenchmark(("repaint_default_zoom/" + m).c_str(), repaintBench, model,
+                                     View::DefaultZoom)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("repaint_zoomed_out/" + m).c_str(), repaintBench, model, true)
+        benchmark::RegisterBenchmark(("repaint_zoomed_out/" + m).c_str(), repaintBench, model,
+                                     View::ZoomedOut)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("wheel_step_zoomed_out/" + m).c_str(), repaintBench, model,
+                                     View::ZoomStep)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("gnuplot_png/" + m).c_str(), gnuplotBench, model)
             ->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
@@ -289,12 +321,14 @@ int main(int argc, char** argv)
     std::printf("\nDay-long recording, %d lines at 1 s (goals: open <= 2000 ms, repaint <= 20 ms, "
                 "peak <= 250 MB)\n",
                 dayLines);
-    std::printf("%-6s %14s %16s %16s %10s %12s %14s\n", "model", "open+paint ms", "repaint ms",
-                "zoomed-out ms", "peak MB", "gnuplot ms", "gnuplot/ours");
+    std::printf("%-6s %14s %12s %14s %12s %9s %11s %13s\n", "model", "open+paint ms",
+                "repaint ms", "zoomed-out ms", "wheel-out ms", "peak MB", "gnuplot ms",
+                "gnuplot/ours");
     for (int model : {1, 2}) {
         const Figures& f = figures[model];
-        std::printf("%-6s %14.0f %16.2f %16.2f %10.0f %12.0f %14.2f\n", model == 1 ? "SOLIS" : "UNDA",
-                    f.openMs, f.defaultRepaintMs, f.zoomedOutRepaintMs, f.peakMb, f.gnuplotMs,
+        std::printf("%-6s %14.0f %12.2f %14.2f %12.2f %9.0f %11.0f %13.2f\n",
+                    model == 1 ? "SOLIS" : "UNDA", f.openMs, f.defaultRepaintMs,
+                    f.zoomedOutRepaintMs, f.zoomStepMs, f.peakMb, f.gnuplotMs,
                     f.openMs > 0 ? f.gnuplotMs / f.openMs : 0);
     }
     delete folder;

@@ -2,6 +2,10 @@
 // the min/max envelope used when samples share a pixel column.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
+
 #include "graphs/geometry.h"
 #include "graphs/recording.h"
 
@@ -117,12 +121,40 @@ TEST(Geometry, EnvelopeKeepsPeaksAndLonePoints)
     EXPECT_EQ(exact, QPolygonF({{0, 465.6}, {53, 240}, {106, 14.4}}));
 }
 
+// The band worked out vertex by vertex, the obvious way: what the column search must
+// give.
+std::vector<ColumnSpan> spansByVertex(const std::vector<double>& xs, const std::vector<double>& ys)
+{
+    std::vector<ColumnSpan> spans;
+    double previousLast = 0;
+    for (size_t i = 0; i < xs.size();) {
+        const double column = std::floor(xs[i]);
+        ColumnSpan span{column, ys[i], ys[i], 0};
+        if (!spans.empty()) {
+            span.top = std::min(span.top, previousLast);
+            span.bottom = std::max(span.bottom, previousLast);
+        }
+        size_t j = i;
+        double sum = 0;
+        for (; j < xs.size() && std::floor(xs[j]) == column; ++j) {
+            span.top = std::min(span.top, ys[j]);
+            span.bottom = std::max(span.bottom, ys[j]);
+            sum += ys[j];
+        }
+        span.mean = sum / double(j - i);
+        previousLast = ys[j - 1];
+        spans.push_back(span);
+        i = j;
+    }
+    return spans;
+}
+
 TEST(Geometry, BandSpansEveryColumnFromItsLowestToItsHighestValue)
 {
     // Column 3 holds a spike; column 5 is reached from column 3's last value.
-    const double xs[] = {3.0, 3.2, 3.9, 5.5};
+    const int xs[] = {30, 32, 39, 55};
     const double ys[] = {100, 10, 200, 300};
-    const std::vector<ColumnSpan> spans = columnSpans(xs, ys, 4);
+    const std::vector<ColumnSpan> spans = sortedColumnSpans(xs, ys, 4, 0.1, 0, false);
     ASSERT_EQ(spans.size(), 2u);
     EXPECT_EQ(spans[0].column, 3);
     EXPECT_EQ(spans[0].top, 10);
@@ -133,10 +165,67 @@ TEST(Geometry, BandSpansEveryColumnFromItsLowestToItsHighestValue)
     EXPECT_NEAR(spans[0].mean, 310.0 / 3, 1e-9);
     EXPECT_EQ(spans[1].mean, 300);
 
+    // On/off steps switch at the previous sample: column 0 already reaches the "on"
+    // of the sample in column 1.
+    const int stepXs[] = {0, 5, 10, 15};
+    const double onOff[] = {480, 480, 0, 0};
+    const std::vector<ColumnSpan> stepSpans = sortedColumnSpans(stepXs, onOff, 4, 0.1, 0, true);
+    ASSERT_EQ(stepSpans.size(), 2u);
+    EXPECT_EQ(stepSpans[0].top, 0);
+    EXPECT_EQ(stepSpans[0].bottom, 480);
+    EXPECT_EQ(stepSpans[1].top, 0);
+    EXPECT_EQ(stepSpans[1].bottom, 0);
+
     // A flat line still gives a band one pixel high.
     const ColumnSpan flat[] = {{0, 240.5, 240.5, 240.5}, {1, 240.5, 240.5, 240.5}};
     EXPECT_EQ(bandRects(flat, 2), QList<QRectF>({QRectF(0, 240, 2, 1)}));
     const ColumnSpan steps[] = {{0, 0, 479, 0}, {1, 0, 479, 0}, {2, 479, 479, 479}, {4, 479, 479, 479}};
     EXPECT_EQ(bandRects(steps, 4), QList<QRectF>({QRectF(0, 0, 2, 480), QRectF(2, 479, 1, 1),
                                                   QRectF(4, 479, 1, 1)}));
+}
+
+TEST(Geometry, ColumnSearchGivesTheBandOfEveryVertex)
+{
+    // Day-like series at many zooms and scroll fractions, plain and as on/off steps
+    // (each switch adds a vertex at the previous sample's x).
+    std::mt19937 random(7);
+    for (int round = 0; round < 200; ++round) {
+        const int n = 1 + int(random() % 3000);
+        std::vector<int> xs(n);
+        std::vector<double> ys(n);
+        int x = int(random() % 50);
+        for (int i = 0; i < n; ++i) {
+            x += int(random() % 4) * 53 / 3; // repeated xs too
+            xs[i] = x;
+            ys[i] = round % 2 ? (random() % 2 ? 0.0 : 479.0) : double(random() % 480) + 0.25;
+        }
+        const double scale = std::pow(10.0, -4 + (random() % 4000) / 1000.0);
+        const double offset = (random() % 1000) / 1000.0;
+        for (bool steps : {false, true}) {
+            std::vector<double> vx, vy;
+            for (int i = 0; i < n; ++i) {
+                if (steps && i > 0 && ys[i] != ys[i - 1]) {
+                    vx.push_back(xs[i - 1] * scale + offset);
+                    vy.push_back(ys[i]);
+                }
+                vx.push_back(xs[i] * scale + offset);
+                vy.push_back(ys[i]);
+            }
+            const std::vector<ColumnSpan> want = spansByVertex(vx, vy);
+            const ValueBlocks blocks(ys.data(), n);
+            for (const ValueBlocks* b : {static_cast<const ValueBlocks*>(nullptr), &blocks}) {
+                const std::vector<ColumnSpan> got =
+                    sortedColumnSpans(xs.data(), ys.data(), n, scale, offset, steps, b);
+                ASSERT_EQ(got.size(), want.size()) << round << " steps " << steps;
+                for (size_t k = 0; k < want.size(); ++k) {
+                    ASSERT_EQ(got[k].column, want[k].column) << round << " column " << k;
+                    ASSERT_EQ(got[k].top, want[k].top) << round << " column " << k;
+                    ASSERT_EQ(got[k].bottom, want[k].bottom) << round << " column " << k;
+                    if (!steps) { // the average of on and off is not drawn
+                        ASSERT_NEAR(got[k].mean, want[k].mean, 1e-6) << round << " column " << k;
+                    }
+                }
+            }
+        }
+    }
 }

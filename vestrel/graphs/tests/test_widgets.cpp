@@ -294,3 +294,57 @@ TEST_F(Widgets, FlatLineAndItsLabelsReachTheLastSample)
             labelled = labelled || image.pixelColor(origin + QPoint(x, yy)) != background;
     EXPECT_TRUE(labelled);
 }
+
+TEST_F(Widgets, RecordedTextsReadAsNumbers)
+{
+    // Plain decimals take a short way; every other text must read as before.
+    const struct {
+        const char* text;
+        double value;
+    } cases[] = {{"12.25", 12.25}, {"-3.5", -3.5}, {"0", 0},   {"+5", 5}, {" 7", 7},
+                 {"1e2", 100},     {"1,5", 0},     {"-", 0},   {"", 0},   {"1.2.3", 0},
+                 {"Stove On", 0}};
+    for (const auto& c : cases) {
+        const BrokenLine line("n", samples({c.text}), Qt::red, "", NumericSeries);
+        EXPECT_EQ(line.minimum().toDouble(), c.value) << c.text;
+    }
+}
+
+TEST_F(Widgets, FarOutEachColumnShowsItsSpreadAndAverage)
+{
+    // Four thousand samples on a few hundred pixels: a value swinging between 0 and
+    // 100 shows as a faint band over its whole range with its average drawn solid; an
+    // on/off series that stays on shows a solid line at the top.
+    QStringList swinging, on;
+    for (int i = 0; i < 4000; ++i) {
+        swinging << (i % 2 ? "100" : "0");
+        on << "1";
+    }
+    auto* numeric = new BrokenLine("n", samples(swinging, 1), Qt::red, "", NumericSeries);
+    auto* pump = new BrokenLine("p", samples(on, 1), Qt::green, "", OnOffSeries);
+    auto w = window({numeric, pump}, QTime(0, 0, 1));
+    w->resize(800, 600);
+    w->show();
+    QGraphicsView* view = w->view();
+    view->scale(view->viewport()->width() / w->scene()->sceneRect().width(), 1);
+    const QImage image = view->viewport()->grab().toImage();
+    const double h = w->scene()->sceneRect().height();
+    const auto at = [&](double sceneX, double sceneY) {
+        return image.pixelColor(view->mapFromScene(QPointF(sceneX, sceneY)));
+    };
+    const double middle = w->scene()->sceneRect().width() / 2;
+    for (double v : {10.0, 30.0, 70.0, 90.0}) {
+        const QColor band = at(middle, valueY(v, 0, 100, h));
+        EXPECT_GT(band.red(), 30) << v;
+        EXPECT_LT(band.red(), 160) << v; // faint, not solid
+    }
+    int average = 0; // the solid line at 50
+    for (int dy = -1; dy <= 1; ++dy)
+        average = qMax(average, at(middle, valueY(50, 0, 100, h) + dy).red());
+    EXPECT_GT(average, 200);
+    EXPECT_EQ(at(middle, valueY(50, 0, 100, h) + 40).green(), 0); // pump not in between
+    bool rail = false;
+    for (int dy = -1; dy <= 2; ++dy)
+        rail = rail || at(middle, dy).green() > 200;
+    EXPECT_TRUE(rail);
+}
