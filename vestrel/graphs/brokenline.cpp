@@ -76,6 +76,20 @@ BrokenLine::BrokenLine(const QString& name, const QList<Sample>& samples,
     } else if (kind_ == OnOffSeries) {
         minimum_ = false;
         maximum_ = true;
+        // On or off as a recorded text reads as a truth value; neighbours mostly
+        // repeat (and share one text).
+        values_.reserve(samples_.size());
+        QString previous;
+        double on = 0;
+        for (const Sample& s : samples_) {
+            const QString text = s.value.toString();
+            if (values_.empty()
+                || (text.constData() != previous.constData() && text != previous)) {
+                on = QVariant(text).toBool() ? 1 : 0;
+                previous = text;
+            }
+            values_.push_back(on);
+        }
     }
     setZValue(1);
     // paint() needs the exposed rectangle to draw only what is on show.
@@ -163,9 +177,15 @@ void BrokenLine::layout() const
     marks_.clear();
     xsRise_ = true;
 
-    QPainterPath path;
+    // The item's bounds follow what is drawn.
+    const auto setBounds = [this](const QRectF& bounds) {
+        if (bounds == bounds_)
+            return;
+        const_cast<BrokenLine*>(this)->prepareGeometryChange();
+        bounds_ = bounds;
+    };
     if (n == 0) {
-        const_cast<BrokenLine*>(this)->setPath(path);
+        setBounds(QRectF());
         return;
     }
     const QDateTime t0 = samples_.front().time;
@@ -188,27 +208,14 @@ void BrokenLine::layout() const
         const bool flat = !(high > low);
         for (qsizetype i = 0; i < n; ++i)
             ys_[i] = flat ? h * flatLane_ : valueY(values_[i], low, high, h);
-        path.reserve(int(n));
-        path.moveTo(0, ys_[0]);
-        for (qsizetype i = 1; i < n; ++i)
-            path.lineTo(xs_[i], ys_[i]);
         break;
     }
-    case OnOffSeries: {
+    case OnOffSeries:
         ys_.resize(n);
         for (qsizetype i = 0; i < n; ++i)
-            ys_[i] = samples_[i].value.toBool() ? 0.0 : h;
-        path.moveTo(0, ys_[0]);
-        for (qsizetype i = 1; i < n; ++i) {
-            if (ys_[i] != ys_[i - 1])
-                path.lineTo(xs_[i - 1], ys_[i]);
-            path.lineTo(xs_[i], ys_[i]);
-        }
+            ys_[i] = values_[i] != 0 ? 0.0 : h;
         break;
-    }
     case TextSeries: {
-        path.moveTo(1, h);
-        path.lineTo(1, 0);
         marks_.push_back(1);
         QString current = samples_.front().value.toString();
         int runStart = 0;
@@ -216,8 +223,6 @@ void BrokenLine::layout() const
             const QString text = samples_[i].value.toString();
             if (text == current && i != n - 1)
                 continue;
-            path.moveTo(xs_[i], h);
-            path.lineTo(xs_[i], 0);
             marks_.push_back(xs_[i]);
             runs_.push_back(TextRun{runStart, xs_[i], current});
             current = text;
@@ -228,8 +233,61 @@ void BrokenLine::layout() const
     default:
         break;
     }
-    // The item's bounds follow what is drawn.
-    const_cast<BrokenLine*>(this)->setPath(path);
+
+    if (kind_ == TextSeries) {
+        const auto [left, right] = std::minmax_element(marks_.begin(), marks_.end());
+        setBounds(QRectF(QPointF(*left, 0), QPointF(*right, h)));
+    } else if (kind_ == NumericSeries || kind_ == OnOffSeries) {
+        const auto [left, right] = std::minmax_element(xs_.begin(), xs_.end());
+        const auto [top, bottom] = std::minmax_element(ys_.begin(), ys_.end());
+        setBounds(QRectF(QPointF(qMin(*left, 0), *top), QPointF(*right, *bottom)));
+    } else {
+        setBounds(QRectF());
+    }
+}
+
+QPainterPath BrokenLine::outline() const
+{
+    // Built when asked for: a day of samples as a path would take more memory than
+    // the samples themselves, and painting and hit testing work from the positions.
+    ensureLayout();
+    QPainterPath path;
+    const qsizetype n = qsizetype(xs_.size());
+    if (n == 0)
+        return path;
+    switch (kind_) {
+    case NumericSeries: {
+        QPolygonF line(n);
+        line[0] = QPointF(0, ys_[0]);
+        for (qsizetype i = 1; i < n; ++i)
+            line[i] = QPointF(xs_[i], ys_[i]);
+        path.addPolygon(line);
+        break;
+    }
+    case OnOffSeries: {
+        QPolygonF steps;
+        steps.reserve(n);
+        steps << QPointF(0, ys_[0]);
+        for (qsizetype i = 1; i < n; ++i) {
+            if (ys_[i] != ys_[i - 1])
+                steps << QPointF(xs_[i - 1], ys_[i]);
+            steps << QPointF(xs_[i], ys_[i]);
+        }
+        path.addPolygon(steps);
+        break;
+    }
+    case TextSeries: {
+        const double h = laidOutHeight_;
+        for (int x : marks_) {
+            path.moveTo(x, h);
+            path.lineTo(x, 0);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return path;
 }
 
 namespace {
@@ -663,8 +721,7 @@ bool BrokenLine::collidesWithPath(const QPainterPath& path, Qt::ItemSelectionMod
 
 QPainterPath BrokenLine::shape() const
 {
-    ensureLayout();
-    return path();
+    return outline();
 }
 
 QRectF BrokenLine::boundingRect() const
@@ -673,7 +730,9 @@ QRectF BrokenLine::boundingRect() const
     // rectangle it exposes to these bounds, and a rectangle without height would come
     // out empty, so paint() would draw only the first samples: keep the bounds as tall
     // (and wide) as the pen.
-    return QGraphicsPathItem::boundingRect().adjusted(-1, -2, 1, 2);
+    if (samples_.isEmpty())
+        return QRectF();
+    return bounds_.adjusted(-1.5, -2.5, 1.5, 2.5);
 }
 
 QVariant BrokenLine::itemChange(GraphicsItemChange change, const QVariant& value)

@@ -65,6 +65,9 @@ public:
     const std::vector<int>& sampleXs() const;
     const std::vector<double>& sampleYs() const;
 
+    // The series as a path: its polyline, its steps or its text marks.
+    QPainterPath outline() const;
+
     bool contains(const QPointF& point) const override;
     bool collidesWithPath(const QPainterPath& path,
                           Qt::ItemSelectionMode mode = Qt::IntersectsItemShape) const override;
@@ -126,6 +129,7 @@ private:
     mutable std::vector<TextRun> runs_;
     mutable std::vector<int> marks_;
     mutable bool xsRise_ = true; // xs_ never decreases (binary search allowed)
+    mutable QRectF bounds_;      // of what is drawn, in item coordinates
 
     mutable double envelopeScale_ = 0;
     double envelopeFraction_ = 0;

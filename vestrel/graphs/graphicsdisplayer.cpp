@@ -57,14 +57,20 @@ GraphicsDisplayer::GraphicsDisplayer(const QList<BrokenLine*>& series, const QTi
     scene_->setItemIndexMethod(QGraphicsScene::BspTreeIndex);
     scene_->setObjectName(QStringLiteral("graphScene"));
 
+    // The axis starts at the earliest time stamp of any series (compared as numbers:
+    // a day of samples in every series).
     QDateTime start;
+    qint64 startMs = 0;
     for (BrokenLine* line : series_) {
-        QDateTime earliest;
-        for (const auto& s : line->samples())
-            if (s.time.isValid() && (!earliest.isValid() || s.time < earliest))
-                earliest = s.time;
-        if (earliest.isValid() && (!start.isValid() || earliest < start))
-            start = earliest;
+        for (const auto& s : line->samples()) {
+            if (!s.time.isValid())
+                continue;
+            const qint64 ms = s.time.toMSecsSinceEpoch();
+            if (!start.isValid() || ms < startMs) {
+                start = s.time;
+                startMs = ms;
+            }
+        }
     }
 
     // Lanes keep several text series, or several flat lines, from lying on top of

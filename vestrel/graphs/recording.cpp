@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <cstring>
+
 namespace vestrel::graphs {
 
 namespace {
@@ -196,10 +198,19 @@ void DataLineReader::reserve(qsizetype lines)
 
 QVariant DataLineReader::valueOf(int column, QByteArrayView piece)
 {
-    if (lastValue_[column].isValid() && lastPiece_[column] == piece)
+    QByteArray& last = lastPiece_[column];
+    if (lastValue_[column].isValid() && last == piece)
         return lastValue_[column];
-    lastPiece_[column] = piece.toByteArray();
-    lastValue_[column] = QVariant(QString::fromLocal8Bit(piece));
+    // Kept in the same buffer: no allocation per value.
+    last.resize(piece.size());
+    std::memcpy(last.data(), piece.data(), size_t(piece.size()));
+    // Numbers and most texts are plain ASCII, which reads the same in every 8-bit
+    // encoding and converts fastest as Latin-1.
+    bool ascii = true;
+    for (char c : piece)
+        ascii = ascii && uchar(c) < 0x80;
+    lastValue_[column] =
+        QVariant(ascii ? QString::fromLatin1(piece) : QString::fromLocal8Bit(piece));
     return lastValue_[column];
 }
 

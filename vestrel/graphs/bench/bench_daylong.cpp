@@ -196,6 +196,29 @@ void repaintBench(benchmark::State& state, int model, View mode)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// Peak memory of a fresh process that opens the file and paints it once: in this
+// process, memory the allocator kept from earlier rounds would count as well.
+double peakOfFreshOpenMb(const QString& path)
+{
+    QProcess p;
+    p.start(QCoreApplication::applicationFilePath(), {"--open-once", path});
+    p.waitForFinished(120000);
+    return p.readAllStandardOutput().trimmed().toDouble();
+}
+
+int openOnce(const QString& path)
+{
+    NoShell shell;
+    GraphPage page(shell);
+    page.setReporter([](QMessageBox::Icon, const QString&, const QString&) {});
+    resetPeakRss();
+    GraphicsDisplayer* w = page.openRecording(path);
+    QApplication::processEvents();
+    w->view()->viewport()->repaint();
+    std::printf("%.1f\n", peakRssMb());
+    return 0;
+}
+
 void openBench(benchmark::State& state, int model)
 {
     double best = 1e300;
@@ -203,7 +226,6 @@ void openBench(benchmark::State& state, int model)
         NoShell shell;
         GraphPage page(shell);
         page.setReporter([](QMessageBox::Icon, const QString&, const QString&) {});
-        resetPeakRss();
         QElapsedTimer t;
         t.start();
         GraphicsDisplayer* w = page.openRecording(files[model]);
@@ -212,11 +234,11 @@ void openBench(benchmark::State& state, int model)
         const double ms = t.nsecsElapsed() / 1e6;
         best = std::min(best, ms);
         state.SetIterationTime(ms / 1000);
-        figures[model].peakMb = std::max(figures[model].peakMb, peakRssMb());
         page.closeAll();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     figures[model].openMs = best;
+    figures[model].peakMb = peakOfFreshOpenMb(files[model]);
     state.counters["peak_MB"] = figures[model].peakMb;
 }
 
@@ -285,14 +307,20 @@ int saveShots(const QString& into)
 
 int main(int argc, char** argv)
 {
-    // --shots DIR: save pictures instead of measuring.
-    QString shots;
-    for (int i = 1; i + 1 < argc; ++i)
+    // --shots DIR: save pictures instead of measuring. --open-once FILE: open the
+    // file, paint it and print the peak memory in MB (used by the open benchmark).
+    QString shots, openOnly;
+    for (int i = 1; i + 1 < argc; ++i) {
         if (QByteArray(argv[i]) == "--shots")
             shots = QString::fromLocal8Bit(argv[i + 1]);
+        if (QByteArray(argv[i]) == "--open-once")
+            openOnly = QString::fromLocal8Bit(argv[i + 1]);
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (!openOnly.isEmpty())
+        return openOnce(openOnly);
     benchmark::Initialize(&argc, argv);
     folder = new QTemporaryDir;
     files[1] = writeDay(folder->path(), 1);

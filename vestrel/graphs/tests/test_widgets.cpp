@@ -85,7 +85,7 @@ TEST_F(Widgets, NumericValuesSpanTheHeightWithMargins)
     EXPECT_EQ(line->minimum().toDouble(), 0);
     EXPECT_EQ(line->maximum().toDouble(), 100);
     auto w = window({line});
-    const QList<QPointF> points = pathPoints(line->path());
+    const QList<QPointF> points = pathPoints(line->outline());
     ASSERT_EQ(points.size(), 3);
     EXPECT_EQ(points[0].x(), 0);
     EXPECT_NEAR(points[0].y(), 465.6, 1e-9);
@@ -113,9 +113,9 @@ TEST_F(Widgets, FlatLinesLieInLanesOfTheirOwn)
     EXPECT_TRUE(a->isFlat());
     EXPECT_FALSE(moving->isFlat());
     auto w = window({a, moving, b});
-    EXPECT_EQ(pathPoints(a->path()),
+    EXPECT_EQ(pathPoints(a->outline()),
               QList<QPointF>({{0, 160}, {53, 160}, {106, 160}, {159, 160}}));
-    EXPECT_EQ(pathPoints(b->path()).front(), QPointF(0, 320));
+    EXPECT_EQ(pathPoints(b->outline()).front(), QPointF(0, 320));
 
     // Outside a graph window a flat line lies on the bottom edge.
     QGraphicsScene scene(0, 0, 100, 300);
@@ -123,7 +123,7 @@ TEST_F(Widgets, FlatLinesLieInLanesOfTheirOwn)
     alone->setPixelsPerInterval(53);
     alone->setInterval(QTime(0, 0, 10));
     scene.addItem(alone);
-    EXPECT_EQ(pathPoints(alone->path()), QList<QPointF>({{0, 300}, {53, 300}}));
+    EXPECT_EQ(pathPoints(alone->outline()), QList<QPointF>({{0, 300}, {53, 300}}));
 }
 
 TEST_F(Widgets, OnOffStepsBetweenTopAndBottom)
@@ -132,7 +132,7 @@ TEST_F(Widgets, OnOffStepsBetweenTopAndBottom)
     EXPECT_EQ(line->minimum(), QVariant(false));
     EXPECT_EQ(line->maximum(), QVariant(true));
     auto w = window({line});
-    EXPECT_EQ(pathPoints(line->path()),
+    EXPECT_EQ(pathPoints(line->outline()),
               QList<QPointF>({{0, 0}, {53, 0}, {53, 480}, {106, 480}, {159, 480}, {159, 0},
                               {212, 0}}));
 }
@@ -144,7 +144,7 @@ TEST_F(Widgets, TextRunsAreMarkedAndWrittenInTheirLane)
     EXPECT_FALSE(state->minimum().isValid());
     auto w = window({state, other});
     // Marks at x = 1, at the third sample and at the last sample.
-    EXPECT_EQ(pathPoints(state->path()),
+    EXPECT_EQ(pathPoints(state->outline()),
               QList<QPointF>({{1, 480}, {1, 0}, {106, 480}, {106, 0}, {159, 480}, {159, 0}}));
     ASSERT_EQ(state->textRuns().size(), 2u);
     EXPECT_EQ(state->textRuns()[0].x, 0);
