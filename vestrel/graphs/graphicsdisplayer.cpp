@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QShowEvent>
+#include <QStyle>
 
 #include "graphs/axes.h"
 #include "graphs/brokenline.h"
@@ -157,6 +158,16 @@ void GraphicsDisplayer::showEvent(QShowEvent* event)
     viewedListLabel_->setText(vestrel::text(254));
     unviewedListLabel_->setText(vestrel::text(255));
     resize(920, 560);
+    // The lists as wide as their longest name (up to a third of the window), so the
+    // series can be told apart; the graph takes the rest.
+    int names = 0;
+    for (QListWidget* list : {viewedList_, unviewedList_})
+        for (int i = 0; i < list->count(); ++i)
+            names = qMax(names, list->fontMetrics().horizontalAdvance(list->item(i)->text()));
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, viewedList_);
+    const int listWidth =
+        qMin(names + 2 * viewedList_->frameWidth() + scrollBar + 12, width() / 3);
+    setSizes({listWidth, width() - listWidth});
     event->accept();
 }
 
