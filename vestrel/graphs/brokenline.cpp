@@ -40,6 +40,30 @@ double numberOf(const QString& text)
     return value;
 }
 
+// The value of every sample. Neighbouring samples mostly repeat a value (and then
+// share one text): each text is converted once. *widest (when given) becomes the
+// length of the longest text.
+template <typename Convert>
+std::vector<double> valuesOf(const QList<vestrel::graphs::Sample>& samples, Convert convert,
+                             int* widest)
+{
+    std::vector<double> values;
+    values.reserve(size_t(samples.size()));
+    QString previous;
+    double value = 0;
+    for (const vestrel::graphs::Sample& s : samples) {
+        const QString text = s.value.toString();
+        if (values.empty() || (text.constData() != previous.constData() && text != previous)) {
+            value = convert(text);
+            previous = text;
+            if (widest)
+                *widest = qMax(*widest, int(text.size()));
+        }
+        values.push_back(value);
+    }
+    return values;
+}
+
 } // namespace
 
 BrokenLine::BrokenLine(const QString& name, const QList<Sample>& samples,
@@ -47,21 +71,7 @@ BrokenLine::BrokenLine(const QString& name, const QList<Sample>& samples,
     : kind_(kind), samples_(samples), name_(name), unit_(unit), colour_(colour)
 {
     if (kind_ == NumericSeries) {
-        values_.reserve(samples_.size());
-        // Neighbouring samples mostly repeat a value (and then share one text): convert
-        // each text once.
-        QString previous;
-        double value = 0;
-        for (const Sample& s : samples_) {
-            const QString text = s.value.toString();
-            if (values_.empty()
-                || (text.constData() != previous.constData() && text != previous)) {
-                value = numberOf(text);
-                previous = text;
-                widestLabel_ = qMax(widestLabel_, int(text.size()));
-            }
-            values_.push_back(value);
-        }
+        values_ = valuesOf(samples_, numberOf, &widestLabel_);
         if (!values_.empty()) {
             double low = values_.front(), high = values_.front();
             for (double v : values_) {
@@ -76,20 +86,10 @@ BrokenLine::BrokenLine(const QString& name, const QList<Sample>& samples,
     } else if (kind_ == OnOffSeries) {
         minimum_ = false;
         maximum_ = true;
-        // On or off as a recorded text reads as a truth value; neighbours mostly
-        // repeat (and share one text).
-        values_.reserve(samples_.size());
-        QString previous;
-        double on = 0;
-        for (const Sample& s : samples_) {
-            const QString text = s.value.toString();
-            if (values_.empty()
-                || (text.constData() != previous.constData() && text != previous)) {
-                on = QVariant(text).toBool() ? 1 : 0;
-                previous = text;
-            }
-            values_.push_back(on);
-        }
+        // On or off as a recorded text reads as a truth value.
+        values_ = valuesOf(
+            samples_, [](const QString& text) { return QVariant(text).toBool() ? 1.0 : 0.0; },
+            nullptr);
     }
     setZValue(1);
     // paint() needs the exposed rectangle to draw only what is on show.
