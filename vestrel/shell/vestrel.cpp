@@ -624,6 +624,8 @@ bool Vestrel::ask(const QString& informativeText, bool defaultYes)
     QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), QString(),
                     QMessageBox::Yes | QMessageBox::No);
     box.setInformativeText(informativeText);
+    // Wide enough that a short question stays on one line.
+    box.setStyleSheet(QStringLiteral("QLabel#qt_msgbox_informativelabel { min-width: 220px; }"));
     box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
     const bool yes = box.exec() == QMessageBox::Yes;
     QApplication::restoreOverrideCursor();
