@@ -377,6 +377,13 @@ void Vestrel::buildForm()
         v->addStretch(1);
         auto* row = new QHBoxLayout;
         row->addStretch(1);
+        // The administrator's key in front of the field says what it asks for, in
+        // every language.
+        auto* key = new QLabel(page);
+        key->setObjectName(QStringLiteral("pswdKeyLabel"));
+        key->setPixmap(resourcePixmap("admin.png").scaled(40, 40, Qt::KeepAspectRatio,
+                                                          Qt::SmoothTransformation));
+        row->addWidget(key);
         pswdLineEdit = named<QLineEdit>(page, "pswdLineEdit");
         pswdLineEdit->setEchoMode(QLineEdit::Password);
         pswdLineEdit->setFont(QFont(QStringLiteral("Arial"), 16));
@@ -450,6 +457,7 @@ void Vestrel::buildForm()
             lcd->setStyleSheet(QStringLiteral("color: rgb(255, 179, 0);"));
             lcd->setFixedSize(110, 36);
             lcd->setDigitCount(6);
+            lcd->display(0); // no difference yet
             g->addWidget(lcd, 1, 2);
             motFileLineEdit = named<QLineEdit>(updateFWGroupBox, "motFileLineEdit");
             motFileLineEdit->setReadOnly(true);
