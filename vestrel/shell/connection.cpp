@@ -331,8 +331,13 @@ void BoardConnection::applySmallScreenStyle()
             if (styled++ < pages)
                 g->setStyleSheet(style);
     }
-    if (window_)
+    if (window_) {
+        // Fit the smaller pages, but never shrink below the current size: the home
+        // page's icons would move under the technician's pointer.
+        const QSize before = window_->size();
         window_->adjustSize();
+        window_->resize(window_->size().expandedTo(before));
+    }
 }
 
 void BoardConnection::enterBoardPage(int& page)

@@ -820,7 +820,11 @@ void Vestrel::buildModelPages()
         for (QWidget* w : std::as_const(targets))
             if (w)
                 w->setStyleSheet(small);
+        // Fit the smaller pages, but never shrink below the starting size: the home
+        // page's icons would move under the technician's pointer.
+        const QSize before = size();
         adjustSize();
+        resize(size().expandedTo(before));
     }
 }
 
