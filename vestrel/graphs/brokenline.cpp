@@ -290,17 +290,6 @@ QPainterPath BrokenLine::outline() const
     return path;
 }
 
-namespace {
-
-QPen linePen(const QColor& colour, double width, Qt::PenStyle style, Qt::PenCapStyle cap,
-             Qt::PenJoinStyle join)
-{
-    QPen pen(colour, width, style, cap, join);
-    return pen;
-}
-
-} // namespace
-
 void BrokenLine::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
 {
     if (samples_.isEmpty() || !scene())
@@ -393,7 +382,7 @@ void BrokenLine::drawSegments(QPainter* painter, const QPolygonF& line, double w
     // One antialiased stroke of a long zigzag costs the rasterizer far more than the
     // same segments stroked one by one (the outline overlaps itself everywhere).
     // Square caps close the joints the way round joins do at this width.
-    painter->setPen(linePen(colour_, width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    painter->setPen(QPen(colour_, width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
     QVector<QLineF> segments;
     segments.reserve(line.size());
     for (qsizetype k = 1; k < line.size(); ++k)
@@ -464,7 +453,7 @@ void BrokenLine::paintText(QPainter* painter, const QTransform& toDevice, const 
     const DeviceMap map(toDevice);
     const double sx = map.sx > 0 ? map.sx : 1.0;
     const double h = sceneHeight();
-    const QPen pen = linePen(colour_, 3, Qt::DashLine, Qt::FlatCap, Qt::BevelJoin);
+    const QPen pen(colour_, 3, Qt::DashLine, Qt::FlatCap, Qt::BevelJoin);
     painter->setPen(pen);
 
     // Marks: one per device pixel column is enough.

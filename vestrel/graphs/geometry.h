@@ -59,6 +59,7 @@ struct ColumnSpan {
     double bottom; // largest y
     double mean;   // average y of the column's own vertices
 };
+
 // Lowest, highest and sum of fixed blocks of a series' values, so that a long run of
 // samples is summed up without visiting each one.
 class ValueBlocks {

@@ -22,7 +22,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "common/shell.h"
+#include "common/testsupport/fakeshell.h"
 #include "graphs/graphicsdisplayer.h"
 #include "graphs/graphpage.h"
 #include "graphs/graphview.h"
@@ -30,21 +30,6 @@
 namespace {
 
 constexpr int dayLines = 86400;
-
-class NoShell : public vestrel::Shell {
-public:
-    QWidget* mainWindow() override { return nullptr; }
-    SerialThread& pollingThread() override { std::abort(); }
-    bool isConnected() const override { return false; }
-    int openBoardPort() override { return -1; }
-    void closeBoardPort() override {}
-    QColor editHighlightColour() const override { return Qt::yellow; }
-    void applyParameterTexts(int) override {}
-    bool pagesBuilt() const override { return false; }
-    void buildModelPages() override {}
-    void prepareTestPage() override {}
-    void prepareStatusPage() override {}
-};
 
 // Small deterministic generator, so every run draws the same day.
 struct Noise {
@@ -151,7 +136,7 @@ enum class View { DefaultZoom, ZoomedOut, ZoomStep };
 // worked out for the previous scale can be reused).
 void repaintBench(benchmark::State& state, int model, View mode)
 {
-    NoShell shell;
+    vestrel::testing::FakeShell shell;
     GraphPage page(shell);
     page.setReporter([](QMessageBox::Icon, const QString&, const QString&) {});
     GraphicsDisplayer* w = page.openRecording(files[model]);
@@ -208,7 +193,7 @@ double peakOfFreshOpenMb(const QString& path)
 
 int openOnce(const QString& path)
 {
-    NoShell shell;
+    vestrel::testing::FakeShell shell;
     GraphPage page(shell);
     page.setReporter([](QMessageBox::Icon, const QString&, const QString&) {});
     resetPeakRss();
@@ -223,7 +208,7 @@ void openBench(benchmark::State& state, int model)
 {
     double best = 1e300;
     for (auto _ : state) {
-        NoShell shell;
+        vestrel::testing::FakeShell shell;
         GraphPage page(shell);
         page.setReporter([](QMessageBox::Icon, const QString&, const QString&) {});
         QElapsedTimer t;
@@ -280,7 +265,7 @@ void gnuplotBench(benchmark::State& state, int model)
 int saveShots(const QString& into)
 {
     for (int model : {1, 2}) {
-        NoShell shell;
+        vestrel::testing::FakeShell shell;
         GraphPage page(shell);
         page.setReporter([](QMessageBox::Icon, const QString&, const QString&) {});
         GraphicsDisplayer* w = page.openRecording(files[model]);

@@ -10,11 +10,10 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QPainter>
+#include <QLabel>
 #include <QTemporaryDir>
 
-#include "common/shell.h"
-#include <QLabel>
-
+#include "common/testsupport/fakeshell.h"
 #include "graphs/axes.h"
 #include "graphs/brokenline.h"
 #include "graphs/graphicsdisplayer.h"
@@ -33,21 +32,6 @@ using namespace vestrel::graphs;
 using vestrel::text;
 
 namespace {
-
-class FakeShell : public vestrel::Shell {
-public:
-    QWidget* mainWindow() override { return nullptr; }
-    SerialThread& pollingThread() override { std::abort(); }
-    bool isConnected() const override { return false; }
-    int openBoardPort() override { return -1; }
-    void closeBoardPort() override {}
-    QColor editHighlightColour() const override { return Qt::yellow; }
-    void applyParameterTexts(int) override {}
-    bool pagesBuilt() const override { return false; }
-    void buildModelPages() override {}
-    void prepareTestPage() override {}
-    void prepareStatusPage() override {}
-};
 
 struct Message {
     QMessageBox::Icon icon;
@@ -111,7 +95,7 @@ protected:
         w->render(&painter);
     }
 
-    FakeShell shell;
+    vestrel::testing::FakeShell shell;
     GraphPage page{shell};
     std::vector<Message> messages;
     QTemporaryDir dir;
