@@ -98,13 +98,19 @@ private:
     std::atomic<bool> running_{false};
 };
 
+// Opens port 0 for a benchmark, or marks it skipped.
+bool openPort0(benchmark::State& state) {
+    if (OpenComm(0, 115200, 0, 50, 0, 5) == 0)
+        return true;
+    state.SkipWithError("open failed");
+    return false;
+}
+
 void BM_PtyWrite(benchmark::State& state) {
     Pty pty(0);
     pty.drain();
-    if (OpenComm(0, 115200, 0, 50, 0, 5) != 0) {
-        state.SkipWithError("open failed");
+    if (!openPort0(state))
         return;
-    }
     std::vector<std::uint8_t> block(std::size_t(state.range(0)), 0xA5);
     for (auto _ : state)
         if (!WriteComm(block.data(), int(block.size())))
@@ -117,10 +123,8 @@ BENCHMARK(BM_PtyWrite)->Arg(64)->Arg(4096)->UseRealTime();
 void BM_PtyRead(benchmark::State& state) {
     Pty pty(0);
     pty.flood();
-    if (OpenComm(0, 115200, 0, 50, 0, 5) != 0) {
-        state.SkipWithError("open failed");
+    if (!openPort0(state))
         return;
-    }
     std::uint8_t buf[255];
     std::int64_t total = 0;
     for (auto _ : state) {

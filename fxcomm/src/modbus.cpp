@@ -9,34 +9,12 @@
 using namespace fxcomm;
 using namespace fxcomm::dev;
 
-namespace fxcomm::dev {
-
-bool sendAndRead(std::size_t requestLength, std::size_t minimum)
-{
-    answerLength = 0;
-    if (!WriteComm(requestBuffer, int32_t(requestLength)))
-        return false;
-    uint32_t received = 0;
-    if (!ReadComm(answerBuffer, kMaxReadPerCall, &received))
-        return false;
-    answerLength = received;
-    return received >= minimum;
-}
-
-} // namespace fxcomm::dev
-
 namespace {
 
 int writeFrame(uint8_t address, uint16_t first, uint16_t count, const int16_t *values)
 {
     const std::size_t n = buildWriteRegisters(requestBuffer, address, first, count, values);
-    for (int t = 0; t < kTries; ++t) {
-        if (!portOpen())
-            return 0;
-        if (sendAndRead(n, 8) && parseWriteAnswer(answerBuffer, answerLength, address))
-            return 1;
-    }
-    return 0;
+    return tryExchange(n, 8, [&] { return parseWriteAnswer(answerBuffer, answerLength, address); });
 }
 
 } // namespace
@@ -44,43 +22,28 @@ int writeFrame(uint8_t address, uint16_t first, uint16_t count, const int16_t *v
 FXCOMM_API int32_t ReadWRegMBus(uint8_t address, uint32_t firstRegister, uint16_t count,
                                 int16_t *values)
 {
-    try {
-        // A longer answer would not fit one read: Modbus itself allows 125 at most.
-        if (!portOpen() || !values || count == 0 || count > kModbusMaxRead)
-            return 0;
-        const std::size_t n = buildReadRegisters(requestBuffer, address,
-                                                 uint16_t(firstRegister), count);
-        const std::size_t answer = 2 * std::size_t(count) + 5;
-        for (int t = 0; t < kTries; ++t) {
-            if (!portOpen())
-                return 0;
-            if (sendAndRead(n, answer)
-                && parseReadAnswer(answerBuffer, answerLength, address, count, values))
-                return 1;
-        }
+    // A longer answer would not fit one read: Modbus itself allows 125 at most.
+    if (!portOpen() || !values || count == 0 || count > kModbusMaxRead)
         return 0;
-    } catch (...) {
-        return 0;
-    }
+    const std::size_t n = buildReadRegisters(requestBuffer, address, uint16_t(firstRegister), count);
+    return tryExchange(n, 2 * std::size_t(count) + 5, [&] {
+        return parseReadAnswer(answerBuffer, answerLength, address, count, values);
+    });
 }
 
 FXCOMM_API int32_t WriteWRegMBus(uint8_t address, uint32_t firstRegister, uint16_t count,
                                  const int16_t *values)
 {
-    try {
-        if (!portOpen() || !values || count == 0)
-            return 0;
-        // More registers than one request carries go out as several requests, each
-        // within the Modbus limit, each acknowledged before the next.
-        uint16_t first = uint16_t(firstRegister);
-        for (int done = 0; done < count;) {
-            const int part = std::min<int>(count - done, kModbusMaxWrite);
-            if (!writeFrame(address, uint16_t(first + done), uint16_t(part), values + done))
-                return 0;
-            done += part;
-        }
-        return 1;
-    } catch (...) {
+    if (!portOpen() || !values || count == 0)
         return 0;
+    // More registers than one request carries go out as several requests, each within
+    // the Modbus limit, each acknowledged before the next.
+    const uint16_t first = uint16_t(firstRegister);
+    for (int done = 0; done < count;) {
+        const int part = std::min<int>(count - done, kModbusMaxWrite);
+        if (!writeFrame(address, uint16_t(first + done), uint16_t(part), values + done))
+            return 0;
+        done += part;
     }
+    return 1;
 }

@@ -21,22 +21,14 @@ int exchange(uint8_t address, std::initializer_list<uint8_t> payload, const Rdtx
 {
     if (!portOpen())
         return 0;
-    uint8_t bytes[8];
-    std::size_t n = 0;
-    for (uint8_t b : payload)
-        bytes[n++] = b;
-    const std::size_t length = buildRdtx5(requestBuffer, address, bytes, n);
-    for (int t = 0; t < kTries; ++t) {
-        if (!portOpen())
-            return 0;
-        std::size_t at = 0;
-        if (sendAndRead(length, shape.length)
-            && parseRdtx5(answerBuffer, answerLength, shape, answerAddress, &at)) {
-            take(answerBuffer + at);
-            return 1;
-        }
-    }
-    return 0;
+    const std::size_t length = buildRdtx5(requestBuffer, address, payload.begin(), payload.size());
+    std::size_t at = 0;
+    if (!tryExchange(length, shape.length, [&] {
+            return parseRdtx5(answerBuffer, answerLength, shape, answerAddress, &at);
+        }))
+        return 0;
+    take(answerBuffer + at);
+    return 1;
 }
 
 constexpr uint8_t K = 'K';

@@ -33,7 +33,10 @@ TEST(ModbusFrames, CrcAndReadRequest)
     uint8_t out[8];
     ASSERT_EQ(fxcomm::dev::buildReadRegisters(out, 1, 0, 1), 8u);
     EXPECT_EQ(Bytes(out, out + 8), hex("01 03 00 00 00 01 84 0A"));
-    // The table-driven CRC agrees with the bitwise definition on every byte value.
+    // The standard check value of this CRC, and the table agrees with the bitwise
+    // definition on every byte value.
+    const uint8_t check[] = "123456789";
+    EXPECT_EQ(fxcomm::dev::crc16(check, 9), 0x4B37);
     for (int v = 0; v < 256; ++v) {
         uint16_t crc = 0xFFFF;
         crc ^= uint16_t(v);

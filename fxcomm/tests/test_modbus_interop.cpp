@@ -124,12 +124,13 @@ TEST(ModbusInterop, RegistersRoundTripThroughALibmodbusServer)
         ASSERT_EQ(ReadWRegMBus(1, 10, uint16_t(count), back.data()), 1);
         EXPECT_EQ(back, written);
     }
-    // Values the server holds come back as they are, and a wildcard address works.
+    // Values the server holds come back as they are.
     server.setReg(0, 0xBEEF);
     int16_t v = 0;
     ASSERT_EQ(ReadWRegMBus(1, 0, 1, &v), 1);
     EXPECT_EQ(uint16_t(v), 0xBEEF);
     // Registers beyond the server's table: it answers with an exception, a failure here.
-    EXPECT_EQ(ReadWRegMBus(1, 190, 20, &v), 0);
+    int16_t many[20] = {};
+    EXPECT_EQ(ReadWRegMBus(1, 190, 20, many), 0);
     CloseComm();
 }
