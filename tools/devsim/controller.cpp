@@ -230,7 +230,7 @@ std::vector<Output> ControllerDevice::handle(const ControllerFrame &f)
     if (faults.ignoreCommand == f.command)
         return {};
     if (faults.garbage)
-        return {Output{noise(f.command), faults.answerDelayMs}};
+        return {Output{noise(f.command, withData), faults.answerDelayMs}};
     if (faults.wrongEcho > 0) {
         --faults.wrongEcho;
         echo = uint8_t(f.command + 1);
@@ -250,7 +250,7 @@ std::vector<Output> ControllerDevice::handle(const ControllerFrame &f)
     return {Output{out, faults.answerDelayMs}};
 }
 
-Bytes ControllerDevice::noise(uint8_t command)
+Bytes ControllerDevice::noise(uint8_t command, bool withData)
 {
     auto next = [this] {
         noiseSeed_ = noiseSeed_ * 1103515245u + 12345u;
@@ -264,9 +264,8 @@ Bytes ControllerDevice::noise(uint8_t command)
         break;
     case 1: {   // a header announcing far more data than follows; for requests
                 // answered by a header alone, it echoes another command
-        const bool dataAnswer = command == 0 || command == 9 || command == 10 || command == 19;
         Bytes data = {next(), next()};
-        out = answer(dataAnswer ? command : uint8_t(command ^ 0x80), 1, 0, &data, 0xFF);
+        out = answer(withData ? command : uint8_t(command ^ 0x80), 1, 0, &data, 0xFF);
         out.resize(out.size() - 1);
         break;
     }

@@ -77,7 +77,7 @@ private:
     Bytes answer(uint8_t command, uint8_t address, uint32_t argument, const Bytes *data,
                  uint8_t length);
     std::vector<Output> handle(const ControllerFrame &f);
-    Bytes noise(uint8_t command);
+    Bytes noise(uint8_t command, bool withData); // withData: the request is answered with data
 
     Bytes pending_;
     std::map<uint32_t, uint8_t> memory_;

@@ -26,9 +26,6 @@ public:
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         // An existing file is appended to, never replaced: no "replace it?" question.
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
-        // The window's black background reaches the dialog too; its texts take the
-        // pages' light colour so that they stay readable.
-        dialog.setStyleSheet(QStringLiteral("color: rgba(173, 173, 239, 255);"));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return QString();
         return dialog.selectedFiles().constFirst();

@@ -27,7 +27,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QScreen>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTimeEdit>
@@ -138,9 +137,6 @@ QString darkStyleSheet()
         "QGroupBox QToolButton { background-color: rgb(30, 30, 45); border: 1px solid rgb(90, 90, 140);"
         " border-radius: 3px; padding: 1px 3px; }\n"
         "QPushButton:disabled { color: rgb(90, 90, 90); }\n"
-        "QSlider::groove:horizontal { height: 6px; background: rgb(60, 60, 90); border-radius: 3px; }\n"
-        "QSlider::handle:horizontal { background: rgb(173, 173, 239); width: 14px; margin: -5px 0;"
-        " border-radius: 7px; }\n"
         // Dialogs opened over the window (messages, file choosers, progress) inherit its
         // black background, so their texts and buttons need the light colours too.
         "QDialog QLabel, QDialog QCheckBox, QDialog QRadioButton, QDialog QAbstractItemView,"
@@ -152,10 +148,7 @@ QString darkStyleSheet()
         "QDialog QPushButton:default { border-color: rgb(255, 179, 0); }\n"
         "QDialog QPushButton:pressed { background-color: rgb(60, 60, 90); }\n"
         "QHeaderView::section { background-color: rgb(20, 20, 30); color: rgba(173, 173, 239, 255);"
-        " border: none; padding: 2px 4px; }\n"
-        "QSlider::groove:vertical { width: 6px; background: rgb(60, 60, 90); border-radius: 3px; }\n"
-        "QSlider::handle:vertical { background: rgb(173, 173, 239); height: 14px; margin: 0 -5px;"
-        " border-radius: 7px; }\n");
+        " border: none; padding: 2px 4px; }\n");
 }
 
 } // namespace
@@ -810,22 +803,8 @@ void Vestrel::buildModelPages()
     testPage_->applyTexts();
     statusPage_->applyTexts();
     pagesBuilt_ = true;
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen && screen->geometry().width() < 1173) {
-        const QString small = QStringLiteral("font: 8pt Arial;");
-        QList<QWidget*> targets = parameterPages_->pages();
-        for (const char* name : {"inputGroupBox", "outputGroupBox", "debugGB"})
-            if (auto* w = findChild<QWidget*>(QString::fromLatin1(name)))
-                targets << w;
-        for (QWidget* w : std::as_const(targets))
-            if (w)
-                w->setStyleSheet(small);
-        // Fit the smaller pages, but never shrink below the starting size: the home
-        // page's icons would move under the technician's pointer.
-        const QSize before = size();
-        adjustSize();
-        resize(size().expandedTo(before));
-    }
+    // On small screens the board connection switches the pages to the small style
+    // right after this.
 }
 
 void Vestrel::prepareTestPage() { testPage_->prepare(); }

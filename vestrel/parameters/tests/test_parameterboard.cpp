@@ -164,6 +164,9 @@ private slots:
             expectedReads << (d.kind == 0 ? "READGENP" : "READTECP") + formatDigits(d.commandNumber, 2) + "\r";
         }
         QCOMPARE(collapse(since(*sim, before)), collapse(expectedReads));
+        // Rows sharing a board value (single bits) are each read: at least one read
+        // per row, retries allowed.
+        QVERIFY(since(*sim, before).size() >= parameterCount(m));
         QVERIFY(w->pages.isMarked(0)); // reading leaves marks as they were
         QCOMPARE(w->pages.currentPage(), modelConstant(m, "PARPAGES") - 1);
 

@@ -34,7 +34,8 @@ class NavigationTest : public QObject {
     int page() { return window_->findChild<QStackedWidget*>("stackedWidget")->currentIndex(); }
     QString label(const char* name)
     {
-        return window_->findChild<QLabel*>(QString::fromLatin1(name))->text();
+        const auto* l = window_->findChild<QLabel*>(QString::fromLatin1(name));
+        return l ? l->text() : QString(); // a renamed label fails the check, not the run
     }
     bool received(const QByteArray& command)
     {

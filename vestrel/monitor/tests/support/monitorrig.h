@@ -3,7 +3,7 @@
 // window, and recording dialogs that answer without a user.
 #pragma once
 
-#include "common/shell.h"
+#include "common/testsupport/fakeshell.h"
 #include "monitor/statuspage.h"
 
 #include <QGroupBox>
@@ -15,20 +15,8 @@
 
 namespace monitortest {
 
-class FakeShell : public vestrel::Shell {
-public:
-    QWidget* mainWindow() override { return nullptr; }
-    SerialThread& pollingThread() override { std::abort(); }
-    bool isConnected() const override { return true; }
-    int openBoardPort() override { return 0; }
-    void closeBoardPort() override {}
-    QColor editHighlightColour() const override { return {}; }
-    void applyParameterTexts(int) override {}
-    bool pagesBuilt() const override { return true; }
-    void buildModelPages() override {}
-    void prepareTestPage() override {}
-    void prepareStatusPage() override {}
-};
+// The status page and the recorder only ask the shell for the main window.
+using FakeShell = vestrel::testing::FakeShell;
 
 // Answers the save dialog with `path` ("" = cancelled) and keeps every failure report.
 // With holdMs set, a report stays "on screen" that long, running the event loop as a
