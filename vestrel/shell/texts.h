@@ -1,4 +1,4 @@
-// The 300 numbered user-interface texts.
+// The numbered user-interface texts.
 #pragma once
 
 #include <QString>
@@ -6,7 +6,7 @@
 
 namespace vestrel {
 
-// The built-in English texts, index 0..299.
+// The built-in English texts, index 0 to the end of the table.
 const QStringList& defaultTexts();
 
 // The texts in use: a language file's lines, or a copy of defaultTexts(). Replaced as a
@@ -14,7 +14,7 @@ const QStringList& defaultTexts();
 extern QStringList textTable;
 
 // Text n of textTable. An index the current table does not reach (a language file with
-// fewer lines) falls back to the built-in text, and an index outside 0..299 gives "".
+// fewer lines) falls back to the built-in text, and an index past the table gives "".
 QString text(int index);
 
 } // namespace vestrel
