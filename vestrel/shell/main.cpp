@@ -1,5 +1,6 @@
 // Vestrel: service and test tool for the controller board of a pellet stove.
 #include "board/serialthread.h"
+#include "common/fonts.h"
 #include "shell/languagefile.h"
 #include "shell/settingskeys.h"
 #include "shell/texts.h"
@@ -13,6 +14,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     vestrel::settings::setApplicationIdentity();
+    vestrel::useMetricCompatibleArial();
 
     // The texts of the stored language; the built-in English texts when its file is
     // missing or unreadable (not reported).

@@ -7,6 +7,7 @@
 #include "shell/programstate.h"
 #include "shell/settingskeys.h"
 #include "shell/texts.h"
+#include "common/fonts.h"
 #include "common/testsupport/simboard.h"
 
 #include <QBoxLayout>
@@ -57,6 +58,7 @@ private slots:
     void initTestCase()
     {
         QLocale::setDefault(QLocale::c());
+        useMetricCompatibleArial();
         QCoreApplication::setOrganizationName(settings::organizationName);
         QCoreApplication::setApplicationName(settings::applicationName);
         textTable = defaultTexts();
