@@ -651,14 +651,15 @@ void ParameterPages::loadFromFile()
         focus->clearFocus();
     settings::write(settings::paramsFileName, QFileInfo(path).path());
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Anything but a regular file of sensible size (a folder, a device or a pipe typed
+    // into the dialog, a huge file) is refused like a file that cannot be opened.
+    const std::optional<QByteArray> bytes = readParameterFileBytes(path);
+    if (!bytes) {
         cursor.restore();
         report(Prompts::Information, QStringLiteral("Vestrel"), QStringLiteral("%1 %2").arg(text(27), path));
         return;
     }
-    const ParameterFile content = parseParameterFile(file.readAll());
-    file.close();
+    const ParameterFile content = parseParameterFile(*bytes);
 
     // The whole file is checked before any box changes.
     if (!fitsModel(content, model_)) {
