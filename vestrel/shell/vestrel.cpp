@@ -241,7 +241,7 @@ void Vestrel::buildForm()
         baudRateComboBox->addItems({QStringLiteral("9600"), QStringLiteral("19200"),
                                     QStringLiteral("38400")});
         delaySpinBox = named<QSpinBox>(page, "delaySpinBox");
-        delaySpinBox->setRange(10, 900000000);
+        delaySpinBox->setRange(settings::minimumDelay, settings::maximumDelay);
         delaySpinBox->setSingleStep(10);
         delaySpinBox->setValue(20);
         delaySpinBox->setStyleSheet(QStringLiteral("color: rgb(0, 255, 0);"));
@@ -513,7 +513,7 @@ void Vestrel::selectStoredSettings()
     // Setting the spin box writes its (clamped) value back through writeProgramSettings
     // only when it changes; keep the stored value as it is.
     const QSignalBlocker block(delaySpinBox);
-    delaySpinBox->setValue(settings::readInt(settings::delay, settings::defaultDelay));
+    delaySpinBox->setValue(settings::readDelay());
 }
 
 void Vestrel::buildLanguageList()
