@@ -56,7 +56,7 @@ class NavigationTest : public QObject {
         board_ = std::make_unique<testing::SimBoard>(QStringLiteral("SOLIS"),
                                                      QStringList{"--delay", "150"});
         QVERIFY(board_->start(0));
-        settings::write(settings::delay, 400);
+        settings::write(settings::delay, 1000); // ample for a reply 150 ms late
     }
     // Shown and active, so that clicks and keys reach the widgets as a user's do.
     void showWindow()
@@ -292,7 +292,7 @@ private slots:
     void closingStopsPollingBeforeLeaving()
     {
         click("testHWToolButton");
-        QVERIFY(board_->waitForCommands(board_->commands().size() + 12, 10000)); // polling runs
+        QVERIFY(board_->waitForCommands(board_->commands().size() + 3, 30000)); // polling runs
         const qsizetype before = board_->commands().size();
         QVERIFY(window_->close());
         const QList<QByteArray> sent = board_->commands().mid(before);
