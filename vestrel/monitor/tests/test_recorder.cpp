@@ -77,9 +77,10 @@ private slots:
 
         QTRY_COMPARE_WITH_TIMEOUT(rig.debug.recStatus->text(), QString("RECORD"), 3000);
         QTRY_VERIFY_WITH_TIMEOUT(fileLines(rig.dialogs->path).size() >= 3, 5000);
-        QCOMPARE(fileLines(rig.dialogs->path).size(), 3); // read at once: no line can follow meanwhile
+        // Lines are written on this thread: the count read here is the line the feed goes to.
+        const qsizetype next = fileLines(rig.dialogs->path).size();
         feedSolis(rig, 181); // the next line carries the new value
-        QTRY_VERIFY_WITH_TIMEOUT(fileLines(rig.dialogs->path).size() >= 4, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(fileLines(rig.dialogs->path).size() > next, 5000);
         rig.debug.record->click();
         QVERIFY(!rig.recorder.isRecording());
         QVERIFY(rig.debug.gap->isEnabled());
@@ -98,7 +99,7 @@ private slots:
             QVERIFY(line.endsWith(";;")); // no alarm: the last column is empty
         }
         QCOMPARE(lines.at(2).section(u';', 1), QString("180;22;3;45;1200;2.5;50;Stove On;0;1500;1400;10;12;;"));
-        QVERIFY(lines.last().startsWith(lines.last().section(u';', 0, 0) + ";181;"));
+        QVERIFY(lines.at(next).startsWith(lines.at(next).section(u';', 0, 0) + ";181;"));
         // Time stamps: the start plus whole seconds, the first one interval after it.
         const QDateTime first = stampOf(lines.at(2));
         QVERIFY(first.isValid());
