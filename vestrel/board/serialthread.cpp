@@ -78,10 +78,14 @@ void SerialThread::stopAndWait()
     stop_.reset();
 }
 
-bool SerialThread::rest(int ms)
+void waitForNewMode(StopSignal& stop, const std::atomic<int>& mode, int passMode, int ms)
 {
-    const int seen = mode_.load();
-    stop_.waitUntil([&] { return mode_.load() != seen; }, ms);
+    stop.waitUntil([&] { return mode.load() != passMode; }, ms);
+}
+
+bool SerialThread::rest(int passMode, int ms)
+{
+    waitForNewMode(stop_, mode_, passMode, ms);
     return !stop_.requested();
 }
 
@@ -142,14 +146,14 @@ void SerialThread::run()
                                 : m == 2 ? polledStatusGroups(model) : QList<short>();
         if (m == 1 || m == 2) {
             if (list.isEmpty())
-                rest(noModelRecheckMs); // no model yet: nothing to send until one is known
+                rest(m, noModelRecheckMs); // no model yet: nothing to send until one is known
             else if (!(m == 1 ? pollInputs(list) : pollStatus(list)))
-                rest(idleAfterFailureMs);
+                rest(m, idleAfterFailureMs);
         } else if (m == 3) {
             if (!keepClear())
-                rest(idleAfterFailureMs);
+                rest(m, idleAfterFailureMs);
         } else {
-            rest(-1); // idle: wait, without the lock, for a new mode or a stop
+            rest(m, -1); // idle: wait, without the lock, for a new mode or a stop
         }
     }
 }

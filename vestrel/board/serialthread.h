@@ -13,6 +13,12 @@
 QList<short> polledInputs(int modelType);
 QList<short> polledStatusGroups(int modelType);
 
+// The thread's wait between passes: returns when the mode differs from `passMode`, the
+// mode read at the start of the pass, when `stop` is requested, or after ms milliseconds
+// (ms < 0: no limit). Measured against the pass's mode, a change made at any moment
+// after the pass began ends the wait at once.
+void waitForNewMode(vestrel::StopSignal& stop, const std::atomic<int>& mode, int passMode, int ms);
+
 class SerialThread : public QThread {
     Q_OBJECT
 public:
@@ -39,7 +45,8 @@ private:
     bool pollInputs(const QList<short>& inputs);  // false when nothing was read
     bool pollStatus(const QList<short>& groups);
     bool keepClear();
-    bool rest(int ms); // an interruptible pause that also ends at a change of mode
+    // An interruptible pause that also ends once the mode differs from the pass's mode.
+    bool rest(int passMode, int ms);
 
     std::atomic<int> mode_{0};
     vestrel::StopSignal stop_;

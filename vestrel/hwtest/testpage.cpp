@@ -286,6 +286,8 @@ void TestPage::anaOutpDisplay(QObject* sender) { analogOutput(sender); }
 
 void TestPage::digitalOutput(QObject* sender, const char* slotName)
 {
+    if (left_)
+        return; // the board is out of its test mode
     WaitCursor wait;
     auto* b = qobject_cast<QPushButton*>(sender);
     const Control* found = nullptr;
@@ -312,6 +314,8 @@ void TestPage::digitalOutput(QObject* sender, const char* slotName)
 
 void TestPage::analogOutput(QObject* sender)
 {
+    if (left_)
+        return; // the board is out of its test mode
     WaitCursor wait;
     Control c{};
     int value = 0;
@@ -340,6 +344,8 @@ void TestPage::analogOutput(QObject* sender)
 
 void TestPage::triLed(QObject* sender)
 {
+    if (left_)
+        return; // the board is out of its test mode
     WaitCursor wait;
     int clicked = -1;
     for (int i = 0; i < 3; ++i)
@@ -367,6 +373,7 @@ void TestPage::switchAllOff()
 
 void TestPage::prepare()
 {
+    left_ = false;
     withAttempts(schedules::enterTest,
                  [](int pause) { return vestrel::sendModeCommand(1, pause); });
     if (model_ == 0)
@@ -389,6 +396,14 @@ void TestPage::prepare()
 
 void TestPage::leave()
 {
+    // Nothing may switch an output once "TESTOFF\r" has gone out. The automatic test
+    // (whose event processing is what runs this) stops before its next value; a spin
+    // box being edited would report the end of its editing when the page hides, so its
+    // edit ends here, while the board is still in test mode.
+    automaticStop_ = automaticRunning_;
+    if (QWidget* focus = QApplication::focusWidget(); focus && page_->isAncestorOf(focus))
+        focus->clearFocus();
+    left_ = true;
     if (model_ != 0)
         switchAllOff();
     withAttempts(schedules::leaveTest,
@@ -420,7 +435,11 @@ void TestPage::automaticTestHW()
     if (button)
         button->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    automaticRunning_ = true;
+    automaticStop_ = false;
     for (const PlanStep& step : automaticTestPlan(model_)) {
+        if (automaticStop_)
+            break;
         int k = 0; // attempts of this step, across its values
         for (short value : step.values) {
             const OutputCommand command = outputCommand(model_, step.control, value);
@@ -436,8 +455,12 @@ void TestPage::automaticTestHW()
             }
             setControl(step.control, value);
             QApplication::processEvents();
+            if (automaticStop_)
+                break; // the page was left meanwhile: the board is out of test mode
         }
     }
+    automaticRunning_ = false;
+    automaticStop_ = false;
     QApplication::restoreOverrideCursor();
     if (button)
         button->setEnabled(true);

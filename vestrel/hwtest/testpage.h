@@ -30,7 +30,10 @@ public:
     void build(int modelType); // test part of the page builder
     void applyTexts();         // test captions (last step of applyParameterTexts)
     void prepare();            // prepareTestPage: outputs to rest and off, "TESTON\r"
-    void leave();              // leaveTestPage: outputs off, "TESTOFF\r"
+    // leaveTestPage: outputs off, "TESTOFF\r". Ends first what could still switch an
+    // output: the automatic test stops at its next value and a spin box being edited
+    // sends its value now. From then until the next prepare() the controls send nothing.
+    void leave();
 
     void testhwinputSlot(short input, short val);
     void anaOutpSolis(QObject* sender);
@@ -60,6 +63,9 @@ private:
     QWidget* page_;
     QObject* slotReceiver_;
     int model_ = 0;
+    bool left_ = false;             // leave() ran: no output command until prepare()
+    bool automaticRunning_ = false;
+    bool automaticStop_ = false;    // the automatic test ends at its next value
     QMap<int, QLineEdit*> boxes_;
     QMap<int, QDial*> dials_;
     std::array<QLabel*, 5> leds_{};

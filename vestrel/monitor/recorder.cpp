@@ -107,6 +107,7 @@ void Recorder::toggleRec(bool b)
 
     recordStart_ = QDateTime::currentDateTime();
     recordElapsed_.start();
+    noteArrivals(); // the first line holds what arrives from now on
     refreshCounter();
     clockTimer_.start();
     int seconds = 0;
@@ -207,12 +208,28 @@ void Recorder::intervalElapsed()
     writeRecordLine();
 }
 
+void Recorder::noteArrivals()
+{
+    arrivalsAtLastLine_.clear();
+    for (int g = 1; g <= 6; ++g)
+        arrivalsAtLastLine_ << status_.groupArrivals(g);
+}
+
 void Recorder::writeRecordLine()
 {
     const int model = vestrel::modelType.load();
     const qint64 elapsed = recordElapsed_.isValid() ? recordElapsed_.elapsed() : 0;
+    // A group that has not arrived since the previous line (the page was left for the
+    // parameters page, or the board did not answer) is written as empty fields, like a
+    // group never received: its old values under a new time stamp would pass for a
+    // reading.
+    QStringList records = status_.groupRecords();
+    for (int g = 1; g <= records.size(); ++g)
+        if (g > arrivalsAtLastLine_.size() || status_.groupArrivals(g) == arrivalsAtLastLine_.at(g - 1))
+            records[g - 1].clear();
+    noteArrivals();
     const QString line = vestrel::recordDataLine(
-        model, vestrel::recordTimeStamp(recordStart_, elapsed), status_.groupRecords());
+        model, vestrel::recordTimeStamp(recordStart_, elapsed), records);
     if (line.isEmpty())
         return;
     if (!vestrel::appendWhole(recordFilePath_, vestrel::recordBytes(line)))

@@ -58,8 +58,10 @@ std::function<QString()> setCaption()
 StatusPage::StatusPage(vestrel::Shell& shell, QWidget* debugPage, QObject* parent)
     : QObject(parent), shell_(shell), page_(debugPage)
 {
-    for (int g = 0; g < 6; ++g)
+    for (int g = 0; g < 6; ++g) {
         groupRecords_ << QString();
+        arrivals_ << 0;
+    }
 }
 
 QLabel* StatusPage::addCaption(int row, int column, std::function<QString()> text)
@@ -276,4 +278,5 @@ void StatusPage::debugSlot(short index, short tripletta1, short tripletta2, shor
     if (update.fuelCorrectionDial && fuelCorrectionDial_)
         fuelCorrectionDial_->setValue(*update.fuelCorrectionDial);
     groupRecords_[index - 1] = update.fragment;
+    ++arrivals_[index - 1];
 }

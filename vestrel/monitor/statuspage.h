@@ -35,6 +35,9 @@ public:
 
     // One CSV fragment per status group, written by debugSlot, read by the recorder.
     const QStringList& groupRecords() const { return groupRecords_; }
+    // How many times status group `group` (1..6) has arrived since the program started:
+    // a fragment is fresh when this has moved since the reader last looked.
+    quint64 groupArrivals(int group) const { return arrivals_.value(group - 1); }
 
     // The model type the page was built for (0 before the build).
     int builtModel() const { return builtModel_; }
@@ -63,6 +66,7 @@ private:
     QDial* fuelCorrectionDial_ = nullptr;
     QList<std::pair<QLabel*, std::function<QString()>>> captions_;
     QStringList groupRecords_;
+    QList<quint64> arrivals_;
 };
 
 // How the recorder asks for a file and reports a file it cannot write. The default
@@ -104,6 +108,7 @@ private:
     void showState(bool running); // the recording controls as running or idle
     void refreshCounter();
     void intervalElapsed();
+    void noteArrivals();
 
     vestrel::Shell& shell_;
     QWidget* page_;
@@ -115,4 +120,5 @@ private:
     QElapsedTimer recordElapsed_;
     QTimer clockTimer_, intervalTimer_, pulseTimer_, ledTimer_;
     std::unique_ptr<RecordingDialogs> dialogs_;
+    QList<quint64> arrivalsAtLastLine_; // the status groups' arrivals when the last line was written
 };

@@ -3,6 +3,8 @@
 #include "parameters/parametertable.h"
 #include "shell/settingskeys.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -25,6 +27,22 @@ QByteArray formatParameterFile(int modelType, const QString& firmware, int huba,
              + QByteArray::number(shown[i] + 0.0, 'f', v.decimals) + '\n';
     }
     return out;
+}
+
+std::optional<QByteArray> readParameterFileBytes(const QString& path)
+{
+    // Checked before opening: opening a pipe waits for a writer, and a device may
+    // never end.
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > maxParameterFileBytes)
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray data = file.read(maxParameterFileBytes + 1);
+    if (file.error() != QFileDevice::NoError || data.size() > maxParameterFileBytes)
+        return std::nullopt;
+    return data;
 }
 
 ParameterFile parseParameterFile(const QByteArray& content)

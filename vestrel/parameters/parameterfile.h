@@ -7,12 +7,22 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace vestrel {
 
 // The whole file for a model: shown[i] is the value of row i as displayed, written
 // with the active variant's decimals.
 QByteArray formatParameterFile(int modelType, const QString& firmware, int huba,
                                const QList<double>& shown);
+
+// Larger files are refused: a parameter file holds about a hundred short lines.
+inline constexpr qint64 maxParameterFileBytes = 1024 * 1024;
+
+// The bytes of the parameter file at `path`; nothing when it is not a regular file (a
+// folder, a device, a pipe), is larger than maxParameterFileBytes or cannot be read.
+// Never reads more than the limit, whatever the file does meanwhile.
+std::optional<QByteArray> readParameterFileBytes(const QString& path);
 
 struct ParameterFileEntry {
     int kind;      // 0 "PG", 1 "PT"

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -29,6 +30,8 @@
 #include <QStackedLayout>
 #include <QStackedWidget>
 #include <QToolButton>
+
+#include <functional>
 
 using namespace vestrel;
 
@@ -48,6 +51,50 @@ public:
 
 private:
     bool on_ = true;
+};
+
+// A box shows "ERR" (a failed read) or "----" (out of range after a refresh) only while
+// it holds its minimum, so typing the minimum would change no value: the box would show
+// "ERR" again and count as empty. The first key that edits such a box therefore starts
+// a new value in an empty box and counts as an edit (`edited` marks the row).
+class PlaceholderEditing : public QObject {
+public:
+    PlaceholderEditing(std::function<void(QDoubleSpinBox*)> edited, QObject* parent)
+        : QObject(parent), edited_(std::move(edited))
+    {
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* box = qobject_cast<QDoubleSpinBox*>(watched);
+        const QString placeholder = box ? box->specialValueText() : QString();
+        if (placeholder.isEmpty() || box->text() != placeholder
+            || !editsText(*static_cast<QKeyEvent*>(event)))
+            return false;
+        {
+            const QSignalBlocker blocker(box);
+            box->setSpecialValueText(QString());
+            box->clear();
+        }
+        edited_(box);
+        return false; // the key itself goes on into the emptied box
+    }
+
+private:
+    static bool editsText(const QKeyEvent& key)
+    {
+        if (key.key() == Qt::Key_Backspace || key.key() == Qt::Key_Delete
+            || key.matches(QKeySequence::Paste) || key.matches(QKeySequence::Cut))
+            return true;
+        if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            return false;
+        const QString typed = key.text();
+        return !typed.isEmpty() && typed.at(0).isPrint();
+    }
+
+    std::function<void(QDoubleSpinBox*)> edited_;
 };
 
 // A window-modal progress window without frame and with a Stop button.
@@ -120,9 +167,11 @@ bool ParameterPages::hasValue(int i) const
 {
     if (i < 0 || i >= rowCount())
         return false;
+    // Decided by what the box shows: a typed minimum counts, also while the box still
+    // has its "ERR" or "----" for the moment it shows the minimum again.
     const QDoubleSpinBox* box = boxes_[i];
     const QString shown = box->text();
-    return !shown.isEmpty() && !(box->value() == box->minimum() && !box->specialValueText().isEmpty());
+    return !shown.isEmpty() && (box->specialValueText().isEmpty() || shown != box->specialValueText());
 }
 
 QList<QWidget*> ParameterPages::pages() const
@@ -161,6 +210,8 @@ void ParameterPages::build(int modelType)
     shows_.fill(nullptr, n);
     sets_.fill(nullptr, n);
 
+    auto* placeholderEditing = new PlaceholderEditing(
+        [this](QDoubleSpinBox* box) { userInsertText(box); }, this);
     bool firstSet = true;
     QFont small = group->font();
     small.setPointSize(8);
@@ -187,6 +238,7 @@ void ParameterPages::build(int modelType)
             // font of the pages, so they line up.
             boxes_[i]->setMinimumWidth(smallDigits.horizontalAdvance(QStringLiteral("-0000")) + 10);
             boxes_[i]->setObjectName(QStringLiteral("parameterValue%1").arg(i));
+            boxes_[i]->installEventFilter(placeholderEditing);
             grid->addWidget(names_[i], slot.row, c, Qt::AlignLeft);
             grid->addWidget(boxes_[i], slot.row, c + 1, Qt::AlignCenter);
             grid->addWidget(units_[i], slot.row, c + 2, Qt::AlignLeft);
@@ -651,14 +703,15 @@ void ParameterPages::loadFromFile()
         focus->clearFocus();
     settings::write(settings::paramsFileName, QFileInfo(path).path());
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Anything but a regular file of sensible size (a folder, a device or a pipe typed
+    // into the dialog, a huge file) is refused like a file that cannot be opened.
+    const std::optional<QByteArray> bytes = readParameterFileBytes(path);
+    if (!bytes) {
         cursor.restore();
         report(Prompts::Information, QStringLiteral("Vestrel"), QStringLiteral("%1 %2").arg(text(27), path));
         return;
     }
-    const ParameterFile content = parseParameterFile(file.readAll());
-    file.close();
+    const ParameterFile content = parseParameterFile(*bytes);
 
     // The whole file is checked before any box changes.
     if (!fitsModel(content, model_)) {

@@ -257,12 +257,12 @@ int BoardConnection::openBoardPort()
 {
     const int com = settings::readInt(settings::com, settings::defaultCom);
     const int baud = settings::readInt(settings::baudRate, settings::defaultBaudRate);
-    const int delay = settings::readInt(settings::delay, settings::defaultDelay);
+    const int delay = settings::readDelay(); // what the setup page shows
     const short k = baud == 9600 ? 2 : 1;
     int result;
     {
         QMutexLocker lock(&portMutex());
-        result = OpenComm(com, baud, 0, short(qBound(-32768, delay, 32767)), k, k);
+        result = OpenComm(com, baud, 0, short(delay), k, k);
     }
     connected_ = result == 0;
     if (!connected_) {

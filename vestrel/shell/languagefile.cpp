@@ -45,8 +45,9 @@ std::optional<QStringList> parseLanguageFile(const QByteArray& data)
     QString text = decode(data);
     if (looksBinary(text))
         return std::nullopt;
+    // Only LF and CR LF end a line. A CR on its own is part of its line's text: were it
+    // a line end, every later text would move to the wrong number.
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
 
     QStringList texts;
     if (text.isEmpty())

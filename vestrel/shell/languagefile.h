@@ -15,9 +15,10 @@ namespace vestrel {
 inline constexpr qint64 maxLanguageFileBytes = 1024 * 1024;
 
 // The texts of a language file's contents, one per line (empty lines count, a final
-// line end adds no entry). A byte-order mark selects its Unicode encoding; otherwise
-// UTF-8, or Latin-1 when the bytes are not UTF-8. Binary contents (control characters
-// other than tab and line ends) or more than maxLanguageFileBytes give nothing.
+// line end adds no entry). Lines end with LF or CR LF; a CR elsewhere stays in its
+// line's text. A byte-order mark selects its Unicode encoding; otherwise UTF-8, or
+// Latin-1 when the bytes are not UTF-8. Binary contents (control characters other than
+// tab, LF and CR) or more than maxLanguageFileBytes give nothing.
 std::optional<QStringList> parseLanguageFile(const QByteArray& data);
 
 // "lang/<language>.lng", relative to the working folder.

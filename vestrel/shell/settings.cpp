@@ -37,6 +37,11 @@ int readInt(const char* key, int fallback)
     return ok ? n : 0;
 }
 
+int readDelay()
+{
+    return qBound(minimumDelay, readInt(delay, defaultDelay), maximumDelay);
+}
+
 QString readText(const char* key, const QString& fallback)
 {
     QSettings store;

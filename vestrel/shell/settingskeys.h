@@ -27,9 +27,13 @@ inline constexpr int defaultCom = 0;
 inline constexpr char baudRate[] = "baudRate";
 inline constexpr int defaultBaudRate = 9600;
 
-// Read time-out constant in ms handed to the link when the port is opened.
+// Read time-out constant in ms handed to the link when the port is opened. The link
+// takes at most 32767 ms; the setup page's box offers exactly the values the port is
+// opened with, so what is stored is what is used.
 inline constexpr char delay[] = "delay";
 inline constexpr int defaultDelay = 20;
+inline constexpr int minimumDelay = 10;
+inline constexpr int maximumDelay = 32767;
 
 // Administrator password, only ever stored as a salted Argon2id hash string. When the
 // key is absent or holds anything else, start-up stores the hash of the default.
@@ -55,6 +59,10 @@ void setApplicationIdentity();
 // Reads an integer key ("com", "baudRate", "delay"): the default when the key is
 // missing, 0 when the stored text is not a number.
 int readInt(const char* key, int fallback);
+// The "delay" the port is opened with: the stored value pulled into minimumDelay ..
+// maximumDelay, as the setup page's box shows it (a value stored by an older version or
+// by hand beyond those limits is not used as it stands).
+int readDelay();
 // Reads a text key, the default when missing.
 QString readText(const char* key, const QString& fallback);
 // Writes one key at once.

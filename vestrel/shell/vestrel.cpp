@@ -1,6 +1,7 @@
 #include "shell/vestrel.h"
 
 #include "board/serialthread.h"
+#include "common/inputblock.h"
 #include "firmware/firmwareupdate.h"
 #include "graphs/graphpage.h"
 #include "hwtest/testpage.h"
@@ -26,6 +27,7 @@
 #include <QLCDNumber>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QMessageBox>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -241,7 +243,7 @@ void Vestrel::buildForm()
         baudRateComboBox->addItems({QStringLiteral("9600"), QStringLiteral("19200"),
                                     QStringLiteral("38400")});
         delaySpinBox = named<QSpinBox>(page, "delaySpinBox");
-        delaySpinBox->setRange(10, 900000000);
+        delaySpinBox->setRange(settings::minimumDelay, settings::maximumDelay);
         delaySpinBox->setSingleStep(10);
         delaySpinBox->setValue(20);
         delaySpinBox->setStyleSheet(QStringLiteral("color: rgb(0, 255, 0);"));
@@ -513,7 +515,7 @@ void Vestrel::selectStoredSettings()
     // Setting the spin box writes its (clamped) value back through writeProgramSettings
     // only when it changes; keep the stored value as it is.
     const QSignalBlocker block(delaySpinBox);
-    delaySpinBox->setValue(settings::readInt(settings::delay, settings::defaultDelay));
+    delaySpinBox->setValue(settings::readDelay());
 }
 
 void Vestrel::buildLanguageList()
@@ -635,6 +637,15 @@ bool Vestrel::ask(const QString& informativeText, bool defaultYes)
 
 void Vestrel::change()
 {
+    // One navigation at a time. Preparing a board page lets events flow (its progress
+    // window repaints), so a double-click on a home icon, a second page button or the
+    // close button could otherwise start a second identification, or close the port
+    // that this one then opens again. Input is dropped until the page is ready; a close
+    // waits for it (closeEvent).
+    if (changing_)
+        return;
+    const QScopedValueRollback<bool> busy(changing_, true);
+    const UserInputBlock block;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QString from = sender() ? sender()->objectName() : QString();
     int page = Home;
@@ -761,14 +772,30 @@ void Vestrel::keyPressEvent(QKeyEvent* event)
 
 void Vestrel::closeEvent(QCloseEvent* event)
 {
+    if (UserInputBlock::active()) {
+        // An operation is under way below this call (a board page being prepared): the
+        // close is asked for once it has ended, so it cannot reopen the port or restart
+        // the polling thread behind a closed window.
+        event->ignore();
+        if (!closeDeferred_) {
+            closeDeferred_ = true;
+            UserInputBlock::afterRelease(this, [this] {
+                closeDeferred_ = false;
+                close();
+            });
+        }
+        return;
+    }
     if (!ask(text(159), true)) {
         event->ignore();
         return;
     }
+    // The polling thread ends first: closing waits for at most the one link call (one
+    // drain) it has under way, and the leave sequence then has the link to itself.
+    thread_.stopAndWait();
     if (stackedWidget->currentIndex() == TestHw)
         testPage_->leave();
     graphPage_->closeAll();
-    thread_.stopAndWait();
     connection_->closeBoardPort();
     event->accept();
 }

@@ -106,6 +106,8 @@ private:
     SerialThread& thread_;
     QColor highlight_{237, 46, 41};
     bool pagesBuilt_ = false;
+    bool changing_ = false;      // change() is under way
+    bool closeDeferred_ = false; // a close waits for the operation under way to end
     Asker ask_;
 
     // Pages and the fixed widgets the window itself uses.

@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <ctime>
+#include <thread>
 
 using namespace vestrel;
 
@@ -269,6 +271,53 @@ TEST_F(PollingThread, KeepClearDrainsWithoutSendingAndIdleWaitsWithoutTheLock)
     EXPECT_TRUE(b.received.isEmpty());
     EXPECT_TRUE(portMutex().tryLock());
     portMutex().unlock();
+}
+
+TEST(IdleWait, AModeChangedAfterThePassBeganEndsTheWait)
+{
+    // The pass began idle; the window asks for input polling before the thread has
+    // started to wait. The wait must end at once, not sleep for ever while it should poll.
+    for (int ms : {-1, 60000}) {
+        StopSignal stop;
+        std::atomic<int> mode{0};
+        const int passMode = mode.load();
+        mode.store(1);
+        std::atomic<bool> done{false};
+        std::thread waiter([&] {
+            waitForNewMode(stop, mode, passMode, ms);
+            done = true;
+        });
+        QElapsedTimer t;
+        t.start();
+        while (!done && t.elapsed() < 10000)
+            QThread::msleep(5);
+        const bool ended = done;
+        stop.request(); // frees a waiter that missed the change
+        waiter.join();
+        EXPECT_TRUE(ended) << "limit " << ms;
+    }
+}
+
+TEST(IdleWait, SameModeWaitsUntilWokenOrStopped)
+{
+    StopSignal stop;
+    std::atomic<int> mode{0};
+    std::atomic<bool> done{false};
+    std::thread waiter([&] {
+        waitForNewMode(stop, mode, 0, -1);
+        done = true;
+    });
+    QThread::msleep(100);
+    EXPECT_FALSE(done); // nothing changed: still waiting
+    mode.store(2);
+    stop.wake();
+    QElapsedTimer t;
+    t.start();
+    while (!done && t.elapsed() < 10000)
+        QThread::msleep(5);
+    EXPECT_TRUE(done);
+    stop.request();
+    waiter.join();
 }
 
 namespace {

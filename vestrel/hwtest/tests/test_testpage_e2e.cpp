@@ -134,6 +134,29 @@ private slots:
         QCOMPARE(rig.sim.state().value(QStringLiteral("mode")), QStringLiteral("service"));
     }
 
+    // Once the page has been left ("TESTOFF\r" sent) the controls switch nothing until
+    // the page is entered again.
+    void nothingSwitchedBetweenLeavingAndEntering()
+    {
+        Rig rig(QStringLiteral("SOLIS"), 1);
+        rig.page.prepare();
+        rig.fresh();
+        rig.page.leave();
+        QCOMPARE(rig.fresh(), bytes({"OUTOFF\r", "TESTOFF\r"}));
+        rig.page.button(Control::Resistance)->setChecked(true);
+        QSpinBox* fan = rig.page.spinBox(Control::Fan);
+        fan->setValue(45);
+        emit fan->editingFinished();
+        emit rig.page.slider(Control::Extractor)->sliderReleased();
+        rig.page.ledButton(0)->click();
+        QCOMPARE(rig.fresh(), QList<QByteArray>());
+
+        rig.page.prepare();
+        QCOMPARE(rig.fresh(), bytes({"TESTON\r", "RESISTENCEOFF\r", "OUTOFF\r"}));
+        rig.page.button(Control::Cochlea)->setChecked(true);
+        QCOMPARE(rig.fresh(), bytes({"COCLEAON\r"}));
+    }
+
     void solisReadings()
     {
         Rig rig(QStringLiteral("SOLIS"), 1);

@@ -105,7 +105,7 @@ private slots:
         QVERIFY(rig.recorder.isRecording());
         QTRY_VERIFY_WITH_TIMEOUT(fileLines(path).size() >= 4, 8000);
 
-        // The board goes silent: lines go on with the last values received.
+        // The board goes silent: lines go on, with empty fields where nothing arrived.
         rig.sim.setSilent(true);
         const qsizetype beforeSilence = fileLines(path).size();
         QTRY_VERIFY_WITH_TIMEOUT(fileLines(path).size() >= beforeSilence + 2, 8000);
@@ -136,6 +136,42 @@ private slots:
                      qPrintable(line));
         }
         QVERIFY(data >= 5);
+    }
+
+    // Recording goes on while the page is left for the parameters page, where the status
+    // is not read: the lines written meanwhile have empty status fields (never the last
+    // values under new time stamps) and the header's column count.
+    void recordingWhileAwayWritesEmptyFields()
+    {
+        BoardRig rig(QStringLiteral("SOLIS"), 1);
+        rig.setGapSeconds(1);
+        const QString path = dir.filePath("away.csv");
+        rig.dialogs->path = path;
+        rig.debug.record->click();
+        QTRY_VERIFY_WITH_TIMEOUT(fileLines(path).size() >= 4, 8000);
+
+        rig.thread.setMode(0); // off to the parameters page, as its button does
+        const qsizetype left = fileLines(path).size();
+        QTRY_VERIFY_WITH_TIMEOUT(fileLines(path).size() >= left + 6, 15000);
+
+        rig.thread.setMode(2); // back on the status page
+        rig.status.prepare();
+        rig.recorder.resetRecordingWidgets();
+        QVERIFY(rig.recorder.isRecording());
+        const qsizetype back = fileLines(path).size();
+        QTRY_VERIFY_WITH_TIMEOUT(fileLines(path).size() >= back + 3, 15000);
+        rig.debug.record->click();
+
+        const QStringList lines = fileLines(path);
+        const qsizetype columns = lines.at(1).split(u';').size();
+        const QString empty(int(columns) - 1, u';');
+        for (const QString& line : lines.mid(2))
+            QCOMPARE(line.split(u';').size(), columns + 1);
+        QVERIFY(lines.at(2).section(u';', 1) != empty || lines.at(3).section(u';', 1) != empty);
+        // The pass under way when the page was left may still reach the first lines.
+        for (qsizetype i = left + 3; i < back; ++i)
+            QCOMPARE(lines.at(i).section(u';', 1), empty);
+        QVERIFY(lines.last().section(u';', 1) != empty);
     }
 };
 

@@ -64,11 +64,11 @@ private slots:
     void linesAtTheInterval()
     {
         Rig rig(1);
-        feedSolis(rig, 180);
         rig.setGapSeconds(1);
         rig.dialogs->path = dir.filePath("solis.csv");
         const QDateTime before = QDateTime::currentDateTime().addMSecs(-999);
         rig.debug.record->click();
+        feedSolis(rig, 180); // the first line holds what arrived since the start
         QVERIFY(rig.recorder.isRecording());
         QVERIFY(rig.debug.record->isChecked());
         QVERIFY(!rig.debug.gap->isEnabled());
@@ -77,8 +77,10 @@ private slots:
 
         QTRY_COMPARE_WITH_TIMEOUT(rig.debug.recStatus->text(), QString("RECORD"), 3000);
         QTRY_VERIFY_WITH_TIMEOUT(fileLines(rig.dialogs->path).size() >= 3, 5000);
+        // Lines are written on this thread: the count read here is the line the feed goes to.
+        const qsizetype next = fileLines(rig.dialogs->path).size();
         feedSolis(rig, 181); // the next line carries the new value
-        QTRY_VERIFY_WITH_TIMEOUT(fileLines(rig.dialogs->path).size() >= 4, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(fileLines(rig.dialogs->path).size() > next, 5000);
         rig.debug.record->click();
         QVERIFY(!rig.recorder.isRecording());
         QVERIFY(rig.debug.gap->isEnabled());
@@ -97,7 +99,7 @@ private slots:
             QVERIFY(line.endsWith(";;")); // no alarm: the last column is empty
         }
         QCOMPARE(lines.at(2).section(u';', 1), QString("180;22;3;45;1200;2.5;50;Stove On;0;1500;1400;10;12;;"));
-        QVERIFY(lines.last().startsWith(lines.last().section(u';', 0, 0) + ";181;"));
+        QVERIFY(lines.at(next).startsWith(lines.at(next).section(u';', 0, 0) + ";181;"));
         // Time stamps: the start plus whole seconds, the first one interval after it.
         const QDateTime first = stampOf(lines.at(2));
         QVERIFY(first.isValid());
@@ -109,6 +111,40 @@ private slots:
         const qsizetype count = lines.size();
         QTest::qWait(1300);
         QCOMPARE(fileLines(rig.dialogs->path).size(), count);
+    }
+
+    // Each line holds only the groups that arrived since the line before it; the others
+    // are empty fields (the page was left, the board did not answer), never old values
+    // under a new time stamp.
+    void onlyGroupsReceivedSinceThePreviousLine()
+    {
+        Rig rig(1);
+        feedSolis(rig, 170); // before the recording: not part of it
+        rig.setGapSeconds(1);
+        const QString path = dir.filePath("fresh.csv");
+        rig.dialogs->path = path;
+        rig.debug.record->click();
+        QTRY_VERIFY_WITH_TIMEOUT(fileLines(path).size() >= 3, 5000);
+        const QString empty(14, u';');
+        QCOMPARE(fileLines(path).at(2).section(u';', 1), empty);
+
+        // Lines are written on this thread: a count read here is the line the feed goes to.
+        qsizetype next = fileLines(path).size();
+        feedSolis(rig, 180);
+        QTRY_VERIFY_WITH_TIMEOUT(fileLines(path).size() > next, 5000);
+        QCOMPARE(fileLines(path).at(next).section(u';', 1),
+                 QString("180;22;3;45;1200;2.5;50;Stove On;0;1500;1400;10;12;;"));
+
+        next = fileLines(path).size();
+        rig.status.debugSlot(1, 190, 23, 4); // only group 1 this time
+        rig.status.debugSlot(5, 0, 11, 13);  // and group 5
+        QTRY_VERIFY_WITH_TIMEOUT(fileLines(path).size() > next + 1, 5000);
+        rig.debug.record->click();
+        const QStringList lines = fileLines(path);
+        QCOMPARE(lines.at(next).section(u';', 1), QString("190;23;4;;;;;;;;;11;13;;"));
+        QCOMPARE(lines.at(next + 1).section(u';', 1), empty); // nothing arrived since
+        for (const QString& line : lines.mid(2))
+            QCOMPARE(line.split(u';').size(), 16);
     }
 
     void appendsToAnExistingFile()

@@ -300,6 +300,55 @@ private slots:
         QVERIFY(w->pages.isMarked(36)); // rows not written keep their marks
     }
 
+    void typingTheMinimumAfterAFailedRead_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("Enter") << "enter";
+        QTest::newRow("focus moved on") << "focus";
+        QTest::newRow("still typing") << "none";
+    }
+
+    // A failed read leaves "ERR" on a 0/1 row, at its minimum 0. Typing 0 is a value like
+    // any other: the box shows it, the row is marked and Set writes it.
+    void typingTheMinimumAfterAFailedRead()
+    {
+        QFETCH(QString, ending);
+        boardUp("SOLIS", {"--silent"});
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        const int row = 36; // "Enable fuel correction", bit 1 of technical value 4
+        const ParameterDefinition& d = *parameterAt(1, row);
+        QCOMPARE(d.wholeValue, 0);
+        QDoubleSpinBox* box = w->pages.valueBox(row);
+        QCOMPARE(box->minimum(), 0.0);
+        QCOMPARE(box->maximum(), 1.0);
+        w->pages.showButton(row)->click();
+        QCOMPARE(box->text(), QString("ERR"));
+        QVERIFY(!w->pages.hasValue(row));
+        QVERIFY(!w->pages.isMarked(row));
+
+        sim->setSilent(false);
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, "0");
+        if (ending == "enter")
+            QTest::keyClick(box, Qt::Key_Return);
+        else if (ending == "focus")
+            w->pages.valueBox(row - 1)->setFocus();
+        QCOMPARE(box->text(), QString("0"));
+        QVERIFY(w->pages.hasValue(row));
+        QVERIFY(w->pages.isMarked(row));
+
+        const int before = sim->commands().size();
+        w->pages.setButton(row)->click();
+        QCOMPARE(w->prompts.reports.size(), 1);
+        QCOMPARE(w->prompts.reports[0].text, text(78));
+        QVERIFY(!writesIn(since(*sim, before)).isEmpty());
+        QCOMPARE(boardRaw(sim->state(), d) & (1 << d.bitNumber), 0);
+        QCOMPARE(box->text(), QString("0"));
+        QVERIFY(!w->pages.isMarked(row));
+    }
+
     void silentBoardGivesErrAndFailureBoxes()
     {
         boardUp("SOLIS", {"--silent"});

@@ -3,6 +3,7 @@
 #include "pagesharness.h"
 
 #include "parameters/pagelayout.h"
+#include "parameters/parameterfile.h"
 #include "parameters/parametertable.h"
 #include "shell/programstate.h"
 #include "shell/settingskeys.h"
@@ -11,6 +12,7 @@
 #include "common/testsupport/simboard.h"
 
 #include <QBoxLayout>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QGroupBox>
@@ -20,6 +22,8 @@
 #include <QSettings>
 #include <QTest>
 #include <QToolButton>
+
+#include <sys/stat.h>
 
 using namespace vestrel;
 using paramtest::Window;
@@ -321,6 +325,55 @@ private slots:
         QCOMPARE(w->prompts.reports.size(), 1);
         QCOMPARE(w->prompts.reports[0].title, QString("Vestrel"));
         QVERIFY(w->prompts.reports[0].text.endsWith("/none.prm"));
+    }
+
+    void loadRefusesWhatIsNoParameterFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("device") << "device";
+        QTest::newRow("pipe") << "pipe";
+        QTest::newRow("over 1 MiB") << "huge";
+    }
+
+    // Only regular files up to 1 MiB are read: anything else gets the load-failure box
+    // and changes nothing (a device or a pipe would block the window or fill the memory).
+    void loadRefusesWhatIsNoParameterFile()
+    {
+        QFETCH(QString, kind);
+        TempHome home;
+        auto w = pagesOf(1);
+        QString path = home.path() + "/in.prm";
+        // A valid file that grows one byte past the limit with lines the reader skips.
+        const QByteArray valid("MODEL=SOLIS\nPG1=7\n");
+        QByteArray huge = valid;
+        while (huge.size() <= maxParameterFileBytes)
+            huge += "# filler line of a file that is far too large\n";
+        if (kind == "folder") {
+            QVERIFY(QDir(home.path()).mkdir("in.prm"));
+        } else if (kind == "device") {
+            path = "/dev/zero";
+        } else if (kind == "pipe") {
+            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        } else {
+            writeFile(path, huge);
+        }
+        w->prompts.openName = path;
+        w->pages.loadFromFile();
+        QCOMPARE(w->prompts.reports.size(), 1);
+        QCOMPARE(w->prompts.reports[0].title, QString("Vestrel"));
+        QCOMPARE(w->prompts.reports[0].text, "Impossible to read file " + path);
+        QVERIFY(w->pages.valueBox(0)->text().isEmpty());
+        QCOMPARE(w->textRefreshes, 0);
+
+        // The same text cut to the limit is an ordinary file.
+        if (kind == "huge") {
+            w->prompts.reports.clear();
+            writeFile(path, huge.left(maxParameterFileBytes));
+            w->pages.loadFromFile();
+            QVERIFY(w->prompts.reports.isEmpty());
+            QCOMPARE(w->pages.valueBox(0)->text(), QString("7"));
+        }
     }
 
     // At the window's size, with the small font the window gives the sub-pages on small

@@ -5,10 +5,13 @@
 
 #include "board/serialthread.h"
 #include "shell/programstate.h"
+#include "shell/settingskeys.h"
 #include "shell/texts.h"
 #include "shell/vestrel.h"
 
 #include <QComboBox>
+#include <QSpinBox>
+#include <QTimer>
 #include <QLabel>
 #include <QScreen>
 #include <QStackedWidget>
@@ -40,6 +43,59 @@ class NavigationTest : public QObject {
     bool received(const QByteArray& command)
     {
         return board_->commands().contains(command);
+    }
+    QToolButton* button(const char* name)
+    {
+        return window_->findChild<QToolButton*>(QString::fromLatin1(name));
+    }
+    // A board that answers late, and a read time-out that waits for it: identification
+    // takes a while.
+    void slowBoard()
+    {
+        board_.reset();
+        board_ = std::make_unique<testing::SimBoard>(QStringLiteral("SOLIS"),
+                                                     QStringList{"--delay", "150"});
+        QVERIFY(board_->start(0));
+        settings::write(settings::delay, 1000); // ample for a reply 150 ms late
+    }
+    // Shown and active, so that clicks and keys reach the widgets as a user's do.
+    void showWindow()
+    {
+        window_->show();
+        window_->activateWindow(); // again after a progress window took it
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    }
+    // Runs `action` once, from the window's own event processing, as soon as `ready`
+    // holds: the way a user's click arrives while the window is busy.
+    void whenReady(std::function<bool()> ready, std::function<void()> action)
+    {
+        auto* timer = new QTimer(window_.get());
+        timer->setInterval(5);
+        connect(timer, &QTimer::timeout, timer, [timer, ready, action] {
+            if (!ready())
+                return;
+            timer->stop();
+            timer->deleteLater();
+            action();
+        });
+        timer->start();
+    }
+    static bool isOutputCommand(const QByteArray& c)
+    {
+        for (const char* prefix : {"RESISTENCE", "COCLEA", "LED", "OUT", "EFUMI", "VENT", "VVENT"})
+            if (c.startsWith(prefix))
+                return true;
+        return false;
+    }
+    // The commands the board got after the last "TESTOFF\r" that switch an output.
+    QList<QByteArray> outputsAfterTestOff()
+    {
+        const QList<QByteArray> all = board_->commands();
+        QList<QByteArray> out;
+        for (const QByteArray& c : all.mid(all.lastIndexOf("TESTOFF\r") + 1))
+            if (isOutputCommand(c))
+                out << c;
+        return out;
     }
 
 private slots:
@@ -114,6 +170,135 @@ private slots:
         QVERIFY(!thread_->isRunning());
         QVERIFY(!window_->isConnected());
         QCOMPARE(board_->state().value("mode"), QStringLiteral("service"));
+    }
+
+    void secondClickDuringIdentification_data()
+    {
+        QTest::addColumn<QString>("second");
+        QTest::newRow("double-click on the icon") << "double-click";
+        QTest::newRow("another board page") << "other page";
+        QTest::newRow("a click that is no user input") << "programmatic";
+    }
+
+    // The first visit to a board page identifies the board while its progress window
+    // repaints. A second click meanwhile starts nothing: one identification sequence.
+    void secondClickDuringIdentification()
+    {
+        QFETCH(QString, second);
+        slowBoard();
+        showWindow();
+        whenReady([this] { return received("MODELLO\r"); }, [this, second] {
+            if (second == "double-click") {
+                // The second half of a double-click: the window system sends a double
+                // click (in place of a second press) and a release.
+                QTest::mouseDClick(button("testHWToolButton"), Qt::LeftButton);
+                QTest::mouseRelease(button("testHWToolButton"), Qt::LeftButton);
+            } else if (second == "other page") {
+                QTest::mouseClick(button("debugToolButton"), Qt::LeftButton);
+            } else {
+                button("debugToolButton")->click();
+            }
+        });
+        click("testHWToolButton");
+        QTest::qWait(300); // anything the second click might still set going
+        QCOMPARE(page(), int(Vestrel::TestHw));
+        QCOMPARE(board_->commands().count("MODELLO\r"), 1);
+        QCOMPARE(board_->commands().count("TESTON\r"), 1);
+        QCOMPARE(thread_->mode(), 1);
+        QVERIFY(window_->isConnected());
+    }
+
+    // A close during the identification is carried out once the page is ready: the port
+    // ends closed and the polling thread stopped, and the board out of its test mode.
+    void closeDuringIdentification()
+    {
+        slowBoard();
+        showWindow();
+        whenReady([this] { return received("MODELLO\r"); }, [this] { window_->close(); });
+        click("testHWToolButton");
+        QTRY_VERIFY_WITH_TIMEOUT(!window_->isVisible(), 10000);
+        QTest::qWait(300);
+        QVERIFY(!window_->isConnected());
+        QVERIFY(!thread_->isRunning());
+        QCOMPARE(board_->commands().count("MODELLO\r"), 1);
+        QCOMPARE(board_->commands().last(), QByteArray("TESTOFF\r"));
+        QCOMPARE(board_->state().value("mode"), QStringLiteral("service"));
+    }
+
+    void leavingDuringTheAutomaticTest_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("home button") << "home";
+        QTest::newRow("closing the window") << "close";
+    }
+
+    // Leaving the test page (or closing the window) mid-test stops the automatic test:
+    // nothing is switched once "TESTOFF\r" has gone out.
+    void leavingDuringTheAutomaticTest()
+    {
+        QFETCH(QString, how);
+        click("testHWToolButton");
+        QCOMPARE(page(), int(Vestrel::TestHw));
+        whenReady([this] { return received("EFUMI200\r"); }, [this, how] {
+            if (how == "home")
+                click("homeBTest");
+            else
+                window_->close();
+        });
+        click("automaticTestButton");
+        QTest::qWait(300);
+        QVERIFY(received("TESTOFF\r"));
+        QCOMPARE(outputsAfterTestOff(), QList<QByteArray>());
+        QVERIFY(!received("LEDG\r")); // the test did not run to its end
+        QCOMPARE(board_->state().value("mode"), QStringLiteral("service"));
+        QVERIFY(button("automaticTestButton")->isEnabled());
+        if (how == "home") {
+            QCOMPARE(page(), int(Vestrel::Home));
+            QVERIFY(window_->isConnected());
+        } else {
+            QVERIFY(!window_->isConnected());
+            QVERIFY(!thread_->isRunning());
+        }
+    }
+
+    // A speed typed into a spin box and not yet confirmed goes out before the leave
+    // sequence, never after "TESTOFF\r" (the box reports the end of its editing when the
+    // page hides).
+    void leavingWhileASpinBoxIsEdited()
+    {
+        click("testHWToolButton");
+        QCOMPARE(page(), int(Vestrel::TestHw));
+        showWindow();
+        QSpinBox* fan = nullptr;
+        for (QSpinBox* box : window_->findChild<QWidget*>("outputGroupBox")->findChildren<QSpinBox*>())
+            if (box->suffix() == "%")
+                fan = box;
+        QVERIFY(fan);
+        fan->setFocus();
+        fan->selectAll();
+        QTest::keyClicks(fan, "45");
+        QVERIFY(fan->hasFocus());
+        click("homeBTest");
+        QCOMPARE(page(), int(Vestrel::Home));
+        QTest::qWait(300);
+        QCOMPARE(outputsAfterTestOff(), QList<QByteArray>());
+        const QList<QByteArray> all = board_->commands();
+        QVERIFY(all.contains("VVENT45\r"));
+        QVERIFY(all.lastIndexOf("VVENT45\r") < all.lastIndexOf("OUTOFF\r"));
+    }
+
+    // Closing ends the polling first: the leave sequence runs alone and is the last
+    // thing the board hears.
+    void closingStopsPollingBeforeLeaving()
+    {
+        click("testHWToolButton");
+        QVERIFY(board_->waitForCommands(board_->commands().size() + 3, 30000)); // polling runs
+        const qsizetype before = board_->commands().size();
+        QVERIFY(window_->close());
+        const QList<QByteArray> sent = board_->commands().mid(before);
+        const qsizetype leaving = sent.indexOf("OUTOFF\r");
+        QVERIFY(leaving >= 0);
+        QCOMPARE(sent.mid(leaving), (QList<QByteArray>{"OUTOFF\r", "TESTOFF\r"}));
     }
 
     void setupPageListsThePortAndClosesIt()

@@ -1,5 +1,5 @@
 // Language file reader on arbitrary bytes: never crashes, and every text it accepts is
-// one line (no line end inside).
+// one line (no LF inside; a CR on its own is text).
 #include "shell/languagefile.h"
 
 #include <cstdint>
@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!texts)
         return 0;
     for (const QString& t : *texts)
-        if (t.contains(QLatin1Char('\n')) || t.contains(QLatin1Char('\r')) || t.contains(QChar(0)))
+        if (t.contains(QLatin1Char('\n')) || t.contains(QChar(0)))
             std::abort();
     if (texts->size() > bytes.size() + 1)
         std::abort();

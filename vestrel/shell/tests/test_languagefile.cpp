@@ -46,6 +46,14 @@ private slots:
             << QByteArray("0;a\n1;b") << QStringList{"a", "b"};
         QTest::newRow("CR LF line ends") << QByteArray("0;a\r\n\r\n2;c\r\n")
                                          << QStringList{"a", "", "c"};
+        // A CR on its own ends no line: the texts after it keep their numbers.
+        QTest::newRow("lone CR inside a line")
+            << QByteArray("0;Set\rup\n1;Test\n2;Par\n") << QStringList{"Set\rup", "Test", "Par"};
+        QTest::newRow("lone CR before CR LF")
+            << QByteArray("0;a\r\r\n1;b\r\n") << QStringList{"a\r", "b"};
+        QTest::newRow("lone CR at the end") << QByteArray("0;a\n1;b\r") << QStringList{"a", "b\r"};
+        QTest::newRow("lone CR before the last ;")
+            << QByteArray("7;x\r8;y\n9;z\n") << QStringList{"y", "z"};
         QTest::newRow("empty file") << QByteArray() << QStringList{};
         QTest::newRow("only a line end") << QByteArray("\n") << QStringList{""};
         QTest::newRow("UTF-8") << QByteArray("42;Unit\xc3\xa0\n") << QStringList{unita};
@@ -107,6 +115,20 @@ private slots:
         QCOMPARE(textTable.size(), 300);
         QCOMPARE(text(5), QString());
         QCOMPARE(text(6), QStringLiteral("t6"));
+        QCOMPARE(text(299), QStringLiteral("t299"));
+    }
+
+    void strayCarriageReturnKeepsNumbering()
+    {
+        // A translator's editor left a CR in text 10: the file still loads and every
+        // later text keeps its number.
+        QByteArray bytes;
+        for (int i = 0; i < 300; ++i)
+            bytes += QByteArray::number(i) + (i == 10 ? ";t\r10\r\n" : ";t" + QByteArray::number(i) + "\r\n");
+        QVERIFY(loadLanguageFile(writeFile("stray.lng", bytes)));
+        QCOMPARE(textTable.size(), 300);
+        QCOMPARE(text(10), QStringLiteral("t\r10"));
+        QCOMPARE(text(11), QStringLiteral("t11"));
         QCOMPARE(text(299), QStringLiteral("t299"));
     }
 

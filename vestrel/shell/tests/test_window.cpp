@@ -180,6 +180,43 @@ private slots:
         QCOMPARE(settings::readInt(settings::baudRate, 0), 38400);
     }
 
+    // The link takes a read time-out of at most 32767 ms: the box offers no more, so the
+    // value stored is the value the port is opened with.
+    void delayBoxOffersWhatTheLinkTakes()
+    {
+        start();
+        auto* box = child<QSpinBox>("delaySpinBox");
+        QCOMPARE(box->maximum(), 32767);
+        box->setValue(900000000);
+        QCOMPARE(settings::readInt(settings::delay, 0), 32767);
+        QCOMPARE(settings::readDelay(), 32767);
+        box->setValue(500);
+        QCOMPARE(settings::readInt(settings::delay, 0), 500);
+        QCOMPARE(settings::readDelay(), 500);
+    }
+
+    void delayOutsideTheLimitsIsUsedAsShown_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("used");
+        QTest::newRow("an older version's maximum") << "900000000" << 32767;
+        QTest::newRow("just above") << "32768" << 32767;
+        QTest::newRow("below the minimum") << "5" << 10;
+        QTest::newRow("negative") << "-3" << 10;
+        QTest::newRow("not a number") << "garbage" << 10;
+        QTest::newRow("within") << "300" << 300;
+    }
+
+    void delayOutsideTheLimitsIsUsedAsShown()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, used);
+        settings::write(settings::delay, stored);
+        start();
+        QCOMPARE(child<QSpinBox>("delaySpinBox")->value(), used);
+        QCOMPARE(settings::readDelay(), used);
+    }
+
     void languageChangeRewritesTexts()
     {
         copyLanguage("English");
