@@ -3,8 +3,15 @@
 #include "shell/languagefile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #ifndef VESTREL_DATADIR
 #define VESTREL_DATADIR "/usr/share"
@@ -62,15 +69,44 @@ QString defaultUserFolder()
     return QDir::homePath() + QStringLiteral("/Vestrel");
 }
 
+namespace {
+
+    // Makes `path` and its missing parents. Empty, or "<folder>: <the system's reason>" for
+    // the first folder that could not be made or written.
+    QString makeFolder(const QString& path)
+    {
+        const QFileInfo info(path);
+        if (!info.exists()) {
+            const QString parent = info.path();
+            if (parent != path) {
+                const QString problem = makeFolder(parent);
+                if (!problem.isEmpty())
+                    return problem;
+            }
+            if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0 && errno != EEXIST)
+                return QStringLiteral("%1: %2").arg(
+                    QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(errno)));
+        }
+        const QFileInfo made(path);
+        if (!made.isDir())
+            return QStringLiteral("%1: %2").arg(
+                QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+        return {};
+    }
+
+} // namespace
+
 QString createUserFolder(const QString& userFolder)
 {
     const QDir dir(userFolder);
     for (const char* sub : { "par", "log", "fw" }) {
         const QString path = dir.filePath(QLatin1String(sub));
-        if (!QDir().mkpath(path) || !QFileInfo(path).isDir())
-            return QStringLiteral("%1 cannot be made").arg(QDir::toNativeSeparators(path));
-        if (!QFileInfo(path).isWritable())
-            return QStringLiteral("%1 is not writable").arg(QDir::toNativeSeparators(path));
+        const QString problem = makeFolder(path);
+        if (!problem.isEmpty())
+            return problem;
+        if (::access(QFile::encodeName(path).constData(), W_OK | X_OK) != 0)
+            return QStringLiteral("%1: %2").arg(
+                QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(errno)));
     }
     return {};
 }

@@ -39,8 +39,8 @@ QString systemLanguageFolder();
 // "~/Vestrel".
 QString defaultUserFolder();
 
-// Creates `userFolder` with "par", "log" and "fw" in it. Returns an empty text, or the
-// reason it could not.
+// Creates `userFolder` with "par", "log" and "fw" in it. Returns an empty text, or
+// "<folder>: <the system's reason>" for the folder that could not be made or written.
 QString createUserFolder(const QString& userFolder);
 
 // Whether any of the language folders holds a readable "*.lng" file.

@@ -14,6 +14,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+
 using namespace vestrel;
 
 Q_DECLARE_METATYPE(CommandLine::Action)
@@ -148,7 +151,8 @@ private slots:
         // A file where the home folder should be: even the superuser cannot make it.
         write(dir_.filePath("blocked"), "a file");
         const QString problem = createUserFolder(dir_.filePath("blocked/Vestrel"));
-        QVERIFY2(problem.contains(dir_.filePath("blocked/Vestrel/par")), qPrintable(problem));
+        QCOMPARE(
+            problem, dir_.filePath("blocked") + ": " + QString::fromLocal8Bit(strerror(ENOTDIR)));
         QVERIFY(!QFileInfo::exists(dir_.filePath("blocked/Vestrel")));
     }
 
