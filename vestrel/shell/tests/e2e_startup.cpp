@@ -2,12 +2,14 @@
 // plugin (installprobe/probe.cpp): in a working folder with "lang" (as scripts/run.sh
 // starts it) everything stays in that folder; from anywhere else it reads the user's
 // language folder and keeps its files in ~/Vestrel; the command line.
+#include "common/testsupport/simboard.h"
 #include "shell/texts.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLibraryInfo>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -24,9 +26,12 @@ class StartupE2E : public QObject {
     };
 
     // Starts bin/vestrel in `work` with HOME at `home`, the probe loaded.
-    Run start(const QString& work, const QString& home, const QStringList& arguments)
+    Run start(const QString& work, const QString& home, const QStringList& arguments,
+        const QMap<QString, QString>& extra = {})
     {
         QProcessEnvironment env;
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            env.insert(it.key(), it.value());
         env.insert("PATH", "/usr/bin:/bin");
         env.insert("HOME", home);
         env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -100,7 +105,7 @@ private slots:
         QCOMPARE(r.report.value("setup.after"), line(work + "/lang/Italiano.lng", 1).toUpper());
         QCOMPARE(r.report.value("quit.text"), line(work + "/lang/Italiano.lng", 159));
         QVERIFY(!QFileInfo::exists(home + "/Vestrel")); // no per-user folder
-        const QStringList expected{"fw", "lang", "log", "par"}; // nothing new
+        const QStringList expected { "fw", "lang", "log", "par" }; // nothing new
         QCOMPARE(QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), expected);
         if (italianQtCatalogue())
             QCOMPARE(r.report.value("quit.buttons"), QStringLiteral("&S\u00ec|&No"));
@@ -139,6 +144,29 @@ private slots:
         QCOMPARE(r.report.value("startup.message"), said);
         QVERIFY(r.err.contains(said.toUtf8()));
         QCOMPARE(r.report.value("setup.before"), QString("SETUP"));
+    }
+
+    void portGivenOnTheCommandLineIsUsedNotStored()
+    {
+        QTemporaryDir root;
+        const QString work = root.filePath("checkout"), home = root.filePath("home");
+        QDir().mkpath(home);
+        copyLanguages(source_ + "/lang", work + "/lang");
+        vestrel::testing::SimBoard board(QStringLiteral("UNDA"));
+        QVERIFY(board.start(2)); // COM3
+        const QMap<QString, QString> env { { "FXCOMM_COM3", board.ptyPath() },
+            { "VESTREL_PROBE_BOARD", "1" } };
+        // The stored port (none yet: COM1) has no board; COM3 for this run has.
+        const Run r = start(work, home, { "--port", "COM3" }, env);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.report.value("board.message"), QString());
+        QCOMPARE(r.report.value("board.model"), QString("UNDA"));
+        QSettings stored(home + "/.config/Torvell s.r.l./Vestrel.conf", QSettings::NativeFormat);
+        QVERIFY2(!stored.contains("com"), qPrintable(stored.value("com").toString()));
+        // The next run without --port uses the stored port again: no board there.
+        const Run next = start(work, home, {}, env);
+        QCOMPARE(next.report.value("board.model"), QString());
+        QVERIFY(!next.report.value("board.message").isEmpty());
     }
 
     void commandLineAnswers_data()

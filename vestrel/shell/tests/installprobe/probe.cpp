@@ -10,6 +10,8 @@
 //   quit.text, quit.buttons                   the quit question (No, then Yes)
 //   quit.no.keeps                             "yes" when No kept the window open
 //   error                                     what went wrong, if anything
+// With VESTREL_PROBE_BOARD=1 it opens TEST HW instead of the file dialogs and notes
+//   board.model, or board.message when a message box came instead.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -109,8 +111,28 @@ private:
             if (!child<QToolButton>("setupToolButton") || !child<QToolButton>("graphicsToolButton"))
                 return fail(QStringLiteral("no setup or graphics button"));
             note(QStringLiteral("setup.before"), child<QToolButton>("setupToolButton")->text());
+            if (qEnvironmentVariableIntValue("VESTREL_PROBE_BOARD") == 1) {
+                if (!child<QToolButton>("testHWToolButton"))
+                    return fail(QStringLiteral("no TEST HW button"));
+                clickLater(child<QToolButton>("testHWToolButton"));
+                step_ = 20;
+                return;
+            }
             clickLater(child<QToolButton>("graphicsToolButton"));
             ++step_;
+            return;
+        case 20: // the board page: identified, or a message box says why not
+            if (QMessageBox* box = modal<QMessageBox>()) {
+                note(QStringLiteral("board.message"), box->text());
+                box->accept();
+                step_ = 4;
+                return;
+            }
+            if (const QLabel* model = child<QLabel>("modelValue");
+                model && !model->text().isEmpty()) {
+                note(QStringLiteral("board.model"), model->text());
+                step_ = 4;
+            }
             return;
         case 1:
             if (fileDialog(QStringLiteral("before")))
