@@ -146,6 +146,30 @@ private slots:
         QCOMPARE(r.report.value("setup.before"), QString("SETUP"));
     }
 
+    void recordingGivenOnTheCommandLineOpensInTheGraphViewer()
+    {
+        QTemporaryDir root;
+        const QString home = root.filePath("home"), work = root.filePath("empty");
+        QDir().mkpath(work);
+        copyLanguages(source_ + "/lang", home + "/.local/share/vestrel/lang");
+        QFile csv(root.filePath("day.csv"));
+        QVERIFY(csv.open(QIODevice::WriteOnly));
+        csv.write("MODEL=SOLIS\n"
+                  "Date;Smoke Temperature;Air Temperature;Power;Environment Fan Speed;Smoke "
+                  "Extractor Speed;Cochlea ON time;Potenziometer;Stove Automa Status;Fuel "
+                  "Correction;Encoder Set;Encoder Current;Instantaneous pressure;Average "
+                  "pressure;Alarms\n"
+                  "14/12/2026@17:45:10;180;22;3;45;1200;2.5;50;Stove On;0;1500;1400;10;12;;\n"
+                  "14/12/2026@17:45:20;185;22;3;45;1200;2.5;50;Stove On;0;1500;1400;10;12;;\n");
+        csv.close();
+        // Given relative to where the program is started, which it then leaves.
+        const Run r = start(root.path(), home, { "day.csv" });
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.report.value("startup.message"), QString());
+        QVERIFY2(r.report.value("windows").startsWith(root.filePath("day.csv") + " - "),
+            qPrintable(r.report.value("windows")));
+    }
+
     void portGivenOnTheCommandLineIsUsedNotStored()
     {
         QTemporaryDir root;

@@ -5,6 +5,7 @@
 // key=value lines to $VESTREL_PROBE_REPORT:
 //   startup.message   a message box shown at start (then closed), if any
 //   title, cwd, languages, setup.before
+//   windows           the titles of the other windows shown (a recording's graph)
 //   dialog.before.dir, dialog.before.lookin   the GRAPHICS file dialog (then cancelled)
 //   setup.after, dialog.after.lookin          the same after choosing Italiano
 //   quit.text, quit.buttons                   the quit question (No, then Yes)
@@ -101,6 +102,13 @@ private:
             if (!window() || QApplication::activeModalWidget())
                 return;
             note(QStringLiteral("title"), window()->windowTitle());
+            {
+                QStringList others;
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->isVisible() && w != window())
+                        others << w->windowTitle();
+                note(QStringLiteral("windows"), others.join(QLatin1Char('|')));
+            }
             note(QStringLiteral("cwd"), QDir::currentPath());
             if (auto* languages = child<QComboBox>("languageComboBox")) {
                 QStringList names;
