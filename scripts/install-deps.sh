@@ -12,6 +12,7 @@ packages=(
   libmodbus-dev srecord gnuplot-nox
   xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core fonts-liberation2
   ccache
+  lintian desktop-file-utils appstream qt6-translations-l10n
   util-linux procps
 )
 

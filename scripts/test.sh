@@ -28,6 +28,14 @@ cmake --build build -j "$jobs"
 echo "== tests"
 (cd build && ctest -j "$jobs" --output-on-failure --timeout 600) || status=1
 
+# The Debian packages, installed on this machine: build them, check them (lintian,
+# desktop entry, metainfo), install them, try the installed program, library and tools,
+# remove them (also on failure). Runs apt-get as root, or through sudo.
+if [ "${VESTREL_QUICK:-0}" != 1 ]; then
+  echo "== packages (build, install, check, remove)"
+  scripts/check-install.sh || status=1
+fi
+
 if [ "${VESTREL_QUICK:-0}" != 1 ]; then
   echo "== sanitizer build (address, undefined)"
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVESTREL_SANITIZE=ON \

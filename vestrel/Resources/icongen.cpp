@@ -1,7 +1,9 @@
 // Draws the program's pictures: the window icon, the logo and every button and LED
-// icon, for a black background. Run it to regenerate the committed PNGs:
+// icon, for a black background, and the menu icon in app/ (an SVG and the PNG sizes
+// menus use). Run it to regenerate the committed pictures:
 //   cmake --build <build> --target icongen && <build>/bin/icongen vestrel/Resources
 #include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
@@ -192,6 +194,114 @@ bool icon(const QString& folder, const char* name, const Draw& draw)
     return save(folder, QString::fromLatin1(name), QSize(S, S), S / 100.0, draw);
 }
 
+// The menu icon: the window icon's flame on a dark tile, so it shows on light and dark
+// menus alike. The tile and the flames, in the 0..100 space.
+const QRectF tile(4, 4, 92, 92);
+constexpr qreal tileRadius = 18;
+QLinearGradient tileGradient()
+{
+    QLinearGradient g(0, 4, 0, 96);
+    g.setColorAt(0, QColor(46, 50, 72));
+    g.setColorAt(1, QColor(14, 16, 26));
+    return g;
+}
+struct FlameSpec {
+    qreal cx, base, w, h;
+};
+constexpr FlameSpec appFlame{50, 86, 30, 72};
+
+void appIcon(QPainter& p)
+{
+    p.setPen(pen(lilac, 2));
+    p.setBrush(tileGradient());
+    p.drawRoundedRect(tile, tileRadius, tileRadius);
+    flame(p, appFlame.cx, appFlame.base, appFlame.w, appFlame.h);
+}
+
+QString number(qreal v) { return QString::number(v, 'f', 2); }
+
+QString svgPath(const QPainterPath& path)
+{
+    QString d;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.isMoveTo()) {
+            d += QStringLiteral("M%1 %2 ").arg(number(e.x), number(e.y));
+        } else if (e.isLineTo()) {
+            d += QStringLiteral("L%1 %2 ").arg(number(e.x), number(e.y));
+        } else if (e.isCurveTo()) {
+            const QPainterPath::Element c2 = path.elementAt(i + 1), end = path.elementAt(i + 2);
+            d += QStringLiteral("C%1 %2 %3 %4 %5 %6 ")
+                     .arg(number(e.x), number(e.y), number(c2.x), number(c2.y), number(end.x),
+                          number(end.y));
+            i += 2;
+        }
+    }
+    return d + QLatin1Char('Z');
+}
+
+QString svgGradient(const char* id, const QLinearGradient& g)
+{
+    QString out = QStringLiteral("  <linearGradient id=\"%1\" gradientUnits=\"userSpaceOnUse\" "
+                                 "x1=\"%2\" y1=\"%3\" x2=\"%4\" y2=\"%5\">\n")
+                      .arg(QLatin1String(id), number(g.start().x()), number(g.start().y()),
+                           number(g.finalStop().x()), number(g.finalStop().y()));
+    for (const auto& [at, colour] : g.stops())
+        out += QStringLiteral("    <stop offset=\"%1\" stop-color=\"%2\"/>\n")
+                   .arg(number(at), colour.name());
+    return out + QStringLiteral("  </linearGradient>\n");
+}
+
+// The same drawing as appIcon, as a scalable picture.
+bool saveAppSvg(const QString& path)
+{
+    const FlameSpec f = appFlame;
+    QLinearGradient outer(0, f.base, 0, f.base - f.h);
+    outer.setColorAt(0, QColor(255, 230, 90));
+    outer.setColorAt(0.45, QColor(255, 140, 0));
+    outer.setColorAt(1, QColor(220, 30, 10));
+    QLinearGradient core(0, f.base, 0, f.base - f.h * 0.5);
+    core.setColorAt(0, QColor(255, 255, 220));
+    core.setColorAt(1, QColor(255, 210, 60));
+    QString svg = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" "
+        "viewBox=\"0 0 100 100\">\n"
+        "  <title>Vestrel</title>\n"
+        "  <defs>\n");
+    svg += svgGradient("tile", tileGradient()) + svgGradient("flame", outer)
+        + svgGradient("core", core);
+    svg += QStringLiteral("  </defs>\n");
+    svg += QStringLiteral("  <rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" rx=\"%5\" "
+                          "fill=\"url(#tile)\" stroke=\"%6\" stroke-width=\"2\"/>\n")
+               .arg(number(tile.x()), number(tile.y()), number(tile.width()),
+                    number(tile.height()), number(tileRadius), lilac.name());
+    svg += QStringLiteral("  <path fill=\"url(#flame)\" d=\"%1\"/>\n")
+               .arg(svgPath(flamePath(f.cx, f.base, f.w, f.h)));
+    svg += QStringLiteral("  <path fill=\"url(#core)\" d=\"%1\"/>\n")
+               .arg(svgPath(flamePath(f.cx + f.w * 0.05, f.base - f.h * 0.04, f.w * 0.45,
+                                      f.h * 0.45)));
+    svg += QStringLiteral("</svg>\n");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(svg.toUtf8()) != svg.toUtf8().size()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
+bool appIcons(const QString& folder)
+{
+    const QString app = QDir(folder).filePath(QStringLiteral("app"));
+    QDir().mkpath(app);
+    bool ok = saveAppSvg(QDir(app).filePath(QStringLiteral("vestrel.svg")));
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        ok &= save(app, QStringLiteral("vestrel-%1.png").arg(size), QSize(size, size), size / 100.0,
+                   appIcon);
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -202,6 +312,7 @@ int main(int argc, char* argv[])
     bool ok = true;
 
     ok &= icon(out, "fire.png", [](QPainter& p) { flame(p, 50, 94, 36, 88); });
+    ok &= appIcons(out);
 
     // Logo, 4:1: a flame and the program's name.
     ok &= save(out, QStringLiteral("logo.png"), QSize(800, 200), 1.0, [](QPainter& p) {

@@ -26,7 +26,9 @@
 #include <QThread>
 
 #include <cerrno>
+#include <cstring>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -193,6 +195,25 @@ QString describePortDevice(const QString& device)
     return out;
 }
 
+namespace {
+
+// Whether the user database lists this user in group `g` (as a member or as the
+// user's own group), whatever this session's groups are.
+bool userListedInGroup(const struct group& g)
+{
+    const struct passwd* user = ::getpwuid(::getuid());
+    if (!user)
+        return false;
+    if (user->pw_gid == g.gr_gid)
+        return true;
+    for (char** member = g.gr_mem; member && *member; ++member)
+        if (std::strcmp(*member, user->pw_name) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
 QString portAccessProblem(const QString& device)
 {
     const QByteArray path = QFile::encodeName(device);
@@ -201,15 +222,17 @@ QString portAccessProblem(const QString& device)
         return {};
     if (::access(path.constData(), R_OK | W_OK) == 0 || errno != EACCES)
         return {};
-    QString group;
-    if (const struct group* g = ::getgrgid(st.st_gid))
-        group = QString::fromLocal8Bit(g->gr_name);
-    if (group.isEmpty() || group == QLatin1String("root"))
-        return QStringLiteral("%1 exists but you may not open it: ask for read and write access to it.")
-            .arg(device);
-    return QStringLiteral("%1 exists but you may not open it: join the group \"%2\" "
-                          "(sudo usermod -aG %2 $USER) and log in again.")
-        .arg(device, group);
+    const struct group* g = ::getgrgid(st.st_gid);
+    const QString group = g ? QString::fromLocal8Bit(g->gr_name) : QString();
+    // Joining the group helps only when the group may read and write the device and the
+    // owner's rights are not the ones that apply.
+    if (group.isEmpty() || group == QLatin1String("root") || st.st_uid == ::getuid()
+        || !(st.st_mode & S_IRGRP) || !(st.st_mode & S_IWGRP))
+        return text(333).arg(device);
+    // Joined the group since logging in: this session does not have it yet.
+    if (userListedInGroup(*g))
+        return text(335).arg(device, group);
+    return text(334).arg(device, group);
 }
 
 void BoardConnection::probePorts(QComboBox* comComboBox)

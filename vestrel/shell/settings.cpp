@@ -18,6 +18,18 @@ QString defaultMotFileName()
     return QStringLiteral("fw%0Ardenzo_TouchUnit.mot").arg(QDir::separator());
 }
 
+namespace {
+
+int& portForThisRun()
+{
+    static int port = -1;
+    return port;
+}
+
+} // namespace
+
+void setPortForThisRun(int port) { portForThisRun() = port; }
+
 void setApplicationIdentity()
 {
     QCoreApplication::setOrganizationName(QString::fromLatin1(organizationName));
@@ -28,6 +40,8 @@ void setApplicationIdentity()
 
 int readInt(const char* key, int fallback)
 {
+    if (portForThisRun() >= 0 && qstrcmp(key, com) == 0)
+        return portForThisRun();
     QSettings store;
     const QVariant v = store.value(QString::fromLatin1(key));
     if (!v.isValid())
@@ -50,6 +64,8 @@ QString readText(const char* key, const QString& fallback)
 
 void write(const char* key, const QVariant& value)
 {
+    if (qstrcmp(key, com) == 0)
+        portForThisRun() = -1;
     QSettings store;
     store.setValue(QString::fromLatin1(key), value);
 }

@@ -22,6 +22,9 @@ inline constexpr char defaultLanguage[] = "English";
 // Zero-based port number (0 = "COM1" .. 15 = "COM16"); -1 when none of those was picked.
 inline constexpr char com[] = "com";
 inline constexpr int defaultCom = 0;
+// A port given on the command line for this run: reading "com" gives it instead of the
+// stored value, which stays; writing "com" (the user picks a port) ends it. -1: none.
+void setPortForThisRun(int port);
 
 // Line speed in bit/s.
 inline constexpr char baudRate[] = "baudRate";

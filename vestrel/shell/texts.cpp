@@ -343,12 +343,12 @@ const char* const builtIn[470] = {
     "", // 327
     "", // 328
     "", // 329
-    "", // 330
-    "", // 331
-    "", // 332
-    "", // 333
-    "", // 334
-    "", // 335
+    "The folder %1 could not be prepared (%2). Parameter files, recordings and firmware images are proposed in %3.", // 330
+    "No language file was found in %1: the built-in English texts are used.", // 331
+    "The recording %1 does not exist.", // 332
+    "%1 exists but you may not open it: ask for read and write access to it.", // 333
+    "%1 exists but you may not open it: join the group \"%2\" (sudo usermod -aG %2 $USER) and log in again.", // 334
+    "%1 exists but you may not open it: you are in the group \"%2\" since your last log-in: log out and in again.", // 335
     "", // 336
     "", // 337
     "", // 338

@@ -9,8 +9,10 @@
 #include "parameters/parameterpages.h"
 #include "shell/boardnames.h"
 #include "shell/connection.h"
+#include "shell/folders.h"
 #include "shell/languagefile.h"
 #include "shell/programstate.h"
+#include "shell/qttranslation.h"
 #include "shell/settingskeys.h"
 #include "shell/texts.h"
 
@@ -521,7 +523,7 @@ void Vestrel::selectStoredSettings()
 void Vestrel::buildLanguageList()
 {
     languageComboBox->clear();
-    languageComboBox->addItems(languageNames(languageFolder()));
+    languageComboBox->addItems(availableLanguages());
     languageComboBox->setCurrentIndex(languageComboBox->findText(
         settings::readText(settings::language, QString::fromLatin1(settings::defaultLanguage)),
         Qt::MatchExactly | Qt::MatchCaseSensitive));
@@ -731,7 +733,8 @@ void Vestrel::writeProgramSettings(QString s)
         settings::write(settings::delay, s.toInt());
     } else if (from == languageComboBox) {
         settings::write(settings::language, s);
-        loadLanguageFile(languageFilePath(s)); // a failed load keeps the texts in use
+        loadLanguage(s); // a failed load keeps the texts in use
+        useQtTranslation(s);
         applyTexts();
         if (pagesBuilt_ && modelType != 0)
             applyParameterTexts(1);
@@ -860,6 +863,8 @@ void Vestrel::updateFWSlot() { firmwareUpdate_->updateFWSlot(); }
 void Vestrel::toggleRec(bool b) { recorder_->toggleRec(b); }
 void Vestrel::pulse() { recorder_->pulse(); }
 void Vestrel::showGraphicsSlot() { graphPage_->showGraphicsSlot(); }
+
+void Vestrel::openRecording(const QString& path) { graphPage_->openRecording(path); }
 void Vestrel::testhwinputSlot(short input, short val) { testPage_->testhwinputSlot(input, val); }
 void Vestrel::debugSlot(short index, short tripletta1, short tripletta2, short tripletta3)
 {

@@ -45,8 +45,11 @@ public:
     void checkAdminPassword(int& page);
     // Writes the current texts into the fixed widgets of the window.
     void applyTexts();
-    // Fills languageComboBox with the languages of the folder "lang".
+    // Fills languageComboBox with the languages of the folder "lang" (of the language
+    // folders, for an installed program).
     void buildLanguageList();
+    // Opens a recording in the graph viewer (a file given on the command line).
+    void openRecording(const QString& path);
 
     // Shell
     QWidget* mainWindow() override { return this; }

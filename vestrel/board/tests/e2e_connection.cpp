@@ -6,6 +6,7 @@
 #include "fakeshell.h"
 #include "shell/programstate.h"
 #include "shell/settingskeys.h"
+#include "shell/texts.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -247,8 +248,8 @@ private slots:
         locked.close();
         QVERIFY(locked.setPermissions(QFileDevice::Permissions()));
         const QString problem = portAccessProblem(locked.fileName());
-        QVERIFY(problem.contains(locked.fileName()));
-        QVERIFY(problem.contains(QStringLiteral("join the group")));
+        // The user owns it: joining a group would not help.
+        QCOMPARE(problem, vestrel::text(333).arg(locked.fileName()));
         QVERIFY(portAccessProblem(home.path() + QStringLiteral("/absent")).isEmpty());
     }
 };

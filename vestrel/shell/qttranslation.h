@@ -1,0 +1,23 @@
+// Qt's own texts (the buttons of message boxes, the file dialogs) in the language the
+// user picked: Qt's translation catalogue for that language, when it is installed.
+#pragma once
+
+#include <QLocale>
+#include <QString>
+
+#include <optional>
+
+namespace vestrel {
+
+// The language a language file's name stands for: its name in that language
+// ("Italiano", "Deutsch") or in English ("Italian"), ignoring case. Nothing for a name
+// no language has.
+std::optional<QLocale::Language> languageOfName(const QString& name);
+
+// Replaces Qt's catalogue in use by the one for `languageName` from `folder` (Qt's
+// translations folder when empty). Qt speaks English without one: English, a name of
+// no language, or a catalogue that is not installed remove the one in use. Returns
+// true when a catalogue was loaded.
+bool useQtTranslation(const QString& languageName, const QString& folder = QString());
+
+} // namespace vestrel
