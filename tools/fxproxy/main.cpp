@@ -40,14 +40,10 @@ namespace proxy = fxcomm::proxy;
 volatile std::sig_atomic_t stopping = 0;
 constexpr int kStalledRequestSeconds = 10;
 
-void onSignal(int)
-{
-    stopping = 1;
-}
+void onSignal(int) { stopping = 1; }
 
 void logLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void logLine(const char* format, ...)
-{
+void logLine(const char* format, ...) {
     char stamp[32];
     std::time_t now = std::time(nullptr);
     std::strftime(stamp, sizeof stamp, "%H:%M:%S", std::localtime(&now));
@@ -59,8 +55,7 @@ void logLine(const char* format, ...)
     std::fputc('\n', stderr);
 }
 
-bool sendAll(int fd, const std::vector<std::uint8_t>& data)
-{
+bool sendAll(int fd, const std::vector<std::uint8_t>& data) {
     std::size_t done = 0;
     while (done < data.size()) {
         ssize_t n = ::send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
@@ -76,8 +71,7 @@ bool sendAll(int fd, const std::vector<std::uint8_t>& data)
 // The machine's own serial ports.
 class SerialBackend : public fxproxy::PortBackend {
 public:
-    bool open(int port, std::int32_t baud, const Timeouts& timeouts) override
-    {
+    bool open(int port, std::int32_t baud, const Timeouts& timeouts) override {
         const bool ok = serial_.open(port, baud, timeouts) == 0;
         if (!ok)
             logLine("cannot open COM%d (%s)", port + 1, fxcomm::serialDevicePath(port).c_str());
@@ -89,8 +83,7 @@ public:
     // largest the library reads at once) that takes up to 16379 bytes, and never waits
     // longer than two seconds when the time-outs set no total limit.
     bool read(std::uint8_t* data, std::uint32_t max, std::uint32_t* got,
-        const Timeouts& timeouts) override
-    {
+              const Timeouts& timeouts) override {
         fxcomm::ReadPlan plan = fxcomm::planRead(timeouts, fxcomm::kMaxReadPerCall);
         if (!plan.immediate && plan.totalMs < 0)
             plan.totalMs = 2000;
@@ -105,18 +98,16 @@ struct Options {
     std::string listenAddress = "127.0.0.1";
     long tcpPort = proxy::kDefaultTcpPort;
     long idleSeconds = 60;
-    std::vector<fxproxy::AddressRange> allowed; // empty: loopback only
+    std::vector<fxproxy::AddressRange> allowed;  // empty: loopback only
 };
 
-std::int64_t nowMs()
-{
-    timespec t {};
+std::int64_t nowMs() {
+    timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
     return std::int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-std::string peerText(const sockaddr_in& peer)
-{
+std::string peerText(const sockaddr_in& peer) {
     char who[INET_ADDRSTRLEN] = "?";
     ::inet_ntop(AF_INET, &peer.sin_addr, who, sizeof who);
     return std::string(who) + ":" + std::to_string(ntohs(peer.sin_port));
@@ -125,10 +116,9 @@ std::string peerText(const sockaddr_in& peer)
 // Accepts the next waiting connection. A client outside the allowed addresses, or any
 // client while `busyWith` is being served, is closed at once; otherwise its socket is
 // returned and *who names it.
-int acceptClient(
-    int listener, const Options& options, const std::string* busyWith, std::string* who)
-{
-    sockaddr_in peer {};
+int acceptClient(int listener, const Options& options, const std::string* busyWith,
+                 std::string* who) {
+    sockaddr_in peer{};
     socklen_t peerLen = sizeof peer;
     const int fd = ::accept4(listener, reinterpret_cast<sockaddr*>(&peer), &peerLen, SOCK_CLOEXEC);
     if (fd < 0)
@@ -147,29 +137,27 @@ int acceptClient(
     return fd;
 }
 
-void turnAway(int listener, const Options& options, const std::string& busyWith)
-{
+void turnAway(int listener, const Options& options, const std::string& busyWith) {
     std::string who;
     acceptClient(listener, options, &busyWith, &who);
 }
 
 // Serves one client until it leaves, sends garbage, stalls or we are stopped. Clients
 // that connect meanwhile are turned away.
-void serve(int fd, const std::string& who, int listener, const Options& options)
-{
+void serve(int fd, const std::string& who, int listener, const Options& options) {
     int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     // A client that stops reading its answers must not hold the proxy either.
-    timeval sendLimit { kStalledRequestSeconds, 0 };
+    timeval sendLimit{kStalledRequestSeconds, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
     SerialBackend backend;
-    fxproxy::RequestServer server(
-        backend, [](const std::string& text) { logLine("%s", text.c_str()); });
+    fxproxy::RequestServer server(backend,
+                                  [](const std::string& text) { logLine("%s", text.c_str()); });
     std::vector<std::uint8_t> answers;
     std::uint8_t buf[16384];
     std::int64_t lastActive = nowMs(), requestSince = -1;
     while (!stopping) {
-        pollfd p[2] = { { fd, POLLIN, 0 }, { listener, POLLIN, 0 } };
+        pollfd p[2] = {{fd, POLLIN, 0}, {listener, POLLIN, 0}};
         const int r = ::poll(p, 2, 200);
         // A newcomer is turned away only after what the client sent has been seen: a
         // client that hangs up and connects again at once finds the proxy free.
@@ -183,7 +171,7 @@ void serve(int fd, const std::string& who, int listener, const Options& options)
         }
         if (now - lastActive >= options.idleSeconds * 1000) {
             logLine("nothing from %s for %ld s, closing the connection", who.c_str(),
-                options.idleSeconds);
+                    options.idleSeconds);
             return;
         }
         if (r <= 0 || !(p[0].revents & (POLLIN | POLLHUP | POLLERR))) {
@@ -218,11 +206,11 @@ void serve(int fd, const std::string& who, int listener, const Options& options)
     }
 }
 
-int usage(const char* error)
-{
+int usage(const char* error) {
     if (error)
         std::fprintf(stderr, "fxproxy: %s\n", error);
-    std::fprintf(stderr,
+    std::fprintf(
+        stderr,
         "usage: fxproxy [--listen ADDR] [--port N] [--idle-timeout S] [--allow ADDR[/BITS]]...\n"
         "  --listen ADDR       IPv4 address to listen on (default 127.0.0.1)\n"
         "  --port N            TCP port (default 1996; 0 picks a free one)\n"
@@ -234,10 +222,9 @@ int usage(const char* error)
     return error ? 2 : 0;
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -269,7 +256,7 @@ int main(int argc, char** argv)
     if (options.allowed.empty())
         options.allowed = fxproxy::loopbackOnly();
 
-    struct sigaction sa { };
+    struct sigaction sa {};
     sa.sa_handler = onSignal;
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
@@ -278,15 +265,15 @@ int main(int argc, char** argv)
     int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int one = 1;
     ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr {};
+    sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(std::uint16_t(options.tcpPort));
     if (::inet_pton(AF_INET, options.listenAddress.c_str(), &addr.sin_addr) != 1)
         return usage("bad listen address");
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0
-        || ::listen(listener, 16) != 0) {
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(listener, 16) != 0) {
         logLine("cannot listen on %s:%ld: %s", options.listenAddress.c_str(), options.tcpPort,
-            std::strerror(errno));
+                std::strerror(errno));
         return 1;
     }
     socklen_t len = sizeof addr;
@@ -294,10 +281,10 @@ int main(int argc, char** argv)
     std::printf("LISTENING %d\n", ntohs(addr.sin_port));
     std::fflush(stdout);
     logLine("listening on %s:%d, idle time-out %ld s", options.listenAddress.c_str(),
-        ntohs(addr.sin_port), options.idleSeconds);
+            ntohs(addr.sin_port), options.idleSeconds);
 
     while (!stopping) {
-        pollfd p { listener, POLLIN, 0 };
+        pollfd p{listener, POLLIN, 0};
         if (::poll(&p, 1, 200) <= 0)
             continue;
         std::string who;

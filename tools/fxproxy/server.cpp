@@ -13,36 +13,28 @@ namespace proxy = fxcomm::proxy;
 
 namespace {
 
-    std::uint32_t get32(const std::uint8_t* p)
-    {
-        return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16
-            | std::uint32_t(p[3]) << 24;
-    }
-
-    // Time-outs arrive widened to 32 bits; anything outside 16 bits is clamped.
-    std::int16_t narrow(std::uint32_t v)
-    {
-        const std::int32_t s = std::int32_t(v);
-        return std::int16_t(std::clamp<std::int32_t>(s, -32768, 32767));
-    }
-
-} // namespace
-
-RequestServer::RequestServer(PortBackend& backend, Log log)
-    : backend_(backend)
-    , log_(std::move(log))
-    , data_(proxy::kMaxRead)
-{
+std::uint32_t get32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
 }
 
-RequestServer::~RequestServer()
-{
+// Time-outs arrive widened to 32 bits; anything outside 16 bits is clamped.
+std::int16_t narrow(std::uint32_t v) {
+    const std::int32_t s = std::int32_t(v);
+    return std::int16_t(std::clamp<std::int32_t>(s, -32768, 32767));
+}
+
+}  // namespace
+
+RequestServer::RequestServer(PortBackend& backend, Log log)
+    : backend_(backend), log_(std::move(log)), data_(proxy::kMaxRead) {}
+
+RequestServer::~RequestServer() {
     if (port_ >= 0)
         backend_.close();
 }
 
-void RequestServer::log(const char* format, ...)
-{
+void RequestServer::log(const char* format, ...) {
     if (!log_)
         return;
     char text[256];
@@ -53,16 +45,15 @@ void RequestServer::log(const char* format, ...)
     log_(text);
 }
 
-bool RequestServer::receive(
-    const std::uint8_t* data, std::size_t len, std::vector<std::uint8_t>& answers)
-{
+bool RequestServer::receive(const std::uint8_t* data, std::size_t len,
+                            std::vector<std::uint8_t>& answers) {
     if (refused_)
         return false;
     pending_.insert(pending_.end(), data, data + len);
     std::size_t used = 0;
     for (;;) {
-        const long need
-            = proxy::expectedRequestLength(pending_.data() + used, pending_.size() - used);
+        const long need =
+            proxy::expectedRequestLength(pending_.data() + used, pending_.size() - used);
         if (need < 0) {
             log("unknown request byte 0x%02X or write count above %d, closing the connection",
                 pending_[used], proxy::kMaxWrite);
@@ -80,14 +71,13 @@ bool RequestServer::receive(
     return true;
 }
 
-std::vector<std::uint8_t> RequestServer::answer(const std::uint8_t* rq)
-{
+std::vector<std::uint8_t> RequestServer::answer(const std::uint8_t* rq) {
     const int port = rq[1];
     switch (rq[0]) {
     case proxy::OpOpen: {
         const std::int32_t baud = std::int32_t(get32(&rq[2]));
-        timeouts_ = fxcomm::Timeouts { narrow(get32(&rq[6])), narrow(get32(&rq[10])),
-            narrow(get32(&rq[14])) };
+        timeouts_ =
+            fxcomm::Timeouts{narrow(get32(&rq[6])), narrow(get32(&rq[10])), narrow(get32(&rq[14]))};
         if (port_ >= 0)
             backend_.close();
         port_ = -1;
@@ -107,14 +97,14 @@ std::vector<std::uint8_t> RequestServer::answer(const std::uint8_t* rq)
     }
     case proxy::OpRead: {
         std::uint32_t got = 0;
-        const bool ok = port == port_
-            && backend_.read(data_.data(), proxy::kMaxRead, &got, timeouts_)
-            && got <= std::uint32_t(proxy::kMaxRead);
+        const bool ok = port == port_ &&
+                        backend_.read(data_.data(), proxy::kMaxRead, &got, timeouts_) &&
+                        got <= std::uint32_t(proxy::kMaxRead);
         if (!ok)
             log("read from COM%d failed", port + 1);
         return proxy::readAnswer(port, ok, data_.data(), std::uint16_t(ok ? got : 0));
     }
-    default: // close
+    default:  // close
         if (port == port_) {
             backend_.close();
             port_ = -1;
@@ -124,29 +114,27 @@ std::vector<std::uint8_t> RequestServer::answer(const std::uint8_t* rq)
     }
 }
 
-std::optional<AddressRange> parseAddressRange(const std::string& text)
-{
+std::optional<AddressRange> parseAddressRange(const std::string& text) {
     const std::size_t slash = text.find('/');
     const std::string address = text.substr(0, slash);
     AddressRange range;
     if (slash != std::string::npos) {
         const std::string bits = text.substr(slash + 1);
-        if (bits.empty() || bits.size() > 2
-            || bits.find_first_not_of("0123456789") != std::string::npos)
+        if (bits.empty() || bits.size() > 2 ||
+            bits.find_first_not_of("0123456789") != std::string::npos)
             return std::nullopt;
         range.bits = std::atoi(bits.c_str());
         if (range.bits > 32)
             return std::nullopt;
     }
-    in_addr a {};
+    in_addr a{};
     if (::inet_pton(AF_INET, address.c_str(), &a) != 1)
         return std::nullopt;
     range.address = ntohl(a.s_addr);
     return range;
 }
 
-bool addressAllowed(const std::vector<AddressRange>& ranges, std::uint32_t address)
-{
+bool addressAllowed(const std::vector<AddressRange>& ranges, std::uint32_t address) {
     for (const AddressRange& r : ranges) {
         const std::uint32_t mask = r.bits == 0 ? 0 : ~std::uint32_t(0) << (32 - r.bits);
         if ((address & mask) == (r.address & mask))
@@ -155,9 +143,6 @@ bool addressAllowed(const std::vector<AddressRange>& ranges, std::uint32_t addre
     return false;
 }
 
-std::vector<AddressRange> loopbackOnly()
-{
-    return { AddressRange { 0x7F000000u, 8 } };
-}
+std::vector<AddressRange> loopbackOnly() { return {AddressRange{0x7F000000u, 8}}; }
 
-} // namespace fxproxy
+}  // namespace fxproxy

@@ -20,23 +20,21 @@ class FakePort : public fxproxy::PortBackend {
 public:
     std::string calls;
 
-    bool open(int port, std::int32_t baud, const fxcomm::Timeouts& t) override
-    {
-        calls += "o" + std::to_string(port) + "," + std::to_string(baud) + ","
-            + std::to_string(t.t1) + "," + std::to_string(t.t2) + "," + std::to_string(t.t3) + ";";
+    bool open(int port, std::int32_t baud, const fxcomm::Timeouts& t) override {
+        calls += "o" + std::to_string(port) + "," + std::to_string(baud) + "," +
+                 std::to_string(t.t1) + "," + std::to_string(t.t2) + "," + std::to_string(t.t3) +
+                 ";";
         return (port + baud) % 3 != 0;
     }
     void close() override { calls += "c;"; }
-    bool write(const std::uint8_t* data, int count) override
-    {
+    bool write(const std::uint8_t* data, int count) override {
         calls += "w" + std::to_string(count) + ";";
         last_ = count == 0 ? 0 : data[count - 1];
         lastCount_ = count;
         return count % 7 != 6;
     }
-    bool read(
-        std::uint8_t* data, std::uint32_t max, std::uint32_t* got, const fxcomm::Timeouts&) override
-    {
+    bool read(std::uint8_t* data, std::uint32_t max, std::uint32_t* got,
+              const fxcomm::Timeouts&) override {
         calls += "r;";
         const std::uint32_t n = last_ == 0xFF ? max : std::uint32_t(lastCount_) * 3 % (max + 1);
         for (std::uint32_t i = 0; i < n; ++i)
@@ -57,8 +55,7 @@ struct Run {
 };
 
 template <typename NextPiece>
-Run feed(const std::uint8_t* data, std::size_t size, NextPiece nextPiece)
-{
+Run feed(const std::uint8_t* data, std::size_t size, NextPiece nextPiece) {
     FakePort port;
     Run run;
     {
@@ -74,8 +71,7 @@ Run feed(const std::uint8_t* data, std::size_t size, NextPiece nextPiece)
 }
 
 // The answers must be a run of whole answers, each with a request byte and its length.
-void checkAnswers(const Bytes& a)
-{
+void checkAnswers(const Bytes& a) {
     std::size_t at = 0;
     while (at < a.size()) {
         std::size_t len = 0;
@@ -105,10 +101,9 @@ void checkAnswers(const Bytes& a)
     }
 }
 
-} // namespace
+}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1)
         return 0;
     std::uint32_t seed = data[0] * 2654435761u + 1;
@@ -122,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint32_t r = seed >> 16;
         return std::size_t(r % 4 == 0 ? r % 40000 : r % 24 + 1);
     });
-    for (const Run* other : { &bytewise, &pieces })
+    for (const Run* other : {&bytewise, &pieces})
         if (other->answers != whole.answers || other->ok != whole.ok || other->calls != whole.calls)
             std::abort();
     return 0;

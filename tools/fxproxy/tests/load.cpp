@@ -60,12 +60,11 @@ constexpr int kRunLimitSeconds = 240;
 // or a few above where it started.
 constexpr long kRssToleranceKb = 512;
 
-std::atomic<bool> stopAll { false };
-std::atomic<int> connections { 0 }; // every connection made to the proxy, by anybody
+std::atomic<bool> stopAll{false};
+std::atomic<int> connections{0};  // every connection made to the proxy, by anybody
 int proxyPort = 0;
 
-double msSince(Clock::time_point t)
-{
+double msSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
@@ -75,8 +74,7 @@ struct ProxyProcess {
     pid_t pid = -1;
     std::string logPath;
 
-    bool start(const std::string& binDir)
-    {
+    bool start(const std::string& binDir) {
         char logTemplate[] = "/tmp/fxproxy-load-log-XXXXXX";
         const int logFd = ::mkstemp(logTemplate);
         logPath = logTemplate;
@@ -84,8 +82,8 @@ struct ProxyProcess {
         if (logFd < 0 || ::pipe2(out, O_CLOEXEC) != 0)
             return false;
         const std::string program = binDir + "/fxproxy";
-        std::vector<std::string> args { program, "--port", "0", "--idle-timeout",
-            std::to_string(kIdleSeconds) };
+        std::vector<std::string> args{program, "--port", "0", "--idle-timeout",
+                                      std::to_string(kIdleSeconds)};
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());
@@ -94,15 +92,15 @@ struct ProxyProcess {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         posix_spawn_file_actions_adddup2(&actions, logFd, STDERR_FILENO);
-        const bool spawned
-            = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0;
+        const bool spawned =
+            posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0;
         posix_spawn_file_actions_destroy(&actions);
         ::close(out[1]);
         ::close(logFd);
         std::string line;
         const auto end = Clock::now() + std::chrono::seconds(10);
         while (spawned && Clock::now() < end && line.find('\n') == std::string::npos) {
-            pollfd p { out[0], POLLIN, 0 };
+            pollfd p{out[0], POLLIN, 0};
             if (::poll(&p, 1, 100) <= 0)
                 continue;
             char buf[128];
@@ -117,8 +115,7 @@ struct ProxyProcess {
         proxyPort = std::atoi(line.c_str() + 10);
         return proxyPort > 0;
     }
-    int stop()
-    {
+    int stop() {
         if (pid <= 0)
             return -1;
         ::kill(pid, SIGTERM);
@@ -127,8 +124,7 @@ struct ProxyProcess {
         pid = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    int openDescriptors() const
-    {
+    int openDescriptors() const {
         const std::string dir = "/proc/" + std::to_string(pid) + "/fd";
         DIR* d = ::opendir(dir.c_str());
         if (!d)
@@ -140,8 +136,7 @@ struct ProxyProcess {
         ::closedir(d);
         return n;
     }
-    long residentKb() const
-    {
+    long residentKb() const {
         std::ifstream f("/proc/" + std::to_string(pid) + "/status");
         std::string key;
         while (f >> key) {
@@ -154,8 +149,7 @@ struct ProxyProcess {
         }
         return -1;
     }
-    int logCount(const std::string& text) const
-    {
+    int logCount(const std::string& text) const {
         std::ifstream f(logPath);
         std::string line;
         int n = 0;
@@ -173,22 +167,21 @@ struct EchoDevice {
     std::string path;
     std::thread thread;
 
-    bool start()
-    {
+    bool start() {
         master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
             return false;
         path = ::ptsname(master);
         // Kept open so the line never hangs up between two opens of the proxy.
         slave = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        termios t {};
+        termios t{};
         ::tcgetattr(slave, &t);
         ::cfmakeraw(&t);
         ::tcsetattr(slave, TCSANOW, &t);
         thread = std::thread([this] {
             std::uint8_t buf[4096];
             while (!stopAll) {
-                pollfd p { master, POLLIN, 0 };
+                pollfd p{master, POLLIN, 0};
                 if (::poll(&p, 1, 50) <= 0)
                     continue;
                 const ssize_t n = ::read(master, buf, sizeof buf);
@@ -198,8 +191,7 @@ struct EchoDevice {
         });
         return true;
     }
-    ~EchoDevice()
-    {
+    ~EchoDevice() {
         if (thread.joinable())
             thread.join();
         ::close(slave);
@@ -209,11 +201,10 @@ struct EchoDevice {
 
 // ---- clients ------------------------------------------------------------------------
 
-int connectToProxy()
-{
+int connectToProxy() {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ++connections;
-    sockaddr_in sa {};
+    sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(std::uint16_t(proxyPort));
     sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -226,18 +217,14 @@ int connectToProxy()
     return fd;
 }
 
-void sendBytes(int fd, const Bytes& b)
-{
-    ::send(fd, b.data(), b.size(), MSG_NOSIGNAL);
-}
+void sendBytes(int fd, const Bytes& b) { ::send(fd, b.data(), b.size(), MSG_NOSIGNAL); }
 
 // Exactly `count` bytes, or fewer when the proxy hangs up or waitMs passes.
-Bytes receive(int fd, std::size_t count, int waitMs = 5000)
-{
+Bytes receive(int fd, std::size_t count, int waitMs = 5000) {
     Bytes got;
     const auto end = Clock::now() + std::chrono::milliseconds(waitMs);
     while (got.size() < count && Clock::now() < end) {
-        pollfd p { fd, POLLIN, 0 };
+        pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, 20) <= 0)
             continue;
         std::uint8_t b[4096];
@@ -250,8 +237,7 @@ Bytes receive(int fd, std::size_t count, int waitMs = 5000)
 }
 
 // A whole read answer: header, then the data count it announces.
-Bytes receiveReadAnswer(int fd)
-{
+Bytes receiveReadAnswer(int fd) {
     Bytes a = receive(fd, 5);
     if (a.size() == 5) {
         const Bytes data = receive(fd, std::size_t(a[3] | a[4] << 8));
@@ -265,20 +251,18 @@ struct GoodClient {
     std::vector<double> writeMs, exchangeMs;
     std::string firstWrong;
 
-    void fault(const std::string& what)
-    {
+    void fault(const std::string& what) {
         ++wrong;
         if (firstWrong.empty())
             firstWrong = what;
     }
 
     // One connection: false when the proxy turned it away before answering anything.
-    bool session(std::mt19937& rng)
-    {
+    bool session(std::mt19937& rng) {
         const int fd = connectToProxy();
         if (fd < 0)
             return false;
-        sendBytes(fd, proxy::openRequest(0, 19200, fxcomm::Timeouts { 300, 0, 5 }));
+        sendBytes(fd, proxy::openRequest(0, 19200, fxcomm::Timeouts{300, 0, 5}));
         const Bytes opened = receive(fd, 3);
         if (opened.empty()) {
             ::close(fd);
@@ -313,8 +297,8 @@ struct GoodClient {
                 echo.insert(echo.end(), a.begin() + 5, a.begin() + 5 + count);
             }
             if (echo != line) {
-                fault("echo " + std::to_string(i) + ": " + std::to_string(echo.size())
-                    + " bytes back of " + std::to_string(line.size()));
+                fault("echo " + std::to_string(i) + ": " + std::to_string(echo.size()) +
+                      " bytes back of " + std::to_string(line.size()));
                 break;
             }
             exchangeMs.push_back(msSince(t0));
@@ -327,8 +311,7 @@ struct GoodClient {
         return true;
     }
 
-    void run()
-    {
+    void run() {
         std::mt19937 rng(7);
         while (!stopAll) {
             if (!session(rng))
@@ -344,8 +327,7 @@ enum class Bad { Churn, Random, HalfRequest, StalledRequest, VanishingReader, Id
 
 // A connection the proxy serves: a harmless request (closing a port that does not
 // exist) first shows whether it was turned away; up to `attempts` tries.
-int servedConnection(int attempts)
-{
+int servedConnection(int attempts) {
     for (int i = 0; i < attempts && !stopAll; ++i) {
         const int fd = connectToProxy();
         if (fd < 0)
@@ -359,8 +341,7 @@ int servedConnection(int attempts)
     return -1;
 }
 
-void misbehave(Bad kind, std::mt19937& rng)
-{
+void misbehave(Bad kind, std::mt19937& rng) {
     // Plain churn takes its chance; the others wait for their turn to do harm.
     const int fd = kind == Bad::Churn ? connectToProxy() : servedConnection(500);
     if (fd < 0)
@@ -376,8 +357,8 @@ void misbehave(Bad kind, std::mt19937& rng)
         Bytes junk(std::size_t(rng() % 64 + 1));
         for (auto& b : junk)
             b = std::uint8_t(rng());
-        junk[0] = std::uint8_t(4 + rng() % 252); // never a request of port 1
-        if (rng() % 2) { // after a valid request for a port that does not exist
+        junk[0] = std::uint8_t(4 + rng() % 252);  // never a request of port 1
+        if (rng() % 2) {  // after a valid request for a port that does not exist
             Bytes open = proxy::openRequest(int(5 + rng() % 11), 19200, {});
             junk.insert(junk.begin(), open.begin(), open.end());
         }
@@ -387,22 +368,22 @@ void misbehave(Bad kind, std::mt19937& rng)
     }
     case Bad::HalfRequest: {
         const Bytes whole = rng() % 2 ? proxy::openRequest(0, 19200, {})
-                                      : Bytes { proxy::OpWrite, 0, 0xE8, 0x03, 'a', 'b', 'c' };
+                                      : Bytes{proxy::OpWrite, 0, 0xE8, 0x03, 'a', 'b', 'c'};
         sendBytes(fd, Bytes(whole.begin(), whole.begin() + long(1 + rng() % (whole.size() - 1))));
         std::this_thread::sleep_for(std::chrono::milliseconds(rng() % 20));
         break;
     }
     case Bad::StalledRequest:
         // Stops in the middle of a request and stays until the proxy gives it up.
-        sendBytes(fd, Bytes { proxy::OpWrite, 0, 0x10, 0x00, 'x' });
+        sendBytes(fd, Bytes{proxy::OpWrite, 0, 0x10, 0x00, 'x'});
         receive(fd, 1, (kIdleSeconds + 15) * 1000);
         break;
     case Bad::VanishingReader: {
-        sendBytes(fd, proxy::openRequest(0, 19200, fxcomm::Timeouts { 100, 0, 0 }));
+        sendBytes(fd, proxy::openRequest(0, 19200, fxcomm::Timeouts{100, 0, 0}));
         if (receive(fd, 3, 500).size() == 3)
             sendBytes(fd, proxy::readRequest(0));
-        if (rng() % 2) { // and sometimes a reset instead of an orderly close
-            linger hard { 1, 0 };
+        if (rng() % 2) {  // and sometimes a reset instead of an orderly close
+            linger hard{1, 0};
             ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
         }
         break;
@@ -422,8 +403,8 @@ void misbehave(Bad kind, std::mt19937& rng)
         // Until the proxy hangs up: a send then fails with something else than "full".
         const auto end = Clock::now() + std::chrono::seconds(40);
         while (!stopAll && Clock::now() < end) {
-            if (::send(fd, burst.data(), burst.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0
-                && errno != EAGAIN)
+            if (::send(fd, burst.data(), burst.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 &&
+                errno != EAGAIN)
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -433,18 +414,16 @@ void misbehave(Bad kind, std::mt19937& rng)
     ::close(fd);
 }
 
-double percentile(std::vector<double> v, double p)
-{
+double percentile(std::vector<double> v, double p) {
     if (v.empty())
         return 0;
     std::sort(v.begin(), v.end());
     return v[std::min(v.size() - 1, std::size_t(p * double(v.size() - 1) + 0.5))];
 }
 
-} // namespace
+}  // namespace
 
-int main()
-{
+int main() {
     std::signal(SIGPIPE, SIG_IGN);
     const char* binDir = std::getenv("VESTREL_BIN_DIR");
     EchoDevice device;
@@ -484,8 +463,8 @@ int main()
     plan.push_back(Bad::Flood);
     std::mt19937 shuffleRng(3);
     std::shuffle(plan.begin(), plan.end(), shuffleRng);
-    std::atomic<std::size_t> next { 0 };
-    std::atomic<int> made { 0 };
+    std::atomic<std::size_t> next{0};
+    std::atomic<int> made{0};
     std::vector<std::thread> bad;
     for (int t = 0; t < 2; ++t)
         bad.emplace_back([&, t] {
@@ -520,21 +499,25 @@ int main()
     const int floodDrops = server.logCount("gone while answering");
     const int stopped = server.stop();
 
-    std::printf("fxproxy under load: %d connections in %.1f s, %.0f connections/s; "
-                "%d misbehaving clients\n",
+    std::printf(
+        "fxproxy under load: %d connections in %.1f s, %.0f connections/s; "
+        "%d misbehaving clients\n",
         connections.load(), badSeconds, connections.load() / badSeconds, made.load());
-    std::printf("fxproxy turned away %d while busy, dropped %d for a byte that is no request, "
-                "%d for sending nothing, %d gone before their answer (vanished or flooding)\n",
+    std::printf(
+        "fxproxy turned away %d while busy, dropped %d for a byte that is no request, "
+        "%d for sending nothing, %d gone before their answer (vanished or flooding)\n",
         turnedAway, badDrops, stallDrops, floodDrops);
-    std::printf("good client: %d rounds served, %d connections turned away, %d exchanges, "
-                "%d wrong answers\n",
+    std::printf(
+        "good client: %d rounds served, %d connections turned away, %d exchanges, "
+        "%d wrong answers\n",
         good.sessions, good.refused, good.exchanges, good.wrong);
     std::printf("good client round trip, write request: median %.2f ms, p99 %.2f ms\n",
-        percentile(good.writeMs, 0.5), percentile(good.writeMs, 0.99));
+                percentile(good.writeMs, 0.5), percentile(good.writeMs, 0.99));
     std::printf("good client round trip, write + echo read back: median %.2f ms, p99 %.2f ms\n",
-        percentile(good.exchangeMs, 0.5), percentile(good.exchangeMs, 0.99));
-    std::printf("fxproxy descriptors %d -> %d, resident memory %ld kB -> %ld kB "
-                "(tolerance %ld kB)\n",
+                percentile(good.exchangeMs, 0.5), percentile(good.exchangeMs, 0.99));
+    std::printf(
+        "fxproxy descriptors %d -> %d, resident memory %ld kB -> %ld kB "
+        "(tolerance %ld kB)\n",
         fdsBefore, fdsAfter, rssBefore, rssAfter, kRssToleranceKb);
 
     bool ok = true;
@@ -545,8 +528,8 @@ int main()
     if (!intime)
         fail("the run did not finish within " + std::to_string(kRunLimitSeconds) + " s");
     if (good.wrong > 0)
-        fail(std::to_string(good.wrong)
-            + " wrong answers to the good client, first: " + good.firstWrong);
+        fail(std::to_string(good.wrong) +
+             " wrong answers to the good client, first: " + good.firstWrong);
     if (good.sessions < 2 || good.exchanges == 0)
         fail("the good client was hardly ever served");
     if (fdsAfter != fdsBefore)
