@@ -52,8 +52,8 @@ fi
 if [ "${VESTREL_QUICK:-0}" != 1 ]; then
   # The polling thread and the GUI thread share the port lock and the status values:
   # the tests that run both threads against the simulated board, under ThreadSanitizer.
-  # Only their targets are built (about 10 minutes on two cores from an empty cache,
-  # 2-3 minutes of tests).
+  # Only their targets are built: about 16 minutes on two busy cores from an empty
+  # compiler cache (much less from a warm one), then about 2.5 minutes of tests.
   echo "== thread sanitizer build (polling thread, status, end to end)"
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESTREL_TSAN=ON \
         -DVESTREL_BENCH=OFF >/dev/null
@@ -63,7 +63,9 @@ if [ "${VESTREL_QUICK:-0}" != 1 ]; then
   cmake --build build-tsan -j "$jobs" --target $(existing_targets build-tsan "${tsan_targets[@]}")
   echo "== thread sanitizer tests"
   tsan_tests='^(PollingThread\.|vestrel_board_e2e_|monitor_page_test$|monitor_e2e_test$|e2e_navigation$|hwtest_page_e2e_test$|parameters_board_test\.)'
-  (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp" \
+  # die_after_fork=0: the tests start stove-sim through QProcess, whose child only
+  # calls exec after the fork.
+  (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 suppressions=$root/scripts/tsan.supp" \
      ctest -j "$jobs" -R "$tsan_tests" --output-on-failure --timeout 900) || status=1
 fi
 
