@@ -2,7 +2,8 @@
 # Installs what is missing, builds, and runs every test:
 #   1. the normal build: unit, component and end-to-end tests (ctest, two at a time);
 #   2. an AddressSanitizer + UndefinedBehaviorSanitizer build: the unit and library tests;
-#   3. a libFuzzer build (clang): every fuzz target, briefly, on its committed seeds.
+#   3. a libFuzzer build (clang): every fuzz target, briefly, on its committed seeds;
+#   4. a ThreadSanitizer build: the polling-thread, status page and end-to-end tests.
 # Set VESTREL_QUICK=1 to run only stage 1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -54,6 +55,26 @@ if [ "${VESTREL_QUICK:-0}" != 1 ]; then
   cmake --build build-fuzz -j "$jobs" --target vestrel_fuzz_targets
   echo "== fuzz targets (short runs on the seed corpus)"
   (cd build-fuzz && ctest -j "$jobs" -L fuzz --output-on-failure) || status=1
+fi
+
+if [ "${VESTREL_QUICK:-0}" != 1 ]; then
+  # The polling thread and the GUI thread share the port lock and the status values:
+  # the tests that run both threads against the simulated board, under ThreadSanitizer.
+  # Only their targets are built: about 16 minutes on two busy cores from an empty
+  # compiler cache (much less from a warm one), then about 2.5 minutes of tests.
+  echo "== thread sanitizer build (polling thread, status, end to end)"
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESTREL_TSAN=ON \
+        -DVESTREL_BENCH=OFF >/dev/null
+  tsan_targets=(vestrel_board_tests vestrel_board_e2e_polling vestrel_board_e2e_connection
+                monitor_page_test monitor_e2e_test e2e_navigation hwtest_page_e2e_test
+                parameters_board_test stove-sim)
+  cmake --build build-tsan -j "$jobs" --target $(existing_targets build-tsan "${tsan_targets[@]}")
+  echo "== thread sanitizer tests"
+  tsan_tests='^(PollingThread\.|vestrel_board_e2e_|monitor_page_test$|monitor_e2e_test$|e2e_navigation$|hwtest_page_e2e_test$|parameters_board_test\.)'
+  # die_after_fork=0: the tests start stove-sim through QProcess, whose child only
+  # calls exec after the fork.
+  (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 suppressions=$root/scripts/tsan.supp" \
+     ctest -j "$jobs" -R "$tsan_tests" --output-on-failure --timeout 900) || status=1
 fi
 
 exit $status

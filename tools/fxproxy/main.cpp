@@ -1,13 +1,17 @@
 // fxproxy: the remote proxy server. Listens on TCP (port 1996 by default), serves one
 // client at a time and relays its open, write, read and close requests to the local
-// serial port of the number given in each request.
+// serial port of the number given in each request. Clients outside the allowed
+// addresses (loopback only unless --allow says otherwise), and any client that
+// connects while another is served, are closed at once; a client that sends nothing
+// for the idle time-out is dropped.
 //
-//   fxproxy [--listen ADDR] [--port N]
+//   fxproxy [--listen ADDR] [--port N] [--idle-timeout S] [--allow ADDR[/BITS]]...
 //
 // The first line on standard output is "LISTENING <port>" once it accepts clients;
 // every connection and request outcome is logged on standard error.
 #include "proxy_protocol.h"
 #include "serial_port.h"
+#include "server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -18,8 +22,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdarg>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,17 +55,6 @@ void logLine(const char* format, ...) {
     std::fputc('\n', stderr);
 }
 
-std::uint32_t get32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
-}
-
-// Time-outs arrive widened to 32 bits; anything outside 16 bits is clamped.
-std::int16_t narrow(std::uint32_t v) {
-    const std::int32_t s = std::int32_t(v);
-    return std::int16_t(std::clamp<std::int32_t>(s, -32768, 32767));
-}
-
 bool sendAll(int fd, const std::vector<std::uint8_t>& data) {
     std::size_t done = 0;
     while (done < data.size()) {
@@ -75,148 +68,195 @@ bool sendAll(int fd, const std::vector<std::uint8_t>& data) {
     return true;
 }
 
-// One client's session: its port (at most one open at a time) and its requests.
-class Session {
+// The machine's own serial ports.
+class SerialBackend : public fxproxy::PortBackend {
 public:
-    explicit Session(int fd) : fd_(fd) {}
-    ~Session() { serial_.close(); }
-
-    // Serves requests until the client leaves, sends garbage or we are stopped.
-    void run() {
-        std::vector<std::uint8_t> pending;
-        std::uint8_t buf[16384];
-        std::time_t lastBytes = std::time(nullptr);
-        while (!stopping) {
-            long need = proxy::expectedRequestLength(pending.data(), pending.size());
-            if (need < 0) {
-                logLine("unknown request byte 0x%02X, closing the connection", pending[0]);
-                return;
-            }
-            if (need > 0 && pending.size() >= std::size_t(need)) {
-                std::vector<std::uint8_t> request(pending.begin(), pending.begin() + need);
-                pending.erase(pending.begin(), pending.begin() + need);
-                if (!sendAll(fd_, answer(request))) {
-                    logLine("client gone while answering");
-                    return;
-                }
-                continue;
-            }
-            pollfd p{fd_, POLLIN, 0};
-            int r = ::poll(&p, 1, 200);
-            // A client that stops in the middle of a request would hold the proxy
-            // from everybody else: give it up after a while.
-            if (!pending.empty() && std::time(nullptr) - lastBytes > kStalledRequestSeconds) {
-                logLine("incomplete request for %d s, closing the connection",
-                        kStalledRequestSeconds);
-                return;
-            }
-            if (r <= 0)
-                continue;
-            ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                logLine("client disconnected");
-                return;
-            }
-            pending.insert(pending.end(), buf, buf + n);
-            lastBytes = std::time(nullptr);
-        }
+    bool open(int port, std::int32_t baud, const Timeouts& timeouts) override {
+        const bool ok = serial_.open(port, baud, timeouts) == 0;
+        if (!ok)
+            logLine("cannot open COM%d (%s)", port + 1, fxcomm::serialDevicePath(port).c_str());
+        return ok;
+    }
+    void close() override { serial_.close(); }
+    bool write(const std::uint8_t* data, int count) override { return serial_.write(data, count); }
+    // A read request carries no count: it is served like a local read of 255 bytes (the
+    // largest the library reads at once) that takes up to 16379 bytes, and never waits
+    // longer than two seconds when the time-outs set no total limit.
+    bool read(std::uint8_t* data, std::uint32_t max, std::uint32_t* got,
+              const Timeouts& timeouts) override {
+        fxcomm::ReadPlan plan = fxcomm::planRead(timeouts, fxcomm::kMaxReadPerCall);
+        if (!plan.immediate && plan.totalMs < 0)
+            plan.totalMs = 2000;
+        return serial_.readWithPlan(data, int(max), got, plan);
     }
 
 private:
-    std::vector<std::uint8_t> answer(const std::vector<std::uint8_t>& rq) {
-        const int port = rq[1];
-        switch (rq[0]) {
-        case proxy::OpOpen: {
-            const std::int32_t baud = std::int32_t(get32(&rq[2]));
-            timeouts_ = Timeouts{narrow(get32(&rq[6])), narrow(get32(&rq[10])),
-                                 narrow(get32(&rq[14]))};
-            serial_.close();
-            port_ = -1;
-            const int r = port < fxcomm::kPortCount ? serial_.open(port, baud, timeouts_) : -1;
-            logLine("open COM%d (%s) at %d baud, T1=%d T2=%d T3=%d: %s", port + 1,
-                    fxcomm::serialDevicePath(port).c_str(), int(baud), timeouts_.t1,
-                    timeouts_.t2, timeouts_.t3, r == 0 ? "ok" : "failed");
-            if (r == 0)
-                port_ = port;
-            return proxy::openAnswer(port, r == 0);
-        }
-        case proxy::OpWrite: {
-            const int count = rq[2] | rq[3] << 8;
-            const bool ok = port == port_ && count > 0 && serial_.write(&rq[4], count);
-            if (!ok && count > 0)
-                logLine("write of %d bytes to COM%d failed", count, port + 1);
-            return proxy::writeAnswer(port, port == port_, std::uint16_t(ok ? count : 0));
-        }
-        case proxy::OpRead: {
-            std::uint32_t got = 0;
-            bool ok = port == port_ &&
-                      serial_.readWithPlan(data_, proxy::kMaxRead, &got, readPlan());
-            if (!ok)
-                logLine("read from COM%d failed", port + 1);
-            return proxy::readAnswer(port, ok, data_, std::uint16_t(ok ? got : 0));
-        }
-        default:  // close
-            if (port == port_) {
-                serial_.close();
-                port_ = -1;
-                logLine("closed COM%d", port + 1);
-            }
-            return proxy::closeAnswer(port);
-        }
-    }
-
-    // A read request carries no count: it is served like a local read of 255 bytes
-    // (the largest the library reads at once) that takes up to 16379 bytes, and never
-    // waits longer than two seconds when the time-outs set no total limit.
-    fxcomm::ReadPlan readPlan() const {
-        fxcomm::ReadPlan plan = fxcomm::planRead(timeouts_, fxcomm::kMaxReadPerCall);
-        if (!plan.immediate && plan.totalMs < 0)
-            plan.totalMs = 2000;
-        return plan;
-    }
-
-    int fd_;
-    int port_ = -1;
     SerialPort serial_;
-    Timeouts timeouts_;
-    std::uint8_t data_[proxy::kMaxRead];
 };
+
+struct Options {
+    std::string listenAddress = "127.0.0.1";
+    long tcpPort = proxy::kDefaultTcpPort;
+    long idleSeconds = 60;
+    std::vector<fxproxy::AddressRange> allowed;  // empty: loopback only
+};
+
+std::int64_t nowMs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return std::int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+std::string peerText(const sockaddr_in& peer) {
+    char who[INET_ADDRSTRLEN] = "?";
+    ::inet_ntop(AF_INET, &peer.sin_addr, who, sizeof who);
+    return std::string(who) + ":" + std::to_string(ntohs(peer.sin_port));
+}
+
+// Accepts the next waiting connection. A client outside the allowed addresses, or any
+// client while `busyWith` is being served, is closed at once; otherwise its socket is
+// returned and *who names it.
+int acceptClient(int listener, const Options& options, const std::string* busyWith,
+                 std::string* who) {
+    sockaddr_in peer{};
+    socklen_t peerLen = sizeof peer;
+    const int fd = ::accept4(listener, reinterpret_cast<sockaddr*>(&peer), &peerLen, SOCK_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    *who = peerText(peer);
+    if (!fxproxy::addressAllowed(options.allowed, ntohl(peer.sin_addr.s_addr))) {
+        logLine("refused %s: not an allowed address", who->c_str());
+        ::close(fd);
+        return -1;
+    }
+    if (busyWith) {
+        logLine("refused %s: busy serving %s", who->c_str(), busyWith->c_str());
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void turnAway(int listener, const Options& options, const std::string& busyWith) {
+    std::string who;
+    acceptClient(listener, options, &busyWith, &who);
+}
+
+// Serves one client until it leaves, sends garbage, stalls or we are stopped. Clients
+// that connect meanwhile are turned away.
+void serve(int fd, const std::string& who, int listener, const Options& options) {
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    // A client that stops reading its answers must not hold the proxy either.
+    timeval sendLimit{kStalledRequestSeconds, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
+    SerialBackend backend;
+    fxproxy::RequestServer server(backend,
+                                  [](const std::string& text) { logLine("%s", text.c_str()); });
+    std::vector<std::uint8_t> answers;
+    std::uint8_t buf[16384];
+    std::int64_t lastActive = nowMs(), requestSince = -1;
+    while (!stopping) {
+        pollfd p[2] = {{fd, POLLIN, 0}, {listener, POLLIN, 0}};
+        const int r = ::poll(p, 2, 200);
+        // A newcomer is turned away only after what the client sent has been seen: a
+        // client that hangs up and connects again at once finds the proxy free.
+        const bool newcomer = r > 0 && (p[1].revents & POLLIN);
+        const std::int64_t now = nowMs();
+        // A client that sends nothing, or keeps a request unfinished, would hold the
+        // proxy from everybody else: give it up after a while.
+        if (requestSince >= 0 && now - requestSince > kStalledRequestSeconds * 1000) {
+            logLine("incomplete request for %d s, closing the connection", kStalledRequestSeconds);
+            return;
+        }
+        if (now - lastActive >= options.idleSeconds * 1000) {
+            logLine("nothing from %s for %ld s, closing the connection", who.c_str(),
+                    options.idleSeconds);
+            return;
+        }
+        if (r <= 0 || !(p[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+            if (newcomer)
+                turnAway(listener, options, who);
+            continue;
+        }
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            logLine("client disconnected");
+            return;
+        }
+        const std::int64_t received = nowMs();
+        answers.clear();
+        const bool more = server.receive(buf, std::size_t(n), answers);
+        if (!answers.empty() && !sendAll(fd, answers)) {
+            logLine("client gone while answering");
+            return;
+        }
+        if (!more)
+            return;
+        // A request that began in these bytes is timed from their arrival.
+        if (!server.midRequest())
+            requestSince = -1;
+        else if (requestSince < 0 || !answers.empty())
+            requestSince = received;
+        lastActive = nowMs();
+        if (newcomer)
+            turnAway(listener, options, who);
+    }
+}
 
 int usage(const char* error) {
     if (error)
         std::fprintf(stderr, "fxproxy: %s\n", error);
-    std::fprintf(stderr, "usage: fxproxy [--listen ADDR] [--port N]\n"
-                         "  --listen ADDR  IPv4 address to listen on (default 127.0.0.1)\n"
-                         "  --port N       TCP port (default 1996; 0 picks a free one)\n");
+    std::fprintf(
+        stderr,
+        "usage: fxproxy [--listen ADDR] [--port N] [--idle-timeout S] [--allow ADDR[/BITS]]...\n"
+        "  --listen ADDR       IPv4 address to listen on (default 127.0.0.1)\n"
+        "  --port N            TCP port (default 1996; 0 picks a free one)\n"
+        "  --idle-timeout S    drop a client that sends nothing for S seconds (default 60)\n"
+        "  --allow ADDR[/BITS] serve clients from these addresses (repeatable;\n"
+        "                      default: loopback 127.0.0.0/8 only)\n"
+        "The protocol has no authentication and no encryption: reach a remote\n"
+        "proxy through an SSH tunnel rather than opening it to a network.\n");
     return error ? 2 : 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string listenAddress = "127.0.0.1";
-    long tcpPort = proxy::kDefaultTcpPort;
+    Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h")
             return usage(nullptr);
         if (i + 1 >= argc)
             return usage(("missing value for " + arg).c_str());
+        const std::string value = argv[++i];
+        char* end = nullptr;
         if (arg == "--listen") {
-            listenAddress = argv[++i];
+            options.listenAddress = value;
         } else if (arg == "--port") {
-            char* end = nullptr;
-            tcpPort = std::strtol(argv[++i], &end, 10);
-            if (*end || tcpPort < 0 || tcpPort > 65535)
+            options.tcpPort = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end || options.tcpPort < 0 || options.tcpPort > 65535)
                 return usage("bad port");
+        } else if (arg == "--idle-timeout") {
+            options.idleSeconds = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end || options.idleSeconds < 1 || options.idleSeconds > 86400)
+                return usage("bad idle time-out (1 to 86400 seconds)");
+        } else if (arg == "--allow") {
+            const auto range = fxproxy::parseAddressRange(value);
+            if (!range)
+                return usage(("bad address " + value).c_str());
+            options.allowed.push_back(*range);
         } else {
             return usage(("unknown option " + arg).c_str());
         }
     }
+    if (options.allowed.empty())
+        options.allowed = fxproxy::loopbackOnly();
 
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = onSignal;
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
@@ -227,12 +267,12 @@ int main(int argc, char** argv) {
     ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
-    addr.sin_port = htons(std::uint16_t(tcpPort));
-    if (::inet_pton(AF_INET, listenAddress.c_str(), &addr.sin_addr) != 1)
+    addr.sin_port = htons(std::uint16_t(options.tcpPort));
+    if (::inet_pton(AF_INET, options.listenAddress.c_str(), &addr.sin_addr) != 1)
         return usage("bad listen address");
     if (::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::listen(listener, 4) != 0) {
-        logLine("cannot listen on %s:%ld: %s", listenAddress.c_str(), tcpPort,
+        ::listen(listener, 16) != 0) {
+        logLine("cannot listen on %s:%ld: %s", options.listenAddress.c_str(), options.tcpPort,
                 std::strerror(errno));
         return 1;
     }
@@ -240,27 +280,21 @@ int main(int argc, char** argv) {
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
     std::printf("LISTENING %d\n", ntohs(addr.sin_port));
     std::fflush(stdout);
-    logLine("listening on %s:%d", listenAddress.c_str(), ntohs(addr.sin_port));
+    logLine("listening on %s:%d, idle time-out %ld s", options.listenAddress.c_str(),
+            ntohs(addr.sin_port), options.idleSeconds);
 
     while (!stopping) {
         pollfd p{listener, POLLIN, 0};
         if (::poll(&p, 1, 200) <= 0)
             continue;
-        sockaddr_in peer{};
-        socklen_t peerLen = sizeof peer;
-        int fd = ::accept4(listener, reinterpret_cast<sockaddr*>(&peer), &peerLen, SOCK_CLOEXEC);
+        std::string who;
+        const int fd = acceptClient(listener, options, nullptr, &who);
         if (fd < 0)
             continue;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        char who[INET_ADDRSTRLEN] = "?";
-        ::inet_ntop(AF_INET, &peer.sin_addr, who, sizeof who);
-        logLine("connection from %s:%d", who, ntohs(peer.sin_port));
-        {
-            Session session(fd);
-            session.run();
-        }
+        logLine("connection from %s", who.c_str());
+        serve(fd, who, listener, options);
         ::close(fd);
-        logLine("connection from %s:%d ended", who, ntohs(peer.sin_port));
+        logLine("connection from %s ended", who.c_str());
     }
     ::close(listener);
     logLine("stopped");

@@ -232,8 +232,10 @@ void Recorder::writeRecordLine()
         model, vestrel::recordTimeStamp(recordStart_, elapsed), records);
     if (line.isEmpty())
         return;
+    // The report is shown once this interval's timer event is over: a box opened from
+    // inside it would hold that timer, and with it every line, until it is closed.
     if (!vestrel::appendWhole(recordFilePath_, vestrel::recordBytes(line)))
-        reportFailure();
+        QTimer::singleShot(0, this, &Recorder::reportFailure);
 }
 
 void Recorder::reportFailure()

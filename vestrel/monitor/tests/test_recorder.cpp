@@ -9,6 +9,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <csignal>
 
 using monitortest::Rig;
 using monitortest::fileLines;
@@ -210,6 +215,64 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(rig.dialogs->failures.size() >= 2, 9000);
         QCOMPARE(rig.dialogs->mostOpen, 1);
         rig.debug.record->click();
+    }
+
+    void linesGoOnBehindAFailureReport()
+    {
+        // A file size limit cuts one line short; the limit is lifted while the report
+        // is still on screen, as on an unattended machine. The lines of the following
+        // intervals reach the file without waiting for somebody to close the box.
+        Rig rig(1);
+        feedSolis(rig, 120);
+        rig.setGapSeconds(1);
+        const QString path = dir.filePath("limited.csv");
+        rig.dialogs->path = path;
+        rig.dialogs->holdMs = 4500;
+        auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rig.debug.record->click();
+        QTRY_VERIFY_WITH_TIMEOUT(fileLines(path).size() >= 3, 5000);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray kept = f.readAll();
+        f.close();
+        rlimit tight = saved;
+        tight.rlim_cur = rlim_t(kept.size() + 10);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &tight), 0);
+        qsizetype linesAtReport = -1, mostWhileShown = -1;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (rig.dialogs->open == 0)
+                return;
+            if (linesAtReport < 0) {
+                linesAtReport = fileLines(path).size();
+                setrlimit(RLIMIT_FSIZE, &saved);
+            }
+            mostWhileShown = std::max(mostWhileShown, fileLines(path).size());
+        });
+        watch.start(100);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.dialogs->failures.size() == 1 && rig.dialogs->open == 0,
+                                 15000);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+        rig.debug.record->click();
+        QCOMPARE(rig.dialogs->failures.size(), 1);
+        QVERIFY(linesAtReport >= 3);
+        QVERIFY2(mostWhileShown >= linesAtReport + 2,
+                 qPrintable(QStringLiteral("%1 lines when the report came, %2 while it was shown")
+                                .arg(linesAtReport).arg(mostWhileShown)));
+        // Nothing of what came before was lost, and no line was left half written.
+        QFile g(path);
+        QVERIFY(g.open(QIODevice::ReadOnly));
+        const QByteArray after = g.readAll();
+        QVERIFY(after.startsWith(kept));
+        QVERIFY(after.endsWith('\n'));
+        const QStringList lines = fileLines(path);
+        const qsizetype columns = lines.at(1).split(u';').size();
+        for (const QString& line : lines.mid(2))
+            QVERIFY2(stampPattern.match(line).hasMatch() && line.split(u';').size() == columns + 1,
+                     qPrintable(line));
     }
 
     void leavingThroughParametersKeepsRecording()

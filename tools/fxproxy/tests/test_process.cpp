@@ -1,0 +1,225 @@
+// The real fxproxy: who it serves, whom it turns away and when it gives a client up.
+#include "link_support.h"
+#include "proxy_protocol.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace proxy = fxcomm::proxy;
+using fxtest::Bytes;
+
+namespace {
+
+// A raw client of the proxy protocol.
+class Client {
+public:
+    Client(int port, std::uint32_t to = INADDR_LOOPBACK, std::uint32_t from = INADDR_ANY) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(from);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(std::uint16_t(port));
+        sa.sin_addr.s_addr = htonl(to);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+    }
+    ~Client() { leave(); }
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+    void leave() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+    bool connected() const { return connected_; }
+    void send(const Bytes& b) { ::send(fd_, b.data(), b.size(), MSG_NOSIGNAL); }
+    // Up to `count` bytes within waitMs; stops early when the proxy hangs up.
+    Bytes receive(std::size_t count, int waitMs = 5000) {
+        Bytes got;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+        while (got.size() < count && std::chrono::steady_clock::now() < end) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            std::uint8_t b[4096];
+            const ssize_t n = ::recv(fd_, b, std::min(sizeof b, count - got.size()), 0);
+            if (n <= 0) {
+                hungUp_ = true;
+                break;
+            }
+            got.insert(got.end(), b, b + n);
+        }
+        return got;
+    }
+    // True when the proxy closes the connection within waitMs.
+    bool hungUpWithin(int waitMs) {
+        receive(1u << 20, waitMs);
+        return hungUp_;
+    }
+
+private:
+    int fd_ = -1;
+    bool connected_ = false;
+    bool hungUp_ = false;
+};
+
+bool waitForLog(const fxtest::FxproxyProcess& server, const std::string& text, int waitMs) {
+    for (int i = 0; i < waitMs / 20; ++i) {
+        if (server.log().find(text) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// Opens port 0 and sees one write and read through to the pty.
+void exchange(Client& c, fxtest::PtyPeer& pty) {
+    c.send(proxy::openRequest(0, 19200, fxcomm::Timeouts{200, 0, 20}));
+    ASSERT_EQ(c.receive(3), proxy::openAnswer(0, true));
+    const Bytes hello = fxtest::bytes("READT1\r");
+    c.send(proxy::writeRequest(0, hello.data(), int(hello.size())));
+    ASSERT_EQ(c.receive(5), proxy::writeAnswer(0, true, std::uint16_t(hello.size())));
+    EXPECT_EQ(pty.receive(hello.size()), hello);
+    pty.send(fxtest::bytes("T1=021\r"));
+    c.send(proxy::readRequest(0));
+    const Bytes reply = fxtest::bytes("T1=021\r");
+    EXPECT_EQ(c.receive(5 + reply.size()), proxy::readAnswer(0, true, reply.data(), 7));
+}
+
+// An IPv4 address of this machine other than loopback, host order; 0 when none.
+std::uint32_t otherLocalAddress() {
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0)
+        return 0;
+    std::uint32_t found = 0;
+    for (ifaddrs* i = list; i && !found; i = i->ifa_next)
+        if (i->ifa_addr && i->ifa_addr->sa_family == AF_INET) {
+            const std::uint32_t a =
+                ntohl(reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr);
+            if ((a >> 24) != 127)
+                found = a;
+        }
+    ::freeifaddrs(list);
+    return found;
+}
+
+std::string dotted(std::uint32_t a) {
+    in_addr x{htonl(a)};
+    char text[INET_ADDRSTRLEN];
+    ::inet_ntop(AF_INET, &x, text, sizeof text);
+    return text;
+}
+
+}  // namespace
+
+TEST(Fxproxy, DropsAnIdleClientAndServesTheNext) {
+    fxtest::PtyPeer pty;
+    auto map = pty.mapAsPort(0);
+    fxtest::FxproxyProcess server({"--idle-timeout", "1"});
+    ASSERT_TRUE(server.ready()) << server.log();
+    Client idle(server.port());
+    ASSERT_TRUE(idle.connected());
+    EXPECT_TRUE(idle.hungUpWithin(10000));
+    EXPECT_TRUE(waitForLog(server, "for 1 s, closing the connection", 5000)) << server.log();
+    Client next(server.port());
+    exchange(next, pty);
+    // A client that keeps asking is never idle, however long it stays.
+    for (int i = 0; i < 6; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        next.send(proxy::closeRequest(0));
+        EXPECT_EQ(next.receive(3), proxy::closeAnswer(0)) << i;
+    }
+    EXPECT_EQ(server.stop(), 0);
+}
+
+TEST(Fxproxy, TurnsAwayClientsWhileServingOne) {
+    fxtest::PtyPeer pty;
+    auto map = pty.mapAsPort(0);
+    fxtest::FxproxyProcess server;
+    ASSERT_TRUE(server.ready()) << server.log();
+    Client first(server.port());
+    first.send(proxy::openRequest(0, 19200, fxcomm::Timeouts{200, 0, 20}));
+    ASSERT_EQ(first.receive(3), proxy::openAnswer(0, true));
+    // The second is closed at once, even though it asks for something.
+    Client second(server.port());
+    ASSERT_TRUE(second.connected());
+    second.send(proxy::openRequest(0, 19200, {}));
+    EXPECT_TRUE(second.hungUpWithin(5000));
+    EXPECT_TRUE(waitForLog(server, "busy serving 127.0.0.1", 5000)) << server.log();
+    // The first goes on as before, its port still open.
+    const Bytes data = fxtest::bytes("OK\r");
+    first.send(proxy::writeRequest(0, data.data(), 3));
+    EXPECT_EQ(first.receive(5), proxy::writeAnswer(0, true, 3));
+    EXPECT_EQ(pty.receive(3), data);
+    first.send(proxy::closeRequest(0));
+    EXPECT_EQ(first.receive(3), proxy::closeAnswer(0));
+    std::string log = server.log();
+    EXPECT_EQ(log.find("closed COM1"), log.rfind("closed COM1"));
+    // Once it has gone, the next client is served.
+    first.leave();
+    Client third(server.port());
+    exchange(third, pty);
+    EXPECT_EQ(server.stop(), 0);
+}
+
+TEST(Fxproxy, ServesOnlyTheAllowedAddresses) {
+    fxtest::PtyPeer pty;
+    auto map = pty.mapAsPort(0);
+    {
+        // Loopback is not in the list: refused, whatever it asks.
+        fxtest::FxproxyProcess server({"--allow", "10.0.0.0/8", "--allow", "192.168.7.1"});
+        ASSERT_TRUE(server.ready()) << server.log();
+        Client c(server.port());
+        c.send(proxy::openRequest(0, 19200, {}));
+        EXPECT_TRUE(c.hungUpWithin(5000));
+        EXPECT_TRUE(waitForLog(server, "refused 127.0.0.1", 5000)) << server.log();
+        EXPECT_EQ(server.log().find("open COM1"), std::string::npos);
+        EXPECT_EQ(server.stop(), 0);
+    }
+    const std::uint32_t lan = otherLocalAddress();
+    if (lan == 0)
+        GTEST_SKIP() << "this machine has no address but loopback";
+    {
+        // Listening everywhere still serves loopback only by default.
+        fxtest::FxproxyProcess server({"--listen", "0.0.0.0"});
+        ASSERT_TRUE(server.ready()) << server.log();
+        Client outsider(server.port(), lan, lan);
+        ASSERT_TRUE(outsider.connected());
+        EXPECT_TRUE(outsider.hungUpWithin(5000));
+        EXPECT_TRUE(waitForLog(server, "refused " + dotted(lan), 5000)) << server.log();
+        Client local(server.port());
+        exchange(local, pty);
+        EXPECT_EQ(server.stop(), 0);
+    }
+    {
+        fxtest::FxproxyProcess server({"--listen", "0.0.0.0", "--allow", dotted(lan) + "/32"});
+        ASSERT_TRUE(server.ready()) << server.log();
+        Client allowed(server.port(), lan, lan);
+        exchange(allowed, pty);
+        EXPECT_EQ(server.stop(), 0);
+    }
+}
+
+TEST(Fxproxy, RefusesBadOptionValues) {
+    const char* bin = std::getenv("VESTREL_BIN_DIR");
+    ASSERT_NE(bin, nullptr);
+    for (const char* args : {"--allow 10.0.0", "--allow 10.0.0.0/40", "--idle-timeout 0",
+                             "--idle-timeout x", "--port 70000", "--allow"}) {
+        const std::string command = std::string(bin) + "/fxproxy " + args + " 2>/dev/null";
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << args;
+    }
+}
