@@ -3,13 +3,18 @@
 #   1. the normal build: unit, component and end-to-end tests (ctest, two at a time);
 #   2. an AddressSanitizer + UndefinedBehaviorSanitizer build: the unit and library tests;
 #   3. a libFuzzer build (clang): every fuzz target, briefly, on its committed seeds;
-#   4. a ThreadSanitizer build: the polling-thread, status page and end-to-end tests.
+#   4. the Debian packages: built, checked, installed, tried and removed again;
+#   5. a ThreadSanitizer build: the polling-thread, status page and end-to-end tests.
 # Set VESTREL_QUICK=1 to run only stage 1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
 scripts/install-deps.sh
+
+# The five builds share one compiler cache, and so do clones in other folders: paths
+# under the checkout are hashed relative to it.
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
 
 jobs=$(nproc)
 status=0
