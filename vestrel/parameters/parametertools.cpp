@@ -24,11 +24,14 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
+#include <QTimer>
 #include <QToolButton>
 
 namespace vestrel {
@@ -113,17 +116,33 @@ void ParameterTools::rebuildSearchList()
 {
     searchList_->clear();
     const int model = pages_.model();
+    const QFontMetrics metrics(completer_->popup()->font());
+    int widest = 0;
     for (int i = 0; i < parameterCount(model); ++i) {
         auto* item = new QStandardItem(searchEntry(model, i));
         item->setData(i, Qt::UserRole);
         searchList_->appendRow(item);
+        widest = qMax(widest, metrics.horizontalAdvance(item->text()));
     }
+    // The list is as wide as its longest entry, not as the narrow field.
+    completer_->popup()->setMinimumWidth(widest + 40);
 }
 
 void ParameterTools::chooseRow(int position)
 {
     search_->clear();
+    // The list was a window of its own: the focus goes back to the main window's box.
+    if (QWidget* window = search_->window())
+        window->activateWindow();
     pages_.showRow(position);
+    // Closing the list gives the field its focus back; the box takes it after that.
+    if (QDoubleSpinBox* box = pages_.valueBox(position))
+        QTimer::singleShot(0, box, [box] { box->setFocus(Qt::OtherFocusReason); });
+    // The row's name lights up for a moment, so the eye finds it on the page.
+    if (QLabel* name = pages_.nameLabel(position)) {
+        name->setStyleSheet(QStringLiteral("color: rgb(255, 179, 0);"));
+        QTimer::singleShot(2500, name, [name] { name->setStyleSheet(QString()); });
+    }
 }
 
 // History
