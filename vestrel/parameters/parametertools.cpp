@@ -57,6 +57,10 @@ ParameterTools::ParameterTools(Shell& shell, ParameterPages& pages, QWidget* par
         b->setFocusPolicy(Qt::NoFocus);
         b->setMinimumHeight(40);
     }
+    offlineLabel_ = new QLabel(page_);
+    offlineLabel_->setObjectName(QStringLiteral("offlineLabel"));
+    offlineLabel_->setStyleSheet(QStringLiteral("color: rgb(255, 179, 0); font-weight: bold;"));
+    offlineLabel_->hide();
     search_ = new QLineEdit(page_);
     search_->setObjectName(QStringLiteral("parameterSearch"));
     search_->setClearButtonEnabled(true);
@@ -86,6 +90,7 @@ ParameterTools::ParameterTools(Shell& shell, ParameterPages& pages, QWidget* par
         bar->insertWidget(at++, historyButton_);
         bar->insertSpacing(at++, 10);
         bar->insertWidget(at++, search_);
+        bar->insertWidget(at++, offlineLabel_);
     }
     connect(historyButton_, &QToolButton::clicked, this, &ParameterTools::openHistory);
     connect(compareButton_, &QToolButton::clicked, this, &ParameterTools::compare);
@@ -101,6 +106,7 @@ void ParameterTools::applyTexts()
     compareButton_->setText(text(411));
     compareButton_->setToolTip(text(434));
     search_->setPlaceholderText(text(412));
+    offlineLabel_->setText(QStringLiteral("%1: %2").arg(text(459).toUpper(), modelName(pages_.model())));
     rebuildSearchList();
 }
 
@@ -375,17 +381,20 @@ bool ParameterTools::offerOffline()
 void ParameterTools::applyOffline()
 {
     const int n = parameterCount(pages_.model());
+    // Without a board the rows' Show and Set are not just greyed but gone.
     for (int i = 0; i < n; ++i) {
         pages_.showButton(i)->setEnabled(!offline_);
         pages_.setButton(i)->setEnabled(!offline_);
+        pages_.showButton(i)->setVisible(!offline_);
+        pages_.setButton(i)->setVisible(!offline_);
     }
     for (QRadioButton* bank : pages_.bankButtons())
         bank->setEnabled(!offline_);
     for (const char* name : {"memoButton", "viewAllButton", "setAllButton"})
         if (auto* w = page_->findChild<QWidget*>(QLatin1String(name)))
             w->setEnabled(!offline_);
-    if (auto* group = page_->findChild<QWidget*>(QStringLiteral("parametersGB")))
-        group->setToolTip(offline_ ? QStringLiteral("%1: %2").arg(text(459), modelName(pages_.model())) : QString());
+    applyTexts();
+    offlineLabel_->setVisible(offline_);
 }
 
 void ParameterTools::boardIdentified(int model)

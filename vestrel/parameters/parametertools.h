@@ -13,6 +13,7 @@
 
 class ParameterPages;
 class QCompleter;
+class QLabel;
 class QLineEdit;
 class QStandardItemModel;
 class QToolButton;
@@ -75,6 +76,7 @@ private:
     QToolButton* historyButton_;
     QToolButton* compareButton_;
     QLineEdit* search_;
+    QLabel* offlineLabel_;
     QCompleter* completer_;
     QStandardItemModel* searchList_;
     QPointer<HistoryDialog> history_;

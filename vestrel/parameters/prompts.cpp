@@ -1,6 +1,6 @@
 #include "parameters/prompts.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -31,14 +31,19 @@ bool DialogPrompts::ask(QWidget* parent, const QString& informativeText, bool de
                     QMessageBox::Yes | QMessageBox::No, parent);
     box.setInformativeText(informativeText);
     box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    QApplication::setOverrideCursor(Qt::ArrowCursor); // the question waits for the user
+    const bool yes = box.exec() == QMessageBox::Yes;
+    QApplication::restoreOverrideCursor();
+    return yes;
 }
 
 int DialogPrompts::choose(QWidget* parent, const QString& label, const QStringList& items)
 {
+    QApplication::setOverrideCursor(Qt::ArrowCursor); // the choice waits for the user
     bool ok = false;
     const QString item = QInputDialog::getItem(parent, QCoreApplication::applicationName(), label, items, 0,
                                                false, &ok);
+    QApplication::restoreOverrideCursor();
     return ok ? int(items.indexOf(item)) : -1;
 }
 
