@@ -8,7 +8,10 @@
 
 namespace vestrel {
 
-QString backupFolder() { return QStringLiteral("par/backup"); }
+QString backupFolder()
+{
+    return QStringLiteral("par/backup");
+}
 
 QString backupFileName(int modelType, const QDateTime& when)
 {
@@ -18,7 +21,7 @@ QString backupFileName(int modelType, const QDateTime& when)
 }
 
 QString saveBackup(const QString& folder, int modelType, const QDateTime& when,
-                   const QByteArray& content, QString* error)
+    const QByteArray& content, QString* error)
 {
     auto fail = [&](const QString& why) {
         if (error)

@@ -21,6 +21,6 @@ QString backupFileName(int modelType, const QDateTime& when);
 // under its name only once it is complete. Returns the path, or an empty text and the
 // reason in error.
 QString saveBackup(const QString& folder, int modelType, const QDateTime& when,
-                   const QByteArray& content, QString* error);
+    const QByteArray& content, QString* error);
 
 } // namespace vestrel

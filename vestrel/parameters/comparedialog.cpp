@@ -16,8 +16,9 @@
 namespace vestrel {
 
 CompareDialog::CompareDialog(int model, const QList<CompareRow>& rows, const QString& fileName,
-                             int unused, bool canWrite, QWidget* parent)
-    : QDialog(parent), rows_(rows)
+    int unused, bool canWrite, QWidget* parent)
+    : QDialog(parent)
+    , rows_(rows)
 {
     setObjectName(QStringLiteral("compareDialog"));
     setWindowTitle(QStringLiteral("%1 - %2").arg(text(434), QFileInfo(fileName).fileName()));
@@ -36,7 +37,7 @@ CompareDialog::CompareDialog(int model, const QList<CompareRow>& rows, const QSt
 
     table_ = new QTableWidget(int(rows_.size()), 5, this);
     table_->setObjectName(QStringLiteral("compareTable"));
-    table_->setHorizontalHeaderLabels({text(436), text(418), text(437), text(438), text(86)});
+    table_->setHorizontalHeaderLabels({ text(436), text(418), text(437), text(438), text(86) });
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->verticalHeader()->hide();
@@ -51,11 +52,13 @@ CompareDialog::CompareDialog(int model, const QList<CompareRow>& rows, const QSt
         const CompareRow& row = rows_[r];
         const ParameterDefinition& d = *parameterAt(model, row.position);
         const ParameterVariant& var = activeVariant(d);
-        const QString cells[5] = {
-            QStringLiteral("%1%2").arg(d.kind == 0 ? QStringLiteral("PG") : QStringLiteral("PT")).arg(d.keyNumber),
-            text(var.nameText).trimmed(), unitText(var.unitCode),
-            row.page ? shownText(model, row.position, *row.page) : text(444),
-            row.file ? shownText(model, row.position, *row.file) : QStringLiteral("-")};
+        const QString cells[5]
+            = { QStringLiteral("%1%2")
+                      .arg(d.kind == 0 ? QStringLiteral("PG") : QStringLiteral("PT"))
+                      .arg(d.keyNumber),
+                  text(var.nameText).trimmed(), unitText(var.unitCode),
+                  row.page ? shownText(model, row.position, *row.page) : text(444),
+                  row.file ? shownText(model, row.position, *row.file) : QStringLiteral("-") };
         for (int c = 0; c < 5; ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
             if (c >= 3)

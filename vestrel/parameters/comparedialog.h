@@ -20,7 +20,7 @@ public:
     // rows: the comparison; unused: lines of the file that gave no value; canWrite:
     // whether "Write the differences" is offered (not without a board).
     CompareDialog(int modelType, const QList<CompareRow>& rows, const QString& fileName, int unused,
-                  bool canWrite, QWidget* parent = nullptr);
+        bool canWrite, QWidget* parent = nullptr);
 
     QTableWidget* table() const { return table_; }
     QPushButton* takeButton() const { return take_; }

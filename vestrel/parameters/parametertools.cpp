@@ -38,21 +38,28 @@ namespace vestrel {
 
 namespace {
 
-// Far beyond any parameter file (80 short lines); a bigger file is no parameter file.
-constexpr qint64 largestParameterFile = 64 * 1024;
+    // Far beyond any parameter file (80 short lines); a bigger file is no parameter file.
+    constexpr qint64 largestParameterFile = 64 * 1024;
 
-QString prmFilter() { return QStringLiteral("%1 %2").arg(text(90), QStringLiteral("(*.prm)")); }
+    QString prmFilter()
+    {
+        return QStringLiteral("%1 %2").arg(text(90), QStringLiteral("(*.prm)"));
+    }
 
 } // namespace
 
-ParameterTools::ParameterTools(Shell& shell, ParameterPages& pages, QWidget* parametersPage, QObject* parent)
-    : QObject(parent), shell_(shell), pages_(pages), page_(parametersPage)
+ParameterTools::ParameterTools(
+    Shell& shell, ParameterPages& pages, QWidget* parametersPage, QObject* parent)
+    : QObject(parent)
+    , shell_(shell)
+    , pages_(pages)
+    , page_(parametersPage)
 {
     historyButton_ = new QToolButton(page_);
     historyButton_->setObjectName(QStringLiteral("historyButton"));
     compareButton_ = new QToolButton(page_);
     compareButton_->setObjectName(QStringLiteral("compareButton"));
-    for (QToolButton* b : {historyButton_, compareButton_}) {
+    for (QToolButton* b : { historyButton_, compareButton_ }) {
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
         b->setMinimumHeight(40);
@@ -78,10 +85,11 @@ ParameterTools::ParameterTools(Shell& shell, ParameterPages& pages, QWidget* par
     // Choosing an entry (click or Enter) shows its row; the list's own text goes back
     // into the field, which is then cleared for the next search.
     connect(completer_, qOverload<const QModelIndex&>(&QCompleter::activated), this,
-            [this](const QModelIndex& index) {
-                const int position = index.data(Qt::UserRole).toInt();
-                QMetaObject::invokeMethod(this, [this, position] { chooseRow(position); }, Qt::QueuedConnection);
-            });
+        [this](const QModelIndex& index) {
+            const int position = index.data(Qt::UserRole).toInt();
+            QMetaObject::invokeMethod(
+                this, [this, position] { chooseRow(position); }, Qt::QueuedConnection);
+        });
 
     if (auto* bar = page_->findChild<QBoxLayout*>(QStringLiteral("parametersButtonLayout"))) {
         auto* from = page_->findChild<QWidget*>(QStringLiteral("readFromFile"));
@@ -106,7 +114,8 @@ void ParameterTools::applyTexts()
     compareButton_->setText(text(411));
     compareButton_->setToolTip(text(434));
     search_->setPlaceholderText(text(412));
-    offlineLabel_->setText(QStringLiteral("%1: %2").arg(text(459).toUpper(), modelName(pages_.model())));
+    offlineLabel_->setText(
+        QStringLiteral("%1: %2").arg(text(459).toUpper(), modelName(pages_.model())));
     rebuildSearchList();
 }
 
@@ -158,7 +167,8 @@ void ParameterTools::openHistory()
     const int model = pages_.model() ? pages_.model() : modelType.load();
     if (history_)
         history_->close();
-    history_ = new HistoryDialog(journalPath(), model ? modelName(model) : QString(), shell_.mainWindow());
+    history_ = new HistoryDialog(
+        journalPath(), model ? modelName(model) : QString(), shell_.mainWindow());
     history_->setAttribute(Qt::WA_DeleteOnClose);
     history_->open();
 }
@@ -171,8 +181,9 @@ bool ParameterTools::holdsBoardValue(int i) const
     if (!d || !pages_.hasValue(i) || pages_.isMarked(i))
         return false;
     const std::optional<int> board = sessionBoardValues().value(d->kind, d->commandNumber);
-    return board && shownTextFromBoard(pages_.model(), i, *board)
-                        == shownText(pages_.model(), i, pages_.valueBox(i)->value());
+    return board
+        && shownTextFromBoard(pages_.model(), i, *board)
+        == shownText(pages_.model(), i, pages_.valueBox(i)->value());
 }
 
 void ParameterTools::compare()
@@ -182,7 +193,8 @@ void ParameterTools::compare()
         return;
     Prompts& prompts = pages_.prompts();
     QWidget* window = shell_.mainWindow();
-    const QString start = settings::readText(settings::paramsFileName, defaultParameterFileName(model, false));
+    const QString start
+        = settings::readText(settings::paramsFileName, defaultParameterFileName(model, false));
     const QString path = prompts.openFileName(window, text(434), start, prmFilter());
     if (path.isEmpty())
         return;
@@ -190,11 +202,12 @@ void ParameterTools::compare()
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         prompts.report(window, Prompts::Information, QStringLiteral("Vestrel"),
-                       QStringLiteral("%1 %2").arg(text(27), path));
+            QStringLiteral("%1 %2").arg(text(27), path));
         return;
     }
     if (file.size() > largestParameterFile || !QFileInfo(path).isFile()) {
-        prompts.report(window, Prompts::Critical, text(3), QStringLiteral("%1\n%2").arg(text(455), path));
+        prompts.report(
+            window, Prompts::Critical, text(3), QStringLiteral("%1\n%2").arg(text(455), path));
         return;
     }
     const QByteArray content = file.read(largestParameterFile);
@@ -234,7 +247,8 @@ void ParameterTools::compare()
     compared_ = compareRows(model, onPage, inFile);
     if (compare_)
         compare_->close();
-    compare_ = new CompareDialog(model, compared_, path, unusedLines(model, content), !offline_, window);
+    compare_
+        = new CompareDialog(model, compared_, path, unusedLines(model, content), !offline_, window);
     compare_->setAttribute(Qt::WA_DeleteOnClose);
     connect(compare_, &CompareDialog::takeRequested, this, &ParameterTools::takeFileValues);
     connect(compare_, &CompareDialog::writeRequested, this, &ParameterTools::writeDifferences);
@@ -275,7 +289,7 @@ void ParameterTools::writeDifferences()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     {
         QProgressDialog progress(text(446), text(34), 0, int(rows.size()), window,
-                                 Qt::FramelessWindowHint | Qt::WindowTitleHint);
+            Qt::FramelessWindowHint | Qt::WindowTitleHint);
         progress.setObjectName(QStringLiteral("parameterProgress"));
         progress.setWindowModality(Qt::WindowModal);
         progress.setMinimumDuration(0);
@@ -295,10 +309,12 @@ void ParameterTools::writeDifferences()
                 allWritten = false;
                 for (int rest = k; rest < rows.size(); ++rest) {
                     const ParameterDefinition& dr = *parameterAt(model, rows[rest].position);
-                    log.row(journal::compare, model, rows[rest].position, board.value(dr.kind, dr.commandNumber),
-                            dr.wholeValue ? toRawValue(activeVariant(dr).scaleCode, *rows[rest].file, dr.positive)
-                                          : (*rows[rest].file != 0 ? 1 << dr.bitNumber : 0),
-                            journal::stopped);
+                    log.row(journal::compare, model, rows[rest].position,
+                        board.value(dr.kind, dr.commandNumber),
+                        dr.wholeValue
+                            ? toRawValue(activeVariant(dr).scaleCode, *rows[rest].file, dr.positive)
+                            : (*rows[rest].file != 0 ? 1 << dr.bitNumber : 0),
+                        journal::stopped);
                 }
                 break;
             }
@@ -309,20 +325,21 @@ void ParameterTools::writeDifferences()
             if (d.wholeValue) {
                 raw = short(toRawValue(v.scaleCode, wanted, d.positive));
                 ok = withAttempts(schedules::writeOne,
-                                  [&](int pause) { return writeParameter(table, command, raw, pause); });
+                    [&](int pause) { return writeParameter(table, command, raw, pause); });
             } else {
                 short current = 0;
                 ok = withAttempts(schedules::readOne,
-                                  [&](int pause) { return readParameter(table, command, &current, pause); });
+                    [&](int pause) { return readParameter(table, command, &current, pause); });
                 raw = short(withBit(current, d.bitNumber, int(wanted) != 0));
                 if (ok) {
                     board.note(table, command, current);
                     before = current;
                     ok = withAttempts(schedules::writeBit,
-                                      [&](int pause) { return writeParameter(table, command, raw, pause); });
+                        [&](int pause) { return writeParameter(table, command, raw, pause); });
                 }
             }
-            log.row(journal::compare, model, i, before, raw, ok ? journal::written : journal::failed);
+            log.row(
+                journal::compare, model, i, before, raw, ok ? journal::written : journal::failed);
             if (ok) {
                 board.note(table, command, raw);
                 pages_.putBoardValue(i, displayFromBoard(d, v, raw));
@@ -339,11 +356,11 @@ void ParameterTools::writeDifferences()
         }
         progress.setValue(int(rows.size()));
     }
-    const bool stored = withAttempts(schedules::storeOnRequest,
-                                     [](int pause) { return sendModeCommand(2, pause); });
+    const bool stored = withAttempts(
+        schedules::storeOnRequest, [](int pause) { return sendModeCommand(2, pause); });
     QApplication::restoreOverrideCursor();
-    pages_.prompts().report(window, allWritten && stored ? Prompts::Information : Prompts::Warning, text(3),
-                            QStringLiteral("%1\n%2").arg(text(allWritten ? 447 : 99), text(stored ? 84 : 66)));
+    pages_.prompts().report(window, allWritten && stored ? Prompts::Information : Prompts::Warning,
+        text(3), QStringLiteral("%1\n%2").arg(text(allWritten ? 447 : 99), text(stored ? 84 : 66)));
 }
 
 // Backups
@@ -363,7 +380,7 @@ bool ParameterTools::offerOffline()
         return true; // the offline pages are there already
     Prompts& prompts = pages_.prompts();
     QWidget* window = shell_.mainWindow();
-    const QStringList models = {modelName(1), modelName(2), modelName(3)};
+    const QStringList models = { modelName(1), modelName(2), modelName(3) };
     const int chosen = prompts.choose(window, text(457), models);
     if (chosen < 0 || chosen >= models.size())
         return false;
@@ -390,7 +407,7 @@ void ParameterTools::applyOffline()
     }
     for (QRadioButton* bank : pages_.bankButtons())
         bank->setEnabled(!offline_);
-    for (const char* name : {"memoButton", "viewAllButton", "setAllButton"})
+    for (const char* name : { "memoButton", "viewAllButton", "setAllButton" })
         if (auto* w = page_->findChild<QWidget*>(QLatin1String(name)))
             w->setEnabled(!offline_);
     applyTexts();

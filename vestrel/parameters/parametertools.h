@@ -27,7 +27,8 @@ class ParameterTools : public QObject {
     Q_OBJECT
 public:
     // Adds its buttons and the search field to "parametersButtonLayout" of the page.
-    ParameterTools(Shell& shell, ParameterPages& pages, QWidget* parametersPage, QObject* parent = nullptr);
+    ParameterTools(
+        Shell& shell, ParameterPages& pages, QWidget* parametersPage, QObject* parent = nullptr);
 
     // Texts of its widgets (language change) and their enabled state (pages built).
     void applyTexts();

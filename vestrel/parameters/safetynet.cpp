@@ -22,76 +22,78 @@ namespace vestrel {
 
 namespace {
 
-QString labelText(QWidget* window, const char* name)
-{
-    if (!window)
-        return QString();
-    const auto* label = window->findChild<QLabel*>(QLatin1String(name));
-    return label ? label->text().trimmed() : QString();
-}
+    QString labelText(QWidget* window, const char* name)
+    {
+        if (!window)
+            return QString();
+        const auto* label = window->findChild<QLabel*>(QLatin1String(name));
+        return label ? label->text().trimmed() : QString();
+    }
 
-// The row's key as the user sees it: "PG12", "PT5".
-QString rowKey(int modelType, int position)
-{
-    const ParameterDefinition* d = parameterAt(modelType, position);
-    return d ? QStringLiteral("%1%2").arg(d->kind == 0 ? QStringLiteral("PG") : QStringLiteral("PT"))
-                   .arg(d->keyNumber)
-             : QString();
-}
+    // The row's key as the user sees it: "PG12", "PT5".
+    QString rowKey(int modelType, int position)
+    {
+        const ParameterDefinition* d = parameterAt(modelType, position);
+        return d ? QStringLiteral("%1%2")
+                       .arg(d->kind == 0 ? QStringLiteral("PG") : QStringLiteral("PT"))
+                       .arg(d->keyNumber)
+                 : QString();
+    }
 
-QString rowName(int modelType, int position)
-{
-    const ParameterDefinition* d = parameterAt(modelType, position);
-    return d ? text(activeVariant(*d).nameText).trimmed() : QString();
-}
+    QString rowName(int modelType, int position)
+    {
+        const ParameterDefinition* d = parameterAt(modelType, position);
+        return d ? text(activeVariant(*d).nameText).trimmed() : QString();
+    }
 
 } // namespace
 
-QString identifiedVersion(QWidget* window) { return labelText(window, "versionValue"); }
-QString identifiedRevision(QWidget* window) { return labelText(window, "revisionValue"); }
+QString identifiedVersion(QWidget* window)
+{
+    return labelText(window, "versionValue");
+}
+QString identifiedRevision(QWidget* window)
+{
+    return labelText(window, "revisionValue");
+}
 
 // Journal
 
 ChangeLog::ChangeLog(Shell& shell, std::function<Prompts*()> prompts)
-    : shell_(shell), prompts_(std::move(prompts))
+    : shell_(shell)
+    , prompts_(std::move(prompts))
 {
 }
 
 void ChangeLog::row(const char* action, int modelType, int position, std::optional<int> rawBefore,
-                    int rawWritten, const char* result)
+    int rawWritten, const char* result)
 {
     append(action, modelType, rowKey(modelType, position), rowName(modelType, position),
-           rawBefore ? shownTextFromBoard(modelType, position, *rawBefore) : QString(),
-           shownTextFromBoard(modelType, position, rawWritten), result);
+        rawBefore ? shownTextFromBoard(modelType, position, *rawBefore) : QString(),
+        shownTextFromBoard(modelType, position, rawWritten), result);
 }
 
 void ChangeLog::boardValue(const char* action, int modelType, const BoardWrite& write,
-                           std::optional<int> rawBefore, const char* result)
+    std::optional<int> rawBefore, const char* result)
 {
     for (int position : write.positions)
         row(action, modelType, position, rawBefore, write.value, result);
 }
 
 void ChangeLog::other(const char* action, int modelType, const QString& key, const QString& name,
-                      const QString& before, const QString& written, const char* result)
+    const QString& before, const QString& written, const char* result)
 {
     append(action, modelType, key, name, before, written, result);
 }
 
 void ChangeLog::append(const char* action, int modelType, const QString& key, const QString& name,
-                       const QString& before, const QString& written, const char* result)
+    const QString& before, const QString& written, const char* result)
 {
     QWidget* window = shell_.mainWindow();
-    const JournalEntry entry{QDateTime::currentDateTime(),
-                             modelType ? modelName(modelType) : QString(),
-                             identifiedVersion(window),
-                             identifiedRevision(window),
-                             QString::fromLatin1(action),
-                             key,
-                             name,
-                             before,
-                             written,
-                             QString::fromLatin1(result)};
+    const JournalEntry entry { QDateTime::currentDateTime(),
+        modelType ? modelName(modelType) : QString(), identifiedVersion(window),
+        identifiedRevision(window), QString::fromLatin1(action), key, name, before, written,
+        QString::fromLatin1(result) };
     QString error;
     if (appendJournal(journalPath(), entry, &error)) {
         failing_ = false;
@@ -102,20 +104,20 @@ void ChangeLog::append(const char* action, int modelType, const QString& key, co
     failing_ = true;
     if (Prompts* prompts = prompts_ ? prompts_() : nullptr)
         prompts->report(window, Prompts::Warning, text(3),
-                        QStringLiteral("%1\n%2\n%3").arg(text(432), error, text(433)));
+            QStringLiteral("%1\n%2\n%3").arg(text(432), error, text(433)));
 }
 
 // Reading rows
 
-RowReading readRowsFromBoard(QWidget* parent, int modelType, const QList<int>& positions,
-                             const QString& label)
+RowReading readRowsFromBoard(
+    QWidget* parent, int modelType, const QList<int>& positions, const QString& label)
 {
     RowReading reading;
     reading.values = RowValues(parameterCount(modelType), std::nullopt);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     {
         QProgressDialog progress(label, text(34), 0, int(positions.size()), parent,
-                                 Qt::FramelessWindowHint | Qt::WindowTitleHint);
+            Qt::FramelessWindowHint | Qt::WindowTitleHint);
         progress.setObjectName(QStringLiteral("parameterProgress"));
         progress.setWindowModality(Qt::WindowModal);
         progress.setMinimumDuration(0);
@@ -137,7 +139,7 @@ RowReading readRowsFromBoard(QWidget* parent, int modelType, const QList<int>& p
             const short command = short(d->commandNumber);
             short raw = 0;
             if (withAttempts(schedules::readAll,
-                             [&](int pause) { return readParameter(table, command, &raw, pause); })) {
+                    [&](int pause) { return readParameter(table, command, &raw, pause); })) {
                 sessionBoardValues().note(table, command, raw);
                 // The ordinary variant: the one the pages show from their build on, and
                 // the one a file is read back with.
@@ -171,8 +173,8 @@ bool offerBackup(Shell& shell, Prompts& prompts, Wipe wipe, int pagesModel)
             return goOnWithout(text(428));
         char area[22] = {};
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        const bool answered = withAttempts(schedules::identify,
-                                           [&](int pause) { return readModel(area, pause); });
+        const bool answered
+            = withAttempts(schedules::identify, [&](int pause) { return readModel(area, pause); });
         QApplication::restoreOverrideCursor();
         const BoardIdentity id = answered ? decodeIdentity(area) : BoardIdentity();
         if (!id.valid || parameterCount(id.modelType) == 0)
@@ -201,10 +203,12 @@ bool offerBackup(Shell& shell, Prompts& prompts, Wipe wipe, int pagesModel)
         shown << v.value_or(0);
     const QByteArray content = formatParameterFile(model, firmware, 0, shown);
     QString error;
-    const QString path = saveBackup(backupFolder(), model, QDateTime::currentDateTime(), content, &error);
+    const QString path
+        = saveBackup(backupFolder(), model, QDateTime::currentDateTime(), content, &error);
     if (path.isEmpty())
         return goOnWithout(QStringLiteral("%1\n%2").arg(text(429), error));
-    prompts.report(window, Prompts::Information, text(3), QStringLiteral("%1\n%2").arg(text(426), path));
+    prompts.report(
+        window, Prompts::Information, text(3), QStringLiteral("%1\n%2").arg(text(426), path));
     return true;
 }
 

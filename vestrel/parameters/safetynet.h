@@ -29,17 +29,17 @@ public:
     // A write of one parameter row: rawBefore the board value known before (nullopt:
     // unknown), rawWritten the board value sent.
     void row(const char* action, int modelType, int position, std::optional<int> rawBefore,
-             int rawWritten, const char* result);
+        int rawWritten, const char* result);
     // A board value of Set all: one line per row it carries.
     void boardValue(const char* action, int modelType, const BoardWrite& write,
-                    std::optional<int> rawBefore, const char* result);
+        std::optional<int> rawBefore, const char* result);
     // Any other write (data bank, reset, firmware): texts as they are to be recorded.
     void other(const char* action, int modelType, const QString& key, const QString& name,
-               const QString& before, const QString& written, const char* result);
+        const QString& before, const QString& written, const char* result);
 
 private:
     void append(const char* action, int modelType, const QString& key, const QString& name,
-                const QString& before, const QString& written, const char* result);
+        const QString& before, const QString& written, const char* result);
 
     Shell& shell_;
     std::function<Prompts*()> prompts_;
@@ -55,8 +55,8 @@ struct RowReading {
     QList<int> failed;
     bool stopped = false;
 };
-RowReading readRowsFromBoard(QWidget* parent, int modelType, const QList<int>& positions,
-                             const QString& label);
+RowReading readRowsFromBoard(
+    QWidget* parent, int modelType, const QList<int>& positions, const QString& label);
 
 // What wipes the board's parameters.
 enum class Wipe { Reset, Firmware, SetAllFromFile };

@@ -3,6 +3,7 @@
 // reported once.
 #include "pagesharness.h"
 
+#include "common/testsupport/simboard.h"
 #include "parameters/historydialog.h"
 #include "parameters/journal.h"
 #include "parameters/pagelayout.h"
@@ -10,7 +11,6 @@
 #include "parameters/parametertools.h"
 #include "parameters/safetynet.h"
 #include "parameters/search.h"
-#include "common/testsupport/simboard.h"
 #include "shell/programstate.h"
 #include "shell/settingskeys.h"
 #include "shell/texts.h"
@@ -95,13 +95,19 @@ private slots:
         w.pages.build(2);
         ParameterTools tools(w, w.pages, w.parametersPage);
         QDateTime t = QDateTime::currentDateTime();
-        const struct { const char* model; const char* name; const char* result; } lines[] = {
-            {"UNDA", "Alarms delay", journal::written}, {"SOLIS", "Alarms delay", journal::written},
-            {"UNDA", "Smoke depressure (boot)", journal::failed}, {"UNDA", "Alarms delay", journal::stopped}};
+        const struct {
+            const char* model;
+            const char* name;
+            const char* result;
+        } lines[] = { { "UNDA", "Alarms delay", journal::written },
+            { "SOLIS", "Alarms delay", journal::written },
+            { "UNDA", "Smoke depressure (boot)", journal::failed },
+            { "UNDA", "Alarms delay", journal::stopped } };
         for (const auto& l : lines) {
             t = t.addSecs(1);
-            QVERIFY(appendJournal(journalPath(), {t, l.model, "1.23", "12/03/13", journal::set, "PG5", l.name,
-                                                  "1", "2", l.result}));
+            QVERIFY(appendJournal(journalPath(),
+                { t, l.model, "1.23", "12/03/13", journal::set, "PG5", l.name, "1", "2",
+                    l.result }));
         }
         tools.openHistory();
         HistoryDialog* h = tools.historyDialog();

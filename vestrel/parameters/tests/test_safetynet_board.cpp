@@ -24,10 +24,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -40,7 +40,10 @@ using vestrel::testing::TempHome;
 
 namespace {
 
-int modelOf(const QString& name) { return name == "SOLIS" ? 1 : name == "UNDA" ? 2 : 3; }
+int modelOf(const QString& name)
+{
+    return name == "SOLIS" ? 1 : name == "UNDA" ? 2 : 3;
+}
 
 QString boardKey(const ParameterDefinition& d)
 {
@@ -52,7 +55,8 @@ QStringList shownFromState(const QMap<QString, QString>& state, int model)
 {
     QStringList out;
     for (int i = 0; i < parameterCount(model); ++i)
-        out << shownTextFromBoard(model, i, state.value(boardKey(*parameterAt(model, i)), "-1").toInt());
+        out << shownTextFromBoard(
+            model, i, state.value(boardKey(*parameterAt(model, i)), "-1").toInt());
     return out;
 }
 
@@ -68,7 +72,7 @@ QStringList shownFromFile(const QByteArray& content, int model)
 bool boardWrite(short table, short command, short value)
 {
     return withAttempts(schedules::writeOne,
-                        [&](int pause) { return writeParameter(table, command, value, pause); });
+        [&](int pause) { return writeParameter(table, command, value, pause); });
 }
 
 QList<QByteArray> collapse(const QList<QByteArray>& commands)
@@ -92,7 +96,7 @@ QList<QByteArray> writesIn(const QList<QByteArray>& commands)
 QList<JournalEntry> journalNow()
 {
     QFile f(journalPath());
-    return f.open(QIODevice::ReadOnly) ? parseJournal(f.readAll()) : QList<JournalEntry>{};
+    return f.open(QIODevice::ReadOnly) ? parseJournal(f.readAll()) : QList<JournalEntry> {};
 }
 
 QByteArray readFile(const QString& path)
@@ -101,7 +105,10 @@ QByteArray readFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QStringList backups() { return QDir("par/backup").entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot); }
+QStringList backups()
+{
+    return QDir("par/backup").entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
 
 // Questions answered in order from a list (then No); the model choice given.
 class Scripted : public paramtest::RecordingPrompts {
@@ -248,7 +255,8 @@ private slots:
         QCOMPARE(j.size(), parameterCount(m));
         QSet<QString> keysWritten;
         for (const QByteArray& c : collapse(writesIn(since(from))))
-            keysWritten << QString::fromLatin1(c.mid(2, 1) == "G" ? "G" : "T") + QString::fromLatin1(c.mid(6, 2));
+            keysWritten << QString::fromLatin1(c.mid(2, 1) == "G" ? "G" : "T")
+                    + QString::fromLatin1(c.mid(6, 2));
         for (int i = 0; i < j.size(); ++i) {
             const ParameterDefinition& d = *parameterAt(m, i);
             QCOMPARE(j[i].action, QString(journal::setAll));
@@ -283,7 +291,9 @@ private slots:
         w->pages.setButton(1)->click();
         j = journalNow();
         QCOMPARE(j.size(), lines + 1);
-        QCOMPARE(j.last().key, QString(parameterAt(m, 1)->kind ? "PT" : "PG") + QString::number(parameterAt(m, 1)->keyNumber));
+        QCOMPARE(j.last().key,
+            QString(parameterAt(m, 1)->kind ? "PT" : "PG")
+                + QString::number(parameterAt(m, 1)->keyNumber));
         QCOMPARE(j.last().result, QString(journal::failed));
         QVERIFY(j.last().before.isEmpty()); // the reset made every board value unknown
     }
@@ -299,15 +309,17 @@ private slots:
         QVERIFY(boardWrite(0, 2, 9));
         const QMap<QString, QString> before = sim->state();
         w->closeBoardPort(); // from the administrator panel the port may be closed
-        prompts.answers = {true};
+        prompts.answers = { true };
         QVERIFY(tools->beforeWipe(Wipe::Reset));
         QCOMPARE(prompts.questions.size(), 1);
         QCOMPARE(backups().size(), 1);
         const QString file = backups().first();
-        const QRegularExpression name("^" + modelName(m).toUpper().remove(' ') + "-\\d{8}-\\d{6}\\.prm$");
+        const QRegularExpression name(
+            "^" + modelName(m).toUpper().remove(' ') + "-\\d{8}-\\d{6}\\.prm$");
         QVERIFY2(name.match(file).hasMatch(), qPrintable(file));
         const QByteArray content = readFile("par/backup/" + file);
-        QVERIFY(content.startsWith("MODEL=" + modelName(m).toUpper().toLatin1() + "\nFIRMWARE=1.23\nHUBA=0\n"));
+        QVERIFY(content.startsWith(
+            "MODEL=" + modelName(m).toUpper().toLatin1() + "\nFIRMWARE=1.23\nHUBA=0\n"));
         QCOMPARE(shownFromFile(content, m), shownFromState(before, m));
         QCOMPARE(prompts.reports.size(), 1);
         QVERIFY(prompts.reports[0].text.contains(file));
@@ -335,7 +347,7 @@ private slots:
                 sim->setSilent(true);
         });
         poll.start(5);
-        prompts.answers = {true, goOn};
+        prompts.answers = { true, goOn };
         const bool result = tools->beforeWipe(Wipe::SetAllFromFile);
         poll.stop();
         QCOMPARE(result, goOn);
@@ -344,7 +356,9 @@ private slots:
         QVERIFY(prompts.questions[1].contains("PT7")); // the last row was not read
         QVERIFY(prompts.questions[1].endsWith(text(430)));
         QVERIFY(backups().isEmpty());
-        QVERIFY(QDir("par/backup").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+        QVERIFY(QDir("par/backup")
+                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                    .isEmpty());
         QVERIFY(prompts.reports.isEmpty());
     }
 
@@ -356,7 +370,7 @@ private slots:
         QFile blocker("par/backup");
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        prompts.answers = {true, false};
+        prompts.answers = { true, false };
         QVERIFY(!tools->beforeWipe(Wipe::Reset));
         QCOMPARE(prompts.questions.size(), 2);
         QVERIFY(prompts.questions[1].startsWith(text(429)));
@@ -374,7 +388,7 @@ private slots:
         prompts.openName = prompts.saveName;
         w->pages.loadFromFile();
         prompts.reports.clear();
-        prompts.answers = {true}; // backup: yes
+        prompts.answers = { true }; // backup: yes
         const int from = sim->commands().size();
         w->pages.setAll();
         QCOMPARE(prompts.questions.value(0), text(424));
@@ -400,13 +414,14 @@ private slots:
         const QByteArray saved = readFile(prompts.saveName);
 
         // Another day: three values changed behind the program's back, a new session.
-        const int changed[3] = {1, 4, parameterCount(m) - 1 - (m == 1 ? 2 : 0)};
+        const int changed[3] = { 1, 4, parameterCount(m) - 1 - (m == 1 ? 2 : 0) };
         for (int i : changed) {
             const ParameterDefinition& d = *parameterAt(m, i);
             QVERIFY(d.wholeValue);
             const ParameterVariant& v = activeVariant(d);
             const int raw = sim->state().value(boardKey(d)).toInt();
-            QVERIFY(boardWrite(short(d.kind), short(d.commandNumber), short(raw == v.rawMin ? v.rawMax : v.rawMin)));
+            QVERIFY(boardWrite(short(d.kind), short(d.commandNumber),
+                short(raw == v.rawMin ? v.rawMax : v.rawMin)));
         }
         tools.reset();
         w.reset();
@@ -421,7 +436,7 @@ private slots:
         QVERIFY(writesIn(since(from)).isEmpty());
         CompareDialog* dialog = tools->compareDialog();
         QVERIFY(dialog);
-        QCOMPARE(dialog->differingRows(), (QList<int>{changed[0], changed[1], changed[2]}));
+        QCOMPARE(dialog->differingRows(), (QList<int> { changed[0], changed[1], changed[2] }));
         QCOMPARE(dialog->table()->rowCount(), parameterCount(m));
         QVERIFY(dialog->writeButton()->isEnabled());
 
@@ -460,7 +475,7 @@ private slots:
         const int from = sim->commands().size();
         tools->compare();
         QVERIFY(since(from).isEmpty()); // every box holds the board's value: nothing read
-        QCOMPARE(tools->compareDialog()->differingRows(), (QList<int>{0, 3}));
+        QCOMPARE(tools->compareDialog()->differingRows(), (QList<int> { 0, 3 }));
         QVERIFY(tools->compareDialog()->findChild<QLabel*>("compareSummary")->text().contains("2"));
         tools->compareDialog()->takeButton()->click();
         for (int i = 0; i < parameterCount(2); ++i)
@@ -482,6 +497,15 @@ private slots:
         tools->compare();
         QVERIFY(!tools->compareDialog());
         QCOMPARE(prompts.reports.last().text, text(100));
+        QVERIFY(since(from).isEmpty());
+
+        // Far too big for a parameter file: refused, nothing read.
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("MODEL=SOLIS\n" + QByteArray(200000, '1') + "\n");
+        f.close();
+        tools->compare();
+        QVERIFY(!tools->compareDialog());
+        QVERIFY(prompts.reports.last().text.startsWith(text(455)));
         QVERIFY(since(from).isEmpty());
 
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -521,7 +545,7 @@ private slots:
         QVERIFY(!w->pages.showButton(0)->isEnabled());
         QVERIFY(!w->pages.setButton(79)->isEnabled());
         QVERIFY(!w->pages.bankButtons().at(0)->isEnabled());
-        for (const char* name : {"memoButton", "viewAllButton", "setAllButton"})
+        for (const char* name : { "memoButton", "viewAllButton", "setAllButton" })
             QVERIFY(!w->parametersPage->findChild<QWidget*>(name)->isEnabled());
 
         QList<double> values;
@@ -541,7 +565,7 @@ private slots:
         prompts.openName = QDir::current().filePath("b.prm");
         tools->compare();
         QVERIFY(tools->compareDialog());
-        QCOMPARE(tools->compareDialog()->differingRows(), (QList<int>{2, 5}));
+        QCOMPARE(tools->compareDialog()->differingRows(), (QList<int> { 2, 5 }));
         QVERIFY(!tools->compareDialog()->writeButton()->isVisible());
         tools->compareDialog()->takeButton()->click();
         prompts.saveName = QDir::current().filePath("c.prm");
