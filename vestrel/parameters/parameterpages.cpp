@@ -719,6 +719,7 @@ void ParameterPages::assignDataBank(QObject* sender)
                                  [&](int pause) { return writeDataBank(static_cast<short>(bank), pause); });
     log_->other(journal::bank, model_, QString(), QStringLiteral("%1 %2").arg(text(227)).arg(bank),
                 QString(), QString::number(bank), ok ? journal::written : journal::failed);
+    sessionBoardValues().clear(); // another bank: other values on the board
     store(schedules::storeAfterBank); // stored whatever the bank write gave
     cursor.restore();
     if (ok)

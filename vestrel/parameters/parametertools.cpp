@@ -199,15 +199,16 @@ void ParameterTools::compare()
     if (path.isEmpty())
         return;
 
+    // A device or a pipe is no parameter file (and opening a pipe could wait forever).
+    const QFileInfo info(path);
+    if (info.exists() && (!info.isFile() || info.size() > largestParameterFile)) {
+        prompts.report(window, Prompts::Critical, text(3), QStringLiteral("%1\n%2").arg(text(455), path));
+        return;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         prompts.report(window, Prompts::Information, QStringLiteral("Vestrel"),
-            QStringLiteral("%1 %2").arg(text(27), path));
-        return;
-    }
-    if (file.size() > largestParameterFile || !QFileInfo(path).isFile()) {
-        prompts.report(
-            window, Prompts::Critical, text(3), QStringLiteral("%1\n%2").arg(text(455), path));
+                       QStringLiteral("%1 %2").arg(text(27), path));
         return;
     }
     const QByteArray content = file.read(largestParameterFile);

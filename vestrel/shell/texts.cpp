@@ -446,7 +446,7 @@ const char* const builtIn[470] = {
     "Go on without a backup?", // 430
     "Backup stopped: nothing was saved.", // 431
     "The change journal cannot be written:", // 432
-    "The board has been written; this change is missing from the journal.", // 433
+    "The board has been written, but this change is missing from the journal.", // 433
     "Compare with a file", // 434
     "Reading the board's parameters for the comparison", // 435
     "Key", // 436
@@ -468,7 +468,7 @@ const char* const builtIn[470] = {
     "stopped", // 452
     "Factory parameters", // 453
     "Firmware update request", // 454
-    "The file is too large to be a parameter file:", // 455
+    "This is no parameter file (too large, or not a plain file):", // 455
     "Only differences", // 456
     "No board: open the parameter pages of this model without a board (nothing is sent)", // 457
     "", // 458

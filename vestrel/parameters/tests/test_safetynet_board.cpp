@@ -33,6 +33,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <sys/stat.h>
+
 using namespace vestrel;
 using paramtest::Window;
 using vestrel::testing::SimBoard;
@@ -507,6 +509,14 @@ private slots:
         QVERIFY(!tools->compareDialog());
         QVERIFY(prompts.reports.last().text.startsWith(text(455)));
         QVERIFY(since(from).isEmpty());
+        // A pipe is no file: refused without waiting for a writer.
+        QVERIFY(::mkfifo("pipe.prm", 0600) == 0);
+        prompts.openName = QDir::current().filePath("pipe.prm");
+        prompts.reports.clear();
+        tools->compare();
+        QVERIFY(!tools->compareDialog());
+        QVERIFY(prompts.reports.value(0).text.startsWith(text(455)));
+        prompts.openName = QDir::current().filePath("unda.prm");
 
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write("MODEL=SOLIS\nPG1=5\nPT7=1\n");
