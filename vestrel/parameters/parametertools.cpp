@@ -116,6 +116,10 @@ void ParameterTools::applyTexts()
     search_->setPlaceholderText(text(412));
     offlineLabel_->setText(
         QStringLiteral("%1: %2").arg(text(459).toUpper(), modelName(pages_.model())));
+    // The window re-labels the rows only for an identified board; offline pages follow
+    // the language here.
+    if (offline_)
+        pages_.applyTexts(1);
     rebuildSearchList();
 }
 
