@@ -557,6 +557,13 @@ private slots:
         QVERIFY(!w->pages.bankButtons().at(0)->isEnabled());
         for (const char* name : { "memoButton", "viewAllButton", "setAllButton" })
             QVERIFY(!w->parametersPage->findChild<QWidget*>(name)->isEnabled());
+        // Another language re-labels the offline rows too.
+        const QStringList english = textTable;
+        textTable[activeVariant(*parameterAt(2, 0)).nameText] = "Tempo massimo di accensione";
+        tools->applyTexts();
+        QCOMPARE(w->pages.nameLabel(0)->text(), QString("Tempo massimo di accensione"));
+        textTable = english;
+        tools->applyTexts();
 
         QList<double> values;
         for (int i = 0; i < parameterCount(2); ++i)
