@@ -372,7 +372,10 @@ void ParameterTools::writeDifferences()
 
 bool ParameterTools::beforeWipe(Wipe wipe)
 {
-    return offerBackup(shell_, pages_.prompts(), wipe, pages_.model());
+    const bool goOn = offerBackup(shell_, pages_.prompts(), wipe, pages_.model(), &wipeModel_);
+    // A wipe started before any board page knows the model only from the backup's question.
+    pages_.changeLog().setUnidentifiedModel(wipeModel_);
+    return goOn;
 }
 
 // Offline pages

@@ -57,6 +57,7 @@ public:
     // Before a parameter reset or a firmware update: the backup offer (see offerBackup).
     bool beforeWipe(Wipe wipe);
 
+
     // No board could be identified for the parameters page: offers the pages offline for
     // a model the user chooses. Returns whether the parameters page is to be shown.
     bool offerOffline();
@@ -84,6 +85,7 @@ private:
     QPointer<CompareDialog> compare_;
     QList<CompareRow> compared_;
     bool offline_ = false;
+    int wipeModel_ = 0;
 };
 
 } // namespace vestrel

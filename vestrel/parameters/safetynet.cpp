@@ -90,6 +90,8 @@ void ChangeLog::append(const char* action, int modelType, const QString& key, co
     const QString& before, const QString& written, const char* result)
 {
     QWidget* window = shell_.mainWindow();
+    if (modelType == 0)
+        modelType = unidentifiedModel_;
     const JournalEntry entry { QDateTime::currentDateTime(),
         modelType ? modelName(modelType) : QString(), identifiedVersion(window),
         identifiedRevision(window), QString::fromLatin1(action), key, name, before, written,
@@ -156,8 +158,10 @@ RowReading readRowsFromBoard(
 
 // Backup
 
-bool offerBackup(Shell& shell, Prompts& prompts, Wipe wipe, int pagesModel)
+bool offerBackup(Shell& shell, Prompts& prompts, Wipe wipe, int pagesModel, int* identified)
 {
+    if (identified)
+        *identified = 0;
     QWidget* window = shell.mainWindow();
     if (!prompts.ask(window, text(424), true))
         return true;
@@ -181,6 +185,8 @@ bool offerBackup(Shell& shell, Prompts& prompts, Wipe wipe, int pagesModel)
             return goOnWithout(text(428));
         model = id.modelType;
         firmware = id.version;
+        if (identified)
+            *identified = model;
     }
     if (parameterCount(model) == 0)
         return goOnWithout(text(428));

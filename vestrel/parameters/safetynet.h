@@ -36,6 +36,9 @@ public:
     // Any other write (data bank, reset, firmware): texts as they are to be recorded.
     void other(const char* action, int modelType, const QString& key, const QString& name,
         const QString& before, const QString& written, const char* result);
+    // The model recorded for a write whose model type is 0 (no board identified yet):
+    // what the board said when it was last asked outside the identification.
+    void setUnidentifiedModel(int modelType) { unidentifiedModel_ = modelType; }
 
 private:
     void append(const char* action, int modelType, const QString& key, const QString& name,
@@ -44,6 +47,7 @@ private:
     Shell& shell_;
     std::function<Prompts*()> prompts_;
     bool failing_ = false;
+    int unidentifiedModel_ = 0;
 };
 
 // Reads the given rows of a model from the board with the View-all schedule, behind a
@@ -66,7 +70,9 @@ enum class Wipe { Reset, Firmware, SetAllFromFile };
 // port when it is closed) and its model read; for Set all the pages' model is used. An
 // incomplete reading or a failed save keeps nothing under a backup name and asks whether
 // to go on (default No). Returns whether the wiping action may go on.
-bool offerBackup(Shell& shell, Prompts& prompts, Wipe wipe, int pagesModel);
+// identified (when given) gets the model type the board named itself for a reset or a
+// firmware update (0 when it was not asked or did not answer).
+bool offerBackup(Shell& shell, Prompts& prompts, Wipe wipe, int pagesModel, int* identified = nullptr);
 
 // The board's identification labels of the window, for journal lines and files.
 QString identifiedVersion(QWidget* window);

@@ -5,15 +5,19 @@
 #include "settingshome.h"
 
 #include "board/serialthread.h"
+#include "firmware/firmwareupdate.h"
+#include "parameters/journal.h"
 #include "parameters/parameterpages.h"
 #include "parameters/parametertools.h"
 #include "parameters/prompts.h"
 #include "shell/connection.h"
 #include "shell/programstate.h"
+#include "shell/settingskeys.h"
 #include "shell/texts.h"
 #include "shell/vestrel.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -44,6 +48,20 @@ public:
     int chosen = -1;
 };
 
+// The update's dialogs: no image chosen, the bootloader probe given up.
+class NoImage : public FirmwareDialogs {
+public:
+    explicit NoImage(QStringList& shown) : shown_(shown) {}
+    QString chooseImage(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    bool retryProbe(const QString&) override { return false; }
+    void information(QWidget*, const QString&, const QString& t) override { shown_ << t; }
+    void warning(QWidget*, const QString&, const QString& t) override { shown_ << t; }
+    void critical(QWidget*, const QString&, const QString& t) override { shown_ << t; }
+
+private:
+    QStringList& shown_;
+};
+
 } // namespace
 
 class SafetyNetWindowTest : public QObject {
@@ -58,7 +76,8 @@ class SafetyNetWindowTest : public QObject {
 
     void up(const QString& model)
     {
-        home_ = std::make_unique<SettingsHome>();
+        if (!home_)
+            home_ = std::make_unique<SettingsHome>();
         textTable = defaultTexts();
         board_ = std::make_unique<testing::SimBoard>(model);
         QVERIFY(board_->start(0));
@@ -99,6 +118,12 @@ private slots:
         QVERIFY(sent.indexOf("MODELLO\r") < reset);
         QVERIFY(sent.lastIndexOf("READTECP04\r") < reset); // the last row was read before
         QVERIFY(!window_->isConnected());
+        QFile journal(journalPath());
+        QVERIFY(journal.open(QIODevice::ReadOnly));
+        const QList<JournalEntry> lines = parseJournal(journal.readAll());
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines[0].action, QString(journal::reset));
+        QCOMPARE(lines[0].model, QString("SOLIS")); // as the board said before the reset
 
         // No backup wanted: the reset runs straight away.
         prompts_.answers = {false};
@@ -106,6 +131,32 @@ private slots:
         window_->parDef();
         QCOMPARE(board_->commands().mid(before).value(0), QByteArray("WRTECP09255\r"));
         QCOMPARE(QDir("par/backup").entryList(QDir::Files).size(), 1);
+    }
+
+    // Before a firmware update (Solis: technical parameter 8 asks for the bootloader) the
+    // board's parameters are saved; the update's write is journalled.
+    void firmwareUpdateOffersABackupFirst()
+    {
+        home_ = std::make_unique<SettingsHome>();
+        settings::write(settings::updateFwLastBoard, QStringLiteral("Solis"));
+        up("SOLIS");
+        QStringList shown;
+        window_->findChild<FirmwareUpdate*>()->setDialogs(std::make_unique<NoImage>(shown));
+        prompts_.answers = {true};
+        window_->updateFWSlot();
+        QCOMPARE(QDir("par/backup").entryList(QDir::Files).size(), 1);
+        const QList<QByteArray> sent = board_->commands();
+        const int prep = int(sent.indexOf("WRTECP08250\r"));
+        QVERIFY(prep > 0);
+        QVERIFY(sent.lastIndexOf("READTECP04\r") < prep);
+        QFile journal(journalPath());
+        QVERIFY(journal.open(QIODevice::ReadOnly));
+        const QList<JournalEntry> lines = parseJournal(journal.readAll());
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines[0].action, QString(journal::firmware));
+        QCOMPARE(lines[0].key, QString("PT8"));
+        QCOMPARE(lines[0].written, QString("250"));
+        QCOMPARE(lines[0].model, QString("SOLIS"));
     }
 
     void noBoardOffersTheOfflinePages()
