@@ -154,6 +154,8 @@ void FirmwareUpdate::updateFWSlot()
                 return vestrel::sendModeCommand(2, pause);
             });
         }
+        if (journal_)
+            journal_("firmware", QStringLiteral("PT8"), QStringLiteral("250"), written);
         if (written && stored) {
             dialogs_->warning(shell_.mainWindow(), text(104),
                               text(28) + QLatin1Char(' ') + text(103).toLower() + QLatin1Char(' ')
@@ -258,6 +260,8 @@ void FirmwareUpdate::flash(int verificationLimit)
         }
     }
     showResult(ok ? ":/icons/Resources/confirmed.png" : ":/icons/Resources/caution.png");
+    if (journal_)
+        journal_("firmware", QString(), QFileInfo(fileName).fileName(), ok);
     wait.restore();
     const QString appName = QCoreApplication::applicationName();
     if (ok) {

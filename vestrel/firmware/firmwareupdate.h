@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -37,6 +38,10 @@ public:
     void updateFWSlot();
 
     void setDialogs(std::unique_ptr<FirmwareDialogs> dialogs);
+    // Told of every write to the board (the Solis preparation, the new program): the
+    // action, the key and what was written, and whether it succeeded.
+    using Journal = std::function<void(const char* action, const QString& key, const QString& written, bool ok)>;
+    void setJournal(Journal journal) { journal_ = std::move(journal); }
     void setLink(std::unique_ptr<vestrel::firmware::BootloaderLink> link);
 
 private:
@@ -47,4 +52,5 @@ private:
     QWidget* page_;
     std::unique_ptr<FirmwareDialogs> dialogs_;
     std::unique_ptr<vestrel::firmware::BootloaderLink> link_;
+    Journal journal_;
 };

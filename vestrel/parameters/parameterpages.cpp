@@ -3,10 +3,13 @@
 #include "board/commands.h"
 #include "board/schedules.h"
 #include "common/shell.h"
+#include "parameters/boardvalues.h"
+#include "parameters/journal.h"
 #include "parameters/pagelayout.h"
 #include "parameters/parameterfile.h"
 #include "parameters/parametertable.h"
 #include "parameters/prompts.h"
+#include "parameters/safetynet.h"
 #include "shell/programstate.h"
 #include "shell/settingskeys.h"
 #include "shell/texts.h"
@@ -114,14 +117,23 @@ public:
     }
 };
 
+// Both note what the board holds afterwards, for the change journal and the comparison.
 bool readBoardValue(short table, short command, short* value, const Schedule& schedule)
 {
-    return withAttempts(schedule, [&](int pause) { return readParameter(table, command, value, pause); });
+    const bool ok = withAttempts(schedule, [&](int pause) { return readParameter(table, command, value, pause); });
+    if (ok)
+        sessionBoardValues().note(table, command, *value);
+    return ok;
 }
 
 bool writeBoardValue(short table, short command, short value, const Schedule& schedule)
 {
-    return withAttempts(schedule, [&](int pause) { return writeParameter(table, command, value, pause); });
+    const bool ok = withAttempts(schedule, [&](int pause) { return writeParameter(table, command, value, pause); });
+    if (ok)
+        sessionBoardValues().note(table, command, value);
+    else
+        sessionBoardValues().forget(table, command); // a write that failed may have landed
+    return ok;
 }
 
 bool store(const Schedule& schedule)
@@ -134,7 +146,8 @@ bool store(const Schedule& schedule)
 ParameterPages::ParameterPages(vestrel::Shell& shell, QWidget* parametersPage,
                                QObject* slotReceiver, QObject* parent)
     : QObject(parent), shell_(shell), page_(parametersPage), slotReceiver_(slotReceiver),
-      dialogs_(std::make_unique<DialogPrompts>()), prompts_(dialogs_.get())
+      dialogs_(std::make_unique<DialogPrompts>()), prompts_(dialogs_.get()),
+      log_(std::make_unique<ChangeLog>(shell, [this] { return prompts_; }))
 {
 }
 
@@ -505,14 +518,17 @@ void ParameterPages::setParameter(QObject* sender)
     bool ok;
     if (d.wholeValue) {
         const short raw = static_cast<short>(toRawValue(activeVariant(d).scaleCode, box->value(), d.positive));
+        const std::optional<int> before = sessionBoardValues().value(table, command);
         ok = writeBoardValue(table, command, raw, schedules::writeOne);
+        log_->row(journal::set, model_, i, before, raw, ok ? journal::written : journal::failed);
     } else {
         short board = 0;
         ok = readBoardValue(table, command, &board, schedules::readOne);
         if (ok) {
             const bool on = static_cast<int>(box->value()) != 0;
-            ok = writeBoardValue(table, command, static_cast<short>(withBit(board, d.bitNumber, on)),
-                                 schedules::writeBit);
+            const short raw = static_cast<short>(withBit(board, d.bitNumber, on));
+            ok = writeBoardValue(table, command, raw, schedules::writeBit);
+            log_->row(journal::bit, model_, i, board, raw, ok ? journal::written : journal::failed);
         }
     }
     cursor.restore();
@@ -601,6 +617,9 @@ void ParameterPages::setAll()
     }
     if (refused)
         return;
+    if (fileLoaded_ && !offerBackup(shell_, *prompts_, Wipe::SetAllFromFile, model_))
+        return;
+    fileLoaded_ = false;
 
     QList<double> shown;
     for (int i = 0; i < n; ++i)
@@ -616,15 +635,22 @@ void ParameterPages::setAll()
         int done = 0;
         for (const BoardWrite& w : writes) {
             showPageOf(w.positions.first());
+            const std::optional<int> before = sessionBoardValues().value(w.table, w.command);
             if (progress.wasCanceled()) {
                 allWritten = false; // the rest was not written
+                for (int k = done; k < writes.size(); ++k)
+                    log_->boardValue(journal::setAll, model_, writes[k],
+                                     sessionBoardValues().value(writes[k].table, writes[k].command),
+                                     journal::stopped);
                 break;
             }
             if (writeBoardValue(w.table, w.command, w.value, schedules::writeAll)) {
                 for (int i : w.positions)
                     unmark(i);
+                log_->boardValue(journal::setAll, model_, w, before, journal::written);
             } else {
                 allWritten = false;
+                log_->boardValue(journal::setAll, model_, w, before, journal::failed);
             }
             progress.setValue(++done);
         }
@@ -731,6 +757,7 @@ void ParameterPages::loadFromFile()
         const RowPresentation p = presentRow(d, activeVariant(d));
         putValue(i, fitToRow(e.value, p.low, p.high, p.decimals));
     }
+    fileLoaded_ = true; // Set all now offers a backup first
 }
 
 // Data banks and reset
@@ -743,6 +770,9 @@ void ParameterPages::assignDataBank(QObject* sender)
         return;
     const bool ok = withAttempts(schedules::dataBank,
                                  [&](int pause) { return writeDataBank(static_cast<short>(bank), pause); });
+    log_->other(journal::bank, model_, QString(), QStringLiteral("%1 %2").arg(text(227)).arg(bank),
+                QString(), QString::number(bank), ok ? journal::written : journal::failed);
+    sessionBoardValues().clear(); // another bank: other values on the board
     store(schedules::storeAfterBank); // stored whatever the bank write gave
     cursor.restore();
     if (ok)
@@ -758,6 +788,9 @@ void ParameterPages::parDef(QWidget* boardConfigurationPage)
     if (shell_.openBoardPort() == 0) {
         // Technical parameter 9 = 255 makes the board reload its factory parameters.
         const bool reset = writeBoardValue(1, 9, 255, schedules::resetWrite);
+        log_->other(journal::reset, modelType.load(), QStringLiteral("PT9"), text(453), QString(),
+                    QStringLiteral("255"), reset ? journal::written : journal::failed);
+        sessionBoardValues().clear(); // the board's values are its factory ones now
         const bool stored = store(schedules::storeAfterReset);
         const bool ok = reset && stored;
         if (boardConfigurationPage) {
@@ -780,4 +813,22 @@ void ParameterPages::parDef(QWidget* boardConfigurationPage)
         if (auto* mot = boardConfigurationPage->findChild<QLineEdit*>(QStringLiteral("motFileLineEdit")))
             mot->clear();
     }
+}
+
+// Parameter tools
+
+void ParameterPages::showRow(int position)
+{
+    const int page = pageOfPosition(model_, position);
+    if (page < 0)
+        return;
+    showPage(page);
+    boxes_[position]->setFocus();
+    boxes_[position]->selectAll();
+}
+
+void ParameterPages::putBoardValue(int position, double shown)
+{
+    if (position >= 0 && position < rowCount())
+        putValue(position, shown);
 }

@@ -15,7 +15,7 @@ class QRadioButton;
 class QStackedLayout;
 class QToolButton;
 class QWidget;
-namespace vestrel { class Shell; class Prompts; }
+namespace vestrel { class Shell; class Prompts; class ChangeLog; }
 
 class ParameterPages : public QObject {
     Q_OBJECT
@@ -60,6 +60,15 @@ public:
     // Whether a row's box holds a value (not empty, not showing "ERR" or "----").
     bool hasValue(int position) const;
 
+    // For the parameter tools (comparison, search, offline work):
+    int model() const { return model_; }
+    vestrel::Prompts& prompts() const { return *prompts_; }
+    vestrel::ChangeLog& changeLog() const { return *log_; }
+    // Shows the sub-page of a row and puts the focus on its value box.
+    void showRow(int position);
+    // Puts a value read from the board into a row's box (no edit mark).
+    void putBoardValue(int position, double shown);
+
 private:
     int rowCount() const;
     void showPage(int page);
@@ -92,4 +101,6 @@ private:
     QHash<QObject*, int> setButtonMap_;
     QString savedSetStyle_;
     QList<QRadioButton*> banks_;
+    std::unique_ptr<vestrel::ChangeLog> log_;
+    bool fileLoaded_ = false; // values of a file are in the boxes: Set all offers a backup
 };

@@ -1,6 +1,8 @@
 #include "parameters/prompts.h"
 
+#include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 
 namespace vestrel {
@@ -21,6 +23,28 @@ bool DialogPrompts::confirm(QWidget* parent, const QString& informativeText)
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
+}
+
+bool DialogPrompts::ask(QWidget* parent, const QString& informativeText, bool defaultYes)
+{
+    QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), QString(),
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setInformativeText(informativeText);
+    box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
+    QApplication::setOverrideCursor(Qt::ArrowCursor); // the question waits for the user
+    const bool yes = box.exec() == QMessageBox::Yes;
+    QApplication::restoreOverrideCursor();
+    return yes;
+}
+
+int DialogPrompts::choose(QWidget* parent, const QString& label, const QStringList& items)
+{
+    QApplication::setOverrideCursor(Qt::ArrowCursor); // the choice waits for the user
+    bool ok = false;
+    const QString item = QInputDialog::getItem(parent, QCoreApplication::applicationName(), label, items, 0,
+                                               false, &ok);
+    QApplication::restoreOverrideCursor();
+    return ok ? int(items.indexOf(item)) : -1;
 }
 
 QString DialogPrompts::saveFileName(QWidget* parent, const QString& caption, const QString& proposed,

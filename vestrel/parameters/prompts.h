@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -16,6 +17,20 @@ public:
     virtual void report(QWidget* parent, Kind kind, const QString& title, const QString& text) = 0;
     // A Yes/No question without title or icon, No the default. True for Yes.
     virtual bool confirm(QWidget* parent, const QString& informativeText) = 0;
+    // A Yes/No question with the given default; true for Yes. Answered like confirm()
+    // where no dialog is shown.
+    virtual bool ask(QWidget* parent, const QString& informativeText, bool defaultYes)
+    {
+        (void)defaultYes;
+        return confirm(parent, informativeText);
+    }
+    // One of items chosen under a label; -1 when none was chosen. Without a dialog no
+    // choice is made.
+    virtual int choose(QWidget* parent, const QString& label, const QStringList& items)
+    {
+        (void)parent, (void)label, (void)items;
+        return -1;
+    }
     // File dialogs; an empty result means no file was chosen.
     virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& proposed,
                                  const QString& filter) = 0;
@@ -28,6 +43,8 @@ class DialogPrompts : public Prompts {
 public:
     void report(QWidget* parent, Kind kind, const QString& title, const QString& text) override;
     bool confirm(QWidget* parent, const QString& informativeText) override;
+    bool ask(QWidget* parent, const QString& informativeText, bool defaultYes) override;
+    int choose(QWidget* parent, const QString& label, const QStringList& items) override;
     QString saveFileName(QWidget* parent, const QString& caption, const QString& proposed,
                          const QString& filter) override;
     QString openFileName(QWidget* parent, const QString& caption, const QString& start,

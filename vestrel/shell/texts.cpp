@@ -423,56 +423,56 @@ const char* const builtIn[470] = {
     "", // 407
     "", // 408
     "", // 409
-    "", // 410
-    "", // 411
-    "", // 412
-    "", // 413
-    "", // 414
-    "", // 415
-    "", // 416
+    "History", // 410
+    "Compare", // 411
+    "Search a parameter", // 412
+    "Change history", // 413
+    "Filter by parameter name", // 414
+    "Time", // 415
+    "Action", // 416
     "", // 417
-    "", // 418
-    "", // 419
-    "", // 420
-    "", // 421
+    "Name", // 418
+    "Before", // 419
+    "Written", // 420
+    "Result", // 421
     "", // 422
     "", // 423
-    "", // 424
-    "", // 425
-    "", // 426
-    "", // 427
-    "", // 428
-    "", // 429
-    "", // 430
-    "", // 431
-    "", // 432
-    "", // 433
-    "", // 434
-    "", // 435
-    "", // 436
-    "", // 437
-    "", // 438
+    "Save the board's parameters to a backup file first?", // 424
+    "Reading the board's parameters for the backup", // 425
+    "Backup saved:", // 426
+    "Backup incomplete, nothing was saved. These parameters could not be read:", // 427
+    "The board does not answer: no backup was saved.", // 428
+    "The backup could not be saved:", // 429
+    "Go on without a backup?", // 430
+    "Backup stopped: nothing was saved.", // 431
+    "The change journal cannot be written:", // 432
+    "The board has been written, but this change is missing from the journal.", // 433
+    "Compare with a file", // 434
+    "Reading the board's parameters for the comparison", // 435
+    "Key", // 436
+    "Unit", // 437
+    "On page", // 438
     "", // 439
-    "", // 440
-    "", // 441
-    "", // 442
-    "", // 443
-    "", // 444
-    "", // 445
-    "", // 446
-    "", // 447
-    "", // 448
-    "", // 449
-    "", // 450
-    "", // 451
-    "", // 452
-    "", // 453
-    "", // 454
-    "", // 455
-    "", // 456
-    "", // 457
+    "Take the file's values", // 440
+    "Write the differences", // 441
+    "Close", // 442
+    "Differences: %1", // 443
+    "not read", // 444
+    "Lines of the file that give no value: %1", // 445
+    "Writing the differences", // 446
+    "Differences written", // 447
+    "Single bit", // 448
+    "No changes recorded", // 449
+    "written", // 450
+    "failed", // 451
+    "stopped", // 452
+    "Factory parameters", // 453
+    "Firmware update request", // 454
+    "This is no parameter file (too large, or not a plain file):", // 455
+    "Only differences", // 456
+    "No board: open the parameter pages of this model without a board (nothing is sent)", // 457
     "", // 458
-    "", // 459
+    "Offline", // 459
     "", // 460
     "", // 461
     "", // 462

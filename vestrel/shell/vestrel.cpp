@@ -7,6 +7,8 @@
 #include "hwtest/testpage.h"
 #include "monitor/statuspage.h"
 #include "parameters/parameterpages.h"
+#include "parameters/journal.h"
+#include "parameters/parametertools.h"
 #include "shell/boardnames.h"
 #include "shell/connection.h"
 #include "shell/folders.h"
@@ -169,6 +171,11 @@ Vestrel::Vestrel(SerialThread& thread, QWidget* parent) : QMainWindow(parent), t
     recorder_ = new Recorder(*this, stackedWidget->widget(Debug), *statusPage_, this);
     graphPage_ = new GraphPage(*this, this);
     firmwareUpdate_ = new FirmwareUpdate(*this, boardConfigurationPage, this);
+    parameterTools_ = new ParameterTools(*this, *parameterPages_, stackedWidget->widget(Parameters), this);
+    firmwareUpdate_->setJournal([this](const char* action, const QString& key, const QString& written, bool ok) {
+        parameterPages_->changeLog().other(action, modelType.load(), key, text(key.isEmpty() ? 31 : 454),
+                                           QString(), written, ok ? journal::written : journal::failed);
+    });
 
     buildLanguageList();
     selectStoredSettings();
@@ -612,6 +619,8 @@ void Vestrel::applyTexts()
     // The prompt entry of the administrator panel's board list follows the language.
     if (modelComboBox->count() > 0 && modelComboBox->itemData(0).toString().isEmpty())
         modelComboBox->setItemText(0, text(230));
+    if (parameterTools_)
+        parameterTools_->applyTexts();
 }
 
 void Vestrel::showPage(int page)
@@ -662,6 +671,8 @@ void Vestrel::change()
     } else if (from == QLatin1String("parametersToolButton")) {
         page = Parameters;
         connection_->enterBoardPage(page);
+        if (page == Home && parameterTools_->offerOffline())
+            page = Parameters; // the pages of a chosen model, without a board
         thread_.setMode(3);
     } else if (from == QLatin1String("debugToolButton")) {
         page = Debug;
@@ -833,6 +844,8 @@ void Vestrel::buildModelPages()
     testPage_->applyTexts();
     statusPage_->applyTexts();
     pagesBuilt_ = true;
+    parameterTools_->boardIdentified(model);
+    parameterTools_->refresh();
     // On small screens the board connection switches the pages to the small style
     // right after this.
 }
@@ -858,8 +871,16 @@ void Vestrel::triLed() { testPage_->triLed(sender()); }
 void Vestrel::automaticTestHW() { testPage_->automaticTestHW(); }
 void Vestrel::anaOutpDisplay() { testPage_->anaOutpDisplay(sender()); }
 void Vestrel::digOutpDisplay() { testPage_->digOutpDisplay(sender()); }
-void Vestrel::parDef() { parameterPages_->parDef(boardConfigurationPage); }
-void Vestrel::updateFWSlot() { firmwareUpdate_->updateFWSlot(); }
+void Vestrel::parDef()
+{
+    if (parameterTools_->beforeWipe(Wipe::Reset))
+        parameterPages_->parDef(boardConfigurationPage);
+}
+void Vestrel::updateFWSlot()
+{
+    if (parameterTools_->beforeWipe(Wipe::Firmware))
+        firmwareUpdate_->updateFWSlot();
+}
 void Vestrel::toggleRec(bool b) { recorder_->toggleRec(b); }
 void Vestrel::pulse() { recorder_->pulse(); }
 void Vestrel::showGraphicsSlot() { graphPage_->showGraphicsSlot(); }

@@ -25,6 +25,7 @@ class StatusPage;
 class Recorder;
 class GraphPage;
 class FirmwareUpdate;
+namespace vestrel { class ParameterTools; }
 
 class Vestrel : public QMainWindow, public vestrel::Shell {
     Q_OBJECT
@@ -137,4 +138,5 @@ private:
     Recorder* recorder_ = nullptr;
     GraphPage* graphPage_ = nullptr;
     FirmwareUpdate* firmwareUpdate_ = nullptr;
+    vestrel::ParameterTools* parameterTools_ = nullptr; // history, compare, search, backups
 };

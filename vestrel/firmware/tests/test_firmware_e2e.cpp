@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLCDNumber>
 #include <QLabel>
 #include <QLineEdit>
@@ -147,6 +148,10 @@ private slots:
         const int start = 0xF000;
         const auto [mot, expected] = makeImage(model, 0x6000, start);
         rig.dialogs->image = mot;
+        QStringList journal; // what the change journal is told
+        rig.update.setJournal([&](const char* action, const QString& key, const QString& written, bool ok) {
+            journal << QStringLiteral("%1|%2|%3|%4").arg(action, key, written).arg(ok);
+        });
         rig.update.updateFWSlot();
 
         QVERIFY2(rig.dialogs->shown.last().startsWith("information: "),
@@ -158,6 +163,11 @@ private slots:
                  QPixmap(QStringLiteral(":/icons/Resources/confirmed.png")).toImage());
         if (!bootloader) // the board was asked to restart into its bootloader first
             QVERIFY(rig.dialogs->shown.first().startsWith("warning: "));
+        QStringList expectedJournal;
+        if (!bootloader)
+            expectedJournal << "firmware|PT8|250|1";
+        expectedJournal << "firmware||" + QFileInfo(mot).fileName() + "|1";
+        QCOMPARE(journal, expectedJournal);
         sim.stop();
         const QByteArray flash = flashDump(dump);
         const int at = start - 0x2000;

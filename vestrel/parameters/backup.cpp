@@ -1,0 +1,46 @@
+#include "parameters/backup.h"
+
+#include "parameters/parametertable.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace vestrel {
+
+QString backupFolder()
+{
+    return QStringLiteral("par/backup");
+}
+
+QString backupFileName(int modelType, const QDateTime& when)
+{
+    QString model = modelName(modelType).toUpper();
+    model.remove(QLatin1Char(' '));
+    return QStringLiteral("%1-%2.prm").arg(model, when.toString(QStringLiteral("yyyyMMdd-hhmmss")));
+}
+
+QString saveBackup(const QString& folder, int modelType, const QDateTime& when,
+    const QByteArray& content, QString* error)
+{
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return QString();
+    };
+    if (!QDir().mkpath(folder))
+        return fail(QStringLiteral("%1: cannot create the folder").arg(folder));
+    const QString name = backupFileName(modelType, when);
+    QString path = QDir(folder).filePath(name);
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = QDir(folder).filePath(name.chopped(4) + QStringLiteral("-%1.prm").arg(n));
+    // Written beside and renamed when complete: a failure leaves nothing under the name.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return fail(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    if (file.write(content) != content.size() || !file.commit())
+        return fail(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    return path;
+}
+
+} // namespace vestrel

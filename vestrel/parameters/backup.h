@@ -1,0 +1,26 @@
+// Backups of the board's parameters before an action that wipes them (parameter reset,
+// firmware update, Set all from a file): where they go and how they are saved. A backup
+// is an ordinary parameter file; the program never deletes one.
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+namespace vestrel {
+
+// The backups' folder relative to the working folder.
+QString backupFolder();
+
+// "<MODEL>-yyyyMMdd-hhmmss.prm", the model's one-line name in upper case without blanks
+// ("SOLIS", "UNDA", "VENTO-DUCTED").
+QString backupFileName(int modelType, const QDateTime& when);
+
+// Saves a complete backup into folder (created when missing) under backupFileName; an
+// existing file is never replaced (a suffix "-2", "-3", ... is added). The file appears
+// under its name only once it is complete. Returns the path, or an empty text and the
+// reason in error.
+QString saveBackup(const QString& folder, int modelType, const QDateTime& when,
+    const QByteArray& content, QString* error);
+
+} // namespace vestrel

@@ -1,0 +1,66 @@
+// The change journal: one line in log/changes.csv for every write the program makes to a
+// board, so that a technician can later see what was changed, when, from which value and
+// with which result. Pure formatting and parsing plus one small appending writer.
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+namespace vestrel {
+
+struct JournalEntry {
+    QDateTime time;
+    QString model; // one-line model name, "SOLIS", "UNDA", "VENTO - DUCTED"
+    QString firmware; // firmware version as identified
+    QString revision; // revision as identified, "12/03/13"
+    QString action; // one of the journal actions below
+    QString key; // "PG12", "PT5"; empty for a write that is no parameter row
+    QString name; // the parameter's name in the language in use when it was written
+    QString before; // last value read from the board this session, empty when unknown
+    QString written; // the value sent
+    QString result; // one of the journal results below
+};
+
+// Actions and results as they are stored in the file (language independent).
+namespace journal {
+    inline constexpr char set[] = "set";
+    inline constexpr char setAll[] = "set all";
+    inline constexpr char bit[] = "bit";
+    inline constexpr char bank[] = "bank";
+    inline constexpr char reset[] = "reset";
+    inline constexpr char firmware[] = "firmware";
+    inline constexpr char compare[] = "compare";
+    inline constexpr char written[] = "written";
+    inline constexpr char failed[] = "failed";
+    inline constexpr char stopped[] = "stopped";
+} // namespace journal
+
+// The header line, with its line feed.
+QByteArray journalHeader();
+
+// One entry as a line of ';'-separated UTF-8 fields with its line feed. A field holding
+// ';' or '"' is quoted ("" for a quote); line breaks inside a field become blanks, so an
+// entry is always one line.
+QByteArray formatJournalLine(const JournalEntry& entry);
+
+// The entries of a journal's text, in file order. The header, empty lines and lines
+// with a wrong number of fields or an unreadable time are skipped.
+QList<JournalEntry> parseJournal(const QByteArray& content);
+
+// The entries of one model (its one-line name, ignoring case; all when empty) whose
+// parameter name or key contains nameFilter (ignoring case; all when empty), newest
+// first (entries of the same second keep their reverse file order).
+QList<JournalEntry> journalEntriesFor(
+    const QList<JournalEntry>& entries, const QString& model, const QString& nameFilter);
+
+// The journal's place relative to the working folder.
+QString journalPath();
+
+// Appends one entry to the journal at path, creating its folder and the file (with the
+// header) when missing. The line reaches the file whole or not at all: a short write is
+// cut back. On failure error (when given) says why.
+bool appendJournal(const QString& path, const JournalEntry& entry, QString* error = nullptr);
+
+} // namespace vestrel

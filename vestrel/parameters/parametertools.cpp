@@ -1,0 +1,440 @@
+#include "parameters/parametertools.h"
+
+#include "board/commands.h"
+#include "board/schedules.h"
+#include "common/shell.h"
+#include "parameters/boardvalues.h"
+#include "parameters/comparedialog.h"
+#include "parameters/historydialog.h"
+#include "parameters/journal.h"
+#include "parameters/parameterfile.h"
+#include "parameters/parameterpages.h"
+#include "parameters/parametertable.h"
+#include "parameters/prompts.h"
+#include "parameters/search.h"
+#include "shell/programstate.h"
+#include "shell/settingskeys.h"
+#include "shell/texts.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCompleter>
+#include <QDoubleSpinBox>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QStandardItemModel>
+#include <QTimer>
+#include <QToolButton>
+
+namespace vestrel {
+
+namespace {
+
+    // Far beyond any parameter file (80 short lines); a bigger file is no parameter file.
+    constexpr qint64 largestParameterFile = 64 * 1024;
+
+    QString prmFilter()
+    {
+        return QStringLiteral("%1 %2").arg(text(90), QStringLiteral("(*.prm)"));
+    }
+
+} // namespace
+
+ParameterTools::ParameterTools(
+    Shell& shell, ParameterPages& pages, QWidget* parametersPage, QObject* parent)
+    : QObject(parent)
+    , shell_(shell)
+    , pages_(pages)
+    , page_(parametersPage)
+{
+    historyButton_ = new QToolButton(page_);
+    historyButton_->setObjectName(QStringLiteral("historyButton"));
+    compareButton_ = new QToolButton(page_);
+    compareButton_->setObjectName(QStringLiteral("compareButton"));
+    for (QToolButton* b : { historyButton_, compareButton_ }) {
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setMinimumHeight(40);
+    }
+    offlineLabel_ = new QLabel(page_);
+    offlineLabel_->setObjectName(QStringLiteral("offlineLabel"));
+    offlineLabel_->setStyleSheet(QStringLiteral("color: rgb(255, 179, 0); font-weight: bold;"));
+    offlineLabel_->hide();
+    search_ = new QLineEdit(page_);
+    search_->setObjectName(QStringLiteral("parameterSearch"));
+    search_->setClearButtonEnabled(true);
+    search_->setMinimumWidth(150);
+    searchList_ = new QStandardItemModel(this);
+    completer_ = new QCompleter(searchList_, this);
+    completer_->setCaseSensitivity(Qt::CaseInsensitive);
+    completer_->setFilterMode(Qt::MatchContains);
+    completer_->setCompletionMode(QCompleter::PopupCompletion);
+    completer_->setMaxVisibleItems(12);
+    completer_->popup()->setStyleSheet(QStringLiteral(
+        "QAbstractItemView { background-color: rgb(20, 20, 30); color: rgba(173, 173, 239, 255);"
+        " selection-background-color: rgb(60, 60, 110); selection-color: rgb(255, 179, 0); }"));
+    search_->setCompleter(completer_);
+    // Choosing an entry (click or Enter) shows its row; the list's own text goes back
+    // into the field, which is then cleared for the next search.
+    connect(completer_, qOverload<const QModelIndex&>(&QCompleter::activated), this,
+        [this](const QModelIndex& index) {
+            const int position = index.data(Qt::UserRole).toInt();
+            QMetaObject::invokeMethod(
+                this, [this, position] { chooseRow(position); }, Qt::QueuedConnection);
+        });
+
+    if (auto* bar = page_->findChild<QBoxLayout*>(QStringLiteral("parametersButtonLayout"))) {
+        auto* from = page_->findChild<QWidget*>(QStringLiteral("readFromFile"));
+        int at = from ? bar->indexOf(from) + 1 : bar->count();
+        bar->insertWidget(at++, compareButton_);
+        bar->insertWidget(at++, historyButton_);
+        bar->insertSpacing(at++, 10);
+        bar->insertWidget(at++, search_);
+        bar->insertWidget(at++, offlineLabel_);
+    }
+    connect(historyButton_, &QToolButton::clicked, this, &ParameterTools::openHistory);
+    connect(compareButton_, &QToolButton::clicked, this, &ParameterTools::compare);
+    page_->installEventFilter(this);
+    applyTexts();
+    refresh();
+}
+
+void ParameterTools::applyTexts()
+{
+    historyButton_->setText(text(410));
+    historyButton_->setToolTip(text(413));
+    compareButton_->setText(text(411));
+    compareButton_->setToolTip(text(434));
+    search_->setPlaceholderText(text(412));
+    offlineLabel_->setText(
+        QStringLiteral("%1: %2").arg(text(459).toUpper(), modelName(pages_.model())));
+    // The window re-labels the rows only for an identified board; offline pages follow
+    // the language here.
+    if (offline_)
+        pages_.applyTexts(1);
+    rebuildSearchList();
+}
+
+void ParameterTools::refresh()
+{
+    const bool pages = pages_.model() != 0;
+    compareButton_->setEnabled(pages);
+    search_->setEnabled(pages);
+    rebuildSearchList();
+}
+
+void ParameterTools::rebuildSearchList()
+{
+    searchList_->clear();
+    const int model = pages_.model();
+    const QFontMetrics metrics(completer_->popup()->font());
+    int widest = 0;
+    for (int i = 0; i < parameterCount(model); ++i) {
+        auto* item = new QStandardItem(searchEntry(model, i));
+        item->setData(i, Qt::UserRole);
+        searchList_->appendRow(item);
+        widest = qMax(widest, metrics.horizontalAdvance(item->text()));
+    }
+    // The list is as wide as its longest entry, not as the narrow field.
+    completer_->popup()->setMinimumWidth(widest + 40);
+}
+
+void ParameterTools::chooseRow(int position)
+{
+    search_->clear();
+    // The list was a window of its own: the focus goes back to the main window's box.
+    if (QWidget* window = search_->window())
+        window->activateWindow();
+    pages_.showRow(position);
+    // Closing the list gives the field its focus back; the box takes it after that.
+    if (QDoubleSpinBox* box = pages_.valueBox(position))
+        QTimer::singleShot(0, box, [box] { box->setFocus(Qt::OtherFocusReason); });
+    // The row's name lights up for a moment, so the eye finds it on the page.
+    if (QLabel* name = pages_.nameLabel(position)) {
+        name->setStyleSheet(QStringLiteral("color: rgb(255, 179, 0);"));
+        QTimer::singleShot(2500, name, [name] { name->setStyleSheet(QString()); });
+    }
+}
+
+// History
+
+void ParameterTools::openHistory()
+{
+    const int model = pages_.model() ? pages_.model() : modelType.load();
+    if (history_)
+        history_->close();
+    history_ = new HistoryDialog(
+        journalPath(), model ? modelName(model) : QString(), shell_.mainWindow());
+    history_->setAttribute(Qt::WA_DeleteOnClose);
+    history_->open();
+}
+
+// Compare
+
+bool ParameterTools::holdsBoardValue(int i) const
+{
+    const ParameterDefinition* d = parameterAt(pages_.model(), i);
+    if (!d || !pages_.hasValue(i) || pages_.isMarked(i))
+        return false;
+    const std::optional<int> board = sessionBoardValues().value(d->kind, d->commandNumber);
+    return board
+        && shownTextFromBoard(pages_.model(), i, *board)
+        == shownText(pages_.model(), i, pages_.valueBox(i)->value());
+}
+
+void ParameterTools::compare()
+{
+    const int model = pages_.model();
+    if (model == 0)
+        return;
+    Prompts& prompts = pages_.prompts();
+    QWidget* window = shell_.mainWindow();
+    const QString start
+        = settings::readText(settings::paramsFileName, defaultParameterFileName(model, false));
+    const QString path = prompts.openFileName(window, text(434), start, prmFilter());
+    if (path.isEmpty())
+        return;
+
+    // A device or a pipe is no parameter file (and opening a pipe could wait forever).
+    const QFileInfo info(path);
+    if (info.exists() && (!info.isFile() || info.size() > largestParameterFile)) {
+        prompts.report(window, Prompts::Critical, text(3), QStringLiteral("%1\n%2").arg(text(455), path));
+        return;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        prompts.report(window, Prompts::Information, QStringLiteral("Vestrel"),
+                       QStringLiteral("%1 %2").arg(text(27), path));
+        return;
+    }
+    const QByteArray content = file.read(largestParameterFile);
+    file.close();
+    const ParameterFile parsed = parseParameterFile(content);
+    if (!fitsModel(parsed, model)) {
+        prompts.report(window, Prompts::Critical, text(3), text(100));
+        return;
+    }
+    const RowValues inFile = fileValuesForRows(model, parsed);
+
+    // The page's values; with a board, rows whose box holds no board value are read.
+    const int n = parameterCount(model);
+    RowValues onPage(n, std::nullopt);
+    QList<int> toRead;
+    for (int i = 0; i < n; ++i) {
+        if (offline_) {
+            if (pages_.hasValue(i))
+                onPage[i] = pages_.valueBox(i)->value();
+        } else if (holdsBoardValue(i)) {
+            onPage[i] = pages_.valueBox(i)->value();
+        } else {
+            toRead << i;
+        }
+    }
+    if (!toRead.isEmpty()) {
+        const RowReading reading = readRowsFromBoard(window, model, toRead, text(435));
+        for (int i : toRead) {
+            if (!reading.values[i])
+                continue; // not read: shown as such, never as the board's value
+            onPage[i] = reading.values[i];
+            if (!pages_.isMarked(i)) // an edit not yet written stays in its box
+                pages_.putBoardValue(i, *reading.values[i]);
+        }
+    }
+
+    compared_ = compareRows(model, onPage, inFile);
+    if (compare_)
+        compare_->close();
+    compare_
+        = new CompareDialog(model, compared_, path, unusedLines(model, content), !offline_, window);
+    compare_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(compare_, &CompareDialog::takeRequested, this, &ParameterTools::takeFileValues);
+    connect(compare_, &CompareDialog::writeRequested, this, &ParameterTools::writeDifferences);
+    compare_->open();
+}
+
+void ParameterTools::takeFileValues()
+{
+    for (const CompareRow& r : compared_) {
+        if (!r.differs)
+            continue;
+        QDoubleSpinBox* box = pages_.valueBox(r.position);
+        box->setValue(*r.file);
+        pages_.userInsertText(box); // an edit, to be written with Set or Set all
+    }
+    if (compare_)
+        compare_->close();
+}
+
+void ParameterTools::writeDifferences()
+{
+    const int model = pages_.model();
+    if (offline_ || model == 0)
+        return;
+    QList<CompareRow> rows;
+    for (const CompareRow& r : compared_)
+        if (r.differs)
+            rows << r;
+    if (compare_)
+        compare_->close();
+    if (rows.isEmpty())
+        return;
+
+    QWidget* window = shell_.mainWindow();
+    ChangeLog& log = pages_.changeLog();
+    BoardValues& board = sessionBoardValues();
+    bool allWritten = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    {
+        QProgressDialog progress(text(446), text(34), 0, int(rows.size()), window,
+            Qt::FramelessWindowHint | Qt::WindowTitleHint);
+        progress.setObjectName(QStringLiteral("parameterProgress"));
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(0);
+        progress.setAutoClose(false);
+        progress.setAutoReset(false);
+        progress.setValue(0);
+        progress.show();
+        for (int k = 0; k < rows.size(); ++k) {
+            const int i = rows[k].position;
+            const ParameterDefinition& d = *parameterAt(model, i);
+            const ParameterVariant& v = activeVariant(d);
+            const short table = short(d.kind);
+            const short command = short(d.commandNumber);
+            const double wanted = *rows[k].file;
+            progress.setValue(k);
+            if (progress.wasCanceled()) {
+                allWritten = false;
+                for (int rest = k; rest < rows.size(); ++rest) {
+                    const ParameterDefinition& dr = *parameterAt(model, rows[rest].position);
+                    log.row(journal::compare, model, rows[rest].position,
+                        board.value(dr.kind, dr.commandNumber),
+                        dr.wholeValue
+                            ? toRawValue(activeVariant(dr).scaleCode, *rows[rest].file, dr.positive)
+                            : (*rows[rest].file != 0 ? 1 << dr.bitNumber : 0),
+                        journal::stopped);
+                }
+                break;
+            }
+            bool ok;
+            short raw;
+            std::optional<int> before = board.value(table, command);
+            // The Set schedules: a whole value at once, a bit after reading its board value.
+            if (d.wholeValue) {
+                raw = short(toRawValue(v.scaleCode, wanted, d.positive));
+                ok = withAttempts(schedules::writeOne,
+                    [&](int pause) { return writeParameter(table, command, raw, pause); });
+            } else {
+                short current = 0;
+                ok = withAttempts(schedules::readOne,
+                    [&](int pause) { return readParameter(table, command, &current, pause); });
+                raw = short(withBit(current, d.bitNumber, int(wanted) != 0));
+                if (ok) {
+                    board.note(table, command, current);
+                    before = current;
+                    ok = withAttempts(schedules::writeBit,
+                        [&](int pause) { return writeParameter(table, command, raw, pause); });
+                }
+            }
+            log.row(
+                journal::compare, model, i, before, raw, ok ? journal::written : journal::failed);
+            if (ok) {
+                board.note(table, command, raw);
+                pages_.putBoardValue(i, displayFromBoard(d, v, raw));
+            } else {
+                allWritten = false;
+                board.forget(table, command);
+                // The board's value is not known: the box shows nothing rather than a
+                // value that may not be on the board.
+                QDoubleSpinBox* box = pages_.valueBox(i);
+                const QSignalBlocker blocker(box);
+                box->setSpecialValueText(QString());
+                box->clear();
+            }
+        }
+        progress.setValue(int(rows.size()));
+    }
+    const bool stored = withAttempts(
+        schedules::storeOnRequest, [](int pause) { return sendModeCommand(2, pause); });
+    QApplication::restoreOverrideCursor();
+    pages_.prompts().report(window, allWritten && stored ? Prompts::Information : Prompts::Warning,
+        text(3), QStringLiteral("%1\n%2").arg(text(allWritten ? 447 : 99), text(stored ? 84 : 66)));
+}
+
+// Backups
+
+bool ParameterTools::beforeWipe(Wipe wipe)
+{
+    const bool goOn = offerBackup(shell_, pages_.prompts(), wipe, pages_.model(), &wipeModel_);
+    // A wipe started before any board page knows the model only from the backup's question.
+    pages_.changeLog().setUnidentifiedModel(wipeModel_);
+    return goOn;
+}
+
+// Offline pages
+
+bool ParameterTools::offerOffline()
+{
+    if (pages_.model() != 0 && !offline_)
+        return false;
+    if (offline_)
+        return true; // the offline pages are there already
+    Prompts& prompts = pages_.prompts();
+    QWidget* window = shell_.mainWindow();
+    const QStringList models = { modelName(1), modelName(2), modelName(3) };
+    const int chosen = prompts.choose(window, text(457), models);
+    if (chosen < 0 || chosen >= models.size())
+        return false;
+    // Nothing may reach a board from here on: the port is closed, and the pages are
+    // built without the build's board read (it finds the port closed and sends nothing).
+    if (shell_.isConnected())
+        shell_.closeBoardPort();
+    offline_ = true;
+    pages_.build(chosen + 1);
+    applyOffline();
+    refresh();
+    return true;
+}
+
+void ParameterTools::applyOffline()
+{
+    const int n = parameterCount(pages_.model());
+    // Without a board the rows' Show and Set are not just greyed but gone.
+    for (int i = 0; i < n; ++i) {
+        pages_.showButton(i)->setEnabled(!offline_);
+        pages_.setButton(i)->setEnabled(!offline_);
+        pages_.showButton(i)->setVisible(!offline_);
+        pages_.setButton(i)->setVisible(!offline_);
+    }
+    for (QRadioButton* bank : pages_.bankButtons())
+        bank->setEnabled(!offline_);
+    for (const char* name : { "memoButton", "viewAllButton", "setAllButton" })
+        if (auto* w = page_->findChild<QWidget*>(QLatin1String(name)))
+            w->setEnabled(!offline_);
+    applyTexts();
+    offlineLabel_->setVisible(offline_);
+}
+
+void ParameterTools::boardIdentified(int model)
+{
+    if (offline_ && model == pages_.model()) {
+        offline_ = false;
+        applyOffline();
+    }
+}
+
+bool ParameterTools::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == page_ && event->type() == QEvent::Show)
+        refresh();
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace vestrel

@@ -1,0 +1,91 @@
+// The parameter tools on the parameters page beside the specified buttons: the change
+// history, the comparison with a file, the search field, the backup offered before a
+// wipe and the offline pages (no board: a model chosen by the user, nothing sent).
+#pragma once
+
+#include "parameters/compare.h"
+#include "parameters/comparedialog.h"
+#include "parameters/historydialog.h"
+#include "parameters/safetynet.h"
+
+#include <QObject>
+#include <QPointer>
+
+class ParameterPages;
+class QCompleter;
+class QLabel;
+class QLineEdit;
+class QStandardItemModel;
+class QToolButton;
+class QWidget;
+
+namespace vestrel {
+
+class Shell;
+
+class ParameterTools : public QObject {
+    Q_OBJECT
+public:
+    // Adds its buttons and the search field to "parametersButtonLayout" of the page.
+    ParameterTools(
+        Shell& shell, ParameterPages& pages, QWidget* parametersPage, QObject* parent = nullptr);
+
+    // Texts of its widgets (language change) and their enabled state (pages built).
+    void applyTexts();
+    void refresh();
+
+    // History: the journal's entries of the pages' model.
+    void openHistory();
+    HistoryDialog* historyDialog() const { return history_; }
+
+    // Compare: file choice, reading what the page lacks, the table. The dialog stays open
+    // (window-modal) after the call returns.
+    void compare();
+    CompareDialog* compareDialog() const { return compare_; }
+    void takeFileValues();
+    void writeDifferences();
+
+    // Whether a row's box holds the value this session last read from (or wrote to) the
+    // board: not edited, and equal to it at the row's decimals.
+    bool holdsBoardValue(int position) const;
+
+    // Search: the field, its list, and choosing a row from it.
+    QLineEdit* searchField() const { return search_; }
+    QCompleter* completer() const { return completer_; }
+    void chooseRow(int position);
+
+    // Before a parameter reset or a firmware update: the backup offer (see offerBackup).
+    bool beforeWipe(Wipe wipe);
+
+
+    // No board could be identified for the parameters page: offers the pages offline for
+    // a model the user chooses. Returns whether the parameters page is to be shown.
+    bool offerOffline();
+    bool isOffline() const { return offline_; }
+    // A board has been identified: the offline pages go online when its model is theirs.
+    void boardIdentified(int modelType);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void rebuildSearchList();
+    void applyOffline();
+
+    Shell& shell_;
+    ParameterPages& pages_;
+    QWidget* page_;
+    QToolButton* historyButton_;
+    QToolButton* compareButton_;
+    QLineEdit* search_;
+    QLabel* offlineLabel_;
+    QCompleter* completer_;
+    QStandardItemModel* searchList_;
+    QPointer<HistoryDialog> history_;
+    QPointer<CompareDialog> compare_;
+    QList<CompareRow> compared_;
+    bool offline_ = false;
+    int wipeModel_ = 0;
+};
+
+} // namespace vestrel

@@ -1,0 +1,184 @@
+// The parameter safety net as the window wires it, against the simulated board: the
+// parameter reset offers a backup first and the backup's reads come before the reset
+// write; with no board answering, PARAMETERS offers the pages of a chosen model offline
+// and nothing more reaches the line.
+#include "settingshome.h"
+
+#include "board/serialthread.h"
+#include "firmware/firmwareupdate.h"
+#include "parameters/journal.h"
+#include "parameters/parameterpages.h"
+#include "parameters/parametertools.h"
+#include "parameters/prompts.h"
+#include "shell/connection.h"
+#include "shell/programstate.h"
+#include "shell/settingskeys.h"
+#include "shell/texts.h"
+#include "shell/vestrel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+using namespace vestrel;
+
+namespace {
+
+// Questions answered from a list (then No), the model choice given, reports kept.
+class Scripted : public Prompts {
+public:
+    void report(QWidget*, Kind, const QString&, const QString& t) override { reports << t; }
+    bool confirm(QWidget*, const QString& t) override
+    {
+        questions << t;
+        return answers.isEmpty() ? false : answers.takeFirst();
+    }
+    int choose(QWidget*, const QString& label, const QStringList&) override
+    {
+        questions << label;
+        return chosen;
+    }
+    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+
+    QStringList reports, questions;
+    QList<bool> answers;
+    int chosen = -1;
+};
+
+// The update's dialogs: no image chosen, the bootloader probe given up.
+class NoImage : public FirmwareDialogs {
+public:
+    explicit NoImage(QStringList& shown) : shown_(shown) {}
+    QString chooseImage(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    bool retryProbe(const QString&) override { return false; }
+    void information(QWidget*, const QString&, const QString& t) override { shown_ << t; }
+    void warning(QWidget*, const QString&, const QString& t) override { shown_ << t; }
+    void critical(QWidget*, const QString&, const QString& t) override { shown_ << t; }
+
+private:
+    QStringList& shown_;
+};
+
+} // namespace
+
+class SafetyNetWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SettingsHome> home_;
+    std::unique_ptr<testing::SimBoard> board_;
+    std::unique_ptr<SerialThread> thread_;
+    std::unique_ptr<Vestrel> window_;
+    Scripted prompts_;
+    QStringList boxes_;
+
+    void up(const QString& model)
+    {
+        if (!home_)
+            home_ = std::make_unique<SettingsHome>();
+        textTable = defaultTexts();
+        board_ = std::make_unique<testing::SimBoard>(model);
+        QVERIFY(board_->start(0));
+        thread_ = std::make_unique<SerialThread>();
+        window_ = std::make_unique<Vestrel>(*thread_);
+        window_->setAsker([](QWidget*, const QString&, bool) { return true; });
+        window_->findChild<ParameterPages*>()->setPrompts(&prompts_);
+        BoardConnection::setReporter([this](QWidget*, const QString&, const QString& t) { boxes_ << t; });
+    }
+    int page() { return window_->findChild<QStackedWidget*>("stackedWidget")->currentIndex(); }
+
+private slots:
+    void cleanup()
+    {
+        if (window_)
+            window_->close();
+        window_.reset();
+        thread_.reset();
+        board_.reset();
+        home_.reset();
+        BoardConnection::setReporter(nullptr);
+        prompts_ = Scripted();
+        boxes_.clear();
+    }
+
+    void resetOffersABackupFirst()
+    {
+        up("SOLIS");
+        prompts_.answers = {true};
+        window_->parDef();
+        const QStringList files = QDir("par/backup").entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QVERIFY(files[0].startsWith("SOLIS-"));
+        QCOMPARE(prompts_.questions.value(0), text(424));
+        const QList<QByteArray> sent = board_->commands();
+        const int reset = int(sent.indexOf("WRTECP09255\r"));
+        QVERIFY(reset > 0);
+        QVERIFY(sent.indexOf("MODELLO\r") < reset);
+        QVERIFY(sent.lastIndexOf("READTECP04\r") < reset); // the last row was read before
+        QVERIFY(!window_->isConnected());
+        QFile journal(journalPath());
+        QVERIFY(journal.open(QIODevice::ReadOnly));
+        const QList<JournalEntry> lines = parseJournal(journal.readAll());
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines[0].action, QString(journal::reset));
+        QCOMPARE(lines[0].model, QString("SOLIS")); // as the board said before the reset
+
+        // No backup wanted: the reset runs straight away.
+        prompts_.answers = {false};
+        const int before = int(board_->commands().size());
+        window_->parDef();
+        QCOMPARE(board_->commands().mid(before).value(0), QByteArray("WRTECP09255\r"));
+        QCOMPARE(QDir("par/backup").entryList(QDir::Files).size(), 1);
+    }
+
+    // Before a firmware update (Solis: technical parameter 8 asks for the bootloader) the
+    // board's parameters are saved; the update's write is journalled.
+    void firmwareUpdateOffersABackupFirst()
+    {
+        home_ = std::make_unique<SettingsHome>();
+        settings::write(settings::updateFwLastBoard, QStringLiteral("Solis"));
+        up("SOLIS");
+        QStringList shown;
+        window_->findChild<FirmwareUpdate*>()->setDialogs(std::make_unique<NoImage>(shown));
+        prompts_.answers = {true};
+        window_->updateFWSlot();
+        QCOMPARE(QDir("par/backup").entryList(QDir::Files).size(), 1);
+        const QList<QByteArray> sent = board_->commands();
+        const int prep = int(sent.indexOf("WRTECP08250\r"));
+        QVERIFY(prep > 0);
+        QVERIFY(sent.lastIndexOf("READTECP04\r") < prep);
+        QFile journal(journalPath());
+        QVERIFY(journal.open(QIODevice::ReadOnly));
+        const QList<JournalEntry> lines = parseJournal(journal.readAll());
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines[0].action, QString(journal::firmware));
+        QCOMPARE(lines[0].key, QString("PT8"));
+        QCOMPARE(lines[0].written, QString("250"));
+        QCOMPARE(lines[0].model, QString("SOLIS"));
+    }
+
+    void noBoardOffersTheOfflinePages()
+    {
+        up("UNDA");
+        board_->setSilent(true);
+        prompts_.chosen = 2; // VENTO - DUCTED
+        window_->findChild<QToolButton*>("parametersToolButton")->click();
+        QCOMPARE(page(), int(Vestrel::Parameters));
+        auto* tools = window_->findChild<ParameterTools*>();
+        QVERIFY(tools->isOffline());
+        QCOMPARE(window_->findChild<ParameterPages*>()->model(), 3);
+        QVERIFY(!window_->isConnected());
+        QCOMPARE(prompts_.questions.size(), 1);
+        QVERIFY(!boxes_.isEmpty()); // the communication error came first
+        const int heard = int(board_->commands().size());
+        QTest::qWait(1500); // the polling thread keeps the line clear: on a closed port
+        window_->findChild<QToolButton*>("homeBPar")->click();
+        QCOMPARE(board_->commands().size(), heard);
+        QVERIFY(board_->commands().count("MODELLO\r") == heard); // nothing but the identification
+    }
+};
+
+QTEST_MAIN(SafetyNetWindowTest)
+#include "e2e_safetynet.moc"
