@@ -11,6 +11,7 @@
 #include "graphs/brokenline.h"
 #include "graphs/geometry.h"
 #include "graphs/graphview.h"
+#include "graphs/recording.h"
 #include "graphs/seriestable.h"
 #include "shell/texts.h"
 
@@ -41,7 +42,7 @@ GraphicsDisplayer::GraphicsDisplayer(const QList<BrokenLine*>& series, const QTi
     lists->setStretchFactor(3, 4);
 
     for (BrokenLine* line : series_) {
-        largestCount_ = qMax(largestCount_, int(line->samples().size()));
+        largestCount_ = qMax(largestCount_, int(line->sampleCount()));
         const QString text = line->kind() == NumericSeries && !line->unit().isEmpty()
                                  ? QStringLiteral("%0 %1").arg(line->name(), line->unit())
                                  : line->name();
@@ -51,27 +52,28 @@ GraphicsDisplayer::GraphicsDisplayer(const QList<BrokenLine*>& series, const QTi
     }
     addWidget(lists);
 
+    // Every series of a file shares one time line; series made apart (each with its
+    // own) are placed by the longest one.
+    std::shared_ptr<const Timeline> timeline;
+    for (BrokenLine* line : series_)
+        if (line->timeline() && (!timeline || line->timeline()->size() > timeline->size()))
+            timeline = line->timeline();
+    const std::shared_ptr<const Timeline::Layout> placement =
+        timeline ? timeline->layout(intervalSeconds(interval_), pixelsPerInterval_) : nullptr;
+
     // A recording with no data line still gets a scene one interval wide, so the
     // window opens and works.
-    const double width = double(pixelsPerInterval_) * qMax(largestCount_, 1);
+    const double width = placement ? qMax(placement->width, pixelsPerInterval_) : pixelsPerInterval_;
     scene_ = new QGraphicsScene(0, 0, width, height(), this);
     scene_->setItemIndexMethod(QGraphicsScene::BspTreeIndex);
     scene_->setObjectName(QStringLiteral("graphScene"));
 
-    // The axis starts at the earliest time stamp of any series (compared as numbers:
-    // a day of samples in every series).
+    // The axis starts at the earliest time stamp of any series.
     QDateTime start;
-    qint64 startMs = 0;
     for (BrokenLine* line : series_) {
-        for (const auto& s : line->samples()) {
-            if (!s.time.isValid())
-                continue;
-            const qint64 ms = s.time.toMSecsSinceEpoch();
-            if (!start.isValid() || ms < startMs) {
-                start = s.time;
-                startMs = ms;
-            }
-        }
+        const QDateTime t = line->timeline() ? line->timeline()->earliest() : QDateTime();
+        if (t.isValid() && (!start.isValid() || t < start))
+            start = t;
     }
 
     // Lanes keep several text series, or several flat lines, from lying on top of
@@ -96,6 +98,7 @@ GraphicsDisplayer::GraphicsDisplayer(const QList<BrokenLine*>& series, const QTi
 
     axes_ = new Axes(QStringLiteral("t"), interval_, start, largestCount_);
     axes_->setTickSpacing(pixelsPerInterval_);
+    axes_->setPlacement(placement);
     scene_->addItem(axes_);
 
     view_ = new GraphView(scene_, this);

@@ -78,7 +78,9 @@ GraphicsDisplayer* GraphPage::openRecording(const QString& path)
     QList<BrokenLine*> series;
     for (int k = 0; k < table.size(); ++k) {
         const SeriesSpec& s = table[k];
-        series << new BrokenLine(s.name, k < data.columns.size() ? data.columns[k] : QList<Sample>(),
+        series << new BrokenLine(s.name,
+                                 k < data.columns.size() ? std::move(data.columns[k])
+                                                         : Column(s.kind, data.timeline),
                                  s.colour, s.unit, s.kind);
     }
     data.columns.clear();

@@ -1,4 +1,5 @@
 #include "graphs/recording.h"
+#include "graphs/seriestable.h"
 
 #include <QFile>
 
@@ -184,34 +185,18 @@ int expectedFieldCount(int modelType)
 DataLineReader::DataLineReader(int modelType) : fields_(expectedFieldCount(modelType))
 {
     const int columns = fields_ >= 2 ? fields_ - 2 : 0;
+    const QList<SeriesSpec> table = seriesTable(modelType);
     data_.opened = true;
-    data_.columns.resize(columns);
-    lastPiece_.resize(columns);
-    lastValue_.resize(columns);
+    data_.timeline = std::make_shared<Timeline>();
+    for (int k = 0; k < columns; ++k)
+        data_.columns << Column(k < table.size() ? table[k].kind : NumericSeries, data_.timeline);
 }
 
 void DataLineReader::reserve(qsizetype lines)
 {
+    data_.timeline->reserve(lines);
     for (auto& column : data_.columns)
         column.reserve(lines);
-}
-
-QVariant DataLineReader::valueOf(int column, QByteArrayView piece)
-{
-    QByteArray& last = lastPiece_[column];
-    if (lastValue_[column].isValid() && last == piece)
-        return lastValue_[column];
-    // Kept in the same buffer: no allocation per value.
-    last.resize(piece.size());
-    std::memcpy(last.data(), piece.data(), size_t(piece.size()));
-    // Numbers and most texts are plain ASCII, which reads the same in every 8-bit
-    // encoding and converts fastest as Latin-1.
-    bool ascii = true;
-    for (char c : piece)
-        ascii = ascii && uchar(c) < 0x80;
-    lastValue_[column] =
-        QVariant(ascii ? QString::fromLatin1(piece) : QString::fromLocal8Bit(piece));
-    return lastValue_[column];
 }
 
 void DataLineReader::addLine(QByteArrayView line)
@@ -225,20 +210,19 @@ void DataLineReader::addLine(QByteArrayView line)
     qsizetype pieces = 1;
     for (char c : line)
         pieces += c == ';';
+    data_.timeline->append(time);
     if (pieces == fields_) {
         qsizetype from = 20; // after the time stamp and its ";"
         for (int k = 0; k < columns; ++k) {
             const qsizetype to = line.indexOf(';', from);
-            const QByteArrayView piece = line.sliced(from, to - from);
-            data_.columns[k].append(Sample{time, valueOf(k, piece), !piece.isEmpty()});
+            data_.columns[k].append(line.sliced(from, to - from));
             from = to + 1;
         }
     } else {
         // Incomplete status groups: every graph drops to zero here, so the time axis
         // stays continuous.
-        static const QVariant zero(QStringLiteral("0"));
         for (auto& column : data_.columns)
-            column.append(Sample{time, zero, true});
+            column.append("0");
     }
     samples_ += columns;
     ++data_.dataLines;

@@ -18,22 +18,18 @@
 #include <QTime>
 #include <QVariant>
 
-namespace vestrel::graphs {
+#include "graphs/series.h"
 
-// One recorded value of one column.
-struct Sample {
-    QDateTime time; // time stamp of the data line (invalid when unreadable)
-    QVariant value; // the column's text, as recorded
-    bool present = false; // the text was not empty
-};
+namespace vestrel::graphs {
 
 // Lines longer than this are not recordings (a data line is well under 1 KiB); they
 // are skipped without being held in memory.
 constexpr qsizetype maxLineBytes = 16 * 1024;
 
 // Upper bound on the samples one file may give (all columns together), so that a huge
-// file cannot exhaust memory: about two days at one line a second.
-constexpr qint64 maxSamples = 3'500'000;
+// file cannot exhaust memory: about four weeks of UNDA at one line a second. Beyond it
+// the first part of the file is shown and the user is told.
+constexpr qint64 maxSamples = 50'000'000;
 
 // The text after the last "=" of the last line starting with key (case-sensitive), or
 // "" when no line does. *opened (when given) tells whether the file could be read.
@@ -74,14 +70,16 @@ int expectedFieldCount(int modelType);
 // Samples of every column of a recording, column 1 first (the time stamp is column 0).
 struct RecordingData {
     bool opened = false;
-    QList<QList<Sample>> columns; // expectedFieldCount - 2 columns
+    std::shared_ptr<Timeline> timeline; // one stamp per data line, shared by the columns
+    QList<Column> columns;               // expectedFieldCount - 2 columns
     qint64 dataLines = 0;          // data lines used
     bool truncated = false;        // stopped at maxSamples; later lines were not read
 };
 
 // Incremental reader, fed one line at a time (without or with its line end). Lines
 // that are not data lines are skipped. A data line with the model's field count gives
-// each column its piece; any other count gives every column "0".
+// each column its piece; any other count gives every column "0". Columns are stored
+// by the kind of series the model draws from them.
 class DataLineReader {
 public:
     explicit DataLineReader(int modelType);
@@ -91,15 +89,9 @@ public:
     qint64 sampleCount() const { return samples_; }
 
 private:
-    QVariant valueOf(int column, QByteArrayView piece);
-
     int fields_;
     RecordingData data_;
     qint64 samples_ = 0;
-    // Recorded texts repeat a lot (states, bits, slowly moving temperatures): each
-    // column keeps the last text it saw so equal neighbours share one string.
-    QList<QByteArray> lastPiece_;
-    QList<QVariant> lastValue_;
 };
 
 RecordingData readRecordingData(const QString& path, int modelType,

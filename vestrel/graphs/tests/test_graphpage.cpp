@@ -308,3 +308,70 @@ TEST_F(Page, ClosingAllClosesEveryGraphWindow)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(page.windows().isEmpty());
 }
+
+TEST_F(Page, AppendedRecordingsShareOneTimeAxisWithAMarkedGap)
+{
+    // Two recordings at 5 s, the second appended fifteen hours later. UNDA has every kind
+    // of series: numeric, on/off and text.
+    const auto line = [](const char* stamp, const char* pump) {
+        return QByteArray(stamp) + ";60;21;3;40;1100;2.5;55;On;0;1;0;1;0;1500;1400;20;" + pump
+               + ";0;10;12;\n";
+    };
+    const QString path = write("MODEL=UNDA\n" + line("14/12/2026@17:45:10", "1")
+                               + line("14/12/2026@17:45:15", "0")
+                               + line("14/12/2026@17:45:20", "1") + "MODEL=UNDA\n"
+                               + line("15/12/2026@09:00:00", "0")
+                               + line("15/12/2026@09:00:05", "1"));
+    GraphicsDisplayer* w = page.openRecording(path);
+    ASSERT_NE(w, nullptr);
+    BrokenLine* smoke = w->series()[0];
+    BrokenLine* pump = w->series()[16];
+    BrokenLine* state = w->series()[7];
+    ASSERT_EQ(pump->kind(), OnOffSeries);
+    ASSERT_EQ(state->kind(), TextSeries);
+    const std::vector<int> xs = smoke->sampleXs();
+    ASSERT_EQ(xs.size(), 5u);
+    // The same moment lies at the same place in every series.
+    EXPECT_EQ(pump->sampleXs(), xs);
+    EXPECT_EQ(state->sampleXs(), xs);
+    // Each recording by its time; between them a gap, far narrower than fifteen hours.
+    EXPECT_EQ(xs[1] - xs[0], 53);
+    EXPECT_EQ(xs[2] - xs[1], 53);
+    EXPECT_EQ(xs[4] - xs[3], 53);
+    EXPECT_GT(xs[3] - xs[2], 53);
+    EXPECT_LE(xs[3] - xs[2], 4 * 53);
+    // Everything lies inside the scene, where the view can scroll to it.
+    EXPECT_LT(xs[4], w->scene()->sceneRect().right());
+    // The axis labels the second recording by its own times, at its own place.
+    const Axes* axes = w->axes();
+    EXPECT_EQ(axes->tickTime(0), parseTimeStamp("14/12/2026@17:45:10"));
+    EXPECT_EQ(axes->tickTime(2), parseTimeStamp("14/12/2026@17:45:20"));
+    EXPECT_EQ(axes->tickTime(3), parseTimeStamp("15/12/2026@09:00:00"));
+    EXPECT_EQ(axes->tickX(3), xs[3]);
+    EXPECT_EQ(axes->tickCount(), 5);
+    ASSERT_EQ(axes->gaps().size(), 1);
+    EXPECT_GT(axes->gaps()[0].left(), xs[2]);
+    EXPECT_LT(axes->gaps()[0].right(), xs[3]);
+    // The line breaks at the gap: it is two polylines.
+    int moves = 0;
+    const QPainterPath outline = smoke->outline();
+    for (int i = 0; i < outline.elementCount(); ++i)
+        moves += outline.elementAt(i).isMoveTo();
+    EXPECT_EQ(moves, 2);
+    paint(w);
+}
+
+TEST_F(Page, AnUnreadableFirstStampDoesNotCollapseTheGraph)
+{
+    // The first data line's date does not exist; the others are 10 s apart.
+    const QString path = write("MODEL=SOLIS\n" + solisLine("31/02/2026@17:45:00", 170)
+                               + solisLine("14/12/2026@17:45:10", 180)
+                               + solisLine("14/12/2026@17:45:20", 185)
+                               + solisLine("14/12/2026@17:45:30", 190));
+    GraphicsDisplayer* w = page.openRecording(path);
+    ASSERT_NE(w, nullptr);
+    for (BrokenLine* s : w->series())
+        EXPECT_EQ(s->sampleXs(), std::vector<int>({0, 53, 106, 159})) << s->name().toStdString();
+    EXPECT_EQ(w->axes()->tickTime(1), parseTimeStamp("14/12/2026@17:45:10"));
+    paint(w);
+}

@@ -259,3 +259,65 @@ TEST(SeriesTable, NamesUnitsColoursAndKindsPerModel)
     }
     EXPECT_EQ(seriesTable(3)[10].name, "External thermostat channel 2");
 }
+
+TEST(Timeline, StretchesPlaceLinesByTimeWithMarkedGaps)
+{
+    // Stamps in seconds after 17:45:00 (-1: unreadable); 10 s interval, 53 pixels.
+    const qint64 base = parseTimeStamp("14/12/2026@17:45:00").toSecsSinceEpoch();
+    struct Case {
+        const char* what;
+        std::vector<qint64> stamps;
+        std::vector<int> xs;
+        std::vector<qsizetype> stretchFirsts;
+    } cases[] = {
+        {"uninterrupted", {0, 10, 20, 35}, {0, 53, 106, 185}, {0}},
+        {"a pause of three intervals still runs on", {0, 10, 40}, {0, 53, 212}, {0}},
+        {"appended hours later", {0, 10, 20, 50000, 50010}, {0, 53, 106, 212, 265}, {0, 3}},
+        {"clock set back", {100, 110, 0, 10}, {0, 53, 159, 212}, {0, 2}},
+        {"unreadable first stamps", {-1, -1, 20, 30}, {0, 53, 106, 159}, {0}},
+        {"unreadable stamp in between", {0, -1, 20, 30}, {0, 53, 106, 159}, {0}},
+        {"nothing readable", {-1, -1, -1}, {0, 53, 106}, {0}},
+    };
+    for (const Case& c : cases) {
+        Timeline line;
+        for (qint64 s : c.stamps)
+            line.append(s < 0 ? Timeline::noStamp : base + s);
+        const auto layout = line.layout(10, 53);
+        EXPECT_EQ(layout->xs, c.xs) << c.what;
+        std::vector<qsizetype> firsts;
+        for (const auto& s : layout->stretches)
+            firsts.push_back(s.first);
+        EXPECT_EQ(firsts, c.stretchFirsts) << c.what;
+        EXPECT_EQ(layout->width, c.xs.back() + 53) << c.what;
+    }
+}
+
+TEST(Column, TextsComeBackAsRecorded)
+{
+    // Numbers are stored as floats, repeated texts as runs: every text must come back
+    // exactly, including those that are not plain numbers.
+    const QStringList numeric = {"180", "2.5", "-3", "0", "", "007", "1e2", "+5", "-0",
+                                 "12345678", "hot", "1,5", "0.0", "99999.9", "-12.5"};
+    const QStringList states = {"Stove On", "Stove On", "", "Cleaning", "Stove On",
+                                QString::fromUtf8("Accensione \u00e8"), "1", "0"};
+    for (int kind : {NumericSeries, OnOffSeries, TextSeries}) {
+        const QStringList& texts = kind == NumericSeries ? numeric : states;
+        QList<Sample> samples;
+        for (int i = 0; i < texts.size(); ++i)
+            samples << Sample{QDateTime::fromSecsSinceEpoch(1000 + i, Qt::UTC), texts[i],
+                              !texts[i].isEmpty()};
+        const Column c = Column::fromSamples(kind, samples);
+        ASSERT_EQ(c.size(), texts.size());
+        for (int i = 0; i < texts.size(); ++i) {
+            EXPECT_EQ(c.text(i), texts[i]) << kind << " " << i;
+            EXPECT_EQ(c[i].present, !texts[i].isEmpty()) << kind << " " << i;
+            EXPECT_EQ(c[i].time, samples[i].time);
+        }
+    }
+    // On/off texts read as truth values; an empty one is no state at all.
+    const Column pump = Column::fromSamples(OnOffSeries, {Sample{{}, "1", true}, Sample{{}, "0", true},
+                                                          Sample{{}, "", false}});
+    EXPECT_EQ(pump.stateOf(pump.runTexts()[0]), 1);
+    EXPECT_EQ(pump.stateOf(pump.runTexts()[1]), 0);
+    EXPECT_EQ(pump.stateOf(pump.runTexts()[2]), -1);
+}

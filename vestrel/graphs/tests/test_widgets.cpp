@@ -240,8 +240,8 @@ TEST_F(Widgets, OnlyPointsOnTheLineHitIt)
 TEST_F(Widgets, EmptySeriesAndNullIntervalStillPaint)
 {
     // A recording with a MODEL line and no data: series without samples, no interval.
-    auto w = window({new BrokenLine("a", {}, Qt::red, "", NumericSeries),
-                     new BrokenLine("b", {}, Qt::red, "", TextSeries)},
+    auto w = window({new BrokenLine("a", QList<Sample>(), Qt::red, "", NumericSeries),
+                     new BrokenLine("b", QList<Sample>(), Qt::red, "", TextSeries)},
                     QTime());
     EXPECT_EQ(w->scene()->sceneRect().width(), 53);
     QImage image(200, 500, QImage::Format_ARGB32);
