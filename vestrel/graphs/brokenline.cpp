@@ -508,21 +508,34 @@ void BrokenLine::paintOnOff(QPainter* painter, const QTransform& toDevice, const
         }
     }
     flush();
-    if (far) {
-        QList<QPolygonF> reduced;
-        for (const QPolygonF& piece : pieces) {
-            std::vector<double> dxs, dys;
-            for (const QPointF& p : piece) {
-                dxs.push_back(p.x());
-                dys.push_back(p.y());
-            }
-            QPolygonF r;
-            appendEnvelope(dxs.data(), dys.data(), qsizetype(dxs.size()), r);
-            reduced << r;
-        }
-        pieces = reduced;
+    if (!far) {
+        drawPieces(painter, pieces, 2, false);
+        return;
     }
-    drawPieces(painter, pieces, 2, far);
+    // Far out: per pixel column the states it holds, as a band (faint where the
+    // series switches within the column, solid where it stays put).
+    std::vector<ColumnSpan> band;
+    const double clipLeft = std::floor(map.x(exposed.left())) - 2;
+    const double clipRight = std::floor(map.x(exposed.right())) + 2;
+    for (const QPolygonF& piece : pieces) {
+        bool joined = false;
+        for (qsizetype k = 0; k < piece.size(); ++k) {
+            const QPointF a = piece[k], b = k + 1 < piece.size() ? piece[k + 1] : piece[k];
+            const double last = qMin(std::floor(b.x()), clipRight);
+            for (double c = qMax(std::floor(a.x()), clipLeft); c <= last; ++c) {
+                const double top = qMin(a.y(), c == std::floor(b.x()) ? b.y() : a.y());
+                const double bottom = qMax(a.y(), c == std::floor(b.x()) ? b.y() : a.y());
+                if (!band.empty() && band.back().column == c && joined) {
+                    band.back().top = qMin(band.back().top, top);
+                    band.back().bottom = qMax(band.back().bottom, bottom);
+                } else {
+                    band.push_back(ColumnSpan{c, top, bottom, top, joined});
+                }
+                joined = true;
+            }
+        }
+    }
+    fillBand(painter, band);
 }
 
 void BrokenLine::paintText(QPainter* painter, const QTransform& toDevice, const QRectF& exposed)
@@ -730,7 +743,9 @@ void BrokenLine::fillBand(QPainter* painter, const std::vector<ColumnSpan>& band
     // drawn solid. On and off series get no average line: across a busy thermostat it
     // would only zigzag over the other graphs.
     QColor faint = colour_;
-    faint.setAlpha(70);
+    // On and off series switching within a column are only a hint between their two
+    // rails: fainter, so that the numbers behind them stay readable.
+    faint.setAlpha(kind_ == OnOffSeries ? 22 : 70);
     const QRgb solidPixel = qPremultiply(colour_.rgba());
     const QRgb faintPixel = qPremultiply(faint.rgba());
     std::vector<Cells> cells;
@@ -739,6 +754,11 @@ void BrokenLine::fillBand(QPainter* painter, const std::vector<ColumnSpan>& band
         cells.push_back(Cells{r.toAlignedRect(), r.height() <= 2 ? solidPixel : faintPixel});
     if (kind_ == NumericSeries)
         appendMeanLine(band, solidPixel, cells);
+    else
+        for (const ColumnSpan& span : band) {
+            cells.push_back(Cells{QRect(int(span.column), int(std::floor(span.top)), 1, 2), solidPixel});
+            cells.push_back(Cells{QRect(int(span.column), int(std::floor(span.bottom)) - 1, 1, 2), solidPixel});
+        }
     blendCells(painter, cells);
 }
 

@@ -27,7 +27,8 @@ struct WaitCursor {
 
 } // namespace
 
-GraphPage::GraphPage(vestrel::Shell& shell, QObject* parent) : QObject(parent), shell_(shell)
+GraphPage::GraphPage(vestrel::Shell& shell, QObject* parent)
+    : QObject(parent), shell_(shell), sampleLimit_(maxSamples)
 {
     report_ = [this](QMessageBox::Icon icon, const QString& title, const QString& text) {
         QMessageBox box(icon, title, text, QMessageBox::Ok, shell_.mainWindow());
@@ -67,7 +68,7 @@ GraphicsDisplayer* GraphPage::openRecording(const QString& path)
         return nullptr;
     }
 
-    RecordingData data = readRecordingData(path, modelType);
+    RecordingData data = readRecordingData(path, modelType, sampleLimit_);
     if (!data.opened) {
         report_(QMessageBox::Critical, vestrel::text(49),
                 QStringLiteral("%0 %1").arg(vestrel::text(27), path));
@@ -100,8 +101,8 @@ GraphicsDisplayer* GraphPage::openRecording(const QString& path)
     windows_ << window;
     if (data.truncated)
         report_(QMessageBox::Warning, vestrel::text(49),
-                QStringLiteral("%0\n%1 %2").arg(path, QString::number(data.dataLines),
-                                                 QStringLiteral("lines shown; the rest of the file is too long to show.")));
+                vestrel::text(360).arg(path, QString::number(data.dataLines),
+                                       QString::number(maxSamples / 1000000)));
     return window;
 }
 

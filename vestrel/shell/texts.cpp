@@ -373,7 +373,7 @@ const char* const builtIn[470] = {
     "", // 357
     "", // 358
     "", // 359
-    "", // 360
+    "%1: only the first %2 lines are shown; the file holds more values than the graphs can take (%3 million).", // 360
     "", // 361
     "", // 362
     "", // 363

@@ -375,3 +375,19 @@ TEST_F(Page, AnUnreadableFirstStampDoesNotCollapseTheGraph)
     EXPECT_EQ(w->axes()->tickTime(1), parseTimeStamp("14/12/2026@17:45:10"));
     paint(w);
 }
+
+TEST_F(Page, FilesBeyondTheCapShowTheirFirstPartAndSaySo)
+{
+    QByteArray content = "MODEL=SOLIS\n" + solisTitles;
+    for (int i = 0; i < 50; ++i)
+        content += solisLine(qPrintable(parseTimeStamp("14/12/2026@17:45:10").addSecs(10 * i).toString("dd/MM/yyyy@hh:mm:ss")), 100 + i);
+    page.setSampleLimit(14 * 20);
+    const QString path = write(content);
+    GraphicsDisplayer* w = page.openRecording(path);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->series()[0]->sampleCount(), 20);
+    EXPECT_EQ(values(w->series()[0]).back(), "119");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(messages[0].text, text(360).arg(path, "20", "50"));
+}

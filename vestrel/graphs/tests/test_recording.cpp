@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstdio>
 
 #include "graphs/recording.h"
 #include "graphs/seriestable.h"
@@ -320,4 +321,50 @@ TEST(Column, TextsComeBackAsRecorded)
     EXPECT_EQ(pump.stateOf(pump.runTexts()[0]), 1);
     EXPECT_EQ(pump.stateOf(pump.runTexts()[1]), 0);
     EXPECT_EQ(pump.stateOf(pump.runTexts()[2]), -1);
+}
+
+TEST_F(Files, AWeekAtOneSecondOpensWhole)
+{
+    // UNDA, 604,800 lines a second apart: 20 columns each, about 60 MB.
+    constexpr int lines = 7 * 86400;
+    const QString path = dir.filePath("week.csv");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("MODEL=UNDA\n");
+        QByteArray chunk;
+        const QDateTime start = parseTimeStamp("14/12/2026@00:00:00");
+        for (int i = 0; i < lines; ++i) {
+            const QDateTime t = start.addSecs(i);
+            char stamp[32];
+            std::snprintf(stamp, sizeof stamp, "%02d/%02d/%04d@%02d:%02d:%02d", t.date().day(),
+                          t.date().month(), t.date().year(), t.time().hour(), t.time().minute(),
+                          t.time().second());
+            chunk += stamp;
+            chunk += ";" + QByteArray::number(100 + i % 97) + ";21;3;40;1100;" + QByteArray::number(i % 50 / 10.0, 'f', 1)
+                     + ";55;Stove On;0;1;" + QByteArray::number(i / 600 % 2) + ";1;0;1500;1400;20;1;0;10;12;\n";
+            if (chunk.size() > (1 << 22)) {
+                f.write(chunk);
+                chunk.clear();
+            }
+        }
+        f.write(chunk);
+    }
+    const RecordingData d = readRecordingData(path, 2);
+    ASSERT_TRUE(d.opened);
+    EXPECT_FALSE(d.truncated);
+    EXPECT_EQ(d.dataLines, lines);
+    qint64 samples = 0;
+    for (const Column& c : d.columns)
+        samples += c.size();
+    EXPECT_EQ(samples, qint64(lines) * 20);
+    EXPECT_EQ(d.timeline->size(), lines);
+    // The last line, every column in place.
+    const qsizetype last = lines - 1;
+    EXPECT_EQ(d.columns[0].text(last), QString::number(100 + last % 97));
+    EXPECT_EQ(d.columns[5].text(last), QString::number(last % 50 / 10.0, 'f', 1));
+    EXPECT_EQ(d.columns[7].text(last), "Stove On");
+    EXPECT_EQ(d.columns[10].text(last), QString::number(last / 600 % 2));
+    EXPECT_EQ(d.columns[19].text(last), "12");
+    EXPECT_EQ(d.timeline->time(last), parseTimeStamp("20/12/2026@23:59:59"));
 }
