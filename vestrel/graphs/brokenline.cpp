@@ -161,20 +161,7 @@ std::vector<double> BrokenLine::sampleYs() const
 qsizetype BrokenLine::sampleAt(double x) const
 {
     ensureLayout();
-    const std::vector<int>& xs = place_->xs;
-    if (xs.empty())
-        return -1;
-    const auto it = std::upper_bound(xs.begin(), xs.end(), x,
-                                     [](double v, int sampleX) { return v < sampleX; });
-    if (it == xs.begin())
-        return -1;
-    const qsizetype i = (it - xs.begin()) - 1;
-    const Timeline::Stretch& s = place_->stretches[size_t(place_->stretchOf(i))];
-    // Right of a stretch's last sample lies the gap (or the end): nothing recorded.
-    if (i == s.end - 1 && x > s.lastX + pixelsPerInterval_ * 0.5 + 1e-9
-        && !(i == qsizetype(xs.size()) - 1 && x < s.lastX + pixelsPerInterval_))
-        return -1;
-    return i;
+    return place_->lineAt(x);
 }
 
 void BrokenLine::layout() const

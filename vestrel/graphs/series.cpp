@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "graphs/geometry.h"
 #include "graphs/seriestable.h"
@@ -128,6 +129,33 @@ qsizetype Timeline::Layout::stretchOf(qsizetype i) const
     return qMax<qsizetype>(it - stretches.begin() - 1, 0);
 }
 
+qsizetype Timeline::Layout::lineAt(double x) const
+{
+    if (xs.empty())
+        return -1;
+    const auto it = std::upper_bound(xs.begin(), xs.end(), x,
+                                     [](double v, int sampleX) { return v < sampleX; });
+    if (it == xs.begin())
+        return -1;
+    const qsizetype i = (it - xs.begin()) - 1;
+    const Stretch& s = stretches[size_t(stretchOf(i))];
+    if (i == s.end - 1) {
+        const bool lastOfAll = i == qsizetype(xs.size()) - 1;
+        if (x > s.lastX + (lastOfAll ? pixels : pixels * 0.5))
+            return -1;
+    }
+    return i;
+}
+
+double Timeline::Layout::xOfTime(qint64 seconds) const
+{
+    for (const Stretch& s : stretches) {
+        if (seconds >= s.start && seconds <= s.last)
+            return s.x0 + double(seconds - s.start) / intervalSeconds * pixels;
+    }
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
 QDateTime Timeline::Layout::tickTime(qsizetype stretch, int k) const
 {
     if (stretch < 0 || stretch >= qsizetype(stretches.size()))
@@ -173,6 +201,7 @@ std::shared_ptr<const Timeline::Layout> Timeline::layout(int intervalSeconds, in
         l->xs[size_t(i)] = int(qMin<qint64>(x, 2000000000));
         current.lastX = l->xs[size_t(i)];
         current.ticks = int(qMin<qint64>(fromStart / d + 1, 1 << 30));
+        current.last = at;
         previous = at;
     }
     if (n > 0) {

@@ -54,6 +54,7 @@ public:
         int x0 = 0;
         int lastX = 0;
         int ticks = 0; // intervals from start to the last line, plus one
+        qint64 last = 0; // time of the last line (seconds)
     };
     struct Layout {
         int intervalSeconds = 0;
@@ -63,6 +64,12 @@ public:
         int width = 0; // the last x plus one interval
         // Index of the stretch holding line i.
         qsizetype stretchOf(qsizetype i) const;
+        // The line shown at x: the last one at or left of x within its stretch (up to
+        // half an interval beyond a stretch's last line, a whole one beyond the very
+        // last), or -1 in a gap, before the first or after the last line.
+        qsizetype lineAt(double x) const;
+        // x of a moment within a stretch (by its time), NaN outside every stretch.
+        double xOfTime(qint64 seconds) const;
         // Time of a tick: the k-th of the stretch.
         QDateTime tickTime(qsizetype stretch, int k) const;
     };

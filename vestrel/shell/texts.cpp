@@ -374,11 +374,11 @@ const char* const builtIn[470] = {
     "", // 358
     "", // 359
     "%1: only the first %2 lines are shown; the file holds more values than the graphs can take (%3 million).", // 360
-    "", // 361
-    "", // 362
-    "", // 363
-    "", // 364
-    "", // 365
+    "Time", // 361
+    "On", // 362
+    "Off", // 363
+    "Nothing recorded here", // 364
+    "Click: pin the cursor (two pins compare); left/right: move the last pin by one sample", // 365
     "", // 366
     "", // 367
     "", // 368

@@ -410,6 +410,17 @@ int saveShots(const QString& into)
         view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum() / 2);
         QApplication::processEvents();
         w->grab().save(name + "-default.png");
+        // The cursor legend: one pin, then two.
+        const QRectF seen = view->mapToScene(view->viewport()->rect()).boundingRect();
+        w->pin(seen.left() + seen.width() * 0.3);
+        w->setHover(seen.left() + seen.width() * 0.6);
+        QApplication::processEvents();
+        w->grab().save(name + "-cursor.png");
+        w->pin(seen.left() + seen.width() * 0.7);
+        QApplication::processEvents();
+        w->grab().save(name + "-cursor-two-pins.png");
+        w->clearPins();
+        w->clearHover();
         view->scale(view->viewport()->width() / w->scene()->sceneRect().width(), 1);
         QApplication::processEvents();
         w->grab().save(name + "-zoomed-out.png");

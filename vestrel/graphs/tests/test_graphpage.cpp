@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <cmath>
 
 #include "common/testsupport/fakeshell.h"
 #include "graphs/axes.h"
@@ -390,4 +391,85 @@ TEST_F(Page, FilesBeyondTheCapShowTheirFirstPartAndSaySo)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].icon, QMessageBox::Warning);
     EXPECT_EQ(messages[0].text, text(360).arg(path, "20", "50"));
+}
+
+TEST_F(Page, CursorReadsTheRecordedValuesAtEachTime)
+{
+    // Two recordings at 5 s, the second appended the next morning; an empty value in
+    // the first.
+    const auto line = [](const char* stamp, const char* smoke, const char* state, const char* pump) {
+        return QByteArray(stamp) + ";" + smoke + ";21;3;40;1100;2.5;55;" + state + ";0;1;0;1;0;1500;1400;20;"
+               + pump + ";0;10;12;\n";
+    };
+    const QString path = write("MODEL=UNDA\n" + line("14/12/2026@17:45:10", "180", "Stove On", "1")
+                               + line("14/12/2026@17:45:15", "", "Stove On", "0")
+                               + line("14/12/2026@17:45:20", "182.5", "Cleaning", "1") + "MODEL=UNDA\n"
+                               + line("15/12/2026@09:00:00", "150", "Stove Off", "0")
+                               + line("15/12/2026@09:00:05", "151", "Stove Off", "1"));
+    GraphicsDisplayer* w = page.openRecording(path);
+    ASSERT_NE(w, nullptr);
+    struct Case {
+        const char* time;
+        const char* smoke; // nullptr: nothing recorded at that place
+        const char* state;
+        const char* pump;
+        const char* legendPump;
+    } cases[] = {
+        {"14/12/2026@17:45:10", "180", "Stove On", "1", "On"},
+        {"14/12/2026@17:45:13", "180", "Stove On", "1", "On"}, // between lines: the one before
+        {"14/12/2026@17:45:15", "", "Stove On", "0", "Off"},    // an empty value stays empty
+        {"14/12/2026@17:45:20", "182.5", "Cleaning", "1", "On"},
+        {"15/12/2026@09:00:00", "150", "Stove Off", "0", "Off"},
+        {"15/12/2026@09:00:05", "151", "Stove Off", "1", "On"}, // the last sample
+    };
+    for (const Case& c : cases) {
+        const double x = w->xOfTime(parseTimeStamp(c.time));
+        ASSERT_FALSE(std::isnan(x)) << c.time;
+        const GraphicsDisplayer::Readout r = w->readout(x);
+        ASSERT_GE(r.line, 0) << c.time;
+        ASSERT_EQ(r.values.size(), 20);
+        EXPECT_EQ(r.values[0].text, c.smoke) << c.time;
+        EXPECT_EQ(r.values[0].present, QByteArray(c.smoke) != "") << c.time;
+        EXPECT_EQ(r.values[7].text, c.state) << c.time;
+        EXPECT_EQ(r.values[16].text, c.pump) << c.time;
+        w->setHover(x);
+        const QStringList legend = w->legendLines();
+        ASSERT_EQ(legend.size(), 21);
+        EXPECT_TRUE(legend[17].endsWith(QString(": ") + c.legendPump)) << legend[17].toStdString();
+        EXPECT_TRUE(legend[1].endsWith(QByteArray(c.smoke) == "" ? ": -" : QString(": ") + c.smoke));
+    }
+    // Nothing before the first sample, in the gap, or beyond the last.
+    const double gap = w->axes()->gaps().at(0).center().x();
+    for (double x : {-20.0, gap, w->scene()->sceneRect().right() + 100}) {
+        EXPECT_EQ(w->readout(x).line, -1) << x;
+        w->setHover(x);
+        EXPECT_EQ(w->legendLines(), QStringList({text(364)}));
+    }
+    EXPECT_TRUE(std::isnan(w->xOfTime(parseTimeStamp("15/12/2026@03:00:00"))));
+
+    // Two pins: the time between them and each value's difference.
+    w->clearHover();
+    w->pin(w->xOfTime(parseTimeStamp("14/12/2026@17:45:10")));
+    w->pin(w->xOfTime(parseTimeStamp("15/12/2026@09:00:05")));
+    QStringList legend = w->legendLines();
+    ASSERT_EQ(legend.size(), 21);
+    EXPECT_TRUE(legend[0].endsWith(QString::fromUtf8("\u0394t +15:14:55"))) << legend[0].toStdString();
+    EXPECT_TRUE(legend[1].endsWith(QString::fromUtf8("180 \u2192 151   \u0394 -29"))) << legend[1].toStdString();
+    EXPECT_TRUE(legend[8].endsWith(QString::fromUtf8("Stove On \u2192 Stove Off"))) << legend[8].toStdString();
+    // Left moves the second pin one sample back, over the gap; right at the end stays.
+    w->stepPin(-1);
+    legend = w->legendLines();
+    EXPECT_TRUE(legend[1].endsWith(QString::fromUtf8("180 \u2192 150   \u0394 -30"))) << legend[1].toStdString();
+    w->stepPin(-1);
+    legend = w->legendLines();
+    EXPECT_TRUE(legend[1].endsWith(QString::fromUtf8("180 \u2192 182.5   \u0394 +2.5"))) << legend[1].toStdString();
+    w->stepPin(+1);
+    w->stepPin(+1);
+    w->stepPin(+1);
+    EXPECT_TRUE(w->legendLines()[1].endsWith(QString::fromUtf8("\u2192 151   \u0394 -29")));
+    // A third click starts again with one pin.
+    w->pin(w->xOfTime(parseTimeStamp("14/12/2026@17:45:20")));
+    EXPECT_EQ(w->pins().size(), 1);
+    EXPECT_TRUE(w->legendLines()[1].endsWith(": 182.5"));
+    paint(w);
 }
