@@ -3,6 +3,15 @@
 #include <QCloseEvent>
 #include <QGraphicsScene>
 #include <QLabel>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QSvgGenerator>
+#include <QToolButton>
 #include <QPainter>
 #include <cmath>
 #include <limits>
@@ -44,6 +53,21 @@ GraphicsDisplayer::GraphicsDisplayer(const QList<BrokenLine*>& series, const QTi
     lists->setStretchFactor(1, 4);
     lists->setStretchFactor(2, 0);
     lists->setStretchFactor(3, 4);
+
+    // Export: the view as a picture or document, the visible time as a recording.
+    exportButton_ = new QToolButton;
+    exportButton_->setObjectName(QStringLiteral("exportButton"));
+    exportButton_->setPopupMode(QToolButton::InstantPopup);
+    exportButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto* exportMenu = new QMenu(exportButton_);
+    for (int kind : {PngPicture, SvgPicture, PdfDocument, CsvRecording}) {
+        QAction* a = exportMenu->addAction(QString());
+        a->setData(kind);
+        connect(a, &QAction::triggered, this, [this, kind] { exportAs(ExportKind(kind)); });
+    }
+    exportButton_->setMenu(exportMenu);
+    lists->addWidget(exportButton_);
+    lists->setStretchFactor(4, 0);
 
     for (BrokenLine* line : series_) {
         largestCount_ = qMax(largestCount_, int(line->sampleCount()));
@@ -171,6 +195,9 @@ void GraphicsDisplayer::showEvent(QShowEvent* event)
 {
     viewedListLabel_->setText(vestrel::text(254));
     unviewedListLabel_->setText(vestrel::text(255));
+    exportButton_->setText(vestrel::text(366));
+    for (QAction* a : exportButton_->menu()->actions())
+        a->setText(vestrel::text(367 + a->data().toInt()));
     resize(920, 560);
     // The lists as wide as their longest name (up to a third of the window), so the
     // series can be told apart; the graph takes the rest.
@@ -408,4 +435,146 @@ void GraphicsDisplayer::paintOverlay(QPainter* painter)
         drawn |= box.adjusted(-1, -1, 1, 1);
     }
     lastOverlay_ = drawn;
+}
+
+namespace {
+
+// True when a file can be created (or replaced) at path; the test leaves nothing behind.
+bool writable(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.exists())
+        return info.isFile() && info.isWritable();
+    QFile probe(path);
+    if (!probe.open(QIODevice::WriteOnly))
+        return false;
+    probe.close();
+    probe.remove();
+    return true;
+}
+
+} // namespace
+
+bool GraphicsDisplayer::exportView(const QString& path, QString* error)
+{
+    const auto fail = [&] {
+        if (error)
+            *error = vestrel::text(371).arg(path);
+        return false;
+    };
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (!writable(path))
+        return fail();
+    // The view as on screen, without the cursor.
+    const double hover = hoverX_;
+    const QList<double> pins = pins_;
+    hoverX_ = std::numeric_limits<double>::quiet_NaN();
+    pins_.clear();
+    QWidget* port = view_->viewport();
+    const QRect area = port->rect();
+    bool ok = false;
+    if (suffix == QLatin1String("svg")) {
+        QSvgGenerator svg;
+        svg.setFileName(path);
+        svg.setSize(area.size());
+        svg.setViewBox(QRect(QPoint(0, 0), area.size()));
+        svg.setTitle(windowTitle());
+        QPainter painter;
+        ok = painter.begin(&svg);
+        if (ok) {
+            painter.fillRect(QRect(QPoint(0, 0), area.size()), Qt::black);
+            view_->render(&painter, QRectF(QPointF(0, 0), area.size()), area);
+            ok = painter.end();
+        }
+    } else if (suffix == QLatin1String("pdf")) {
+        QPdfWriter pdf(path);
+        pdf.setResolution(96);
+        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+        pdf.setPageSize(QPageSize(QSizeF(area.size()) * 72.0 / 96.0, QPageSize::Point));
+        pdf.setTitle(windowTitle());
+        QPainter painter;
+        ok = painter.begin(&pdf);
+        if (ok) {
+            const QRectF page(QPointF(0, 0), QSizeF(pdf.width(), pdf.height()));
+            painter.fillRect(page, Qt::black);
+            view_->render(&painter, page, area);
+            ok = painter.end();
+        }
+    } else {
+        QImage image(area.size(), QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        view_->render(&painter, QRectF(image.rect()), area);
+        painter.end();
+        ok = image.save(path, "PNG");
+    }
+    hoverX_ = hover;
+    pins_ = pins;
+    return ok ? true : fail();
+}
+
+bool GraphicsDisplayer::exportRecording(const QString& path, QString* error)
+{
+    if (!placement_ || placement_->xs.empty()) {
+        if (error)
+            *error = vestrel::text(372);
+        return false;
+    }
+    // The lines whose place is in view.
+    const QRectF seen = view_->mapToScene(view_->viewport()->rect()).boundingRect();
+    const std::vector<int>& xs = placement_->xs;
+    const qsizetype first = std::lower_bound(xs.begin(), xs.end(), seen.left()) - xs.begin();
+    const qsizetype end = std::upper_bound(xs.begin(), xs.end(), seen.right()) - xs.begin();
+    if (first >= end) {
+        if (error)
+            *error = vestrel::text(372);
+        return false;
+    }
+    QList<const Column*> columns;
+    std::shared_ptr<const Timeline> timeline;
+    for (BrokenLine* line : series_) {
+        columns << &line->column();
+        if (!timeline || (line->timeline() && line->timeline()->size() > timeline->size()))
+            timeline = line->timeline();
+    }
+    QStringList header = header_;
+    if (header.isEmpty()) {
+        QStringList titles{vestrel::text(33)};
+        for (BrokenLine* line : series_)
+            titles << line->name();
+        header << QStringLiteral("MODEL=") << titles.join(QLatin1Char(';'));
+    }
+    QSaveFile file(path);
+    if (!timeline || !file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = vestrel::text(371).arg(path);
+        return false;
+    }
+    file.write(recordingText(header, *timeline, columns, first, end));
+    if (!file.commit()) {
+        if (error)
+            *error = vestrel::text(371).arg(path);
+        return false;
+    }
+    return true;
+}
+
+void GraphicsDisplayer::exportAs(ExportKind kind)
+{
+    static const char* const suffixes[] = {"png", "svg", "pdf", "csv"};
+    const QString suffix = QLatin1String(suffixes[kind]);
+    const QFileInfo source(sourcePath_);
+    const QString proposal = (sourcePath_.isEmpty() ? QStringLiteral("log/graph")
+                                                    : source.path() + QLatin1Char('/') + source.completeBaseName()
+                                                          + QStringLiteral("-view"))
+                             + QLatin1Char('.') + suffix;
+    const QString path = QFileDialog::getSaveFileName(
+        this, vestrel::text(366), proposal,
+        QStringLiteral("%1 (*.%2)").arg(vestrel::text(367 + kind), suffix));
+    if (path.isEmpty())
+        return;
+    QString error;
+    const bool ok = kind == CsvRecording ? exportRecording(path, &error) : exportView(path, &error);
+    if (!ok)
+        QMessageBox::critical(this, vestrel::text(366), error);
 }

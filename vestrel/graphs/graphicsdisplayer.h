@@ -12,6 +12,7 @@
 #include "graphs/series.h"
 
 class QGraphicsScene;
+class QToolButton;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
@@ -60,6 +61,19 @@ public:
     // The legend's lines as shown now (empty when there is nothing to show).
     QStringList legendLines() const;
 
+    // Export. The visible view as a picture, by the name's suffix: .png, .svg or .pdf;
+    // the visible time as a recording (the header lines given, then the data lines of
+    // the lines in view) that opens again. False, with *error for the user, when the
+    // file cannot be written or there is nothing to write.
+    enum ExportKind { PngPicture, SvgPicture, PdfDocument, CsvRecording };
+    bool exportView(const QString& path, QString* error = nullptr);
+    bool exportRecording(const QString& path, QString* error = nullptr);
+    void setRecordingHeader(const QStringList& header) { header_ = header; }
+    void setSourcePath(const QString& path) { sourcePath_ = path; }
+    // Asks for a file name and exports (from the window's Export menu).
+    void exportAs(ExportKind kind);
+    QToolButton* exportButton() const { return exportButton_; }
+
 public slots:
     void updateLists(QListWidgetItem* item);
 
@@ -78,6 +92,9 @@ private:
     double hoverX_;
     QList<double> pins_;
     QRect lastOverlay_; // viewport pixels drawn by the overlay last time
+    QToolButton* exportButton_;
+    QStringList header_;
+    QString sourcePath_;
 
     QTime interval_;
     int largestCount_ = 0;

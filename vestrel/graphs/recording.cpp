@@ -233,6 +233,51 @@ RecordingData DataLineReader::take()
     return std::move(data_);
 }
 
+QStringList readRecordingHeader(const QString& path)
+{
+    QStringList header;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return header;
+    LineStream lines(file);
+    QByteArrayView line;
+    bool afterModel = false;
+    while (lines.next(line)) {
+        if (line.startsWith("MODEL")) {
+            header = QStringList{QString::fromLocal8Bit(line)};
+            afterModel = true;
+            continue;
+        }
+        if (afterModel && !isDataLine(line) && !line.isEmpty())
+            header << QString::fromLocal8Bit(line);
+        afterModel = false;
+    }
+    return header;
+}
+
+QByteArray recordingText(const QStringList& header, const Timeline& timeline,
+                         const QList<const Column*>& columns, qsizetype first, qsizetype end)
+{
+    QByteArray out;
+    for (const QString& line : header)
+        out += line.toLocal8Bit() + '\n';
+    first = qMax<qsizetype>(first, 0);
+    end = qMin(end, timeline.size());
+    for (qsizetype i = first; i < end; ++i) {
+        const QDateTime t = timeline.time(i);
+        if (!t.isValid())
+            continue;
+        out += t.toString(QStringLiteral("dd/MM/yyyy@hh:mm:ss")).toLatin1();
+        out += ';';
+        for (const Column* c : columns) {
+            out += c->text(i).toLocal8Bit();
+            out += ';';
+        }
+        out += '\n';
+    }
+    return out;
+}
+
 RecordingData readRecordingData(const QString& path, int modelType, qint64 sampleLimit)
 {
     QFile file(path);

@@ -94,6 +94,16 @@ private:
     qint64 samples_ = 0;
 };
 
+// The header a recording's last part starts with: its "MODEL=" line and, when the next
+// line is no data line, the column titles. Empty when the file has no "MODEL" line.
+QStringList readRecordingHeader(const QString& path);
+
+// Lines [first, end) of a time line and its columns in the recorder's format, after
+// the header lines: "dd/MM/yyyy@hh:mm:ss;" and each column's text followed by ";".
+// Lines without a readable time stamp are left out (their time is not known).
+QByteArray recordingText(const QStringList& header, const Timeline& timeline,
+                         const QList<const Column*>& columns, qsizetype first, qsizetype end);
+
 RecordingData readRecordingData(const QString& path, int modelType,
                                 qint64 sampleLimit = maxSamples);
 

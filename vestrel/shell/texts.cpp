@@ -379,13 +379,13 @@ const char* const builtIn[470] = {
     "Off", // 363
     "Nothing recorded here", // 364
     "Click: pin the cursor (two pins compare); left/right: move the last pin by one sample", // 365
-    "", // 366
-    "", // 367
-    "", // 368
-    "", // 369
-    "", // 370
-    "", // 371
-    "", // 372
+    "Export", // 366
+    "Picture (PNG)", // 367
+    "Drawing (SVG)", // 368
+    "Document (PDF)", // 369
+    "Recording of the visible time (CSV)", // 370
+    "Cannot write the file %1.", // 371
+    "The visible time holds no recorded line.", // 372
     "", // 373
     "", // 374
     "", // 375

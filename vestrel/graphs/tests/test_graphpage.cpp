@@ -12,6 +12,9 @@
 #include <QPainter>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QImageReader>
+#include <QScrollBar>
+#include <QSvgRenderer>
 #include <cmath>
 
 #include "common/testsupport/fakeshell.h"
@@ -472,4 +475,113 @@ TEST_F(Page, CursorReadsTheRecordedValuesAtEachTime)
     EXPECT_EQ(w->pins().size(), 1);
     EXPECT_TRUE(w->legendLines()[1].endsWith(": 182.5"));
     paint(w);
+}
+
+TEST_F(Page, ExportedRecordingOfTheVisibleTimeOpensWithTheSameSamples)
+{
+    QByteArray content = "MODEL=SOLIS\n" + solisTitles;
+    const QDateTime start = parseTimeStamp("14/12/2026@17:45:10");
+    for (int i = 0; i < 60; ++i)
+        content += solisLine(qPrintable(start.addSecs(10 * i).toString("dd/MM/yyyy@hh:mm:ss")), 100 + i,
+                             i % 7 ? "Stove On" : "Cleaning", i % 5 ? "" : "A01");
+    content += "MODEL=SOLIS\n" + solisTitles + solisLine("15/12/2026@08:00:00", 50);
+    GraphicsDisplayer* w = page.openRecording(write(content));
+    ASSERT_NE(w, nullptr);
+    GraphView* view = w->view();
+    struct Case {
+        const char* what;
+        double scale;  // of the view
+        double scroll; // scroll bar position, part of its range
+    } cases[] = {{"all of it", 0, 0}, {"the start", 1, 0}, {"the middle", 1, 0.5}, {"the end", 1, 1}};
+    for (const Case& c : cases) {
+        view->resetTransform();
+        if (c.scale == 0)
+            view->scale(view->viewport()->width() / w->scene()->sceneRect().width(), 1);
+        QApplication::processEvents();
+        view->horizontalScrollBar()->setValue(int(view->horizontalScrollBar()->maximum() * c.scroll));
+        const QRectF seen = view->mapToScene(view->viewport()->rect()).boundingRect();
+        // The lines in view, as the window has them.
+        QList<qsizetype> expected;
+        const std::vector<int> xs = w->series()[0]->sampleXs();
+        for (qsizetype i = 0; i < qsizetype(xs.size()); ++i)
+            if (xs[size_t(i)] >= seen.left() && xs[size_t(i)] <= seen.right())
+                expected << i;
+        ASSERT_FALSE(expected.isEmpty()) << c.what;
+
+        const QString out = dir.filePath(QString("export-%1.csv").arg(++n));
+        QString error;
+        ASSERT_TRUE(w->exportRecording(out, &error)) << error.toStdString();
+        GraphicsDisplayer* again = page.openRecording(out);
+        ASSERT_NE(again, nullptr) << c.what;
+        EXPECT_EQ(again->windowTitle().section(" - ", 0, 0), out);
+        ASSERT_EQ(again->series().size(), w->series().size());
+        for (int k = 0; k < w->series().size(); ++k) {
+            const QList<Sample> was = w->series()[k]->samples(), is = again->series()[k]->samples();
+            ASSERT_EQ(is.size(), expected.size()) << c.what << " " << k;
+            for (int j = 0; j < expected.size(); ++j) {
+                EXPECT_EQ(is[j].value.toString(), was[expected[j]].value.toString()) << c.what;
+                EXPECT_EQ(is[j].time, was[expected[j]].time) << c.what;
+            }
+        }
+        // The recorder's header lines come first.
+        QFile f(out);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readLine(), "MODEL=SOLIS\n");
+        EXPECT_EQ(f.readLine(), solisTitles);
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(Page, ExportedPicturesAreValidFiles)
+{
+    const QString path = write("MODEL=SOLIS\n" + solisTitles + solisLine("14/12/2026@17:45:10", 180)
+                               + solisLine("14/12/2026@17:45:20", 185, "Stove On", "A01")
+                               + solisLine("14/12/2026@17:45:30", 190, "Cleaning"));
+    GraphicsDisplayer* w = page.openRecording(path);
+    ASSERT_NE(w, nullptr);
+    w->setHover(60); // the cursor is not part of the picture
+    const QSize size = w->view()->viewport()->size();
+    QString error;
+
+    const QString png = dir.filePath("view.png");
+    ASSERT_TRUE(w->exportView(png, &error)) << error.toStdString();
+    QImageReader reader(png);
+    EXPECT_EQ(reader.format(), "png");
+    const QImage image = reader.read();
+    EXPECT_EQ(image.size(), size);
+    // The window's look: black, with the red smoke line somewhere.
+    bool red = false;
+    for (int y = 0; y < image.height() && !red; ++y)
+        for (int x = 0; x < image.width() && !red; ++x)
+            red = image.pixelColor(x, y).red() > 200 && image.pixelColor(x, y).green() < 60;
+    EXPECT_TRUE(red);
+    EXPECT_EQ(image.pixelColor(size.width() - 3, 3), QColor(Qt::black));
+
+    const QString svg = dir.filePath("view.svg");
+    ASSERT_TRUE(w->exportView(svg, &error)) << error.toStdString();
+    QSvgRenderer renderer(svg);
+    EXPECT_TRUE(renderer.isValid());
+    EXPECT_EQ(renderer.viewBox().size(), size);
+    EXPECT_FALSE(renderer.defaultSize().isEmpty());
+
+    const QString pdf = dir.filePath("view.pdf");
+    ASSERT_TRUE(w->exportView(pdf, &error)) << error.toStdString();
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF-"));
+    EXPECT_TRUE(bytes.trimmed().endsWith("%%EOF"));
+    EXPECT_GT(bytes.size(), 1000);
+
+    // A folder that cannot take the file: a clear refusal, nothing written.
+    const QString blocked = path + "/not-a-folder/view";
+    for (const char* suffix : {".png", ".svg", ".pdf"}) {
+        error.clear();
+        EXPECT_FALSE(w->exportView(blocked + suffix, &error)) << suffix;
+        EXPECT_EQ(error, text(371).arg(blocked + suffix));
+    }
+    error.clear();
+    EXPECT_FALSE(w->exportRecording(blocked + ".csv", &error));
+    EXPECT_EQ(error, text(371).arg(blocked + ".csv"));
+    EXPECT_TRUE(messages.empty());
 }
