@@ -386,9 +386,9 @@ const char* const builtIn[470] = {
     "Recording of the visible time (CSV)", // 370
     "Cannot write the file %1.", // 371
     "The visible time holds no recorded line.", // 372
-    "", // 373
-    "", // 374
-    "", // 375
+    "Live chart of the last ten minutes: click a value to show or hide it here", // 373
+    "Pause chart", // 374
+    "Resume chart", // 375
     "", // 376
     "", // 377
     "", // 378
