@@ -59,6 +59,8 @@ GraphicsDisplayer::GraphicsDisplayer(const QList<BrokenLine*>& series, const QTi
     exportButton_->setObjectName(QStringLiteral("exportButton"));
     exportButton_->setPopupMode(QToolButton::InstantPopup);
     exportButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // As wide as the lists: a tool button's fixed width would cap the whole panel's.
+    exportButton_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* exportMenu = new QMenu(exportButton_);
     for (int kind : {PngPicture, SvgPicture, PdfDocument, CsvRecording}) {
         QAction* a = exportMenu->addAction(QString());

@@ -94,7 +94,7 @@ GraphicsDisplayer* GraphPage::openRecording(const QString& path)
                 QStringLiteral("Cannot open file %0 for reading").arg(path));
 
     auto* window = new GraphicsDisplayer(series, timing.interval);
-    window->setRecordingHeader(readRecordingHeader(path));
+    window->setRecordingHeader(data.header);
     window->setSourcePath(path);
     window->setWindowTitle(QStringLiteral("%0 - %1").arg(
         path, QLocale::system().toString(timing.start, QStringLiteral("dddd dd/MM/yyyy h:mm"))));

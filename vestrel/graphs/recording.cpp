@@ -106,6 +106,22 @@ int recordedModelType(const QString& name)
     return 0;
 }
 
+qint64 parseTimeStampSeconds(QByteArrayView t)
+{
+    if (t.size() != 19 || t[2] != '/' || t[5] != '/' || t[10] != '@' || t[13] != ':'
+        || t[16] != ':')
+        return Timeline::noStamp;
+    for (int i : {0, 1, 3, 4, 6, 7, 8, 9, 11, 12, 14, 15, 17, 18})
+        if (!isDigit(t[i]))
+            return Timeline::noStamp;
+    const char* p = t.data();
+    const QDate date(twoDigits(p + 6) * 100 + twoDigits(p + 8), twoDigits(p + 3), twoDigits(p));
+    const int h = twoDigits(p + 11), m = twoDigits(p + 14), sec = twoDigits(p + 17);
+    if (!date.isValid() || h > 23 || m > 59 || sec > 59)
+        return Timeline::noStamp;
+    return (date.toJulianDay() - 2440588) * 86400 + h * 3600 + m * 60 + sec;
+}
+
 QDateTime parseTimeStamp(QByteArrayView t)
 {
     // dd/MM/yyyy@hh:mm:ss
@@ -201,16 +217,24 @@ void DataLineReader::reserve(qsizetype lines)
 
 void DataLineReader::addLine(QByteArrayView line)
 {
+    // The header of the last part: its MODEL line and the titles right after it.
+    if (line.startsWith("MODEL")) {
+        data_.header = QStringList{QString::fromLocal8Bit(line)};
+        afterModel_ = true;
+        return;
+    }
+    if (afterModel_ && !line.isEmpty() && !isDataLine(line))
+        data_.header << QString::fromLocal8Bit(line);
+    afterModel_ = false;
     if (fields_ == 0 || !isDataLine(line))
         return;
-    const QDateTime time = parseTimeStamp(line.first(19));
     const int columns = int(data_.columns.size());
 
     // Piece k of the line lies between separators k-1 and k.
     qsizetype pieces = 1;
     for (char c : line)
         pieces += c == ';';
-    data_.timeline->append(time);
+    data_.timeline->append(parseTimeStampSeconds(line.first(19)));
     if (pieces == fields_) {
         qsizetype from = 20; // after the time stamp and its ";"
         for (int k = 0; k < columns; ++k) {
@@ -231,28 +255,6 @@ void DataLineReader::addLine(QByteArrayView line)
 RecordingData DataLineReader::take()
 {
     return std::move(data_);
-}
-
-QStringList readRecordingHeader(const QString& path)
-{
-    QStringList header;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return header;
-    LineStream lines(file);
-    QByteArrayView line;
-    bool afterModel = false;
-    while (lines.next(line)) {
-        if (line.startsWith("MODEL")) {
-            header = QStringList{QString::fromLocal8Bit(line)};
-            afterModel = true;
-            continue;
-        }
-        if (afterModel && !isDataLine(line) && !line.isEmpty())
-            header << QString::fromLocal8Bit(line);
-        afterModel = false;
-    }
-    return header;
 }
 
 QByteArray recordingText(const QStringList& header, const Timeline& timeline,

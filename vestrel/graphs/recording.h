@@ -45,6 +45,8 @@ int recordedModelType(const QString& name);
 // A time stamp "dd/MM/yyyy@hh:mm:ss" as a wall-clock date and time (no time zone: the
 // file carries none). Invalid unless the text is exactly such a stamp of a real date.
 QDateTime parseTimeStamp(QByteArrayView text);
+// The same as seconds since the epoch (of the wall-clock time), or Timeline::noStamp.
+qint64 parseTimeStampSeconds(QByteArrayView text);
 
 // True when the line starts with a time stamp followed by ";" (digits and separators
 // in place; the date itself is not checked).
@@ -73,6 +75,7 @@ struct RecordingData {
     std::shared_ptr<Timeline> timeline; // one stamp per data line, shared by the columns
     QList<Column> columns;               // expectedFieldCount - 2 columns
     qint64 dataLines = 0;          // data lines used
+    QStringList header; // of the last part: its MODEL line and the titles after it
     bool truncated = false;        // stopped at maxSamples; later lines were not read
 };
 
@@ -92,11 +95,8 @@ private:
     int fields_;
     RecordingData data_;
     qint64 samples_ = 0;
+    bool afterModel_ = false;
 };
-
-// The header a recording's last part starts with: its "MODEL=" line and, when the next
-// line is no data line, the column titles. Empty when the file has no "MODEL" line.
-QStringList readRecordingHeader(const QString& path);
 
 // Lines [first, end) of a time line and its columns in the recorder's format, after
 // the header lines: "dd/MM/yyyy@hh:mm:ss;" and each column's text followed by ";".

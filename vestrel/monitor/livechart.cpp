@@ -10,7 +10,7 @@
 LiveChart::LiveChart(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("liveChart"));
-    setMinimumHeight(120);
+    setMinimumHeight(200);
     setAttribute(Qt::WA_OpaquePaintEvent);
     tick_.setInterval(1000);
     connect(&tick_, &QTimer::timeout, this, [this] {
@@ -66,15 +66,27 @@ void LiveChart::paintEvent(QPaintEvent*)
         const double x = xOf(t);
         painter.setPen(QPen(Qt::gray, 2));
         painter.drawLine(QPointF(x, plot.bottom() - 2), QPointF(x, plot.bottom() + 2));
+        const QString label = QDateTime::fromMSecsSinceEpoch(t).toString(QStringLiteral("h:mm"));
+        const double left = x - fm.horizontalAdvance(label) / 2.0;
+        if (left < 0 || left + fm.horizontalAdvance(label) > width())
+            continue; // a label cut by the edge would read wrong
         painter.setPen(Qt::white);
-        painter.drawText(QPointF(x - fm.horizontalAdvance(QStringLiteral("00:00")) / 2.0,
-                                 plot.bottom() + fm.ascent() + 4),
-                         QDateTime::fromMSecsSinceEpoch(t).toString(QStringLiteral("h:mm")));
+        painter.drawText(QPointF(left, plot.bottom() + fm.ascent() + 4), label);
     }
 
     // One line per value, each over its own range with a margin above and below.
     painter.setRenderHint(QPainter::Antialiasing);
     int legendX = int(plot.left()) + 4;
+    // Values that do not move lie in lanes of their own, spread over the height.
+    QList<int> flat;
+    for (int key : shown.pickedKeys()) {
+        const auto& points = shown.points(key);
+        bool moves = false;
+        for (const auto& p : points)
+            moves = moves || p.value != points.front().value;
+        if (!moves)
+            flat << key;
+    }
     for (int key : shown.pickedKeys()) {
         const auto& points = shown.points(key);
         const QColor colour = colours_.value(key, Qt::white);
@@ -87,7 +99,7 @@ void LiveChart::paintEvent(QPaintEvent*)
             }
             const auto yOf = [&](double v) {
                 if (!(high > low))
-                    return plot.center().y();
+                    return plot.top() + plot.height() * (flat.indexOf(key) + 1) / (flat.size() + 1);
                 return plot.bottom() - plot.height() * (0.03 + 0.94 * (v - low) / (high - low));
             };
             // Several readings per pixel: one point per pixel column is enough.

@@ -52,8 +52,12 @@ TEST(TimeStamp, ReadsOnlyExactStampsOfRealDates)
         {"1a/12/2026@17:45:10", false},
         {"", false},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(parseTimeStamp(QByteArrayView(c.text)).isValid(), c.valid) << c.text;
+        EXPECT_EQ(parseTimeStampSeconds(QByteArrayView(c.text)),
+                  c.valid ? parseTimeStamp(QByteArrayView(c.text)).toSecsSinceEpoch() : Timeline::noStamp)
+            << c.text;
+    }
 
     const QDateTime t = parseTimeStamp("14/12/2026@17:45:10");
     EXPECT_EQ(t.toString("dd/MM/yyyy@hh:mm:ss"), "14/12/2026@17:45:10");

@@ -97,7 +97,9 @@ private slots:
 
     void liveChartHoldsTheDeliveredReadings()
     {
+        vestrel::testing::TempHome home; // the chart's choice is a setting
         BoardRig rig("UNDA", 2);
+        QVERIFY(rig.status.liveChart()->data().pickedKeys().isEmpty());
         // Every smoke temperature the polling thread delivers, in order.
         QList<double> delivered;
         QObject::connect(&rig.thread, &SerialThread::debugRead, &rig.status,
