@@ -4,7 +4,8 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
-GraphView::GraphView(QGraphicsScene* scene, QWidget* parent) : QGraphicsView(scene, parent)
+GraphView::GraphView(QGraphicsScene* scene, QWidget* parent)
+    : QGraphicsView(scene, parent)
 {
     setRenderHint(QPainter::Antialiasing);
     setCacheMode(CacheNone);

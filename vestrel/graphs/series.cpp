@@ -133,8 +133,8 @@ qsizetype Timeline::Layout::lineAt(double x) const
 {
     if (xs.empty())
         return -1;
-    const auto it = std::upper_bound(xs.begin(), xs.end(), x,
-                                     [](double v, int sampleX) { return v < sampleX; });
+    const auto it = std::upper_bound(
+        xs.begin(), xs.end(), x, [](double v, int sampleX) { return v < sampleX; });
     if (it == xs.begin())
         return -1;
     const qsizetype i = (it - xs.begin()) - 1;

@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
-LiveChart::LiveChart(QWidget* parent) : QWidget(parent)
+LiveChart::LiveChart(QWidget* parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("liveChart"));
     setMinimumHeight(200);

@@ -373,12 +373,12 @@ const char* const builtIn[470] = {
     "", // 357
     "", // 358
     "", // 359
-    "%1: only the first %2 lines are shown; the file holds more values than the graphs can take (%3 million).", // 360
+    "%1: only the first %2 lines are shown. The file holds more values than the graphs can take (%3 million).", // 360
     "Time", // 361
     "On", // 362
     "Off", // 363
     "Nothing recorded here", // 364
-    "Click: pin the cursor (two pins compare); left/right: move the last pin by one sample", // 365
+    "Click: pin the cursor (two pins compare). Left/right: move the last pin by one sample", // 365
     "Export", // 366
     "Picture (PNG)", // 367
     "Drawing (SVG)", // 368
