@@ -250,17 +250,26 @@ QPainterPath BrokenLine::pathBetween(qsizetype i0, qsizetype i1, bool everySampl
 {
     // Polylines of the samples [i0, i1), broken where nothing was recorded and where a
     // stretch of recording ends. On and off series switch at the previous sample's x.
+    // A sample alone between two breaks is a line of (nearly) no length, so it still
+    // shows as a dot (a path drops a line to the point it is at).
     QPainterPath path;
     const std::vector<int>& xs = place_->xs;
     bool open = false;
+    int pieceLength = 0;
+    QPointF last;
     double previousY = 0;
+    const auto endPiece = [&] {
+        if (open && pieceLength == 1)
+            path.lineTo(last + QPointF(1e-3, 0));
+        open = false;
+    };
     qsizetype stretch = place_->stretchOf(i0);
     qsizetype nextStretch = stretch + 1 < qsizetype(place_->stretches.size())
                                 ? place_->stretches[size_t(stretch + 1)].first
                                 : column_.size();
     for (qsizetype i = i0; i < i1; ++i) {
         if (i == nextStretch) {
-            open = false;
+            endPiece();
             ++stretch;
             nextStretch = stretch + 1 < qsizetype(place_->stretches.size())
                               ? place_->stretches[size_t(stretch + 1)].first
@@ -268,22 +277,26 @@ QPainterPath BrokenLine::pathBetween(qsizetype i0, qsizetype i1, bool everySampl
         }
         const double y = yOf(i);
         if (std::isnan(y)) {
-            open = false;
+            endPiece();
             continue;
         }
         const double x = i == 0 ? 0 : xs[size_t(i)];
         if (!open) {
             path.moveTo(x, y);
             open = true;
+            pieceLength = 1;
         } else {
             if (kind_ == OnOffSeries && y != previousY)
                 path.lineTo(xs[size_t(i - 1)], y);
             if (everySample || kind_ != OnOffSeries || i + 1 == i1 || i + 1 == nextStretch
                 || yOf(i + 1) != y)
                 path.lineTo(x, y);
+            ++pieceLength;
         }
+        last = QPointF(x, y);
         previousY = y;
     }
+    endPiece();
     return path;
 }
 
