@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "graphs/brokenline.h"
 #include "graphs/geometry.h"
 #include "graphs/recording.h"
 
@@ -87,7 +88,7 @@ void Axes::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWid
         return;
     const QRectF r = scene()->sceneRect();
     const double h = r.height();
-    const QRectF exposed = option ? option->exposedRect : boundingRect();
+    const QRectF exposed = onDevice(option ? option->exposedRect : boundingRect(), painter);
     const QTransform t = painter->worldTransform();
     const double sx = t.m11() > 0 ? t.m11() : 1.0;
     const auto dev = [&](double x, double y) { return t.map(QPointF(x, y)); };

@@ -327,8 +327,10 @@ void BrokenLine::paint(QPainter* painter, const QStyleOptionGraphicsItem* option
     if (column_.isEmpty() || !scene())
         return;
     ensureLayout();
-    const QRectF exposed = option ? option->exposedRect : boundingRect();
     const QTransform toDevice = painter->worldTransform();
+    const QRectF exposed = onDevice(option ? option->exposedRect : boundingRect(), painter);
+    if (exposed.isEmpty() && !(option && option->exposedRect.isEmpty()))
+        return;
     painter->save();
     // Everything is drawn in device pixels: the view only scales horizontally, so
     // pens and texts keep their size at any zoom.
@@ -340,6 +342,22 @@ void BrokenLine::paint(QPainter* painter, const QStyleOptionGraphicsItem* option
     default: break;
     }
     painter->restore();
+}
+
+QRectF onDevice(const QRectF& exposed, QPainter* painter)
+{
+    // Only what lands on the device: a view's own repaint exposes just that, but a
+    // rendering into a picture file may expose the whole item.
+    const QPaintDevice* device = painter->device();
+    bool invertible = false;
+    const QTransform fromDevice = painter->worldTransform().inverted(&invertible);
+    if (!device || !invertible || device->width() <= 0)
+        return exposed;
+    const QRectF area = fromDevice.mapRect(QRectF(-2, 0, device->width() + 4, 1));
+    QRectF r = exposed;
+    r.setLeft(qMax(r.left(), area.left()));
+    r.setRight(qMin(r.right(), area.right()));
+    return r.width() < 0 ? QRectF() : r;
 }
 
 void BrokenLine::visibleRange(const QRectF& exposed, double leftReach, double sx, qsizetype* i0,

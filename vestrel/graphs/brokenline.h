@@ -26,6 +26,11 @@
 #include <memory>
 
 class QListWidgetItem;
+class QPainter;
+
+// The part of an exposed rectangle (item coordinates) that lands on the painter's
+// device: the whole height, cut to the device's width.
+QRectF onDevice(const QRectF& exposed, QPainter* painter);
 
 class BrokenLine : public QGraphicsPathItem {
 public:

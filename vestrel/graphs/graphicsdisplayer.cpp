@@ -479,6 +479,7 @@ bool GraphicsDisplayer::exportView(const QString& path, QString* error)
         QSvgGenerator svg;
         svg.setFileName(path);
         svg.setSize(area.size());
+        svg.setResolution(port->logicalDpiX()); // texts as large as on screen
         svg.setViewBox(QRect(QPoint(0, 0), area.size()));
         svg.setTitle(windowTitle());
         QPainter painter;
@@ -490,9 +491,10 @@ bool GraphicsDisplayer::exportView(const QString& path, QString* error)
         }
     } else if (suffix == QLatin1String("pdf")) {
         QPdfWriter pdf(path);
-        pdf.setResolution(96);
+        const int dpi = port->logicalDpiX();
+        pdf.setResolution(dpi);
         pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-        pdf.setPageSize(QPageSize(QSizeF(area.size()) * 72.0 / 96.0, QPageSize::Point));
+        pdf.setPageSize(QPageSize(QSizeF(area.size()) * 72.0 / dpi, QPageSize::Point));
         pdf.setTitle(windowTitle());
         QPainter painter;
         ok = painter.begin(&pdf);

@@ -19,7 +19,9 @@
 #include <QMap>
 #include <QProcess>
 #include <QScrollBar>
+#include <QPainter>
 #include <QStandardPaths>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <ctime>
 #include <algorithm>
@@ -410,6 +412,19 @@ int saveShots(const QString& into)
         view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum() / 2);
         QApplication::processEvents();
         w->grab().save(name + "-default.png");
+        // The view exported as the Export menu does.
+        w->exportView(name + "-export.svg");
+        w->exportView(name + "-export.pdf");
+        {
+            // The drawing as its readers see it, to look at.
+            QSvgRenderer drawing(name + "-export.svg");
+            QImage back(w->view()->viewport()->size(), QImage::Format_RGB32);
+            back.fill(Qt::gray);
+            QPainter painter(&back);
+            drawing.render(&painter);
+            painter.end();
+            back.save(name + "-export-svg.png");
+        }
         // The cursor legend: one pin, then two.
         const QRectF seen = view->mapToScene(view->viewport()->rect()).boundingRect();
         w->pin(seen.left() + seen.width() * 0.3);

@@ -585,3 +585,25 @@ TEST_F(Page, ExportedPicturesAreValidFiles)
     EXPECT_EQ(error, text(371).arg(blocked + ".csv"));
     EXPECT_TRUE(messages.empty());
 }
+
+TEST_F(Page, ExportedDrawingHoldsTheVisibleViewOnly)
+{
+    // Three hundred lines; the view shows the first few. The drawing must not carry
+    // the rest of the recording out of sight (a week would take gigabytes).
+    QByteArray content = "MODEL=SOLIS\n" + solisTitles;
+    const QDateTime start = parseTimeStamp("14/12/2026@17:45:10");
+    for (int i = 0; i < 300; ++i)
+        content += solisLine(qPrintable(start.addSecs(10 * i).toString("dd/MM/yyyy@hh:mm:ss")), 1000 + i);
+    GraphicsDisplayer* w = page.openRecording(write(content));
+    ASSERT_NE(w, nullptr);
+    w->view()->horizontalScrollBar()->setValue(0);
+    const QString svg = dir.filePath("start.svg");
+    ASSERT_TRUE(w->exportView(svg));
+    QFile f(svg);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray drawing = f.readAll();
+    EXPECT_TRUE(drawing.contains(">1001<")); // a value label in view
+    EXPECT_FALSE(drawing.contains(">1299<")); // the last one, far out of view
+    EXPECT_TRUE(drawing.contains(">17:45:")); // times on the axis in view
+    EXPECT_FALSE(drawing.contains(">18:34:50<"));
+}
