@@ -372,6 +372,7 @@ void GraphicsDisplayer::refreshOverlay()
 {
     // Only the strips of the cursor lines and the legend are drawn again, before and
     // after: the graphs under them repaint just those parts.
+    view_->setStepping(!pins_.isEmpty());
     QRegion region(lastOverlay_);
     QWidget* port = view_->viewport();
     const int h = port->height();

@@ -48,7 +48,7 @@ void GraphView::leaveEvent(QEvent* event)
 
 void GraphView::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) {
+    if (stepping_ && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)) {
         emit stepped(event->key() == Qt::Key_Left ? -1 : 1);
         event->accept();
         return;

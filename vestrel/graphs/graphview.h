@@ -17,6 +17,8 @@ public:
     // Drawn over the scene, in viewport pixels.
     using Overlay = std::function<void(QPainter*)>;
     void setOverlay(Overlay overlay) { overlay_ = std::move(overlay); }
+    // While set, left and right are passed on as steps instead of scrolling the view.
+    void setStepping(bool on) { stepping_ = on; }
 
 signals:
     void pointerMoved(QPointF scenePos);
@@ -37,4 +39,5 @@ private:
     Overlay overlay_;
     QPoint pressedAt_;
     bool pressed_ = false;
+    bool stepping_ = false;
 };

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QImageReader>
 #include <QScrollBar>
 #include <QSvgRenderer>
@@ -606,4 +607,32 @@ TEST_F(Page, ExportedDrawingHoldsTheVisibleViewOnly)
     EXPECT_FALSE(drawing.contains(">1299<")); // the last one, far out of view
     EXPECT_TRUE(drawing.contains(">17:45:")); // times on the axis in view
     EXPECT_FALSE(drawing.contains(">18:34:50<"));
+}
+
+TEST_F(Page, ArrowKeysMoveThePinOrElseScroll)
+{
+    QByteArray content = "MODEL=SOLIS\n" + solisTitles;
+    const QDateTime start = parseTimeStamp("14/12/2026@17:45:10");
+    for (int i = 0; i < 100; ++i)
+        content += solisLine(qPrintable(start.addSecs(10 * i).toString("dd/MM/yyyy@hh:mm:ss")), 100 + i);
+    GraphicsDisplayer* w = page.openRecording(write(content));
+    ASSERT_NE(w, nullptr);
+    GraphView* view = w->view();
+    QScrollBar* bar = view->horizontalScrollBar();
+    bar->setValue(0);
+    // No pin: the keys scroll the view as usual.
+    QTest::keyClick(view, Qt::Key_Right);
+    EXPECT_GT(bar->value(), 0);
+    bar->setValue(0);
+    // A pin (clicked in the view): the keys move it by one sample.
+    const QPoint at = view->mapFromScene(QPointF(53 * 3 + 10, 100));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_EQ(w->pins(), QList<double>({159}));
+    QTest::keyClick(view, Qt::Key_Right);
+    EXPECT_EQ(w->pins(), QList<double>({212}));
+    QTest::keyClick(view, Qt::Key_Left);
+    QTest::keyClick(view, Qt::Key_Left);
+    EXPECT_EQ(w->pins(), QList<double>({106}));
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_TRUE(w->legendLines().value(1).endsWith(": 102"));
 }
