@@ -110,6 +110,7 @@ private slots:
         // The user clicks the smoke temperature box (connected after the recording
         // slot above, so both see the same readings).
         QLineEdit* smoke = rig.status.box(vestrel::StatusBox::SmokeTemperature);
+        const qsizetype atClick = delivered.size();
         QTest::mouseClick(smoke, Qt::LeftButton);
         LiveChart* chart = rig.status.liveChart();
         QVERIFY(chart->data().picked(int(vestrel::StatusBox::SmokeTemperature)));
@@ -128,10 +129,11 @@ private slots:
         QList<double> charted;
         for (const auto& p : points)
             charted << p.value;
-        // The readings from the click on: the tail of what was delivered, all of it.
+        // The readings from the click on: the tail of what was delivered, all of it (a
+        // reading under way at the click may fall either side).
         QVERIFY(!charted.isEmpty());
         QCOMPARE(charted, delivered.mid(delivered.size() - charted.size()));
-        QVERIFY(charted.size() >= delivered.size() - 1);
+        QVERIFY(charted.size() >= delivered.size() - atClick - 1);
         // The chart asks the board nothing: only the polling thread's status reads.
         const QList<QByteArray> commands = rig.sim.commands();
         for (qsizetype i = before; i < commands.size(); ++i)
