@@ -3,11 +3,10 @@
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
-#include <QStaticText>
 #include <QPainterPathStroker>
+#include <QStaticText>
 #include <QStyleOptionGraphicsItem>
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -16,80 +15,50 @@
 
 using namespace vestrel::graphs;
 
-namespace {
-
-// The number a recorded text stands for, as QString::toDouble() reads it (0 when it is
-// none). Plain decimal texts, nearly all of a day's samples, are read straight from
-// their characters; anything else goes the long way.
-double numberOf(const QString& text)
-{
-    char digits[32];
-    const qsizetype n = text.size();
-    if (n == 0 || n >= qsizetype(sizeof digits))
-        return text.toDouble();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (!((c >= u'0' && c <= u'9') || c == u'.' || c == u'-'))
-            return text.toDouble();
-        digits[i] = char(c);
-    }
-    double value = 0;
-    const auto [end, error] = std::from_chars(digits, digits + n, value);
-    if (error != std::errc() || end != digits + n)
-        return text.toDouble();
-    return value;
-}
-
-// The value of every sample. Neighbouring samples mostly repeat a value (and then
-// share one text): each text is converted once. *widest (when given) becomes the
-// length of the longest text.
-template <typename Convert>
-std::vector<double> valuesOf(const QList<vestrel::graphs::Sample>& samples, Convert convert,
-                             int* widest)
-{
-    std::vector<double> values;
-    values.reserve(size_t(samples.size()));
-    QString previous;
-    double value = 0;
-    for (const vestrel::graphs::Sample& s : samples) {
-        const QString text = s.value.toString();
-        if (values.empty() || (text.constData() != previous.constData() && text != previous)) {
-            value = convert(text);
-            previous = text;
-            if (widest)
-                *widest = qMax(*widest, int(text.size()));
-        }
-        values.push_back(value);
-    }
-    return values;
-}
-
-} // namespace
-
 BrokenLine::BrokenLine(const QString& name, const QList<Sample>& samples,
                        const QColor& colour, const QString& unit, int kind)
-    : kind_(kind), samples_(samples), name_(name), unit_(unit), colour_(colour)
+    : kind_(kind), column_(Column::fromSamples(kind, samples)), name_(name), unit_(unit),
+      colour_(colour)
+{
+    init();
+}
+
+BrokenLine::BrokenLine(const QString& name, Column column, const QColor& colour,
+                       const QString& unit, int kind)
+    : kind_(kind), name_(name), unit_(unit), colour_(colour)
+{
+    if (column.kind() != kind)
+        column = Column::fromSamples(kind, column.samples());
+    column_ = std::move(column);
+    init();
+}
+
+void BrokenLine::init()
 {
     if (kind_ == NumericSeries) {
-        values_ = valuesOf(samples_, numberOf, &widestLabel_);
-        if (!values_.empty()) {
-            double low = values_.front(), high = values_.front();
-            for (double v : values_) {
-                if (v < low)
-                    low = v;
-                if (high < v)
-                    high = v;
-            }
-            minimum_ = low;
-            maximum_ = high;
+        // Smallest and largest of what was recorded; nothing recorded leaves both
+        // unset (read as 0).
+        bool any = false;
+        float low = 0, high = 0;
+        for (float v : column_.values()) {
+            if (std::isnan(v))
+                continue;
+            if (!any || v < low)
+                low = v;
+            if (!any || high < v)
+                high = v;
+            any = true;
         }
+        if (any) {
+            minimum_ = double(low);
+            maximum_ = double(high);
+        }
+        // Labels are the recorded texts: the widest is that of the widest value.
+        for (double v : {double(low), double(high)})
+            widestLabel_ = qMax(widestLabel_, int(QString::number(v, 'f', 1).size()));
     } else if (kind_ == OnOffSeries) {
         minimum_ = false;
         maximum_ = true;
-        // On or off as a recorded text reads as a truth value.
-        values_ = valuesOf(
-            samples_, [](const QString& text) { return QVariant(text).toBool() ? 1.0 : 0.0; },
-            nullptr);
     }
     setZValue(1);
     // paint() needs the exposed rectangle to draw only what is on show.
@@ -151,13 +120,48 @@ int BrokenLine::textY() const
 const std::vector<int>& BrokenLine::sampleXs() const
 {
     ensureLayout();
-    return xs_;
+    return place_->xs;
 }
 
-const std::vector<double>& BrokenLine::sampleYs() const
+std::shared_ptr<const Timeline::Layout> BrokenLine::placement() const
 {
     ensureLayout();
-    return ys_;
+    return place_;
+}
+
+double BrokenLine::yOf(qsizetype i) const
+{
+    ensureLayout();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    if (i < 0 || i >= column_.size())
+        return nan;
+    const double h = laidOutHeight_;
+    switch (kind_) {
+    case NumericSeries: {
+        const float v = column_.values()[size_t(i)];
+        return std::isnan(v) ? nan : valueY(v);
+    }
+    case OnOffSeries: {
+        const int state = column_.stateOf(column_.runTexts()[size_t(column_.runAt(i))]);
+        return state < 0 ? nan : state ? 0.0 : h;
+    }
+    default:
+        return nan;
+    }
+}
+
+std::vector<double> BrokenLine::sampleYs() const
+{
+    std::vector<double> ys(size_t(column_.size()));
+    for (qsizetype i = 0; i < column_.size(); ++i)
+        ys[size_t(i)] = yOf(i);
+    return ys;
+}
+
+qsizetype BrokenLine::sampleAt(double x) const
+{
+    ensureLayout();
+    return place_->lineAt(x);
 }
 
 void BrokenLine::layout() const
@@ -165,17 +169,33 @@ void BrokenLine::layout() const
     const double h = sceneHeight();
     const int p = pixelsPerInterval_;
     const int d = intervalSeconds(interval_);
-    const qsizetype n = samples_.size();
+    const qsizetype n = column_.size();
     laidOut_ = true;
     laidOutHeight_ = h;
     envelopeScale_ = 0;
     spans_.clear();
-    blocksMade_ = false;
-    xs_.assign(n, 0);
-    ys_.clear();
     runs_.clear();
     marks_.clear();
-    xsRise_ = true;
+
+    if (column_.timeline() && column_.timeline()->size() == n) {
+        place_ = column_.timeline()->layout(d, p);
+    } else {
+        // A column without its own time line: one interval per sample.
+        auto line = std::make_shared<Timeline>();
+        for (qsizetype i = 0; i < n; ++i)
+            line->append(qint64(i) * d);
+        place_ = line->layout(d, p);
+    }
+    stretchStarts_.clear();
+    for (const Timeline::Stretch& s : place_->stretches)
+        stretchStarts_.push_back(s.first);
+
+    const double low = minimum_.toDouble(), high = maximum_.toDouble();
+    flat_ = !(high > low);
+    flatY_ = h * flatLane_;
+    // y(v) = h * (1 - (m + (1 - 2m) * (v - low) / (high - low))) as a + b * v.
+    b_ = flat_ ? 0 : -h * (1 - 2 * lineMargin) / (high - low);
+    a_ = flat_ ? flatY_ : h * (1 - lineMargin) - b_ * low;
 
     // The item's bounds follow what is drawn.
     const auto setBounds = [this](const QRectF& bounds) {
@@ -188,62 +208,96 @@ void BrokenLine::layout() const
         setBounds(QRectF());
         return;
     }
-    const QDateTime t0 = samples_.front().time;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (kind_ == OnOffSeries) {
-            xs_[i] = int(qMin<qint64>(qint64(i) * p, 1000000000));
-        } else {
-            const QDateTime& t = samples_[i].time;
-            const qint64 s = (t0.isValid() && t.isValid()) ? t0.secsTo(t) : 0;
-            xs_[i] = i == 0 ? 0 : sampleX(s, d, p);
-        }
-        if (i > 0 && xs_[i] < xs_[i - 1])
-            xsRise_ = false;
-    }
-
-    switch (kind_) {
-    case NumericSeries: {
-        ys_.resize(n);
-        const double low = minimum_.toDouble(), high = maximum_.toDouble();
-        const bool flat = !(high > low);
-        for (qsizetype i = 0; i < n; ++i)
-            ys_[i] = flat ? h * flatLane_ : valueY(values_[i], low, high, h);
-        break;
-    }
-    case OnOffSeries:
-        ys_.resize(n);
-        for (qsizetype i = 0; i < n; ++i)
-            ys_[i] = values_[i] != 0 ? 0.0 : h;
-        break;
-    case TextSeries: {
-        marks_.push_back(1);
-        QString current = samples_.front().value.toString();
-        int runStart = 0;
-        for (qsizetype i = 1; i < n; ++i) {
-            const QString text = samples_[i].value.toString();
-            if (text == current && i != n - 1)
-                continue;
-            marks_.push_back(xs_[i]);
-            runs_.push_back(TextRun{runStart, xs_[i], current});
-            current = text;
-            runStart = xs_[i];
-        }
-        break;
-    }
-    default:
-        break;
-    }
+    const std::vector<int>& xs = place_->xs;
 
     if (kind_ == TextSeries) {
+        // A mark where the text changes, where a stretch of recording starts and ends,
+        // and at the last sample; each run's text from its start.
+        const auto& starts = column_.runStarts();
+        const auto& texts = column_.runTexts();
+        for (const Timeline::Stretch& s : place_->stretches) {
+            qsizetype r = column_.runAt(s.first);
+            for (qsizetype i = s.first; i < s.end;) {
+                const qsizetype runEnd =
+                    r + 1 < qsizetype(starts.size()) ? qMin<qsizetype>(starts[size_t(r + 1)], s.end) : s.end;
+                marks_.push_back(i == 0 ? 1 : xs[size_t(i)]);
+                const int endX = runEnd < s.end ? xs[size_t(runEnd)] : xs[size_t(s.end - 1)];
+                runs_.push_back(TextRun{xs[size_t(i)], endX, column_.strings()[texts[size_t(r)]]});
+                i = runEnd;
+                ++r;
+            }
+            marks_.push_back(xs[size_t(s.end - 1)]);
+        }
         const auto [left, right] = std::minmax_element(marks_.begin(), marks_.end());
         setBounds(QRectF(QPointF(*left, 0), QPointF(*right, h)));
     } else if (kind_ == NumericSeries || kind_ == OnOffSeries) {
-        const auto [left, right] = std::minmax_element(xs_.begin(), xs_.end());
-        const auto [top, bottom] = std::minmax_element(ys_.begin(), ys_.end());
-        setBounds(QRectF(QPointF(qMin(*left, 0), *top), QPointF(*right, *bottom)));
+        double top = h, bottom = 0;
+        if (kind_ == NumericSeries) {
+            top = valueY(maximum_.toDouble());
+            bottom = valueY(minimum_.toDouble());
+        } else {
+            top = 0;
+            bottom = h;
+        }
+        setBounds(QRectF(QPointF(qMin(xs.front(), 0), qMin(top, bottom)),
+                         QPointF(xs.back(), qMax(top, bottom))));
     } else {
         setBounds(QRectF());
     }
+}
+
+QPainterPath BrokenLine::pathBetween(qsizetype i0, qsizetype i1, bool everySample) const
+{
+    // Polylines of the samples [i0, i1), broken where nothing was recorded and where a
+    // stretch of recording ends. On and off series switch at the previous sample's x.
+    // A sample alone between two breaks is a line of (nearly) no length, so it still
+    // shows as a dot (a path drops a line to the point it is at).
+    QPainterPath path;
+    const std::vector<int>& xs = place_->xs;
+    bool open = false;
+    int pieceLength = 0;
+    QPointF last;
+    double previousY = 0;
+    const auto endPiece = [&] {
+        if (open && pieceLength == 1)
+            path.lineTo(last + QPointF(1e-3, 0));
+        open = false;
+    };
+    qsizetype stretch = place_->stretchOf(i0);
+    qsizetype nextStretch = stretch + 1 < qsizetype(place_->stretches.size())
+                                ? place_->stretches[size_t(stretch + 1)].first
+                                : column_.size();
+    for (qsizetype i = i0; i < i1; ++i) {
+        if (i == nextStretch) {
+            endPiece();
+            ++stretch;
+            nextStretch = stretch + 1 < qsizetype(place_->stretches.size())
+                              ? place_->stretches[size_t(stretch + 1)].first
+                              : column_.size();
+        }
+        const double y = yOf(i);
+        if (std::isnan(y)) {
+            endPiece();
+            continue;
+        }
+        const double x = i == 0 ? 0 : xs[size_t(i)];
+        if (!open) {
+            path.moveTo(x, y);
+            open = true;
+            pieceLength = 1;
+        } else {
+            if (kind_ == OnOffSeries && y != previousY)
+                path.lineTo(xs[size_t(i - 1)], y);
+            if (everySample || kind_ != OnOffSeries || i + 1 == i1 || i + 1 == nextStretch
+                || yOf(i + 1) != y)
+                path.lineTo(x, y);
+            ++pieceLength;
+        }
+        last = QPointF(x, y);
+        previousY = y;
+    }
+    endPiece();
+    return path;
 }
 
 QPainterPath BrokenLine::outline() const
@@ -252,51 +306,31 @@ QPainterPath BrokenLine::outline() const
     // the samples themselves, and painting and hit testing work from the positions.
     ensureLayout();
     QPainterPath path;
-    const qsizetype n = qsizetype(xs_.size());
+    const qsizetype n = column_.size();
     if (n == 0)
         return path;
-    switch (kind_) {
-    case NumericSeries: {
-        QPolygonF line(n);
-        line[0] = QPointF(0, ys_[0]);
-        for (qsizetype i = 1; i < n; ++i)
-            line[i] = QPointF(xs_[i], ys_[i]);
-        path.addPolygon(line);
-        break;
-    }
-    case OnOffSeries: {
-        QPolygonF steps;
-        steps.reserve(n);
-        steps << QPointF(0, ys_[0]);
-        for (qsizetype i = 1; i < n; ++i) {
-            if (ys_[i] != ys_[i - 1])
-                steps << QPointF(xs_[i - 1], ys_[i]);
-            steps << QPointF(xs_[i], ys_[i]);
-        }
-        path.addPolygon(steps);
-        break;
-    }
-    case TextSeries: {
+    if (kind_ == TextSeries) {
         const double h = laidOutHeight_;
         for (int x : marks_) {
             path.moveTo(x, h);
             path.lineTo(x, 0);
         }
-        break;
+        return path;
     }
-    default:
-        break;
-    }
+    if (kind_ == NumericSeries || kind_ == OnOffSeries)
+        return pathBetween(0, n, true);
     return path;
 }
 
 void BrokenLine::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
 {
-    if (samples_.isEmpty() || !scene())
+    if (column_.isEmpty() || !scene())
         return;
     ensureLayout();
-    const QRectF exposed = option ? option->exposedRect : boundingRect();
     const QTransform toDevice = painter->worldTransform();
+    const QRectF exposed = onDevice(option ? option->exposedRect : boundingRect(), painter);
+    if (exposed.isEmpty() && !(option && option->exposedRect.isEmpty()))
+        return;
     painter->save();
     // Everything is drawn in device pixels: the view only scales horizontally, so
     // pens and texts keep their size at any zoom.
@@ -310,72 +344,108 @@ void BrokenLine::paint(QPainter* painter, const QStyleOptionGraphicsItem* option
     painter->restore();
 }
 
+QRectF onDevice(const QRectF& exposed, QPainter* painter)
+{
+    // Only what lands on the device: a view's own repaint exposes just that, but a
+    // rendering into a picture file may expose the whole item.
+    const QPaintDevice* device = painter->device();
+    bool invertible = false;
+    const QTransform fromDevice = painter->worldTransform().inverted(&invertible);
+    if (!device || !invertible || device->width() <= 0)
+        return exposed;
+    const QRectF area = fromDevice.mapRect(QRectF(-2, 0, device->width() + 4, 1));
+    QRectF r = exposed;
+    r.setLeft(qMax(r.left(), area.left()));
+    r.setRight(qMin(r.right(), area.right()));
+    return r.width() < 0 ? QRectF() : r;
+}
+
+void BrokenLine::visibleRange(const QRectF& exposed, double leftReach, double sx, qsizetype* i0,
+                              qsizetype* i1) const
+{
+    const std::vector<int>& xs = place_->xs;
+    const qsizetype n = qsizetype(xs.size());
+    const double left = exposed.left() - leftReach / sx - 1 / sx;
+    const double right = exposed.right() + 1 / sx;
+    qsizetype a = std::lower_bound(xs.begin(), xs.end(), int(std::max(std::floor(left), -2e9))) - xs.begin();
+    qsizetype b = std::upper_bound(xs.begin(), xs.end(), int(std::min(std::ceil(right), 2e9))) - xs.begin();
+    *i0 = qMax<qsizetype>(a - 1, 0);
+    *i1 = qMin<qsizetype>(b + 1, n);
+}
+
+// Device-space polylines of a path of item-space lines.
+static QList<QPolygonF> devicePieces(const QPainterPath& path, const QTransform& toDevice,
+                                     bool envelope)
+{
+    QList<QPolygonF> pieces;
+    for (const QPolygonF& poly : path.toSubpathPolygons()) {
+        if (!envelope) {
+            pieces << toDevice.map(poly);
+            continue;
+        }
+        std::vector<double> dxs(size_t(poly.size())), dys(size_t(poly.size()));
+        for (qsizetype k = 0; k < poly.size(); ++k) {
+            const QPointF d = toDevice.map(poly[k]);
+            dxs[size_t(k)] = d.x();
+            dys[size_t(k)] = d.y();
+        }
+        QPolygonF reduced;
+        appendEnvelope(dxs.data(), dys.data(), poly.size(), reduced);
+        pieces << reduced;
+    }
+    return pieces;
+}
+
 void BrokenLine::paintNumeric(QPainter* painter, const QTransform& toDevice,
                               const QRectF& exposed)
 {
     const DeviceMap map(toDevice);
-    const qsizetype n = qsizetype(xs_.size());
     const double sx = map.sx > 0 ? map.sx : 1.0;
     const QFontMetricsF fm(painter->font());
     const double labelWidth = fm.horizontalAdvance(QString(qMax(widestLabel_, 1), QLatin1Char('0')));
+    const double pixelsPerSample = pixelsPerInterval_ * sx;
+    const bool flat = isFlat();
 
     // Samples whose line or label reaches into the exposed part: one more on each side
     // for the joining segments, and the labels' width to the left.
-    qsizetype i0 = 0, i1 = n;
-    if (xsRise_) {
-        const double left = exposed.left() - (labelWidth + 2) / sx - 1 / sx;
-        const double right = exposed.right() + 1 / sx;
-        i0 = std::lower_bound(xs_.begin(), xs_.end(), int(std::floor(left))) - xs_.begin();
-        i1 = std::upper_bound(xs_.begin(), xs_.end(), int(std::ceil(right))) - xs_.begin();
-        i0 = qMax<qsizetype>(i0 - 1, 0);
-        i1 = qMin<qsizetype>(i1 + 1, n);
-    }
+    qsizetype i0 = 0, i1 = 0;
+    visibleRange(exposed, labelWidth + 2, sx, &i0, &i1);
     if (i0 >= i1)
         return;
 
     // Value labels: all of them while they fit, as at the normal zoom; farther out,
     // every stride-th sample so that none overlaps.
-    const double pixelsPerSample = pixelsPerInterval_ * sx;
+    const std::vector<int>& xs = place_->xs;
     const int stride = labelStride(pixelsPerSample, labelWidth + 4);
     painter->setRenderHint(QPainter::TextAntialiasing);
     painter->setPen(QPen(scene()->palette().color(QPalette::Text), 1));
     const double ascent = fm.ascent();
     for (qsizetype i = (i0 + stride - 1) / stride * stride; i < i1; i += stride) {
-        painter->drawStaticText(QPointF(map.x(xs_[i]), map.y(ys_[i]) - ascent),
-                                    label(samples_[i].value.toString(), painter->font()));
+        const double y = yOf(i);
+        if (std::isnan(y))
+            continue;
+        painter->drawStaticText(QPointF(map.x(i == 0 ? 0 : xs[size_t(i)]), map.y(y) - ascent),
+                                label(column_.text(i), painter->font()));
     }
-
-    const bool flat = isFlat();
-    if (pixelsPerSample < 2 && cachedEnvelopeFits(map.sx)) {
+    // Several samples per pixel column: their spread and average.
+    if (pixelsPerSample < 2) {
         fillBand(painter, envelopeSlice(map, exposed));
         return;
     }
-    std::vector<double> dxs(i1 - i0), dys(i1 - i0);
-    for (qsizetype i = i0; i < i1; ++i) {
-        dxs[i - i0] = map.x(xs_[i]);
-        dys[i - i0] = map.y(ys_[i]);
-    }
-    QPolygonF line;
-    if (pixelsPerSample < 2 || !xsRise_) {
-        line.reserve(int(qMin<qsizetype>(i1 - i0, 4096)));
-        appendEnvelope(dxs.data(), dys.data(), qsizetype(dxs.size()), line);
-    } else {
-        line.reserve(i1 - i0);
-        for (size_t k = 0; k < dxs.size(); ++k)
-            line << QPointF(dxs[k], dys[k]);
-    }
-    drawSegments(painter, line, flat ? 1 : 2, pixelsPerSample < 2 || !xsRise_);
+    drawPieces(painter, devicePieces(pathBetween(i0, i1, false), toDevice, false), flat ? 1 : 2,
+               false);
 }
 
-void BrokenLine::drawSegments(QPainter* painter, const QPolygonF& line, double width,
-                              bool envelope)
+void BrokenLine::drawPieces(QPainter* painter, const QList<QPolygonF>& pieces, double width,
+                            bool envelope)
 {
     if (envelope) {
         // Several samples per pixel column: one-pixel spans, drawn without blending,
         // show every peak and cost the same whatever the data.
         painter->setRenderHint(QPainter::Antialiasing, false);
         painter->setPen(QPen(colour_, 0));
-        painter->drawPolyline(line);
+        for (const QPolygonF& line : pieces)
+            painter->drawPolyline(line);
         painter->setRenderHint(QPainter::Antialiasing, true);
         return;
     }
@@ -384,11 +454,12 @@ void BrokenLine::drawSegments(QPainter* painter, const QPolygonF& line, double w
     // Square caps close the joints the way round joins do at this width.
     painter->setPen(QPen(colour_, width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
     QVector<QLineF> segments;
-    segments.reserve(line.size());
-    for (qsizetype k = 1; k < line.size(); ++k)
-        segments << QLineF(line[k - 1], line[k]);
-    if (segments.isEmpty() && !line.isEmpty())
-        segments << QLineF(line.front(), line.front());
+    for (const QPolygonF& line : pieces) {
+        for (qsizetype k = 1; k < line.size(); ++k)
+            segments << QLineF(line[k - 1], line[k]);
+        if (line.size() == 1)
+            segments << QLineF(line.front(), line.front());
+    }
     painter->drawLines(segments);
 }
 
@@ -415,37 +486,74 @@ const QStaticText& BrokenLine::label(const QString& text, const QFont& font)
 void BrokenLine::paintOnOff(QPainter* painter, const QTransform& toDevice, const QRectF& exposed)
 {
     const DeviceMap map(toDevice);
-    const qsizetype n = qsizetype(xs_.size());
-    const double p = qMax(pixelsPerInterval_, 1);
     const double sx = map.sx > 0 ? map.sx : 1.0;
-    const qsizetype i0 = qBound<qsizetype>(0, qsizetype(std::floor((exposed.left() - 2 / sx) / p)) - 1, n);
-    const qsizetype i1 = qBound<qsizetype>(0, qsizetype(std::ceil((exposed.right() + 2 / sx) / p)) + 2, n);
+    const bool far = pixelsPerInterval_ * sx < 2;
+    qsizetype i0 = 0, i1 = 0;
+    visibleRange(exposed, 2, sx, &i0, &i1);
     if (i0 >= i1)
         return;
-    if (p * sx < 2 && cachedEnvelopeFits(map.sx)) {
-        fillBand(painter, envelopeSlice(map, exposed));
+    // Steps are drawn from the runs of equal states: a far-out week costs as little
+    // as the switches it holds.
+    QList<QPolygonF> pieces;
+    QPolygonF current;
+    const std::vector<int>& xs = place_->xs;
+    const auto& starts = column_.runStarts();
+    const auto& texts = column_.runTexts();
+    const double h = laidOutHeight_;
+    const auto flush = [&] {
+        if (!current.isEmpty())
+            pieces << current;
+        current.clear();
+    };
+    for (qsizetype st = place_->stretchOf(i0); st < qsizetype(place_->stretches.size()); ++st) {
+        const Timeline::Stretch& s = place_->stretches[size_t(st)];
+        if (s.first >= i1)
+            break;
+        flush();
+        const qsizetype from = qMax(s.first, i0), to = qMin(s.end, i1);
+        for (qsizetype r = column_.runAt(from); r < qsizetype(starts.size()) && starts[size_t(r)] < to; ++r) {
+            const qsizetype a = qMax<qsizetype>(starts[size_t(r)], from);
+            const qsizetype b = qMin<qsizetype>(r + 1 < qsizetype(starts.size()) ? starts[size_t(r + 1)] : s.end, to);
+            const int state = column_.stateOf(texts[size_t(r)]);
+            if (state < 0) {
+                flush();
+                continue;
+            }
+            const double y = map.y(state ? 0.0 : h);
+            const qsizetype in = current.isEmpty() || a == s.first ? a : a - 1;
+            current << QPointF(map.x(in == 0 ? 0 : xs[size_t(in)]), y)
+                    << QPointF(map.x(xs[size_t(b - 1)]), y);
+        }
+    }
+    flush();
+    if (!far) {
+        drawPieces(painter, pieces, 2, false);
         return;
     }
-    std::vector<double> dxs, dys;
-    dxs.reserve(i1 - i0);
-    dys.reserve(i1 - i0);
-    dxs.push_back(map.x(xs_[i0]));
-    dys.push_back(map.y(ys_[i0]));
-    for (qsizetype i = i0 + 1; i < i1; ++i) {
-        if (ys_[i] != ys_[i - 1]) {
-            dxs.push_back(map.x(xs_[i - 1]));
-            dys.push_back(map.y(ys_[i]));
+    // Far out: per pixel column the states it holds, as a band (faint where the
+    // series switches within the column, solid where it stays put).
+    std::vector<ColumnSpan> band;
+    const double clipLeft = std::floor(map.x(exposed.left())) - 2;
+    const double clipRight = std::floor(map.x(exposed.right())) + 2;
+    for (const QPolygonF& piece : pieces) {
+        bool joined = false;
+        for (qsizetype k = 0; k < piece.size(); ++k) {
+            const QPointF a = piece[k], b = k + 1 < piece.size() ? piece[k + 1] : piece[k];
+            const double last = qMin(std::floor(b.x()), clipRight);
+            for (double c = qMax(std::floor(a.x()), clipLeft); c <= last; ++c) {
+                const double top = qMin(a.y(), c == std::floor(b.x()) ? b.y() : a.y());
+                const double bottom = qMax(a.y(), c == std::floor(b.x()) ? b.y() : a.y());
+                if (!band.empty() && band.back().column == c && joined) {
+                    band.back().top = qMin(band.back().top, top);
+                    band.back().bottom = qMax(band.back().bottom, bottom);
+                } else {
+                    band.push_back(ColumnSpan{c, top, bottom, top, joined});
+                }
+                joined = true;
+            }
         }
-        dxs.push_back(map.x(xs_[i]));
-        dys.push_back(map.y(ys_[i]));
     }
-    QPolygonF line;
-    if (p * sx < 2)
-        appendEnvelope(dxs.data(), dys.data(), qsizetype(dxs.size()), line);
-    else
-        for (size_t k = 0; k < dxs.size(); ++k)
-            line << QPointF(dxs[k], dys[k]);
-    drawSegments(painter, line, 2, p * sx < 2);
+    fillBand(painter, band);
 }
 
 void BrokenLine::paintText(QPainter* painter, const QTransform& toDevice, const QRectF& exposed)
@@ -456,24 +564,25 @@ void BrokenLine::paintText(QPainter* painter, const QTransform& toDevice, const 
     const QPen pen(colour_, 3, Qt::DashLine, Qt::FlatCap, Qt::BevelJoin);
     painter->setPen(pen);
 
-    // Marks: one per device pixel column is enough.
-    auto from = marks_.begin(), to = marks_.end();
-    if (xsRise_) {
-        from = std::lower_bound(marks_.begin(), marks_.end(), int(std::floor(exposed.left() - 3 / sx)));
-        to = std::upper_bound(marks_.begin(), marks_.end(), int(std::ceil(exposed.right() + 3 / sx)));
-    }
-    // Marks closer than a few pixels are drawn once: beyond that they only smear.
+    // Marks: one per device pixel column is enough. They rise except for the first
+    // (drawn at 1 rather than 0).
+    const auto from = std::lower_bound(marks_.begin(), marks_.end(), int(std::floor(exposed.left() - 3 / sx)));
+    const auto to = std::upper_bound(from, marks_.end(), int(std::ceil(exposed.right() + 3 / sx)));
     QVector<QLineF> lines;
     const double gap = sx < 1 ? 8 : 0;
     double last = -1e300;
     const double top = map.y(0), bottom = map.y(h);
-    for (auto it = from; it != to; ++it) {
-        const double x = map.x(*it);
+    const auto mark = [&](int at) {
+        const double x = map.x(at);
         if (std::floor(x) == std::floor(last) || x - last < gap)
-            continue;
+            return;
         last = x;
         lines << QLineF(x, bottom, x, top);
-    }
+    };
+    if (!marks_.empty() && from != marks_.begin() && marks_.front() >= exposed.left() - 3 / sx)
+        mark(marks_.front());
+    for (auto it = from; it != to; ++it)
+        mark(*it);
     painter->setRenderHint(QPainter::Antialiasing, sx >= 1);
     painter->drawLines(lines);
     painter->setRenderHint(QPainter::Antialiasing, true);
@@ -483,10 +592,14 @@ void BrokenLine::paintText(QPainter* painter, const QTransform& toDevice, const 
     const QFontMetricsF fm(painter->font());
     const double y = map.y(textY());
     constexpr double widestText = 600; // pixels a state or alarm text may take
-    for (const TextRun& run : runs_) {
-        if (xsRise_ && run.x > exposed.right())
+    const auto first = std::lower_bound(runs_.begin(), runs_.end(),
+                                        exposed.left() - widestText / sx,
+                                        [](const TextRun& r, double x) { return r.endX < x; });
+    for (auto it = first; it != runs_.end(); ++it) {
+        const TextRun& run = *it;
+        if (run.x > exposed.right())
             break;
-        if (run.x + widestText / sx < exposed.left())
+        if (run.x + widestText / sx < exposed.left() || run.text.isEmpty())
             continue;
         const double runPixels = (run.endX - run.x) * sx;
         if (sx < 1 && (runPixels < 8 || fm.horizontalAdvance(run.text) > runPixels))
@@ -495,42 +608,47 @@ void BrokenLine::paintText(QPainter* painter, const QTransform& toDevice, const 
     }
 }
 
-bool BrokenLine::cachedEnvelopeFits(double sx) const
-{
-    // Far out the whole series fits into a few thousand pixel columns: its envelope
-    // is kept per zoom, so scrolling and repainting only copy a slice of it.
-    return xsRise_ && !xs_.empty() && sx > 0 && xs_.back() * sx < 20000;
-}
-
 std::vector<ColumnSpan> BrokenLine::envelopeSlice(const DeviceMap& map, const QRectF& exposed)
 {
+    const std::vector<int>& xs = place_->xs;
+    const float* vs = column_.values().data();
+    const qsizetype n = qsizetype(xs.size());
+    if (!blocksMade_) {
+        blocks_ = FloatBlocks(vs, n);
+        blocksMade_ = true;
+    }
     // Pixel columns depend on the scale and on the fraction of a pixel the view is
     // scrolled by; whole-pixel scrolling keeps the same envelope.
     const double whole = std::floor(map.dx);
     const double fraction = map.dx - whole;
-    if (envelopeScale_ != map.sx || envelopeFraction_ != fraction) {
-        envelopeScale_ = map.sx;
-        envelopeFraction_ = fraction;
-        if (!blocksMade_) {
-            blocks_ = ValueBlocks(ys_.data(), qsizetype(ys_.size()));
-            blocksMade_ = true;
-        }
-        spans_ = sortedColumnSpans(xs_.data(), ys_.data(), qsizetype(xs_.size()), map.sx,
-                                   fraction, kind_ == OnOffSeries, &blocks_);
-    }
+    std::vector<ColumnSpan> slice;
     const double left = map.x(exposed.left()) - whole - 2;
     const double right = map.x(exposed.right()) - whole + 2;
     const auto byColumn = [](const ColumnSpan& a, double x) { return a.column < x; };
-    qsizetype from = std::lower_bound(spans_.begin(), spans_.end(), left, byColumn) - spans_.begin();
-    qsizetype to = std::lower_bound(spans_.begin(), spans_.end(), right, byColumn) - spans_.begin();
-    from = qMax<qsizetype>(from - 1, 0);
-    to = qMin<qsizetype>(to + 1, qsizetype(spans_.size()));
-    std::vector<ColumnSpan> slice(spans_.begin() + from, spans_.begin() + to);
+    if (!xs.empty() && xs.back() * map.sx < 20000) {
+        // Far out the whole series fits into a few thousand pixel columns: kept per
+        // zoom, so scrolling and repainting only copy a slice of it.
+        if (envelopeScale_ != map.sx || envelopeFraction_ != fraction) {
+            envelopeScale_ = map.sx;
+            envelopeFraction_ = fraction;
+            spans_ = valueColumnSpans(xs.data(), vs, 0, n, map.sx, fraction, blocks_, stretchStarts_);
+        }
+        qsizetype from = std::lower_bound(spans_.begin(), spans_.end(), left, byColumn) - spans_.begin();
+        qsizetype to = std::lower_bound(spans_.begin(), spans_.end(), right, byColumn) - spans_.begin();
+        from = qMax<qsizetype>(from - 1, 0);
+        to = qMin<qsizetype>(to + 1, qsizetype(spans_.size()));
+        slice.assign(spans_.begin() + from, spans_.begin() + to);
+    } else {
+        qsizetype i0 = 0, i1 = 0;
+        visibleRange(exposed, 2, map.sx > 0 ? map.sx : 1.0, &i0, &i1);
+        slice = valueColumnSpans(xs.data(), vs, i0, i1, map.sx, fraction, blocks_, stretchStarts_);
+    }
     for (ColumnSpan& span : slice) {
         span.column += whole;
-        span.top = map.y(span.top);
-        span.bottom = map.y(span.bottom);
-        span.mean = map.y(span.mean);
+        const double top = map.y(valueY(span.top)), bottom = map.y(valueY(span.bottom));
+        span.top = qMin(top, bottom);
+        span.bottom = qMax(top, bottom);
+        span.mean = map.y(valueY(span.mean));
     }
     return slice;
 }
@@ -552,6 +670,8 @@ void appendMeanLine(const std::vector<ColumnSpan>& band, QRgb pixel, std::vector
     for (const ColumnSpan& span : band) {
         const int y = int(std::floor(span.mean));
         int from = y, to = y;
+        if (!span.joined)
+            first = true;
         if (!first && previous < y)
             from = previous + 1;
         else if (!first && previous > y)
@@ -641,7 +761,9 @@ void BrokenLine::fillBand(QPainter* painter, const std::vector<ColumnSpan>& band
     // drawn solid. On and off series get no average line: across a busy thermostat it
     // would only zigzag over the other graphs.
     QColor faint = colour_;
-    faint.setAlpha(70);
+    // On and off series switching within a column are only a hint between their two
+    // rails: fainter, so that the numbers behind them stay readable.
+    faint.setAlpha(kind_ == OnOffSeries ? 22 : 70);
     const QRgb solidPixel = qPremultiply(colour_.rgba());
     const QRgb faintPixel = qPremultiply(faint.rgba());
     std::vector<Cells> cells;
@@ -650,32 +772,18 @@ void BrokenLine::fillBand(QPainter* painter, const std::vector<ColumnSpan>& band
         cells.push_back(Cells{r.toAlignedRect(), r.height() <= 2 ? solidPixel : faintPixel});
     if (kind_ == NumericSeries)
         appendMeanLine(band, solidPixel, cells);
+    else
+        for (const ColumnSpan& span : band) {
+            cells.push_back(Cells{QRect(int(span.column), int(std::floor(span.top)), 1, 2), solidPixel});
+            cells.push_back(Cells{QRect(int(span.column), int(std::floor(span.bottom)) - 1, 1, 2), solidPixel});
+        }
     blendCells(painter, cells);
-}
-
-QPolygonF BrokenLine::verticesBetween(double x0, double x1) const
-{
-    QPolygonF v;
-    const qsizetype n = qsizetype(xs_.size());
-    qsizetype i0 = 0, i1 = n;
-    if (xsRise_) {
-        i0 = std::lower_bound(xs_.begin(), xs_.end(), int(std::floor(x0))) - xs_.begin();
-        i1 = std::upper_bound(xs_.begin(), xs_.end(), int(std::ceil(x1))) - xs_.begin();
-        i0 = qMax<qsizetype>(i0 - 1, 0);
-        i1 = qMin<qsizetype>(i1 + 1, n);
-    }
-    for (qsizetype i = i0; i < i1; ++i) {
-        if (kind_ == OnOffSeries && i > i0 && ys_[i] != ys_[i - 1])
-            v << QPointF(xs_[i - 1], ys_[i]);
-        v << QPointF(xs_[i], ys_[i]);
-    }
-    return v;
 }
 
 bool BrokenLine::hits(const QRectF& rect) const
 {
     ensureLayout();
-    if (samples_.isEmpty())
+    if (column_.isEmpty())
         return false;
     const QRectF area = rect.adjusted(-2, -2, 2, 2);
     if (kind_ == TextSeries) {
@@ -686,11 +794,14 @@ bool BrokenLine::hits(const QRectF& rect) const
     }
     if (kind_ != NumericSeries && kind_ != OnOffSeries)
         return false;
-    const QPolygonF v = verticesBetween(area.left(), area.right());
-    if (v.size() == 1)
-        return area.contains(v.front());
-    QPainterPath line;
-    line.addPolygon(v);
+    const std::vector<int>& xs = place_->xs;
+    qsizetype i0 = std::lower_bound(xs.begin(), xs.end(), int(std::floor(area.left()))) - xs.begin();
+    qsizetype i1 = std::upper_bound(xs.begin(), xs.end(), int(std::ceil(area.right()))) - xs.begin();
+    i0 = qMax<qsizetype>(i0 - 1, 0);
+    i1 = qMin<qsizetype>(i1 + 1, qsizetype(xs.size()));
+    const QPainterPath line = pathBetween(i0, i1, true);
+    if (line.elementCount() == 1)
+        return area.contains(QPointF(line.elementAt(0).x, line.elementAt(0).y));
     QPainterPath box;
     box.addRect(area);
     QPainterPathStroker stroker;
@@ -719,7 +830,7 @@ QRectF BrokenLine::boundingRect() const
     // rectangle it exposes to these bounds, and a rectangle without height would come
     // out empty, so paint() would draw only the first samples: keep the bounds as tall
     // (and wide) as the pen.
-    if (samples_.isEmpty())
+    if (column_.isEmpty())
         return QRectF();
     return bounds_.adjusted(-1.5, -2.5, 1.5, 2.5);
 }

@@ -1,6 +1,10 @@
 // One recorded series drawn in the graph scene: numeric values as a labelled
 // polyline, on/off values as steps, texts as dashed marks with the texts in a lane.
 //
+// The samples are kept compact (see Column) and placed on the time line they share
+// with the other series of their file: lines break where nothing was recorded and
+// where the recording stopped and went on later.
+//
 // Positions are worked out once per scene height, pixels per interval and lane
 // (layout()); paint() then draws only the samples inside the exposed rectangle. It
 // draws in device pixels, so labels keep their size and pens their width at any
@@ -18,14 +22,24 @@
 
 #include "graphs/geometry.h"
 #include "graphs/recording.h"
+#include "graphs/series.h"
+#include <memory>
 
 class QListWidgetItem;
+class QPainter;
+
+// The part of an exposed rectangle (item coordinates) that lands on the painter's
+// device: the whole height, cut to the device's width.
+QRectF onDevice(const QRectF& exposed, QPainter* painter);
 
 class BrokenLine : public QGraphicsPathItem {
 public:
     using Sample = vestrel::graphs::Sample;
 
     BrokenLine(const QString& name, const QList<Sample>& samples, const QColor& colour,
+               const QString& unit, int kind);
+    // A column read from a file (its kind is the one given here).
+    BrokenLine(const QString& name, vestrel::graphs::Column column, const QColor& colour,
                const QString& unit, int kind);
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
@@ -38,7 +52,18 @@ public:
     QVariant maximum() const { return maximum_; }
     int kind() const { return kind_; }
     QListWidgetItem* listItem() const { return listItem_; }
-    const QList<Sample>& samples() const { return samples_; }
+    QList<Sample> samples() const { return column_.samples(); }
+    const vestrel::graphs::Column& column() const { return column_; }
+    qsizetype sampleCount() const { return column_.size(); }
+    const std::shared_ptr<const vestrel::graphs::Timeline>& timeline() const
+    {
+        return column_.timeline();
+    }
+    // The sample shown at scene x: the last one at or left of x within the stretch of
+    // recording holding x, or -1 in a gap, before the first or after the last sample.
+    qsizetype sampleAt(double x) const;
+    // Height of sample i in the scene, NaN when nothing is drawn for it.
+    double yOf(qsizetype i) const;
 
     void setInterval(const QTime& interval);
     void setPixelsPerInterval(int pixels);
@@ -61,9 +86,12 @@ public:
     const std::vector<TextRun>& textRuns() const;
     int textY() const;
 
-    // x of each sample and y of each numeric value (layout for the current height).
+    // x of each sample and y of each value (layout for the current height; NaN where
+    // nothing was recorded).
     const std::vector<int>& sampleXs() const;
-    const std::vector<double>& sampleYs() const;
+    std::vector<double> sampleYs() const;
+    // The layout shared with the other series of the file.
+    std::shared_ptr<const vestrel::graphs::Timeline::Layout> placement() const;
 
     // The series as a path: its polyline, its steps or its text marks.
     QPainterPath outline() const;
@@ -80,11 +108,13 @@ protected:
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
 
 private:
+    void init();
     void layout() const;
     void ensureLayout() const;
     double sceneHeight() const;
-    QPolygonF verticesBetween(double x0, double x1) const;
     bool hits(const QRectF& rect) const;
+    QPainterPath pathBetween(qsizetype i0, qsizetype i1, bool everySample) const;
+    double valueY(double v) const { return flat_ ? flatY_ : a_ + b_ * v; }
 
     // Item-to-device mapping of the graph view: a horizontal scale and a translation.
     struct DeviceMap {
@@ -94,17 +124,18 @@ private:
         double x(double v) const { return v * sx + dx; }
         double y(double v) const { return v * sy + dy; }
     };
-    bool cachedEnvelopeFits(double sx) const;
     std::vector<vestrel::graphs::ColumnSpan> envelopeSlice(const DeviceMap& map, const QRectF& exposed);
     void fillBand(QPainter* painter, const std::vector<vestrel::graphs::ColumnSpan>& band);
-    void drawSegments(QPainter* painter, const QPolygonF& line, double width, bool envelope);
+    void drawPieces(QPainter* painter, const QList<QPolygonF>& pieces, double width, bool envelope);
     const QStaticText& label(const QString& text, const QFont& font);
+    void visibleRange(const QRectF& exposed, double leftReach, double sx, qsizetype* i0,
+                      qsizetype* i1) const;
     void paintNumeric(QPainter* painter, const QTransform& toDevice, const QRectF& exposed);
     void paintOnOff(QPainter* painter, const QTransform& toDevice, const QRectF& exposed);
     void paintText(QPainter* painter, const QTransform& toDevice, const QRectF& exposed);
 
     int kind_;
-    QList<Sample> samples_;
+    vestrel::graphs::Column column_;
     QString name_;
     QString unit_;
     QTime interval_;
@@ -117,24 +148,24 @@ private:
 
     double textLane_ = 0.0;
     double flatLane_ = 1.0;
-    std::vector<double> values_; // numeric values, read once
-    int widestLabel_ = 0;        // characters of the longest value text
+    int widestLabel_ = 0; // characters of the longest value text
 
     // Layout for laidOutHeight_; rebuilt when the height, the pixels per interval,
     // the interval or a lane changes.
     mutable bool laidOut_ = false;
     mutable double laidOutHeight_ = -1;
-    mutable std::vector<int> xs_;
-    mutable std::vector<double> ys_;
+    mutable std::shared_ptr<const vestrel::graphs::Timeline::Layout> place_;
+    mutable std::vector<qsizetype> stretchStarts_;
+    mutable bool flat_ = false;
+    mutable double a_ = 0, b_ = 0, flatY_ = 0; // y = a + b * value
     mutable std::vector<TextRun> runs_;
     mutable std::vector<int> marks_;
-    mutable bool xsRise_ = true; // xs_ never decreases (binary search allowed)
-    mutable QRectF bounds_;      // of what is drawn, in item coordinates
+    mutable QRectF bounds_; // of what is drawn, in item coordinates
 
     mutable double envelopeScale_ = 0;
     double envelopeFraction_ = 0;
     mutable std::vector<vestrel::graphs::ColumnSpan> spans_; // columns at envelopeScale_
-    mutable vestrel::graphs::ValueBlocks blocks_; // of ys_, made at the first envelope
+    mutable vestrel::graphs::FloatBlocks blocks_; // of the values, made at the first envelope
     mutable bool blocksMade_ = false;
 
     QHash<QString, QStaticText> labels_;

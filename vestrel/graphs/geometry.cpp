@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vestrel::graphs {
 
@@ -200,6 +201,111 @@ std::vector<ColumnSpan> sortedColumnSpans(const int* xs, const double* ys, qsize
         }
         spans.push_back(span);
         previousLast = last;
+        i = j;
+    }
+    return spans;
+}
+
+FloatBlocks::FloatBlocks(const float* vs, qsizetype count)
+{
+    const qsizetype blocks = count / blockSize;
+    low_.resize(size_t(blocks));
+    high_.resize(size_t(blocks));
+    sum_.resize(size_t(blocks));
+    count_.resize(size_t(blocks));
+    for (qsizetype b = 0; b < blocks; ++b) {
+        const float* v = vs + b * blockSize;
+        float low = std::numeric_limits<float>::infinity(), high = -low;
+        double sum = 0;
+        qint32 n = 0;
+        for (qsizetype k = 0; k < blockSize; ++k) {
+            if (std::isnan(v[k]))
+                continue;
+            low = v[k] < low ? v[k] : low;
+            high = v[k] > high ? v[k] : high;
+            sum += v[k];
+            ++n;
+        }
+        low_[size_t(b)] = low;
+        high_[size_t(b)] = high;
+        sum_[size_t(b)] = sum;
+        count_[size_t(b)] = n;
+    }
+}
+
+FloatBlocks::Summary FloatBlocks::over(const float* vs, qsizetype from, qsizetype to) const
+{
+    Summary s{std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), 0, 0};
+    const auto take = [&](qsizetype a, qsizetype b) {
+        for (qsizetype k = a; k < b; ++k) {
+            if (std::isnan(vs[k]))
+                continue;
+            s.low = vs[k] < s.low ? vs[k] : s.low;
+            s.high = vs[k] > s.high ? vs[k] : s.high;
+            s.sum += vs[k];
+            ++s.count;
+        }
+    };
+    const qsizetype firstBlock = (from + blockSize - 1) / blockSize;
+    const qsizetype endBlock = qMin<qsizetype>(to / blockSize, qsizetype(low_.size()));
+    if (firstBlock >= endBlock) {
+        take(from, to);
+        return s;
+    }
+    take(from, firstBlock * blockSize);
+    for (qsizetype b = firstBlock; b < endBlock; ++b) {
+        if (count_[size_t(b)] == 0)
+            continue;
+        s.low = low_[size_t(b)] < s.low ? low_[size_t(b)] : s.low;
+        s.high = high_[size_t(b)] > s.high ? high_[size_t(b)] : s.high;
+        s.sum += sum_[size_t(b)];
+        s.count += count_[size_t(b)];
+    }
+    take(endBlock * blockSize, to);
+    return s;
+}
+
+std::vector<ColumnSpan> valueColumnSpans(const int* xs, const float* vs, qsizetype from,
+                                         qsizetype to, double scale, double offset,
+                                         const FloatBlocks& blocks,
+                                         const std::vector<qsizetype>& stretchStarts)
+{
+    std::vector<ColumnSpan> spans;
+    if (to <= from || !(scale > 0))
+        return spans;
+    const auto columnOf = [&](qsizetype i) { return std::floor(xs[i] * scale + offset); };
+    spans.reserve(size_t(qMin(qMax(columnOf(to - 1) - columnOf(from), 0.0), 1e6)) + 2);
+    bool havePrevious = false;
+    double previousLast = 0;
+    for (qsizetype i = from; i < to;) {
+        const double column = columnOf(i);
+        double guess = std::ceil((column + 1 - offset) / scale);
+        if (guess < xs[i] + 1.0)
+            guess = xs[i] + 1.0;
+        qsizetype j = std::lower_bound(xs + i, xs + to, int(qMin(guess, 2e9))) - xs;
+        while (j > i + 1 && columnOf(j - 1) != column)
+            --j;
+        while (j < to && columnOf(j) == column)
+            ++j;
+        const FloatBlocks::Summary v = blocks.over(vs, i, j);
+        if (v.count == 0) {
+            havePrevious = false;
+            i = j;
+            continue;
+        }
+        ColumnSpan span{column, v.high, v.low, v.sum / double(v.count), false};
+        const bool border = std::binary_search(stretchStarts.begin(), stretchStarts.end(), i);
+        if (havePrevious && i > 0 && !std::isnan(vs[i - 1]) && !std::isnan(vs[i]) && !border) {
+            span.joined = true;
+            span.top = qMax(span.top, previousLast);
+            span.bottom = qMin(span.bottom, previousLast);
+        }
+        qsizetype last = j - 1;
+        while (std::isnan(vs[last]))
+            --last;
+        previousLast = vs[last];
+        havePrevious = !std::isnan(vs[j - 1]);
+        spans.push_back(span);
         i = j;
     }
     return spans;

@@ -58,6 +58,7 @@ struct ColumnSpan {
     double top;    // smallest y
     double bottom; // largest y
     double mean;   // average y of the column's own vertices
+    bool joined = true; // the line runs on from the previous column (no gap between)
 };
 
 // Lowest, highest and sum of fixed blocks of a series' values, so that a long run of
@@ -88,6 +89,39 @@ private:
 std::vector<ColumnSpan> sortedColumnSpans(const int* xs, const double* ys, qsizetype count,
                                           double scale, double offset, bool steps,
                                           const ValueBlocks* blocks = nullptr);
+
+// Lowest, highest, sum and count of the present (not NaN) values of fixed blocks of a
+// column of recorded numbers.
+class FloatBlocks {
+public:
+    static constexpr qsizetype blockSize = 32;
+    FloatBlocks() = default;
+    FloatBlocks(const float* vs, qsizetype count);
+
+    struct Summary {
+        float low, high;
+        double sum;
+        qsizetype count; // present values; low and high are meaningless when 0
+    };
+    Summary over(const float* vs, qsizetype from, qsizetype to) const;
+
+private:
+    std::vector<float> low_, high_;
+    std::vector<double> sum_;
+    std::vector<qint32> count_;
+};
+
+// Spans, in value space (top = highest value, bottom = lowest), of the samples
+// [from, to) of a series with never decreasing xs drawn at xs[i] * scale + offset.
+// Values that are NaN (nothing recorded) are left out; a column with none of its own
+// is left out. A column is joined to the previous one when the samples on both sides
+// of their border are present and no stretch starts at the border (stretchStarts:
+// sorted first indices of the stretches); a joined column reaches the previous
+// column's last value so the band stays connected.
+std::vector<ColumnSpan> valueColumnSpans(const int* xs, const float* vs, qsizetype from,
+                                         qsizetype to, double scale, double offset,
+                                         const FloatBlocks& blocks,
+                                         const std::vector<qsizetype>& stretchStarts);
 
 // A band of spans as rectangles, each column at least one pixel high; neighbouring
 // columns with the same extent share one rectangle.

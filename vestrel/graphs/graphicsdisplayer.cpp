@@ -3,6 +3,18 @@
 #include <QCloseEvent>
 #include <QGraphicsScene>
 #include <QLabel>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QSvgGenerator>
+#include <QToolButton>
+#include <QPainter>
+#include <cmath>
+#include <limits>
 #include <QListWidget>
 #include <QShowEvent>
 #include <QStyle>
@@ -11,13 +23,15 @@
 #include "graphs/brokenline.h"
 #include "graphs/geometry.h"
 #include "graphs/graphview.h"
+#include "graphs/recording.h"
 #include "graphs/seriestable.h"
 #include "shell/texts.h"
 
 using namespace vestrel::graphs;
 
 GraphicsDisplayer::GraphicsDisplayer(const QList<BrokenLine*>& series, const QTime& interval)
-    : QSplitter(Qt::Horizontal, nullptr), interval_(interval), series_(series)
+    : QSplitter(Qt::Horizontal, nullptr), interval_(interval), series_(series),
+      hoverX_(std::numeric_limits<double>::quiet_NaN())
 {
     setObjectName(QStringLiteral("GraphicsDisplayer"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -40,8 +54,25 @@ GraphicsDisplayer::GraphicsDisplayer(const QList<BrokenLine*>& series, const QTi
     lists->setStretchFactor(2, 0);
     lists->setStretchFactor(3, 4);
 
+    // Export: the view as a picture or document, the visible time as a recording.
+    exportButton_ = new QToolButton;
+    exportButton_->setObjectName(QStringLiteral("exportButton"));
+    exportButton_->setPopupMode(QToolButton::InstantPopup);
+    exportButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // As wide as the lists: a tool button's fixed width would cap the whole panel's.
+    exportButton_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* exportMenu = new QMenu(exportButton_);
+    for (int kind : {PngPicture, SvgPicture, PdfDocument, CsvRecording}) {
+        QAction* a = exportMenu->addAction(QString());
+        a->setData(kind);
+        connect(a, &QAction::triggered, this, [this, kind] { exportAs(ExportKind(kind)); });
+    }
+    exportButton_->setMenu(exportMenu);
+    lists->addWidget(exportButton_);
+    lists->setStretchFactor(4, 0);
+
     for (BrokenLine* line : series_) {
-        largestCount_ = qMax(largestCount_, int(line->samples().size()));
+        largestCount_ = qMax(largestCount_, int(line->sampleCount()));
         const QString text = line->kind() == NumericSeries && !line->unit().isEmpty()
                                  ? QStringLiteral("%0 %1").arg(line->name(), line->unit())
                                  : line->name();
@@ -51,27 +82,29 @@ GraphicsDisplayer::GraphicsDisplayer(const QList<BrokenLine*>& series, const QTi
     }
     addWidget(lists);
 
+    // Every series of a file shares one time line; series made apart (each with its
+    // own) are placed by the longest one.
+    std::shared_ptr<const Timeline> timeline;
+    for (BrokenLine* line : series_)
+        if (line->timeline() && (!timeline || line->timeline()->size() > timeline->size()))
+            timeline = line->timeline();
+    const std::shared_ptr<const Timeline::Layout> placement =
+        timeline ? timeline->layout(intervalSeconds(interval_), pixelsPerInterval_) : nullptr;
+    placement_ = placement;
+
     // A recording with no data line still gets a scene one interval wide, so the
     // window opens and works.
-    const double width = double(pixelsPerInterval_) * qMax(largestCount_, 1);
+    const double width = placement ? qMax(placement->width, pixelsPerInterval_) : pixelsPerInterval_;
     scene_ = new QGraphicsScene(0, 0, width, height(), this);
     scene_->setItemIndexMethod(QGraphicsScene::BspTreeIndex);
     scene_->setObjectName(QStringLiteral("graphScene"));
 
-    // The axis starts at the earliest time stamp of any series (compared as numbers:
-    // a day of samples in every series).
+    // The axis starts at the earliest time stamp of any series.
     QDateTime start;
-    qint64 startMs = 0;
     for (BrokenLine* line : series_) {
-        for (const auto& s : line->samples()) {
-            if (!s.time.isValid())
-                continue;
-            const qint64 ms = s.time.toMSecsSinceEpoch();
-            if (!start.isValid() || ms < startMs) {
-                start = s.time;
-                startMs = ms;
-            }
-        }
+        const QDateTime t = line->timeline() ? line->timeline()->earliest() : QDateTime();
+        if (t.isValid() && (!start.isValid() || t < start))
+            start = t;
     }
 
     // Lanes keep several text series, or several flat lines, from lying on top of
@@ -96,10 +129,17 @@ GraphicsDisplayer::GraphicsDisplayer(const QList<BrokenLine*>& series, const QTi
 
     axes_ = new Axes(QStringLiteral("t"), interval_, start, largestCount_);
     axes_->setTickSpacing(pixelsPerInterval_);
+    axes_->setPlacement(placement);
     scene_->addItem(axes_);
 
     view_ = new GraphView(scene_, this);
     view_->setTransformationAnchor(QGraphicsView::NoAnchor);
+    view_->setToolTip(vestrel::text(365));
+    view_->setOverlay([this](QPainter* painter) { paintOverlay(painter); });
+    connect(view_, &GraphView::pointerMoved, this, [this](QPointF at) { setHover(at.x()); });
+    connect(view_, &GraphView::pointerLeft, this, &GraphicsDisplayer::clearHover);
+    connect(view_, &GraphView::clicked, this, [this](QPointF at) { pin(at.x()); });
+    connect(view_, &GraphView::stepped, this, &GraphicsDisplayer::stepPin);
     addWidget(view_);
     setStretchFactor(0, 1);
     setStretchFactor(1, 5);
@@ -157,6 +197,9 @@ void GraphicsDisplayer::showEvent(QShowEvent* event)
 {
     viewedListLabel_->setText(vestrel::text(254));
     unviewedListLabel_->setText(vestrel::text(255));
+    exportButton_->setText(vestrel::text(366));
+    for (QAction* a : exportButton_->menu()->actions())
+        a->setText(vestrel::text(367 + a->data().toInt()));
     resize(920, 560);
     // The lists as wide as their longest name (up to a third of the window), so the
     // series can be told apart; the graph takes the rest.
@@ -174,4 +217,369 @@ void GraphicsDisplayer::showEvent(QShowEvent* event)
 void GraphicsDisplayer::closeEvent(QCloseEvent* event)
 {
     event->accept();
+}
+
+GraphicsDisplayer::Readout GraphicsDisplayer::readout(double sceneX) const
+{
+    Readout r;
+    if (!placement_)
+        return r;
+    r.line = placement_->lineAt(sceneX);
+    if (r.line < 0)
+        return r;
+    for (BrokenLine* line : series_) {
+        if (!line->scene())
+            continue; // hidden
+        const Column& c = line->column();
+        const QString text = r.line < c.size() ? c.text(r.line) : QString();
+        r.values << CursorValue{line->name(), line->colour(), line->kind(), text, !text.isEmpty()};
+        if (!r.time.isValid() && c.timeline() && r.line < c.timeline()->size())
+            r.time = c.timeline()->time(r.line);
+    }
+    return r;
+}
+
+double GraphicsDisplayer::xOfTime(const QDateTime& time) const
+{
+    if (!placement_ || !time.isValid())
+        return std::numeric_limits<double>::quiet_NaN();
+    return placement_->xOfTime(time.toSecsSinceEpoch());
+}
+
+void GraphicsDisplayer::setHover(double sceneX)
+{
+    hoverX_ = sceneX;
+    refreshOverlay();
+}
+
+void GraphicsDisplayer::clearHover()
+{
+    hoverX_ = std::numeric_limits<double>::quiet_NaN();
+    refreshOverlay();
+}
+
+void GraphicsDisplayer::pin(double sceneX)
+{
+    if (!placement_)
+        return;
+    const qsizetype line = placement_->lineAt(sceneX);
+    if (line < 0)
+        return; // nothing recorded there
+    if (pins_.size() >= 2)
+        pins_.clear();
+    pins_ << placement_->xs[size_t(line)];
+    refreshOverlay();
+}
+
+void GraphicsDisplayer::clearPins()
+{
+    pins_.clear();
+    refreshOverlay();
+}
+
+void GraphicsDisplayer::stepPin(int samples)
+{
+    if (pins_.isEmpty() || !placement_ || placement_->xs.empty())
+        return;
+    const qsizetype line = placement_->lineAt(pins_.back());
+    if (line < 0)
+        return;
+    const qsizetype next = qBound<qsizetype>(0, line + samples, qsizetype(placement_->xs.size()) - 1);
+    pins_.back() = placement_->xs[size_t(next)];
+    // Keep the pin in sight.
+    view_->ensureVisible(QRectF(pins_.back(), view_->mapToScene(0, 0).y(), 1, 1), 40, 0);
+    refreshOverlay();
+}
+
+QString GraphicsDisplayer::valueText(const CursorValue& v) const
+{
+    if (!v.present)
+        return QStringLiteral("-");
+    if (v.kind == OnOffSeries)
+        return QVariant(v.text).toBool() ? vestrel::text(362) : vestrel::text(363);
+    return v.text;
+}
+
+namespace {
+
+QString timeText(const QDateTime& t)
+{
+    return t.isValid() ? t.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")) : QStringLiteral("?");
+}
+
+int decimalsOf(const QString& text)
+{
+    const qsizetype dot = text.indexOf(QLatin1Char('.'));
+    return dot < 0 ? 0 : int(text.size() - dot - 1);
+}
+
+} // namespace
+
+QStringList GraphicsDisplayer::legendLines() const
+{
+    QStringList lines;
+    if (pins_.size() == 2) {
+        const Readout a = readout(pins_[0]), b = readout(pins_[1]);
+        if (a.line < 0 || b.line < 0)
+            return lines;
+        QString dt = QStringLiteral("?");
+        if (a.time.isValid() && b.time.isValid()) {
+            const qint64 s = a.time.secsTo(b.time);
+            const qint64 m = qAbs(s);
+            dt = QStringLiteral("%1%2:%3:%4")
+                     .arg(s < 0 ? QStringLiteral("-") : QStringLiteral("+"))
+                     .arg(m / 3600)
+                     .arg(m / 60 % 60, 2, 10, QLatin1Char('0'))
+                     .arg(m % 60, 2, 10, QLatin1Char('0'));
+        }
+        lines << QStringLiteral("%1: %2 \u2192 %3   \u0394t %4")
+                     .arg(vestrel::text(361), timeText(a.time), timeText(b.time), dt);
+        for (qsizetype k = 0; k < a.values.size() && k < b.values.size(); ++k) {
+            const CursorValue& va = a.values[k];
+            const CursorValue& vb = b.values[k];
+            QString line = QStringLiteral("%1: %2 \u2192 %3").arg(va.name, valueText(va), valueText(vb));
+            if (va.kind == NumericSeries && va.present && vb.present) {
+                const double d = numberOf(vb.text) - numberOf(va.text);
+                const int decimals = qMax(decimalsOf(va.text), decimalsOf(vb.text));
+                line += QStringLiteral("   \u0394 %1%2")
+                            .arg(d >= 0 ? QStringLiteral("+") : QString())
+                            .arg(d, 0, 'f', decimals);
+            }
+            lines << line;
+        }
+        return lines;
+    }
+    const double x = pins_.size() == 1 ? pins_[0] : hoverX_;
+    if (std::isnan(x))
+        return lines;
+    const Readout r = readout(x);
+    if (r.line < 0) {
+        lines << vestrel::text(364);
+        return lines;
+    }
+    lines << QStringLiteral("%1: %2").arg(vestrel::text(361), timeText(r.time));
+    for (const CursorValue& v : r.values)
+        lines << QStringLiteral("%1: %2").arg(v.name, valueText(v));
+    return lines;
+}
+
+QRect GraphicsDisplayer::overlayArea() const
+{
+    return lastOverlay_;
+}
+
+void GraphicsDisplayer::refreshOverlay()
+{
+    // Only the strips of the cursor lines and the legend are drawn again, before and
+    // after: the graphs under them repaint just those parts.
+    view_->setStepping(!pins_.isEmpty());
+    QRegion region(lastOverlay_);
+    QWidget* port = view_->viewport();
+    const int h = port->height();
+    for (double x : pins_)
+        region += QRect(int(view_->mapFromScene(QPointF(x, 0)).x()) - 2, 0, 5, h);
+    if (!std::isnan(hoverX_))
+        region += QRect(int(view_->mapFromScene(QPointF(hoverX_, 0)).x()) - 2, 0, 5, h);
+    // The legend: as large as it may get.
+    const QStringList lines = legendLines();
+    const QFontMetrics fm(port->font());
+    int width = 0;
+    for (const QString& l : lines)
+        width = qMax(width, fm.horizontalAdvance(l));
+    const QRect legend(0, 0, qMin(width + 40, port->width()), int(lines.size()) * fm.height() + 12);
+    region += legend;
+    region += legend.translated(port->width() - legend.width(), 0);
+    port->update(region);
+}
+
+void GraphicsDisplayer::paintOverlay(QPainter* painter)
+{
+    QWidget* port = view_->viewport();
+    const int h = port->height();
+    QRect drawn;
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    const auto lineAt = [&](double sceneX, const QPen& pen, const QString& tag) {
+        const int x = view_->mapFromScene(QPointF(sceneX, 0)).x();
+        painter->setPen(pen);
+        painter->drawLine(x, 0, x, h);
+        if (!tag.isEmpty())
+            painter->drawText(x + 3, h - 40, tag);
+        drawn |= QRect(x - 2, 0, 5, h);
+    };
+    if (!std::isnan(hoverX_))
+        lineAt(hoverX_, QPen(QColor(255, 255, 255, 160), 1, Qt::DashLine), QString());
+    for (int k = 0; k < pins_.size(); ++k)
+        lineAt(pins_[k], QPen(QColor(255, 230, 0), 1), k == 0 ? QStringLiteral("A") : QStringLiteral("B"));
+
+    const QStringList lines = legendLines();
+    if (!lines.isEmpty()) {
+        const QFontMetrics fm(port->font());
+        int width = 0;
+        for (const QString& l : lines)
+            width = qMax(width, fm.horizontalAdvance(l));
+        QRect box(0, 0, qMin(width + 40, port->width()), int(lines.size()) * fm.height() + 12);
+        // Away from the cursor: top left, or top right when the cursor is on the left.
+        const double cursor = pins_.isEmpty() ? hoverX_ : pins_.back();
+        const int cursorX = std::isnan(cursor) ? 0 : view_->mapFromScene(QPointF(cursor, 0)).x();
+        box.moveTopLeft(QPoint(cursorX < port->width() / 2 ? port->width() - box.width() - 4 : 4, 4));
+        painter->setPen(QPen(QColor(128, 128, 128), 1));
+        painter->setBrush(QColor(0, 0, 0, 210));
+        painter->drawRect(box.adjusted(0, 0, -1, -1));
+        const Readout r = readout(pins_.size() == 2 ? pins_[0] : cursor);
+        int y = box.top() + 6 + fm.ascent();
+        for (int k = 0; k < lines.size(); ++k) {
+            // Each series' row with a swatch of its colour.
+            if (k > 0 && k - 1 < r.values.size())
+                painter->fillRect(box.left() + 8, y - fm.ascent() + 3, 14, fm.ascent() - 4, r.values[k - 1].colour);
+            painter->setPen(Qt::white);
+            painter->drawText(box.left() + 28, y, lines[k]);
+            y += fm.height();
+        }
+        drawn |= box.adjusted(-1, -1, 1, 1);
+    }
+    lastOverlay_ = drawn;
+}
+
+namespace {
+
+// True when a file can be created (or replaced) at path; the test leaves nothing behind.
+bool writable(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.exists())
+        return info.isFile() && info.isWritable();
+    QFile probe(path);
+    if (!probe.open(QIODevice::WriteOnly))
+        return false;
+    probe.close();
+    probe.remove();
+    return true;
+}
+
+} // namespace
+
+bool GraphicsDisplayer::exportView(const QString& path, QString* error)
+{
+    const auto fail = [&] {
+        if (error)
+            *error = vestrel::text(371).arg(path);
+        return false;
+    };
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (!writable(path))
+        return fail();
+    // The view as on screen, without the cursor.
+    const double hover = hoverX_;
+    const QList<double> pins = pins_;
+    hoverX_ = std::numeric_limits<double>::quiet_NaN();
+    pins_.clear();
+    QWidget* port = view_->viewport();
+    const QRect area = port->rect();
+    bool ok = false;
+    if (suffix == QLatin1String("svg")) {
+        QSvgGenerator svg;
+        svg.setFileName(path);
+        svg.setSize(area.size());
+        svg.setResolution(port->logicalDpiX()); // texts as large as on screen
+        svg.setViewBox(QRect(QPoint(0, 0), area.size()));
+        svg.setTitle(windowTitle());
+        QPainter painter;
+        ok = painter.begin(&svg);
+        if (ok) {
+            painter.fillRect(QRect(QPoint(0, 0), area.size()), Qt::black);
+            view_->render(&painter, QRectF(QPointF(0, 0), area.size()), area);
+            ok = painter.end();
+        }
+    } else if (suffix == QLatin1String("pdf")) {
+        QPdfWriter pdf(path);
+        const int dpi = port->logicalDpiX();
+        pdf.setResolution(dpi);
+        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+        pdf.setPageSize(QPageSize(QSizeF(area.size()) * 72.0 / dpi, QPageSize::Point));
+        pdf.setTitle(windowTitle());
+        QPainter painter;
+        ok = painter.begin(&pdf);
+        if (ok) {
+            const QRectF page(QPointF(0, 0), QSizeF(pdf.width(), pdf.height()));
+            painter.fillRect(page, Qt::black);
+            view_->render(&painter, page, area);
+            ok = painter.end();
+        }
+    } else {
+        QImage image(area.size(), QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        view_->render(&painter, QRectF(image.rect()), area);
+        painter.end();
+        ok = image.save(path, "PNG");
+    }
+    hoverX_ = hover;
+    pins_ = pins;
+    return ok ? true : fail();
+}
+
+bool GraphicsDisplayer::exportRecording(const QString& path, QString* error)
+{
+    if (!placement_ || placement_->xs.empty()) {
+        if (error)
+            *error = vestrel::text(372);
+        return false;
+    }
+    // The lines whose place is in view.
+    const QRectF seen = view_->mapToScene(view_->viewport()->rect()).boundingRect();
+    const std::vector<int>& xs = placement_->xs;
+    const qsizetype first = std::lower_bound(xs.begin(), xs.end(), seen.left()) - xs.begin();
+    const qsizetype end = std::upper_bound(xs.begin(), xs.end(), seen.right()) - xs.begin();
+    if (first >= end) {
+        if (error)
+            *error = vestrel::text(372);
+        return false;
+    }
+    QList<const Column*> columns;
+    std::shared_ptr<const Timeline> timeline;
+    for (BrokenLine* line : series_) {
+        columns << &line->column();
+        if (!timeline || (line->timeline() && line->timeline()->size() > timeline->size()))
+            timeline = line->timeline();
+    }
+    QStringList header = header_;
+    if (header.isEmpty()) {
+        QStringList titles{vestrel::text(33)};
+        for (BrokenLine* line : series_)
+            titles << line->name();
+        header << QStringLiteral("MODEL=") << titles.join(QLatin1Char(';'));
+    }
+    QSaveFile file(path);
+    if (!timeline || !file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = vestrel::text(371).arg(path);
+        return false;
+    }
+    file.write(recordingText(header, *timeline, columns, first, end));
+    if (!file.commit()) {
+        if (error)
+            *error = vestrel::text(371).arg(path);
+        return false;
+    }
+    return true;
+}
+
+void GraphicsDisplayer::exportAs(ExportKind kind)
+{
+    static const char* const suffixes[] = {"png", "svg", "pdf", "csv"};
+    const QString suffix = QLatin1String(suffixes[kind]);
+    const QFileInfo source(sourcePath_);
+    const QString proposal = (sourcePath_.isEmpty() ? QStringLiteral("log/graph")
+                                                    : source.path() + QLatin1Char('/') + source.completeBaseName()
+                                                          + QStringLiteral("-view"))
+                             + QLatin1Char('.') + suffix;
+    const QString path = QFileDialog::getSaveFileName(
+        this, vestrel::text(366), proposal,
+        QStringLiteral("%1 (*.%2)").arg(vestrel::text(367 + kind), suffix));
+    if (path.isEmpty())
+        return;
+    QString error;
+    const bool ok = kind == CsvRecording ? exportRecording(path, &error) : exportView(path, &error);
+    if (!ok)
+        QMessageBox::critical(this, vestrel::text(366), error);
 }

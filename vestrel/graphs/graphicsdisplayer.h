@@ -3,11 +3,16 @@
 // on a series moves it to the other list and shows or hides it.
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QSplitter>
 #include <QTime>
+#include <memory>
+
+#include "graphs/series.h"
 
 class QGraphicsScene;
+class QToolButton;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
@@ -29,6 +34,46 @@ public:
     const QList<BrokenLine*>& series() const { return series_; }
     int largestSampleCount() const { return largestCount_; }
 
+    // Cursor readout. A vertical cursor follows the pointer and a legend shows the time
+    // and the value of every shown series there; a click pins it, and with two pins the
+    // legend shows the time between them and each value's difference. Left and right
+    // move the last pin by one sample; a third click starts again.
+    struct CursorValue {
+        QString name;
+        QColor colour;
+        int kind;
+        QString text; // as recorded ("" when nothing was)
+        bool present;
+    };
+    struct Readout {
+        qsizetype line = -1; // -1: nothing recorded at this place
+        QDateTime time;      // of the line
+        QList<CursorValue> values;
+    };
+    Readout readout(double sceneX) const;
+    double xOfTime(const QDateTime& time) const; // NaN outside the recording
+    void setHover(double sceneX);
+    void clearHover();
+    void pin(double sceneX);
+    void clearPins();
+    void stepPin(int samples);
+    QList<double> pins() const { return pins_; }
+    // The legend's lines as shown now (empty when there is nothing to show).
+    QStringList legendLines() const;
+
+    // Export. The visible view as a picture, by the name's suffix: .png, .svg or .pdf;
+    // the visible time as a recording (the header lines given, then the data lines of
+    // the lines in view) that opens again. False, with *error for the user, when the
+    // file cannot be written or there is nothing to write.
+    enum ExportKind { PngPicture, SvgPicture, PdfDocument, CsvRecording };
+    bool exportView(const QString& path, QString* error = nullptr);
+    bool exportRecording(const QString& path, QString* error = nullptr);
+    void setRecordingHeader(const QStringList& header) { header_ = header; }
+    void setSourcePath(const QString& path) { sourcePath_ = path; }
+    // Asks for a file name and exports (from the window's Export menu).
+    void exportAs(ExportKind kind);
+    QToolButton* exportButton() const { return exportButton_; }
+
 public slots:
     void updateLists(QListWidgetItem* item);
 
@@ -38,6 +83,18 @@ protected:
 
 private:
     BrokenLine* seriesOf(QListWidgetItem* item) const;
+    void paintOverlay(QPainter* painter);
+    void refreshOverlay();
+    QRect overlayArea() const;
+    QString valueText(const CursorValue& v) const;
+
+    std::shared_ptr<const vestrel::graphs::Timeline::Layout> placement_;
+    double hoverX_;
+    QList<double> pins_;
+    QRect lastOverlay_; // viewport pixels drawn by the overlay last time
+    QToolButton* exportButton_;
+    QStringList header_;
+    QString sourcePath_;
 
     QTime interval_;
     int largestCount_ = 0;

@@ -27,7 +27,8 @@ struct WaitCursor {
 
 } // namespace
 
-GraphPage::GraphPage(vestrel::Shell& shell, QObject* parent) : QObject(parent), shell_(shell)
+GraphPage::GraphPage(vestrel::Shell& shell, QObject* parent)
+    : QObject(parent), shell_(shell), sampleLimit_(maxSamples)
 {
     report_ = [this](QMessageBox::Icon icon, const QString& title, const QString& text) {
         QMessageBox box(icon, title, text, QMessageBox::Ok, shell_.mainWindow());
@@ -67,7 +68,7 @@ GraphicsDisplayer* GraphPage::openRecording(const QString& path)
         return nullptr;
     }
 
-    RecordingData data = readRecordingData(path, modelType);
+    RecordingData data = readRecordingData(path, modelType, sampleLimit_);
     if (!data.opened) {
         report_(QMessageBox::Critical, vestrel::text(49),
                 QStringLiteral("%0 %1").arg(vestrel::text(27), path));
@@ -78,7 +79,9 @@ GraphicsDisplayer* GraphPage::openRecording(const QString& path)
     QList<BrokenLine*> series;
     for (int k = 0; k < table.size(); ++k) {
         const SeriesSpec& s = table[k];
-        series << new BrokenLine(s.name, k < data.columns.size() ? data.columns[k] : QList<Sample>(),
+        series << new BrokenLine(s.name,
+                                 k < data.columns.size() ? std::move(data.columns[k])
+                                                         : Column(s.kind, data.timeline),
                                  s.colour, s.unit, s.kind);
     }
     data.columns.clear();
@@ -91,6 +94,8 @@ GraphicsDisplayer* GraphPage::openRecording(const QString& path)
                 QStringLiteral("Cannot open file %0 for reading").arg(path));
 
     auto* window = new GraphicsDisplayer(series, timing.interval);
+    window->setRecordingHeader(data.header);
+    window->setSourcePath(path);
     window->setWindowTitle(QStringLiteral("%0 - %1").arg(
         path, QLocale::system().toString(timing.start, QStringLiteral("dddd dd/MM/yyyy h:mm"))));
     window->show();
@@ -98,8 +103,8 @@ GraphicsDisplayer* GraphPage::openRecording(const QString& path)
     windows_ << window;
     if (data.truncated)
         report_(QMessageBox::Warning, vestrel::text(49),
-                QStringLiteral("%0\n%1 %2").arg(path, QString::number(data.dataLines),
-                                                 QStringLiteral("lines shown; the rest of the file is too long to show.")));
+                vestrel::text(360).arg(path, QString::number(data.dataLines),
+                                       QString::number(maxSamples / 1000000)));
     return window;
 }
 

@@ -31,8 +31,13 @@ public:
                                         const QString& text)>;
     void setReporter(Reporter reporter) { report_ = std::move(reporter); }
 
+    // Most values one window takes from a file (all columns together); beyond it the
+    // first part is shown and the user is told.
+    void setSampleLimit(qint64 samples) { sampleLimit_ = samples; }
+
 private:
     vestrel::Shell& shell_;
     QList<QPointer<GraphicsDisplayer>> windows_;
     Reporter report_;
+    qint64 sampleLimit_;
 };

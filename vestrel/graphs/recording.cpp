@@ -1,4 +1,5 @@
 #include "graphs/recording.h"
+#include "graphs/seriestable.h"
 
 #include <QFile>
 
@@ -105,6 +106,22 @@ int recordedModelType(const QString& name)
     return 0;
 }
 
+qint64 parseTimeStampSeconds(QByteArrayView t)
+{
+    if (t.size() != 19 || t[2] != '/' || t[5] != '/' || t[10] != '@' || t[13] != ':'
+        || t[16] != ':')
+        return Timeline::noStamp;
+    for (int i : {0, 1, 3, 4, 6, 7, 8, 9, 11, 12, 14, 15, 17, 18})
+        if (!isDigit(t[i]))
+            return Timeline::noStamp;
+    const char* p = t.data();
+    const QDate date(twoDigits(p + 6) * 100 + twoDigits(p + 8), twoDigits(p + 3), twoDigits(p));
+    const int h = twoDigits(p + 11), m = twoDigits(p + 14), sec = twoDigits(p + 17);
+    if (!date.isValid() || h > 23 || m > 59 || sec > 59)
+        return Timeline::noStamp;
+    return (date.toJulianDay() - 2440588) * 86400 + h * 3600 + m * 60 + sec;
+}
+
 QDateTime parseTimeStamp(QByteArrayView t)
 {
     // dd/MM/yyyy@hh:mm:ss
@@ -184,61 +201,52 @@ int expectedFieldCount(int modelType)
 DataLineReader::DataLineReader(int modelType) : fields_(expectedFieldCount(modelType))
 {
     const int columns = fields_ >= 2 ? fields_ - 2 : 0;
+    const QList<SeriesSpec> table = seriesTable(modelType);
     data_.opened = true;
-    data_.columns.resize(columns);
-    lastPiece_.resize(columns);
-    lastValue_.resize(columns);
+    data_.timeline = std::make_shared<Timeline>();
+    for (int k = 0; k < columns; ++k)
+        data_.columns << Column(k < table.size() ? table[k].kind : NumericSeries, data_.timeline);
 }
 
 void DataLineReader::reserve(qsizetype lines)
 {
+    data_.timeline->reserve(lines);
     for (auto& column : data_.columns)
         column.reserve(lines);
 }
 
-QVariant DataLineReader::valueOf(int column, QByteArrayView piece)
-{
-    QByteArray& last = lastPiece_[column];
-    if (lastValue_[column].isValid() && last == piece)
-        return lastValue_[column];
-    // Kept in the same buffer: no allocation per value.
-    last.resize(piece.size());
-    std::memcpy(last.data(), piece.data(), size_t(piece.size()));
-    // Numbers and most texts are plain ASCII, which reads the same in every 8-bit
-    // encoding and converts fastest as Latin-1.
-    bool ascii = true;
-    for (char c : piece)
-        ascii = ascii && uchar(c) < 0x80;
-    lastValue_[column] =
-        QVariant(ascii ? QString::fromLatin1(piece) : QString::fromLocal8Bit(piece));
-    return lastValue_[column];
-}
-
 void DataLineReader::addLine(QByteArrayView line)
 {
+    // The header of the last part: its MODEL line and the titles right after it.
+    if (line.startsWith("MODEL")) {
+        data_.header = QStringList{QString::fromLocal8Bit(line)};
+        afterModel_ = true;
+        return;
+    }
+    if (afterModel_ && !line.isEmpty() && !isDataLine(line))
+        data_.header << QString::fromLocal8Bit(line);
+    afterModel_ = false;
     if (fields_ == 0 || !isDataLine(line))
         return;
-    const QDateTime time = parseTimeStamp(line.first(19));
     const int columns = int(data_.columns.size());
 
     // Piece k of the line lies between separators k-1 and k.
     qsizetype pieces = 1;
     for (char c : line)
         pieces += c == ';';
+    data_.timeline->append(parseTimeStampSeconds(line.first(19)));
     if (pieces == fields_) {
         qsizetype from = 20; // after the time stamp and its ";"
         for (int k = 0; k < columns; ++k) {
             const qsizetype to = line.indexOf(';', from);
-            const QByteArrayView piece = line.sliced(from, to - from);
-            data_.columns[k].append(Sample{time, valueOf(k, piece), !piece.isEmpty()});
+            data_.columns[k].append(line.sliced(from, to - from));
             from = to + 1;
         }
     } else {
         // Incomplete status groups: every graph drops to zero here, so the time axis
         // stays continuous.
-        static const QVariant zero(QStringLiteral("0"));
         for (auto& column : data_.columns)
-            column.append(Sample{time, zero, true});
+            column.append("0");
     }
     samples_ += columns;
     ++data_.dataLines;
@@ -247,6 +255,29 @@ void DataLineReader::addLine(QByteArrayView line)
 RecordingData DataLineReader::take()
 {
     return std::move(data_);
+}
+
+QByteArray recordingText(const QStringList& header, const Timeline& timeline,
+                         const QList<const Column*>& columns, qsizetype first, qsizetype end)
+{
+    QByteArray out;
+    for (const QString& line : header)
+        out += line.toLocal8Bit() + '\n';
+    first = qMax<qsizetype>(first, 0);
+    end = qMin(end, timeline.size());
+    for (qsizetype i = first; i < end; ++i) {
+        const QDateTime t = timeline.time(i);
+        if (!t.isValid())
+            continue;
+        out += t.toString(QStringLiteral("dd/MM/yyyy@hh:mm:ss")).toLatin1();
+        out += ';';
+        for (const Column* c : columns) {
+            out += c->text(i).toLocal8Bit();
+            out += ';';
+        }
+        out += '\n';
+    }
+    return out;
 }
 
 RecordingData readRecordingData(const QString& path, int modelType, qint64 sampleLimit)

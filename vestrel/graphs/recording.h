@@ -18,22 +18,18 @@
 #include <QTime>
 #include <QVariant>
 
-namespace vestrel::graphs {
+#include "graphs/series.h"
 
-// One recorded value of one column.
-struct Sample {
-    QDateTime time; // time stamp of the data line (invalid when unreadable)
-    QVariant value; // the column's text, as recorded
-    bool present = false; // the text was not empty
-};
+namespace vestrel::graphs {
 
 // Lines longer than this are not recordings (a data line is well under 1 KiB); they
 // are skipped without being held in memory.
 constexpr qsizetype maxLineBytes = 16 * 1024;
 
 // Upper bound on the samples one file may give (all columns together), so that a huge
-// file cannot exhaust memory: about two days at one line a second.
-constexpr qint64 maxSamples = 3'500'000;
+// file cannot exhaust memory: about four weeks of UNDA at one line a second. Beyond it
+// the first part of the file is shown and the user is told.
+constexpr qint64 maxSamples = 50'000'000;
 
 // The text after the last "=" of the last line starting with key (case-sensitive), or
 // "" when no line does. *opened (when given) tells whether the file could be read.
@@ -49,6 +45,8 @@ int recordedModelType(const QString& name);
 // A time stamp "dd/MM/yyyy@hh:mm:ss" as a wall-clock date and time (no time zone: the
 // file carries none). Invalid unless the text is exactly such a stamp of a real date.
 QDateTime parseTimeStamp(QByteArrayView text);
+// The same as seconds since the epoch (of the wall-clock time), or Timeline::noStamp.
+qint64 parseTimeStampSeconds(QByteArrayView text);
 
 // True when the line starts with a time stamp followed by ";" (digits and separators
 // in place; the date itself is not checked).
@@ -74,14 +72,17 @@ int expectedFieldCount(int modelType);
 // Samples of every column of a recording, column 1 first (the time stamp is column 0).
 struct RecordingData {
     bool opened = false;
-    QList<QList<Sample>> columns; // expectedFieldCount - 2 columns
+    std::shared_ptr<Timeline> timeline; // one stamp per data line, shared by the columns
+    QList<Column> columns;               // expectedFieldCount - 2 columns
     qint64 dataLines = 0;          // data lines used
+    QStringList header; // of the last part: its MODEL line and the titles after it
     bool truncated = false;        // stopped at maxSamples; later lines were not read
 };
 
 // Incremental reader, fed one line at a time (without or with its line end). Lines
 // that are not data lines are skipped. A data line with the model's field count gives
-// each column its piece; any other count gives every column "0".
+// each column its piece; any other count gives every column "0". Columns are stored
+// by the kind of series the model draws from them.
 class DataLineReader {
 public:
     explicit DataLineReader(int modelType);
@@ -91,16 +92,17 @@ public:
     qint64 sampleCount() const { return samples_; }
 
 private:
-    QVariant valueOf(int column, QByteArrayView piece);
-
     int fields_;
     RecordingData data_;
     qint64 samples_ = 0;
-    // Recorded texts repeat a lot (states, bits, slowly moving temperatures): each
-    // column keeps the last text it saw so equal neighbours share one string.
-    QList<QByteArray> lastPiece_;
-    QList<QVariant> lastValue_;
+    bool afterModel_ = false;
 };
+
+// Lines [first, end) of a time line and its columns in the recorder's format, after
+// the header lines: "dd/MM/yyyy@hh:mm:ss;" and each column's text followed by ";".
+// Lines without a readable time stamp are left out (their time is not known).
+QByteArray recordingText(const QStringList& header, const Timeline& timeline,
+                         const QList<const Column*>& columns, qsizetype first, qsizetype end);
 
 RecordingData readRecordingData(const QString& path, int modelType,
                                 qint64 sampleLimit = maxSamples);

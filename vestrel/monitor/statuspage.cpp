@@ -1,16 +1,23 @@
 #include "monitor/statuspage.h"
 
 #include "common/leds.h"
+#include "monitor/livechart.h"
 #include "common/shell.h"
 #include "parameters/parametertable.h"
 #include "shell/programstate.h"
 #include "shell/texts.h"
 
+#include <QDateTime>
 #include <QDial>
+#include <QEvent>
+#include <QSettings>
+#include <QToolButton>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
+
+#include <optional>
 
 using vestrel::StatusBox;
 
@@ -55,6 +62,41 @@ std::function<QString()> setCaption()
 
 } // namespace
 
+namespace {
+
+// Look of a value in the live chart: the name and colour its column has in the graphs.
+struct ChartLook {
+    int text; // of the text table; 0 for the fixed "KTR 500"
+    QColor colour;
+};
+
+std::optional<ChartLook> chartLook(StatusBox role)
+{
+    switch (role) {
+    case StatusBox::SmokeTemperature: return ChartLook{122, Qt::red};
+    case StatusBox::AirTemperature: return ChartLook{123, Qt::green};
+    case StatusBox::Power: return ChartLook{124, Qt::cyan};
+    case StatusBox::EnvironmentFan: return ChartLook{125, Qt::magenta};
+    case StatusBox::SmokeExtractor: return ChartLook{126, Qt::yellow};
+    case StatusBox::Cochlea: return ChartLook{127, Qt::lightGray};
+    case StatusBox::Potentiometer: return ChartLook{128, Qt::darkYellow};
+    case StatusBox::StateCode: return ChartLook{129, QColor(255, 75, 3)};
+    case StatusBox::SetValue: return ChartLook{130, QColor(80, 120, 255)};
+    case StatusBox::EncoderCurrent: return ChartLook{131, QColor(203, 136, 53)};
+    case StatusBox::FuelCorrection: return ChartLook{132, QColor(125, 184, 155)};
+    case StatusBox::InstantaneousPressure: return ChartLook{248, Qt::darkGreen};
+    case StatusBox::AveragePressure: return ChartLook{249, Qt::darkMagenta};
+    case StatusBox::WaterProbe: return ChartLook{137, Qt::darkYellow};
+    case StatusBox::WaterPressure: return ChartLook{0, QColor(255, 190, 25)};
+    case StatusBox::ProbeChannel1: return ChartLook{39, Qt::darkYellow};
+    case StatusBox::Channel1: return ChartLook{37, QColor(255, 190, 25)};
+    case StatusBox::Channel2: return ChartLook{38, QColor(175, 0, 255)};
+    default: return std::nullopt; // texts: the state and the alarm
+    }
+}
+
+} // namespace
+
 StatusPage::StatusPage(vestrel::Shell& shell, QWidget* debugPage, QObject* parent)
     : QObject(parent), shell_(shell), page_(debugPage)
 {
@@ -87,6 +129,7 @@ void StatusPage::addBox(int row, int column, StatusBox role, int span)
     if (role == StatusBox::Alarm)
         style += QStringLiteral(" color: red;");
     box->setStyleSheet(style);
+    boxStyles_.insert(box, style);
     boxes_.insert(role, box);
     grid_->addWidget(box, row, column, 1, span, Qt::AlignRight);
 }
@@ -238,13 +281,107 @@ void StatusPage::build(int modelType)
             box->hide();
     for (int column : {0, 2, 4})
         grid_->setColumnStretch(column, 30);
+    buildChart();
     group_->setLayout(grid_);
+}
+
+
+QString StatusPage::chartSettingsKey(int modelType)
+{
+    return QStringLiteral("liveChart/model%1").arg(modelType);
+}
+
+void StatusPage::buildChart()
+{
+    chart_ = new LiveChart(group_);
+    chart_->setToolTip(vestrel::text(373));
+    pauseButton_ = new QToolButton(group_);
+    pauseButton_->setObjectName(QStringLiteral("liveChartPause"));
+    pauseButton_->setCheckable(true);
+    pauseButton_->setText(vestrel::text(374));
+    connect(pauseButton_, &QToolButton::toggled, this, [this](bool paused) {
+        chart_->setPaused(paused);
+        pauseButton_->setText(vestrel::text(paused ? 375 : 374));
+    });
+    const int row = grid_->rowCount();
+    grid_->addWidget(chart_, row, 0, 1, 6);
+    grid_->addWidget(pauseButton_, row + 1, 5, Qt::AlignRight);
+    grid_->setRowStretch(row, 1);
+
+    for (auto it = boxes_.cbegin(); it != boxes_.cend(); ++it) {
+        const auto look = chartLook(it.key());
+        if (!look)
+            continue;
+        roles_.insert(it.value(), it.key());
+        it.value()->installEventFilter(this);
+        it.value()->setToolTip(vestrel::text(373));
+        chart_->setLook(int(it.key()), look->text ? vestrel::text(look->text) : QStringLiteral("KTR 500"),
+                        look->colour);
+    }
+    // The values charted last time for this model.
+    const QStringList saved =
+        QSettings().value(chartSettingsKey(builtModel_)).toString().split(u',', Qt::SkipEmptyParts);
+    for (const QString& key : saved) {
+        bool ok = false;
+        const int role = key.toInt(&ok);
+        if (ok && boxes_.contains(StatusBox(role)) && roles_.contains(boxes_.value(StatusBox(role)))) {
+            chart_->data().pick(role, true);
+            showCharted(StatusBox(role));
+        }
+    }
+}
+
+void StatusPage::showCharted(StatusBox role)
+{
+    QLineEdit* box = boxes_.value(role);
+    if (!box || !chart_)
+        return;
+    QString style = boxStyles_.value(box);
+    if (chart_->data().picked(int(role)))
+        style.replace(QStringLiteral("border: 1px solid rgb(70, 70, 120)"),
+                      QStringLiteral("border: 2px solid %1").arg(chart_->colour(int(role)).name()));
+    box->setStyleSheet(style);
+}
+
+void StatusPage::toggleCharted(StatusBox role)
+{
+    if (!chart_ || !roles_.contains(boxes_.value(role)))
+        return;
+    chart_->data().pick(int(role), !chart_->data().picked(int(role)));
+    showCharted(role);
+    chart_->update();
+    QStringList keys;
+    for (int key : chart_->data().pickedKeys())
+        keys << QString::number(key);
+    QSettings().setValue(chartSettingsKey(builtModel_), keys.join(u','));
+}
+
+bool StatusPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto* box = qobject_cast<QLineEdit*>(watched);
+        if (box && roles_.contains(box)) {
+            toggleCharted(roles_.value(box));
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void StatusPage::applyTexts()
 {
     for (const auto& [label, text] : std::as_const(captions_))
         label->setText(text());
+    if (chart_) {
+        chart_->setToolTip(vestrel::text(373));
+        pauseButton_->setText(vestrel::text(pauseButton_->isChecked() ? 375 : 374));
+        for (auto it = roles_.cbegin(); it != roles_.cend(); ++it) {
+            it.key()->setToolTip(vestrel::text(373));
+            const auto look = chartLook(it.value());
+            chart_->setLook(int(it.value()), look->text ? vestrel::text(look->text) : QStringLiteral("KTR 500"),
+                            look->colour);
+        }
+    }
 }
 
 void StatusPage::prepare()
@@ -264,9 +401,16 @@ void StatusPage::debugSlot(short index, short tripletta1, short tripletta2, shor
     if (!update.accepted)
         return;
     // A layout built for another model lacks some roles: those values are not shown.
-    for (const auto& [role, text] : update.boxes)
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (const auto& [role, text] : update.boxes) {
         if (QLineEdit* target = box(role))
             target->setText(text);
+        // The live chart takes the reading as delivered: no reading of its own.
+        bool isNumber = false;
+        const double value = vestrel::chartValue(text, &isNumber);
+        if (chart_ && isNumber && chart_->data().picked(int(role)))
+            chart_->add(int(role), now, value);
+    }
     if (update.inputLeds)
         for (int i = 0; i < inputLeds_.size() && i < int(update.inputLeds->size()); ++i)
             vestrel::showLed(inputLeds_.at(i), update.inputLeds->at(i), true);

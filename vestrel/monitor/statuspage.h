@@ -15,7 +15,9 @@
 #include <functional>
 #include <memory>
 
+class LiveChart;
 class QDial;
+class QToolButton;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
@@ -48,7 +50,19 @@ public:
     QDial* potentiometerDial() const { return potentiometerDial_; }
     QDial* fuelCorrectionDial() const { return fuelCorrectionDial_; }
 
+    // The live chart under the values: clicking a value box adds or removes its
+    // series; the choice is kept per model in the settings.
+    LiveChart* liveChart() const { return chart_; }
+    QToolButton* chartPauseButton() const { return pauseButton_; }
+    void toggleCharted(vestrel::StatusBox role);
+    static QString chartSettingsKey(int modelType);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void buildChart();
+    void showCharted(vestrel::StatusBox role);
     QLabel* addCaption(int row, int column, std::function<QString()> caption);
     void addBox(int row, int column, vestrel::StatusBox role, int span = 1);
     void addLed(int row, int column, bool input);
@@ -67,6 +81,10 @@ private:
     QList<std::pair<QLabel*, std::function<QString()>>> captions_;
     QStringList groupRecords_;
     QList<quint64> arrivals_;
+    LiveChart* chart_ = nullptr;
+    QToolButton* pauseButton_ = nullptr;
+    QHash<QLineEdit*, vestrel::StatusBox> roles_; // chartable boxes
+    QHash<QLineEdit*, QString> boxStyles_;
 };
 
 // How the recorder asks for a file and reports a file it cannot write. The default

@@ -373,22 +373,22 @@ const char* const builtIn[470] = {
     "", // 357
     "", // 358
     "", // 359
-    "", // 360
-    "", // 361
-    "", // 362
-    "", // 363
-    "", // 364
-    "", // 365
-    "", // 366
-    "", // 367
-    "", // 368
-    "", // 369
-    "", // 370
-    "", // 371
-    "", // 372
-    "", // 373
-    "", // 374
-    "", // 375
+    "%1: only the first %2 lines are shown. The file holds more values than the graphs can take (%3 million).", // 360
+    "Time", // 361
+    "On", // 362
+    "Off", // 363
+    "Nothing recorded here", // 364
+    "Click: pin the cursor (two pins compare). Left/right: move the last pin by one sample", // 365
+    "Export", // 366
+    "Picture (PNG)", // 367
+    "Drawing (SVG)", // 368
+    "Document (PDF)", // 369
+    "Recording of the visible time (CSV)", // 370
+    "Cannot write the file %1.", // 371
+    "The visible time holds no recorded line.", // 372
+    "Live chart of the last ten minutes: click a value to show or hide it here", // 373
+    "Pause chart", // 374
+    "Resume chart", // 375
     "", // 376
     "", // 377
     "", // 378

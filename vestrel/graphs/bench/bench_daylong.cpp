@@ -1,11 +1,15 @@
 // A technician's day-long recording at a one-second interval, for SOLIS (14 series)
-// and UNDA (20 series): time to open the file and paint the window for the first time,
-// repaint time at the default zoom and fully zoomed out, peak memory, and gnuplot
-// plotting the same numeric columns from the same file to a PNG.
+// and UNDA (20 series), and a week-long UNDA recording (604,800 lines): time to open the
+// file and paint the window for the first time, repaint time at the default zoom and
+// fully zoomed out, the repaint after a wheel step, peak memory; and, side by side,
+// kst2 and gnuplot plotting the same numeric columns of the same data to a PNG.
 //
-// Goals: open to first paint <= 2 s, repaint <= 20 ms, peak memory <= 250 MB. The
-// repaint after a wheel step when zoomed out is printed too: it works out the
-// envelope for the new scale.
+// Goals: day: open to first paint <= 2 s, repaint <= 20 ms, peak memory <= 250 MB;
+// week: open to first paint <= 1.5 s, peak <= 400 MB, repaint <= 20 ms, wheel step
+// <= 30 ms; ours no slower than kst2 and gnuplot on both. Times are the wall clock
+// (medians) and, since the machine may be shared, the CPU time of this process too.
+// kst2 (Debian package kst, see scripts/bench-deps.sh) and gnuplot are skipped when not
+// installed.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -15,8 +19,11 @@
 #include <QMap>
 #include <QProcess>
 #include <QScrollBar>
+#include <QPainter>
 #include <QStandardPaths>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
+#include <ctime>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -30,6 +37,7 @@
 namespace {
 
 constexpr int dayLines = 86400;
+constexpr int weekLines = 7 * 86400;
 
 // Small deterministic generator, so every run draws the same day.
 struct Noise {
@@ -44,14 +52,31 @@ struct Noise {
 const char* states[] = {"Stove Off", "Check Up", "Ignition", "Stabilization", "Stove On",
                         "Cleaning burner", "Extinguishing"};
 
-QString writeDay(const QString& folder, int model)
+// The data sets measured: a day of each model and a week of UNDA.
+struct Dataset {
+    const char* name;
+    int model;
+    int lines;
+    QString path; // the recording
+    QString text; // its numeric columns, blank-separated, for kst2
+};
+QList<Dataset> datasets = {{"SOLIS day", 1, dayLines, {}, {}},
+                           {"UNDA day", 2, dayLines, {}, {}},
+                           {"UNDA week", 2, weekLines, {}, {}}};
+
+// Writes the recording, and beside it the numeric columns (seconds from the start
+// first) as kst2 reads them: its ASCII reader wants blank-separated numbers.
+void writeRecording(const QString& folder, Dataset& set)
 {
-    const QString path = folder + (model == 1 ? "/solis-day.csv" : "/unda-day.csv");
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
+    const int model = set.model;
+    const QString base = folder + "/" + QString(set.name).replace(' ', '-').toLower();
+    const QString path = base + ".csv";
+    set.path = path;
+    set.text = base + ".txt";
+    QFile f(path), t(set.text);
+    if (!f.open(QIODevice::WriteOnly) || !t.open(QIODevice::WriteOnly))
         std::abort();
-    QByteArray out;
-    out.reserve(16 << 20);
+    QByteArray out, numbers;
     if (model == 1)
         out += "MODEL=SOLIS\nDate;Smoke Temperature;Air Temperature;Power;Environment Fan Speed;"
                "Smoke Extractor Speed;Cochlea ON time;Potenziometer;Stove Automa Status;Fuel "
@@ -63,7 +88,17 @@ QString writeDay(const QString& folder, int model)
                "Current;ktr 500;Heating pump;Sanitary pump;Instantaneous pressure;Average pressure\n";
     Noise noise;
     const QDateTime start(QDate(2026, 12, 14), QTime(6, 30, 0));
-    for (int i = 0; i < dayLines; ++i) {
+    const auto flush = [&] {
+        f.write(out);
+        t.write(numbers);
+        out.clear();
+        numbers.clear();
+    };
+    QDateTime day;
+    QByteArray dayText;
+    for (int i = 0; i < set.lines; ++i) {
+        if (out.size() > (4 << 20))
+            flush();
         const double hour = i / 3600.0;
         const int smoke = int(140 + 90 * std::sin(hour / 3) + noise.next(7));
         const int air = int(19 + 3 * std::sin(hour / 5) + noise.next(2));
@@ -75,7 +110,15 @@ QString writeDay(const QString& folder, int model)
         const int encoder = 1200 + power * 100;
         const int current = encoder - 20 + noise.next(40);
         const int pressure = 30 + noise.next(20);
-        QByteArray line = start.addSecs(i).toString("dd/MM/yyyy@hh:mm:ss").toLatin1();
+        const QDateTime at = start.addSecs(i);
+        if (at.date() != day.date()) {
+            day = at;
+            dayText = at.toString("dd/MM/yyyy@").toLatin1();
+        }
+        char clock[16];
+        std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", at.time().hour(), at.time().minute(),
+                      at.time().second());
+        QByteArray line = dayText + clock;
         line += ';' + QByteArray::number(smoke) + ';' + QByteArray::number(air) + ';'
                 + QByteArray::number(power) + ';' + QByteArray::number(fan) + ';'
                 + QByteArray::number(extractor) + ';' + cochlea + ';';
@@ -95,20 +138,36 @@ QString writeDay(const QString& folder, int model)
                     + QByteArray::number(35) + ";\n";
         }
         out += line;
+        // The numeric columns again, without the state and alarm texts.
+        QList<QByteArray> fields = line.trimmed().split(';');
+        QByteArray row = QByteArray::number(i);
+        for (int k = 1; k < fields.size(); ++k) {
+            if (fields[k].isEmpty() || k == 8 || (model == 1 && k == 14))
+                continue;
+            row += ' ' + fields[k];
+        }
+        numbers += row + '\n';
     }
-    f.write(out);
-    return path;
+    flush();
 }
 
 struct Figures {
-    double openMs = 0, defaultRepaintMs = 0, zoomedOutRepaintMs = 0, zoomStepMs = 0;
-    double gnuplotMs = 0;
+    double openMs = 0, openCpuMs = 0;
+    double defaultRepaintMs = 0, zoomedOutRepaintMs = 0, zoomStepMs = 0;
+    double defaultCpuMs = 0, zoomedOutCpuMs = 0, zoomStepCpuMs = 0;
+    double gnuplotMs = -1, kstMs = -1, kstStartMs = 0, kstPeakMb = 0;
     double peakMb = 0;
 };
 
 QTemporaryDir* folder;
-QMap<int, QString> files;
-QMap<int, Figures> figures;
+QMap<int, Figures> figures; // by data set
+
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 double peakRssMb()
 {
@@ -134,12 +193,12 @@ enum class View { DefaultZoom, ZoomedOut, ZoomStep };
 // Repainting the whole graph: at the default zoom in the afternoon, fully zoomed out,
 // and fully zoomed out again after each wheel step (the zoom changed, so nothing
 // worked out for the previous scale can be reused).
-void repaintBench(benchmark::State& state, int model, View mode)
+void repaintBench(benchmark::State& state, int set, View mode)
 {
     vestrel::testing::FakeShell shell;
     GraphPage page(shell);
     page.setReporter([](QMessageBox::Icon, const QString&, const QString&) {});
-    GraphicsDisplayer* w = page.openRecording(files[model]);
+    GraphicsDisplayer* w = page.openRecording(datasets[set].path);
     QApplication::processEvents();
     GraphView* view = w->view();
     if (mode != View::DefaultZoom) {
@@ -163,19 +222,23 @@ void repaintBench(benchmark::State& state, int model, View mode)
         round();
     // The summary gives the median of timed rounds: other work on the machine only
     // ever adds time, and the median keeps such outliers out.
-    std::vector<double> times;
+    std::vector<double> times, cpu;
     for (int i = 0; i < 31; ++i) {
         QElapsedTimer t;
         t.start();
+        const double c = cpuMs();
         round();
         times.push_back(t.nsecsElapsed() / 1e6);
+        cpu.push_back(cpuMs() - c);
     }
     std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
-    const double ms = times[times.size() / 2];
+    std::nth_element(cpu.begin(), cpu.begin() + cpu.size() / 2, cpu.end());
+    const double ms = times[times.size() / 2], cpuMedian = cpu[cpu.size() / 2];
+    Figures& f = figures[set];
     switch (mode) {
-    case View::DefaultZoom: figures[model].defaultRepaintMs = ms; break;
-    case View::ZoomedOut: figures[model].zoomedOutRepaintMs = ms; break;
-    case View::ZoomStep: figures[model].zoomStepMs = ms; break;
+    case View::DefaultZoom: f.defaultRepaintMs = ms; f.defaultCpuMs = cpuMedian; break;
+    case View::ZoomedOut: f.zoomedOutRepaintMs = ms; f.zoomedOutCpuMs = cpuMedian; break;
+    case View::ZoomStep: f.zoomStepMs = ms; f.zoomStepCpuMs = cpuMedian; break;
     }
     page.closeAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -204,31 +267,104 @@ int openOnce(const QString& path)
     return 0;
 }
 
-void openBench(benchmark::State& state, int model)
+void openBench(benchmark::State& state, int set)
 {
-    double best = 1e300;
+    double best = 1e300, bestCpu = 1e300;
     for (auto _ : state) {
         vestrel::testing::FakeShell shell;
         GraphPage page(shell);
         page.setReporter([](QMessageBox::Icon, const QString&, const QString&) {});
         QElapsedTimer t;
         t.start();
-        GraphicsDisplayer* w = page.openRecording(files[model]);
+        const double c = cpuMs();
+        GraphicsDisplayer* w = page.openRecording(datasets[set].path);
         QApplication::processEvents(); // the window is exposed and painted
         w->view()->viewport()->repaint();
         const double ms = t.nsecsElapsed() / 1e6;
         best = std::min(best, ms);
+        bestCpu = std::min(bestCpu, cpuMs() - c);
         state.SetIterationTime(ms / 1000);
         page.closeAll();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    figures[model].openMs = best;
-    figures[model].peakMb = peakOfFreshOpenMb(files[model]);
-    state.counters["peak_MB"] = figures[model].peakMb;
+    figures[set].openMs = best;
+    figures[set].openCpuMs = bestCpu;
+    figures[set].peakMb = peakOfFreshOpenMb(datasets[set].path);
+    state.counters["peak_MB"] = figures[set].peakMb;
 }
 
-void gnuplotBench(benchmark::State& state, int model)
+// Runs a program and returns its wall time in ms (and its peak memory through GNU
+// time when present), or -1 when it failed.
+double runTimed(const QString& program, const QStringList& args, double* peakMb = nullptr)
 {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    const QString time = QStandardPaths::findExecutable("time", {"/usr/bin"});
+    QElapsedTimer t;
+    t.start();
+    if (peakMb && !time.isEmpty())
+        p.start(time, QStringList{"-f", "peak_kb=%M", program} + args);
+    else
+        p.start(program, args);
+    if (!p.waitForFinished(300000) || p.exitCode() != 0)
+        return -1;
+    const double ms = t.nsecsElapsed() / 1e6;
+    if (peakMb) {
+        const QByteArray err = p.readAllStandardError();
+        const qsizetype at = err.lastIndexOf("peak_kb=");
+        *peakMb = at < 0 ? 0 : err.mid(at + 8).trimmed().toDouble() / 1024;
+    }
+    return ms;
+}
+
+// kst2 plotting every numeric column to a PNG; its start-up (the same with a file of
+// three lines) is subtracted.
+void kstBench(benchmark::State& state, int set)
+{
+    const QString kst = QStandardPaths::findExecutable("kst2");
+    if (kst.isEmpty()) {
+        state.SkipWithError("kst2 is not installed (scripts/bench-deps.sh)");
+        return;
+    }
+    QFile text(datasets[set].text);
+    if (!text.open(QIODevice::ReadOnly))
+        std::abort();
+    const QByteArray firstLine = text.readLine();
+    const int columns = int(firstLine.trimmed().split(' ').size());
+    QFile tiny(datasets[set].text + ".tiny.txt");
+    if (!tiny.open(QIODevice::WriteOnly))
+        std::abort();
+    tiny.write(firstLine + firstLine + firstLine);
+    tiny.close();
+    const auto args = [&](const QString& file) {
+        QStringList a{file, "-x", "1"};
+        for (int c = 2; c <= columns; ++c)
+            a << "-y" << QString::number(c);
+        return a << "--png" << file + ".png";
+    };
+    double best = 1e300, start = 1e300, peak = 0;
+    for (auto _ : state) {
+        const double startMs = runTimed(kst, args(tiny.fileName()));
+        const double ms = runTimed(kst, args(datasets[set].text), &peak);
+        if (ms < 0 || startMs < 0) {
+            state.SkipWithError("kst2 failed");
+            return;
+        }
+        start = std::min(start, startMs);
+        best = std::min(best, ms);
+        state.SetIterationTime(ms / 1000);
+    }
+    figures[set].kstMs = best - start;
+    figures[set].kstStartMs = start;
+    figures[set].kstPeakMb = peak;
+}
+
+void gnuplotBench(benchmark::State& state, int set)
+{
+    const int model = datasets[set].model;
+    const QString file = datasets[set].path;
     const QString gnuplot = QStandardPaths::findExecutable("gnuplot");
     if (gnuplot.isEmpty()) {
         state.SkipWithError("gnuplot is not installed");
@@ -239,12 +375,12 @@ void gnuplotBench(benchmark::State& state, int model)
                                           : QList<int>{2, 3, 4, 5, 6, 7, 8, 16, 17, 20, 21};
     QStringList plots;
     for (int c : columns)
-        plots << QString("'%1' using 1:%2 with lines notitle").arg(files[model]).arg(c);
+        plots << QString("'%1' using 1:%2 with lines notitle").arg(file).arg(c);
     const QString script =
         QString("set terminal pngcairo size 920,560; set output '%1'; set datafile separator ';'; "
                 "set xdata time; set timefmt '%d/%m/%Y@%H:%M:%S'; set format x '%H:%M'; "
                 "plot %2")
-            .arg(files[model] + ".png", plots.join(", "));
+            .arg(file + ".png", plots.join(", "));
     double best = 1e300;
     for (auto _ : state) {
         QProcess p;
@@ -258,30 +394,56 @@ void gnuplotBench(benchmark::State& state, int model)
         best = std::min(best, ms);
         state.SetIterationTime(ms / 1000);
     }
-    figures[model].gnuplotMs = best;
+    figures[set].gnuplotMs = best;
 }
 
-// Pictures of both recordings at the default zoom and fully zoomed out, to look at.
+// Pictures of the recordings at the default zoom, fully zoomed out and between, to
+// look at; the week also zoomed in on one hour.
 int saveShots(const QString& into)
 {
-    for (int model : {1, 2}) {
+    for (const Dataset& set : datasets) {
         vestrel::testing::FakeShell shell;
         GraphPage page(shell);
         page.setReporter([](QMessageBox::Icon, const QString&, const QString&) {});
-        GraphicsDisplayer* w = page.openRecording(files[model]);
+        GraphicsDisplayer* w = page.openRecording(set.path);
         QApplication::processEvents();
-        const QString name = into + (model == 1 ? "/solis" : "/unda");
+        const QString name = into + "/" + QString(set.name).replace(' ', '-').toLower();
         GraphView* view = w->view();
         view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum() / 2);
         QApplication::processEvents();
         w->grab().save(name + "-default.png");
+        // The view exported as the Export menu does.
+        w->exportView(name + "-export.svg");
+        w->exportView(name + "-export.pdf");
+        {
+            // The drawing as its readers see it, to look at.
+            QSvgRenderer drawing(name + "-export.svg");
+            QImage back(w->view()->viewport()->size(), QImage::Format_RGB32);
+            back.fill(Qt::gray);
+            QPainter painter(&back);
+            drawing.render(&painter);
+            painter.end();
+            back.save(name + "-export-svg.png");
+        }
+        // The cursor legend: one pin, then two.
+        const QRectF seen = view->mapToScene(view->viewport()->rect()).boundingRect();
+        w->pin(seen.left() + seen.width() * 0.3);
+        w->setHover(seen.left() + seen.width() * 0.6);
+        QApplication::processEvents();
+        w->grab().save(name + "-cursor.png");
+        w->pin(seen.left() + seen.width() * 0.7);
+        QApplication::processEvents();
+        w->grab().save(name + "-cursor-two-pins.png");
+        w->clearPins();
+        w->clearHover();
         view->scale(view->viewport()->width() / w->scene()->sceneRect().width(), 1);
         QApplication::processEvents();
         w->grab().save(name + "-zoomed-out.png");
         view->resetTransform();
-        view->scale(0.05, 1);
+        view->scale(set.lines > dayLines ? 0.005 : 0.05, 1);
+        view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum() / 3);
         QApplication::processEvents();
-        w->grab().save(name + "-zoom-0.05.png");
+        w->grab().save(name + "-zoom-between.png");
         page.closeAll();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -308,41 +470,51 @@ int main(int argc, char** argv)
         return openOnce(openOnly);
     benchmark::Initialize(&argc, argv);
     folder = new QTemporaryDir;
-    files[1] = writeDay(folder->path(), 1);
-    files[2] = writeDay(folder->path(), 2);
+    for (Dataset& set : datasets)
+        writeRecording(folder->path(), set);
     if (!shots.isEmpty())
         return saveShots(shots);
-    for (int model : {1, 2}) {
-        const std::string m = model == 1 ? "SOLIS" : "UNDA";
-        benchmark::RegisterBenchmark(("open_to_first_paint/" + m).c_str(), openBench, model)
+    for (int set = 0; set < datasets.size(); ++set) {
+        const std::string m = QString(datasets[set].name).replace(' ', '_').toStdString();
+        benchmark::RegisterBenchmark(("open_to_first_paint/" + m).c_str(), openBench, set)
             ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("repaint_default_zoom/" + m).c_str(), repaintBench, model,
+        benchmark::RegisterBenchmark(("repaint_default_zoom/" + m).c_str(), repaintBench, set,
                                      View::DefaultZoom)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("repaint_zoomed_out/" + m).c_str(), repaintBench, model,
+        benchmark::RegisterBenchmark(("repaint_zoomed_out/" + m).c_str(), repaintBench, set,
                                      View::ZoomedOut)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("wheel_step_zoomed_out/" + m).c_str(), repaintBench, model,
+        benchmark::RegisterBenchmark(("wheel_step_zoomed_out/" + m).c_str(), repaintBench, set,
                                      View::ZoomStep)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("gnuplot_png/" + m).c_str(), gnuplotBench, model)
+        benchmark::RegisterBenchmark(("kst2_png/" + m).c_str(), kstBench, set)
+            ->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("gnuplot_png/" + m).c_str(), gnuplotBench, set)
             ->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    std::printf("\nDay-long recording, %d lines at 1 s (goals: open <= 2000 ms, repaint <= 20 ms, "
-                "peak <= 250 MB)\n",
-                dayLines);
-    std::printf("%-6s %14s %12s %14s %12s %9s %11s %13s\n", "model", "open+paint ms",
-                "repaint ms", "zoomed-out ms", "wheel-out ms", "peak MB", "gnuplot ms",
-                "gnuplot/ours");
-    for (int model : {1, 2}) {
-        const Figures& f = figures[model];
-        std::printf("%-6s %14.0f %12.2f %14.2f %12.2f %9.0f %11.0f %13.2f\n",
-                    model == 1 ? "SOLIS" : "UNDA", f.openMs, f.defaultRepaintMs,
-                    f.zoomedOutRepaintMs, f.zoomStepMs, f.peakMb, f.gnuplotMs,
-                    f.openMs > 0 ? f.gnuplotMs / f.openMs : 0);
+    std::printf("\nGoals: day: open+paint <= 2000 ms, repaint <= 20 ms, peak <= 250 MB; week: "
+                "open+paint <= 1500 ms, peak <= 400 MB, repaint <= 20 ms, wheel step <= 30 ms;\n"
+                "ours <= kst2 and <= gnuplot. Wall-clock medians; CPU time of this process in "
+                "brackets. kst2: its start-up (in brackets) subtracted.\n");
+    std::printf("%-10s %18s %15s %15s %15s %8s %16s %9s %11s %8s %8s\n", "data", "open+paint ms",
+                "repaint ms", "zoomed-out ms", "wheel-out ms", "peak MB", "kst2 ms", "kst2 MB",
+                "gnuplot ms", "kst2/us", "gnu/us");
+    for (int set = 0; set < datasets.size(); ++set) {
+        const Figures& f = figures[set];
+        const auto pair = [](double wall, double cpu) {
+            return QString("%1 (%2)").arg(wall, 0, 'f', wall < 100 ? 1 : 0).arg(cpu, 0, 'f', cpu < 100 ? 1 : 0);
+        };
+        const QString kst = f.kstMs < 0 ? QString("skipped") : pair(f.kstMs, f.kstStartMs);
+        std::printf("%-10s %18s %15s %15s %15s %8.0f %16s %9.0f %11.0f %8.2f %8.2f\n",
+                    datasets[set].name, qPrintable(pair(f.openMs, f.openCpuMs)),
+                    qPrintable(pair(f.defaultRepaintMs, f.defaultCpuMs)),
+                    qPrintable(pair(f.zoomedOutRepaintMs, f.zoomedOutCpuMs)),
+                    qPrintable(pair(f.zoomStepMs, f.zoomStepCpuMs)), f.peakMb, qPrintable(kst),
+                    f.kstPeakMb, f.gnuplotMs, f.kstMs > 0 && f.openMs > 0 ? f.kstMs / f.openMs : 0,
+                    f.gnuplotMs > 0 && f.openMs > 0 ? f.gnuplotMs / f.openMs : 0);
     }
     delete folder;
     return 0;

@@ -12,6 +12,11 @@
 #include <QPainter>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QImageReader>
+#include <QScrollBar>
+#include <QSvgRenderer>
+#include <cmath>
 
 #include "common/testsupport/fakeshell.h"
 #include "graphs/axes.h"
@@ -307,4 +312,327 @@ TEST_F(Page, ClosingAllClosesEveryGraphWindow)
     page.closeAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(page.windows().isEmpty());
+}
+
+TEST_F(Page, AppendedRecordingsShareOneTimeAxisWithAMarkedGap)
+{
+    // Two recordings at 5 s, the second appended fifteen hours later. UNDA has every kind
+    // of series: numeric, on/off and text.
+    const auto line = [](const char* stamp, const char* pump) {
+        return QByteArray(stamp) + ";60;21;3;40;1100;2.5;55;On;0;1;0;1;0;1500;1400;20;" + pump
+               + ";0;10;12;\n";
+    };
+    const QString path = write("MODEL=UNDA\n" + line("14/12/2026@17:45:10", "1")
+                               + line("14/12/2026@17:45:15", "0")
+                               + line("14/12/2026@17:45:20", "1") + "MODEL=UNDA\n"
+                               + line("15/12/2026@09:00:00", "0")
+                               + line("15/12/2026@09:00:05", "1"));
+    GraphicsDisplayer* w = page.openRecording(path);
+    ASSERT_NE(w, nullptr);
+    BrokenLine* smoke = w->series()[0];
+    BrokenLine* pump = w->series()[16];
+    BrokenLine* state = w->series()[7];
+    ASSERT_EQ(pump->kind(), OnOffSeries);
+    ASSERT_EQ(state->kind(), TextSeries);
+    const std::vector<int> xs = smoke->sampleXs();
+    ASSERT_EQ(xs.size(), 5u);
+    // The same moment lies at the same place in every series.
+    EXPECT_EQ(pump->sampleXs(), xs);
+    EXPECT_EQ(state->sampleXs(), xs);
+    // Each recording by its time; between them a gap, far narrower than fifteen hours.
+    EXPECT_EQ(xs[1] - xs[0], 53);
+    EXPECT_EQ(xs[2] - xs[1], 53);
+    EXPECT_EQ(xs[4] - xs[3], 53);
+    EXPECT_GT(xs[3] - xs[2], 53);
+    EXPECT_LE(xs[3] - xs[2], 4 * 53);
+    // Everything lies inside the scene, where the view can scroll to it.
+    EXPECT_LT(xs[4], w->scene()->sceneRect().right());
+    // The axis labels the second recording by its own times, at its own place.
+    const Axes* axes = w->axes();
+    EXPECT_EQ(axes->tickTime(0), parseTimeStamp("14/12/2026@17:45:10"));
+    EXPECT_EQ(axes->tickTime(2), parseTimeStamp("14/12/2026@17:45:20"));
+    EXPECT_EQ(axes->tickTime(3), parseTimeStamp("15/12/2026@09:00:00"));
+    EXPECT_EQ(axes->tickX(3), xs[3]);
+    EXPECT_EQ(axes->tickCount(), 5);
+    ASSERT_EQ(axes->gaps().size(), 1);
+    EXPECT_GT(axes->gaps()[0].left(), xs[2]);
+    EXPECT_LT(axes->gaps()[0].right(), xs[3]);
+    // The line breaks at the gap: it is two polylines.
+    int moves = 0;
+    const QPainterPath outline = smoke->outline();
+    for (int i = 0; i < outline.elementCount(); ++i)
+        moves += outline.elementAt(i).isMoveTo();
+    EXPECT_EQ(moves, 2);
+    paint(w);
+}
+
+TEST_F(Page, AnUnreadableFirstStampDoesNotCollapseTheGraph)
+{
+    // The first data line's date does not exist; the others are 10 s apart.
+    const QString path = write("MODEL=SOLIS\n" + solisLine("31/02/2026@17:45:00", 170)
+                               + solisLine("14/12/2026@17:45:10", 180)
+                               + solisLine("14/12/2026@17:45:20", 185)
+                               + solisLine("14/12/2026@17:45:30", 190));
+    GraphicsDisplayer* w = page.openRecording(path);
+    ASSERT_NE(w, nullptr);
+    for (BrokenLine* s : w->series())
+        EXPECT_EQ(s->sampleXs(), std::vector<int>({0, 53, 106, 159})) << s->name().toStdString();
+    EXPECT_EQ(w->axes()->tickTime(1), parseTimeStamp("14/12/2026@17:45:10"));
+    paint(w);
+}
+
+TEST_F(Page, FilesBeyondTheCapShowTheirFirstPartAndSaySo)
+{
+    QByteArray content = "MODEL=SOLIS\n" + solisTitles;
+    for (int i = 0; i < 50; ++i)
+        content += solisLine(qPrintable(parseTimeStamp("14/12/2026@17:45:10").addSecs(10 * i).toString("dd/MM/yyyy@hh:mm:ss")), 100 + i);
+    page.setSampleLimit(14 * 20);
+    const QString path = write(content);
+    GraphicsDisplayer* w = page.openRecording(path);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->series()[0]->sampleCount(), 20);
+    EXPECT_EQ(values(w->series()[0]).back(), "119");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(messages[0].text, text(360).arg(path, "20", "50"));
+}
+
+TEST_F(Page, CursorReadsTheRecordedValuesAtEachTime)
+{
+    // Two recordings at 5 s, the second appended the next morning; an empty value in
+    // the first.
+    const auto line = [](const char* stamp, const char* smoke, const char* state, const char* pump) {
+        return QByteArray(stamp) + ";" + smoke + ";21;3;40;1100;2.5;55;" + state + ";0;1;0;1;0;1500;1400;20;"
+               + pump + ";0;10;12;\n";
+    };
+    const QString path = write("MODEL=UNDA\n" + line("14/12/2026@17:45:10", "180", "Stove On", "1")
+                               + line("14/12/2026@17:45:15", "", "Stove On", "0")
+                               + line("14/12/2026@17:45:20", "182.5", "Cleaning", "1") + "MODEL=UNDA\n"
+                               + line("15/12/2026@09:00:00", "150", "Stove Off", "0")
+                               + line("15/12/2026@09:00:05", "151", "Stove Off", "1"));
+    GraphicsDisplayer* w = page.openRecording(path);
+    ASSERT_NE(w, nullptr);
+    struct Case {
+        const char* time;
+        const char* smoke; // nullptr: nothing recorded at that place
+        const char* state;
+        const char* pump;
+        const char* legendPump;
+    } cases[] = {
+        {"14/12/2026@17:45:10", "180", "Stove On", "1", "On"},
+        {"14/12/2026@17:45:13", "180", "Stove On", "1", "On"}, // between lines: the one before
+        {"14/12/2026@17:45:15", "", "Stove On", "0", "Off"},    // an empty value stays empty
+        {"14/12/2026@17:45:20", "182.5", "Cleaning", "1", "On"},
+        {"15/12/2026@09:00:00", "150", "Stove Off", "0", "Off"},
+        {"15/12/2026@09:00:05", "151", "Stove Off", "1", "On"}, // the last sample
+    };
+    for (const Case& c : cases) {
+        const double x = w->xOfTime(parseTimeStamp(c.time));
+        ASSERT_FALSE(std::isnan(x)) << c.time;
+        const GraphicsDisplayer::Readout r = w->readout(x);
+        ASSERT_GE(r.line, 0) << c.time;
+        ASSERT_EQ(r.values.size(), 20);
+        EXPECT_EQ(r.values[0].text, c.smoke) << c.time;
+        EXPECT_EQ(r.values[0].present, QByteArray(c.smoke) != "") << c.time;
+        EXPECT_EQ(r.values[7].text, c.state) << c.time;
+        EXPECT_EQ(r.values[16].text, c.pump) << c.time;
+        w->setHover(x);
+        const QStringList legend = w->legendLines();
+        ASSERT_EQ(legend.size(), 21);
+        EXPECT_TRUE(legend[17].endsWith(QString(": ") + c.legendPump)) << legend[17].toStdString();
+        EXPECT_TRUE(legend[1].endsWith(QByteArray(c.smoke) == "" ? ": -" : QString(": ") + c.smoke));
+    }
+    // Nothing before the first sample, in the gap, or beyond the last.
+    const double gap = w->axes()->gaps().at(0).center().x();
+    for (double x : {-20.0, gap, w->scene()->sceneRect().right() + 100}) {
+        EXPECT_EQ(w->readout(x).line, -1) << x;
+        w->setHover(x);
+        EXPECT_EQ(w->legendLines(), QStringList({text(364)}));
+    }
+    EXPECT_TRUE(std::isnan(w->xOfTime(parseTimeStamp("15/12/2026@03:00:00"))));
+
+    // Two pins: the time between them and each value's difference.
+    w->clearHover();
+    w->pin(w->xOfTime(parseTimeStamp("14/12/2026@17:45:10")));
+    w->pin(w->xOfTime(parseTimeStamp("15/12/2026@09:00:05")));
+    QStringList legend = w->legendLines();
+    ASSERT_EQ(legend.size(), 21);
+    EXPECT_TRUE(legend[0].endsWith(QString::fromUtf8("\u0394t +15:14:55"))) << legend[0].toStdString();
+    EXPECT_TRUE(legend[1].endsWith(QString::fromUtf8("180 \u2192 151   \u0394 -29"))) << legend[1].toStdString();
+    EXPECT_TRUE(legend[8].endsWith(QString::fromUtf8("Stove On \u2192 Stove Off"))) << legend[8].toStdString();
+    // Left moves the second pin one sample back, over the gap; right at the end stays.
+    w->stepPin(-1);
+    legend = w->legendLines();
+    EXPECT_TRUE(legend[1].endsWith(QString::fromUtf8("180 \u2192 150   \u0394 -30"))) << legend[1].toStdString();
+    w->stepPin(-1);
+    legend = w->legendLines();
+    EXPECT_TRUE(legend[1].endsWith(QString::fromUtf8("180 \u2192 182.5   \u0394 +2.5"))) << legend[1].toStdString();
+    w->stepPin(+1);
+    w->stepPin(+1);
+    w->stepPin(+1);
+    EXPECT_TRUE(w->legendLines()[1].endsWith(QString::fromUtf8("\u2192 151   \u0394 -29")));
+    // A third click starts again with one pin.
+    w->pin(w->xOfTime(parseTimeStamp("14/12/2026@17:45:20")));
+    EXPECT_EQ(w->pins().size(), 1);
+    EXPECT_TRUE(w->legendLines()[1].endsWith(": 182.5"));
+    paint(w);
+}
+
+TEST_F(Page, ExportedRecordingOfTheVisibleTimeOpensWithTheSameSamples)
+{
+    QByteArray content = "MODEL=SOLIS\n" + solisTitles;
+    const QDateTime start = parseTimeStamp("14/12/2026@17:45:10");
+    for (int i = 0; i < 60; ++i)
+        content += solisLine(qPrintable(start.addSecs(10 * i).toString("dd/MM/yyyy@hh:mm:ss")), 100 + i,
+                             i % 7 ? "Stove On" : "Cleaning", i % 5 ? "" : "A01");
+    content += "MODEL=SOLIS\n" + solisTitles + solisLine("15/12/2026@08:00:00", 50);
+    GraphicsDisplayer* w = page.openRecording(write(content));
+    ASSERT_NE(w, nullptr);
+    GraphView* view = w->view();
+    struct Case {
+        const char* what;
+        double scale;  // of the view
+        double scroll; // scroll bar position, part of its range
+    } cases[] = {{"all of it", 0, 0}, {"the start", 1, 0}, {"the middle", 1, 0.5}, {"the end", 1, 1}};
+    for (const Case& c : cases) {
+        view->resetTransform();
+        if (c.scale == 0)
+            view->scale(view->viewport()->width() / w->scene()->sceneRect().width(), 1);
+        QApplication::processEvents();
+        view->horizontalScrollBar()->setValue(int(view->horizontalScrollBar()->maximum() * c.scroll));
+        const QRectF seen = view->mapToScene(view->viewport()->rect()).boundingRect();
+        // The lines in view, as the window has them.
+        QList<qsizetype> expected;
+        const std::vector<int> xs = w->series()[0]->sampleXs();
+        for (qsizetype i = 0; i < qsizetype(xs.size()); ++i)
+            if (xs[size_t(i)] >= seen.left() && xs[size_t(i)] <= seen.right())
+                expected << i;
+        ASSERT_FALSE(expected.isEmpty()) << c.what;
+
+        const QString out = dir.filePath(QString("export-%1.csv").arg(++n));
+        QString error;
+        ASSERT_TRUE(w->exportRecording(out, &error)) << error.toStdString();
+        GraphicsDisplayer* again = page.openRecording(out);
+        ASSERT_NE(again, nullptr) << c.what;
+        EXPECT_EQ(again->windowTitle().section(" - ", 0, 0), out);
+        ASSERT_EQ(again->series().size(), w->series().size());
+        for (int k = 0; k < w->series().size(); ++k) {
+            const QList<Sample> was = w->series()[k]->samples(), is = again->series()[k]->samples();
+            ASSERT_EQ(is.size(), expected.size()) << c.what << " " << k;
+            for (int j = 0; j < expected.size(); ++j) {
+                EXPECT_EQ(is[j].value.toString(), was[expected[j]].value.toString()) << c.what;
+                EXPECT_EQ(is[j].time, was[expected[j]].time) << c.what;
+            }
+        }
+        // The recorder's header lines come first.
+        QFile f(out);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readLine(), "MODEL=SOLIS\n");
+        EXPECT_EQ(f.readLine(), solisTitles);
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(Page, ExportedPicturesAreValidFiles)
+{
+    const QString path = write("MODEL=SOLIS\n" + solisTitles + solisLine("14/12/2026@17:45:10", 180)
+                               + solisLine("14/12/2026@17:45:20", 185, "Stove On", "A01")
+                               + solisLine("14/12/2026@17:45:30", 190, "Cleaning"));
+    GraphicsDisplayer* w = page.openRecording(path);
+    ASSERT_NE(w, nullptr);
+    w->setHover(60); // the cursor is not part of the picture
+    const QSize size = w->view()->viewport()->size();
+    QString error;
+
+    const QString png = dir.filePath("view.png");
+    ASSERT_TRUE(w->exportView(png, &error)) << error.toStdString();
+    QImageReader reader(png);
+    EXPECT_EQ(reader.format(), "png");
+    const QImage image = reader.read();
+    EXPECT_EQ(image.size(), size);
+    // The window's look: black, with the red smoke line somewhere.
+    bool red = false;
+    for (int y = 0; y < image.height() && !red; ++y)
+        for (int x = 0; x < image.width() && !red; ++x)
+            red = image.pixelColor(x, y).red() > 200 && image.pixelColor(x, y).green() < 60;
+    EXPECT_TRUE(red);
+    EXPECT_EQ(image.pixelColor(size.width() - 3, 3), QColor(Qt::black));
+
+    const QString svg = dir.filePath("view.svg");
+    ASSERT_TRUE(w->exportView(svg, &error)) << error.toStdString();
+    QSvgRenderer renderer(svg);
+    EXPECT_TRUE(renderer.isValid());
+    EXPECT_EQ(renderer.viewBox().size(), size);
+    EXPECT_FALSE(renderer.defaultSize().isEmpty());
+
+    const QString pdf = dir.filePath("view.pdf");
+    ASSERT_TRUE(w->exportView(pdf, &error)) << error.toStdString();
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF-"));
+    EXPECT_TRUE(bytes.trimmed().endsWith("%%EOF"));
+    EXPECT_GT(bytes.size(), 1000);
+
+    // A folder that cannot take the file: a clear refusal, nothing written.
+    const QString blocked = path + "/not-a-folder/view";
+    for (const char* suffix : {".png", ".svg", ".pdf"}) {
+        error.clear();
+        EXPECT_FALSE(w->exportView(blocked + suffix, &error)) << suffix;
+        EXPECT_EQ(error, text(371).arg(blocked + suffix));
+    }
+    error.clear();
+    EXPECT_FALSE(w->exportRecording(blocked + ".csv", &error));
+    EXPECT_EQ(error, text(371).arg(blocked + ".csv"));
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(Page, ExportedDrawingHoldsTheVisibleViewOnly)
+{
+    // Three hundred lines; the view shows the first few. The drawing must not carry
+    // the rest of the recording out of sight (a week would take gigabytes).
+    QByteArray content = "MODEL=SOLIS\n" + solisTitles;
+    const QDateTime start = parseTimeStamp("14/12/2026@17:45:10");
+    for (int i = 0; i < 300; ++i)
+        content += solisLine(qPrintable(start.addSecs(10 * i).toString("dd/MM/yyyy@hh:mm:ss")), 1000 + i);
+    GraphicsDisplayer* w = page.openRecording(write(content));
+    ASSERT_NE(w, nullptr);
+    w->view()->horizontalScrollBar()->setValue(0);
+    const QString svg = dir.filePath("start.svg");
+    ASSERT_TRUE(w->exportView(svg));
+    QFile f(svg);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray drawing = f.readAll();
+    EXPECT_TRUE(drawing.contains(">1001<")); // a value label in view
+    EXPECT_FALSE(drawing.contains(">1299<")); // the last one, far out of view
+    EXPECT_TRUE(drawing.contains(">17:45:")); // times on the axis in view
+    EXPECT_FALSE(drawing.contains(">18:34:50<"));
+}
+
+TEST_F(Page, ArrowKeysMoveThePinOrElseScroll)
+{
+    QByteArray content = "MODEL=SOLIS\n" + solisTitles;
+    const QDateTime start = parseTimeStamp("14/12/2026@17:45:10");
+    for (int i = 0; i < 100; ++i)
+        content += solisLine(qPrintable(start.addSecs(10 * i).toString("dd/MM/yyyy@hh:mm:ss")), 100 + i);
+    GraphicsDisplayer* w = page.openRecording(write(content));
+    ASSERT_NE(w, nullptr);
+    GraphView* view = w->view();
+    QScrollBar* bar = view->horizontalScrollBar();
+    bar->setValue(0);
+    // No pin: the keys scroll the view as usual.
+    QTest::keyClick(view, Qt::Key_Right);
+    EXPECT_GT(bar->value(), 0);
+    bar->setValue(0);
+    // A pin (clicked in the view): the keys move it by one sample.
+    const QPoint at = view->mapFromScene(QPointF(53 * 3 + 10, 100));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_EQ(w->pins(), QList<double>({159}));
+    QTest::keyClick(view, Qt::Key_Right);
+    EXPECT_EQ(w->pins(), QList<double>({212}));
+    QTest::keyClick(view, Qt::Key_Left);
+    QTest::keyClick(view, Qt::Key_Left);
+    EXPECT_EQ(w->pins(), QList<double>({106}));
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_TRUE(w->legendLines().value(1).endsWith(": 102"));
 }

@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstdio>
 
 #include "graphs/recording.h"
 #include "graphs/seriestable.h"
@@ -51,8 +52,12 @@ TEST(TimeStamp, ReadsOnlyExactStampsOfRealDates)
         {"1a/12/2026@17:45:10", false},
         {"", false},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(parseTimeStamp(QByteArrayView(c.text)).isValid(), c.valid) << c.text;
+        EXPECT_EQ(parseTimeStampSeconds(QByteArrayView(c.text)),
+                  c.valid ? parseTimeStamp(QByteArrayView(c.text)).toSecsSinceEpoch() : Timeline::noStamp)
+            << c.text;
+    }
 
     const QDateTime t = parseTimeStamp("14/12/2026@17:45:10");
     EXPECT_EQ(t.toString("dd/MM/yyyy@hh:mm:ss"), "14/12/2026@17:45:10");
@@ -258,4 +263,112 @@ TEST(SeriesTable, NamesUnitsColoursAndKindsPerModel)
         EXPECT_EQ(s.kind, c.kind) << c.column;
     }
     EXPECT_EQ(seriesTable(3)[10].name, "External thermostat channel 2");
+}
+
+TEST(Timeline, StretchesPlaceLinesByTimeWithMarkedGaps)
+{
+    // Stamps in seconds after 17:45:00 (-1: unreadable); 10 s interval, 53 pixels.
+    const qint64 base = parseTimeStamp("14/12/2026@17:45:00").toSecsSinceEpoch();
+    struct Case {
+        const char* what;
+        std::vector<qint64> stamps;
+        std::vector<int> xs;
+        std::vector<qsizetype> stretchFirsts;
+    } cases[] = {
+        {"uninterrupted", {0, 10, 20, 35}, {0, 53, 106, 185}, {0}},
+        {"a pause of three intervals still runs on", {0, 10, 40}, {0, 53, 212}, {0}},
+        {"appended hours later", {0, 10, 20, 50000, 50010}, {0, 53, 106, 212, 265}, {0, 3}},
+        {"clock set back", {100, 110, 0, 10}, {0, 53, 159, 212}, {0, 2}},
+        {"unreadable first stamps", {-1, -1, 20, 30}, {0, 53, 106, 159}, {0}},
+        {"unreadable stamp in between", {0, -1, 20, 30}, {0, 53, 106, 159}, {0}},
+        {"nothing readable", {-1, -1, -1}, {0, 53, 106}, {0}},
+    };
+    for (const Case& c : cases) {
+        Timeline line;
+        for (qint64 s : c.stamps)
+            line.append(s < 0 ? Timeline::noStamp : base + s);
+        const auto layout = line.layout(10, 53);
+        EXPECT_EQ(layout->xs, c.xs) << c.what;
+        std::vector<qsizetype> firsts;
+        for (const auto& s : layout->stretches)
+            firsts.push_back(s.first);
+        EXPECT_EQ(firsts, c.stretchFirsts) << c.what;
+        EXPECT_EQ(layout->width, c.xs.back() + 53) << c.what;
+    }
+}
+
+TEST(Column, TextsComeBackAsRecorded)
+{
+    // Numbers are stored as floats, repeated texts as runs: every text must come back
+    // exactly, including those that are not plain numbers.
+    const QStringList numeric = {"180", "2.5", "-3", "0", "", "007", "1e2", "+5", "-0",
+                                 "12345678", "hot", "1,5", "0.0", "99999.9", "-12.5"};
+    const QStringList states = {"Stove On", "Stove On", "", "Cleaning", "Stove On",
+                                QString::fromUtf8("Accensione \u00e8"), "1", "0"};
+    for (int kind : {NumericSeries, OnOffSeries, TextSeries}) {
+        const QStringList& texts = kind == NumericSeries ? numeric : states;
+        QList<Sample> samples;
+        for (int i = 0; i < texts.size(); ++i)
+            samples << Sample{QDateTime::fromSecsSinceEpoch(1000 + i, Qt::UTC), texts[i],
+                              !texts[i].isEmpty()};
+        const Column c = Column::fromSamples(kind, samples);
+        ASSERT_EQ(c.size(), texts.size());
+        for (int i = 0; i < texts.size(); ++i) {
+            EXPECT_EQ(c.text(i), texts[i]) << kind << " " << i;
+            EXPECT_EQ(c[i].present, !texts[i].isEmpty()) << kind << " " << i;
+            EXPECT_EQ(c[i].time, samples[i].time);
+        }
+    }
+    // On/off texts read as truth values; an empty one is no state at all.
+    const Column pump = Column::fromSamples(OnOffSeries, {Sample{{}, "1", true}, Sample{{}, "0", true},
+                                                          Sample{{}, "", false}});
+    EXPECT_EQ(pump.stateOf(pump.runTexts()[0]), 1);
+    EXPECT_EQ(pump.stateOf(pump.runTexts()[1]), 0);
+    EXPECT_EQ(pump.stateOf(pump.runTexts()[2]), -1);
+}
+
+TEST_F(Files, AWeekAtOneSecondOpensWhole)
+{
+    // UNDA, 604,800 lines a second apart: 20 columns each, about 60 MB.
+    constexpr int lines = 7 * 86400;
+    const QString path = dir.filePath("week.csv");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("MODEL=UNDA\n");
+        QByteArray chunk;
+        const QDateTime start = parseTimeStamp("14/12/2026@00:00:00");
+        for (int i = 0; i < lines; ++i) {
+            const QDateTime t = start.addSecs(i);
+            char stamp[32];
+            std::snprintf(stamp, sizeof stamp, "%02d/%02d/%04d@%02d:%02d:%02d", t.date().day(),
+                          t.date().month(), t.date().year(), t.time().hour(), t.time().minute(),
+                          t.time().second());
+            chunk += stamp;
+            chunk += ";" + QByteArray::number(100 + i % 97) + ";21;3;40;1100;" + QByteArray::number(i % 50 / 10.0, 'f', 1)
+                     + ";55;Stove On;0;1;" + QByteArray::number(i / 600 % 2) + ";1;0;1500;1400;20;1;0;10;12;\n";
+            if (chunk.size() > (1 << 22)) {
+                f.write(chunk);
+                chunk.clear();
+            }
+        }
+        f.write(chunk);
+    }
+    const RecordingData d = readRecordingData(path, 2);
+    ASSERT_TRUE(d.opened);
+    EXPECT_FALSE(d.truncated);
+    EXPECT_EQ(d.dataLines, lines);
+    qint64 samples = 0;
+    for (const Column& c : d.columns)
+        samples += c.size();
+    EXPECT_EQ(samples, qint64(lines) * 20);
+    EXPECT_EQ(d.timeline->size(), lines);
+    // The last line, every column in place.
+    const qsizetype last = lines - 1;
+    EXPECT_EQ(d.columns[0].text(last), QString::number(100 + last % 97));
+    EXPECT_EQ(d.columns[5].text(last), QString::number(last % 50 / 10.0, 'f', 1));
+    EXPECT_EQ(d.columns[7].text(last), "Stove On");
+    EXPECT_EQ(d.columns[10].text(last), QString::number(last / 600 % 2));
+    EXPECT_EQ(d.columns[19].text(last), "12");
+    EXPECT_EQ(d.timeline->time(last), parseTimeStamp("20/12/2026@23:59:59"));
 }

@@ -240,8 +240,8 @@ TEST_F(Widgets, OnlyPointsOnTheLineHitIt)
 TEST_F(Widgets, EmptySeriesAndNullIntervalStillPaint)
 {
     // A recording with a MODEL line and no data: series without samples, no interval.
-    auto w = window({new BrokenLine("a", {}, Qt::red, "", NumericSeries),
-                     new BrokenLine("b", {}, Qt::red, "", TextSeries)},
+    auto w = window({new BrokenLine("a", QList<Sample>(), Qt::red, "", NumericSeries),
+                     new BrokenLine("b", QList<Sample>(), Qt::red, "", TextSeries)},
                     QTime());
     EXPECT_EQ(w->scene()->sceneRect().width(), 53);
     QImage image(200, 500, QImage::Format_ARGB32);
@@ -347,4 +347,28 @@ TEST_F(Widgets, FarOutEachColumnShowsItsSpreadAndAverage)
     for (int dy = -1; dy <= 2; ++dy)
         rail = rail || at(middle, dy).green() > 200;
     EXPECT_TRUE(rail);
+}
+
+TEST_F(Widgets, NothingRecordedIsAGapNotAZero)
+{
+    // An empty field (a status group not received for that line) breaks the line; it
+    // is neither drawn at zero nor joined across.
+    auto* numeric = new BrokenLine("n", samples({"10", "20", "", "40"}), Qt::red, "", NumericSeries);
+    auto* pump = new BrokenLine("p", samples({"1", "", "0", "0"}), Qt::green, "", OnOffSeries);
+    auto w = window({numeric, pump});
+    EXPECT_EQ(numeric->minimum().toDouble(), 10);
+    const QPainterPath line = numeric->outline();
+    ASSERT_EQ(line.elementCount(), 4); // the lone last value: a dot
+    EXPECT_TRUE(line.elementAt(0).isMoveTo());
+    EXPECT_TRUE(line.elementAt(2).isMoveTo());
+    EXPECT_EQ(QPointF(line.elementAt(2)), QPointF(159, valueY(40, 10, 40, 480)));
+    EXPECT_TRUE(std::isnan(numeric->sampleYs()[2]));
+    // A state alone before the gap still shows, as a line of no length to speak of.
+    const QPainterPath steps = pump->outline();
+    ASSERT_EQ(steps.elementCount(), 4);
+    EXPECT_EQ(QPointF(steps.elementAt(0)), QPointF(0, 0));
+    EXPECT_NEAR(steps.elementAt(1).x, 0, 0.01);
+    EXPECT_EQ(steps.elementAt(1).y, 0);
+    EXPECT_TRUE(steps.elementAt(2).isMoveTo());
+    EXPECT_EQ(QPointF(steps.elementAt(2)), QPointF(106, 480));
 }

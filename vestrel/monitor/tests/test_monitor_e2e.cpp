@@ -3,6 +3,7 @@
 // follow them, also while the board stops answering.
 #include "board/serialthread.h"
 #include "common/testsupport/simboard.h"
+#include "monitor/livechart.h"
 #include "monitor/recordformat.h"
 #include "monitor/statusdecoder.h"
 #include "parameters/parametertable.h"
@@ -12,6 +13,8 @@
 #include <fxcomm.h>
 
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -90,6 +93,61 @@ private slots:
 
         const QStringList first = rig.status.groupRecords();
         QTRY_VERIFY_WITH_TIMEOUT(rig.status.groupRecords() != first, 20000);
+    }
+
+    void liveChartHoldsTheDeliveredReadings()
+    {
+        vestrel::testing::TempHome home; // the chart's choice is a setting
+        BoardRig rig("UNDA", 2);
+        QVERIFY(rig.status.liveChart()->data().pickedKeys().isEmpty());
+        // Every smoke temperature the polling thread delivers, in order.
+        QList<double> delivered;
+        QObject::connect(&rig.thread, &SerialThread::debugRead, &rig.status,
+                         [&](short group, short first, short, short) {
+                             if (group == 1)
+                                 delivered << first;
+                         }, Qt::QueuedConnection);
+        // The user clicks the smoke temperature box (connected after the recording
+        // slot above, so both see the same readings).
+        QLineEdit* smoke = rig.status.box(vestrel::StatusBox::SmokeTemperature);
+        const qsizetype atClick = delivered.size();
+        QTest::mouseClick(smoke, Qt::LeftButton);
+        LiveChart* chart = rig.status.liveChart();
+        QVERIFY(chart->data().picked(int(vestrel::StatusBox::SmokeTemperature)));
+        const qsizetype before = rig.sim.commands().size();
+        QTRY_VERIFY_WITH_TIMEOUT(delivered.size() >= 6, 20000);
+        // Paused: the chart still takes every reading, the polling goes on.
+        rig.status.chartPauseButton()->click();
+        QVERIFY(chart->isPaused());
+        const qsizetype atPause = delivered.size();
+        QTRY_VERIFY_WITH_TIMEOUT(delivered.size() >= atPause + 3, 20000);
+        rig.status.chartPauseButton()->click();
+        rig.thread.setMode(0);
+        QTest::qWait(500); // readings under way arrive
+
+        const auto& points = chart->data().points(int(vestrel::StatusBox::SmokeTemperature));
+        QList<double> charted;
+        for (const auto& p : points)
+            charted << p.value;
+        // The readings from the click on: the tail of what was delivered, all of it (a
+        // reading under way at the click may fall either side).
+        QVERIFY(!charted.isEmpty());
+        QCOMPARE(charted, delivered.mid(delivered.size() - charted.size()));
+        QVERIFY(charted.size() >= delivered.size() - atClick - 1);
+        // The chart asks the board nothing: only the polling thread's status reads.
+        const QList<QByteArray> commands = rig.sim.commands();
+        for (qsizetype i = before; i < commands.size(); ++i)
+            QVERIFY2(commands[i].startsWith("DEBUG0"), commands[i].constData());
+
+        // A shorter window drops what is older than it.
+        chart->data().setWindow(1);
+        rig.thread.setMode(2);
+        const qsizetype count = delivered.size();
+        QTRY_VERIFY_WITH_TIMEOUT(delivered.size() >= count + 2, 20000);
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        for (const auto& p : chart->data().points(int(vestrel::StatusBox::SmokeTemperature)))
+            QVERIFY(p.ms >= now - 1000);
+        QVERIFY(chart->data().points(int(vestrel::StatusBox::SmokeTemperature)).size() < size_t(count));
     }
 
     void recordingFollowsTheBoard_data() { addModels(); }

@@ -4,6 +4,8 @@
 #include "parameters/parametertable.h"
 #include "shell/programstate.h"
 #include "support/monitorrig.h"
+#include "common/testsupport/simboard.h"
+#include "monitor/livechart.h"
 
 #include <QDial>
 #include <QLineEdit>
@@ -30,6 +32,43 @@ class StatusPageTest : public QObject {
 private slots:
     // The page build of the parameter pages leaves the extractor mode at 0.
     void init() { vestrel::hubaMode = 0; }
+
+    void clickingAValueChartsItAndTheChoiceStaysWithTheModel()
+    {
+        vestrel::testing::TempHome home; // settings of this test only
+        const int smoke = int(StatusBox::SmokeTemperature), water = int(StatusBox::WaterProbe);
+        {
+            Rig rig(2);
+            LiveChart* chart = rig.status.liveChart();
+            QVERIFY(chart);
+            QVERIFY(chart->data().pickedKeys().isEmpty());
+            QTest::mouseClick(rig.status.box(StatusBox::SmokeTemperature), Qt::LeftButton);
+            QTest::mouseClick(rig.status.box(StatusBox::WaterProbe), Qt::LeftButton);
+            QTest::mouseClick(rig.status.box(StatusBox::Power), Qt::LeftButton);
+            QTest::mouseClick(rig.status.box(StatusBox::Power), Qt::LeftButton); // off again
+            // A text is no line: the state text box does not join.
+            QTest::mouseClick(rig.status.box(StatusBox::StateText), Qt::LeftButton);
+            QCOMPARE(chart->data().pickedKeys(), QList<int>({smoke, water}));
+            // Readings of charted values reach the chart, others do not.
+            rig.status.debugSlot(1, 180, 22, 3);
+            rig.status.debugSlot(2, 0, 1200, 25);
+            QCOMPARE(chart->data().points(smoke).size(), size_t(1));
+            QCOMPARE(chart->data().points(smoke).back().value, 180.0);
+            QVERIFY(chart->data().points(int(StatusBox::Power)).empty());
+            // Pausing keeps taking readings.
+            rig.status.chartPauseButton()->click();
+            rig.status.debugSlot(1, 181, 22, 3);
+            QCOMPARE(chart->data().points(smoke).size(), size_t(2));
+        }
+        {
+            Rig rig(2); // the next run with an UNDA board
+            QCOMPARE(rig.status.liveChart()->data().pickedKeys(), QList<int>({smoke, water}));
+        }
+        {
+            Rig rig(1); // another model: its own choice, none yet
+            QVERIFY(rig.status.liveChart()->data().pickedKeys().isEmpty());
+        }
+    }
 
     void layouts_data()
     {

@@ -1,0 +1,368 @@
+#include "graphs/series.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "graphs/geometry.h"
+#include "graphs/seriestable.h"
+
+namespace vestrel::graphs {
+
+namespace {
+
+    bool isDigit(char c)
+    {
+        return c >= '0' && c <= '9';
+    }
+
+    // True when text is a number the way the recorder writes them: an optional minus, an
+    // integer without leading zeros, optionally a point and decimals, at most seven digits
+    // in all (a float holds them exactly enough to write them back the same). *decimals
+    // and *value receive what it says.
+    bool plainNumber(QByteArrayView text, int* decimals, float* value)
+    {
+        qsizetype i = 0;
+        const qsizetype n = text.size();
+        const bool negative = n > 0 && text[0] == '-';
+        i += negative;
+        const qsizetype intStart = i;
+        while (i < n && isDigit(text[i]))
+            ++i;
+        const qsizetype intDigits = i - intStart;
+        if (intDigits == 0 || (intDigits > 1 && text[intStart] == '0'))
+            return false;
+        int dec = 0;
+        if (i < n) {
+            if (text[i] != '.')
+                return false;
+            ++i;
+            const qsizetype decStart = i;
+            while (i < n && isDigit(text[i]))
+                ++i;
+            dec = int(i - decStart);
+            if (dec == 0 || i != n)
+                return false;
+        }
+        if (intDigits + dec > 7)
+            return false;
+        double v = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + n, v);
+        if (error != std::errc() || end != text.data() + n)
+            return false;
+        if (negative && v == 0)
+            return false; // "-0" is written back as "0"
+        *decimals = dec;
+        *value = float(v);
+        return true;
+    }
+
+    QString decode(QByteArrayView bytes)
+    {
+        for (char c : bytes)
+            if (uchar(c) >= 0x80)
+                return QString::fromLocal8Bit(bytes);
+        return QString::fromLatin1(bytes);
+    }
+
+    int stateOfText(const QString& text)
+    {
+        if (text.isEmpty())
+            return -1;
+        return QVariant(text).toBool() ? 1 : 0;
+    }
+
+} // namespace
+
+double numberOf(const QString& text)
+{
+    // Plain decimal texts, nearly all of them, are read straight from their characters;
+    // anything else goes the long way.
+    char digits[32];
+    const qsizetype n = text.size();
+    if (n == 0 || n >= qsizetype(sizeof digits))
+        return text.toDouble();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (!((c >= u'0' && c <= u'9') || c == u'.' || c == u'-'))
+            return text.toDouble();
+        digits[i] = char(c);
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(digits, digits + n, value);
+    if (error != std::errc() || end != digits + n)
+        return text.toDouble();
+    return value;
+}
+
+void Timeline::append(qint64 seconds)
+{
+    stamps_.push_back(seconds);
+    layout_.reset();
+}
+
+void Timeline::append(const QDateTime& time)
+{
+    append(time.isValid() ? time.toSecsSinceEpoch() : noStamp);
+}
+
+QDateTime Timeline::time(qsizetype i) const
+{
+    const qint64 s = stamps_[size_t(i)];
+    return s == noStamp ? QDateTime() : QDateTime::fromSecsSinceEpoch(s, Qt::UTC);
+}
+
+QDateTime Timeline::earliest() const
+{
+    qint64 best = noStamp;
+    for (qint64 s : stamps_)
+        if (s != noStamp && (best == noStamp || s < best))
+            best = s;
+    return best == noStamp ? QDateTime() : QDateTime::fromSecsSinceEpoch(best, Qt::UTC);
+}
+
+qsizetype Timeline::Layout::stretchOf(qsizetype i) const
+{
+    const auto it = std::upper_bound(stretches.begin(), stretches.end(), i,
+        [](qsizetype v, const Stretch& s) { return v < s.first; });
+    return qMax<qsizetype>(it - stretches.begin() - 1, 0);
+}
+
+qsizetype Timeline::Layout::lineAt(double x) const
+{
+    if (xs.empty())
+        return -1;
+    const auto it = std::upper_bound(
+        xs.begin(), xs.end(), x, [](double v, int sampleX) { return v < sampleX; });
+    if (it == xs.begin())
+        return -1;
+    const qsizetype i = (it - xs.begin()) - 1;
+    const Stretch& s = stretches[size_t(stretchOf(i))];
+    if (i == s.end - 1) {
+        const bool lastOfAll = i == qsizetype(xs.size()) - 1;
+        if (x > s.lastX + (lastOfAll ? pixels : pixels * 0.5))
+            return -1;
+    }
+    return i;
+}
+
+double Timeline::Layout::xOfTime(qint64 seconds) const
+{
+    for (const Stretch& s : stretches) {
+        if (seconds >= s.start && seconds <= s.last)
+            return s.x0 + double(seconds - s.start) / intervalSeconds * pixels;
+    }
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+QDateTime Timeline::Layout::tickTime(qsizetype stretch, int k) const
+{
+    if (stretch < 0 || stretch >= qsizetype(stretches.size()))
+        return QDateTime();
+    return QDateTime::fromSecsSinceEpoch(
+        stretches[size_t(stretch)].start + qint64(k) * intervalSeconds, Qt::UTC);
+}
+
+std::shared_ptr<const Timeline::Layout> Timeline::layout(int intervalSeconds, int pixels) const
+{
+    const int d = qMax(intervalSeconds, 1);
+    if (layout_ && layout_->intervalSeconds == d && layout_->pixels == pixels)
+        return layout_;
+    auto l = std::make_shared<Layout>();
+    l->intervalSeconds = d;
+    l->pixels = pixels;
+    const qsizetype n = size();
+    l->xs.resize(size_t(n));
+
+    // Times to place the lines by: a line without a readable stamp one interval after
+    // the line before (lines before the first readable stamp: as many intervals before
+    // it), so no broken stamp pulls the graph together.
+    qsizetype firstValid = 0;
+    while (firstValid < n && stamps_[size_t(firstValid)] == noStamp)
+        ++firstValid;
+    const qint64 base = firstValid < n ? stamps_[size_t(firstValid)] - qint64(firstValid) * d : 0;
+    qint64 previous = base - d;
+    Stretch current;
+    for (qsizetype i = 0; i < n; ++i) {
+        const qint64 s = stamps_[size_t(i)];
+        const qint64 at = i < firstValid || s == noStamp ? previous + d : s;
+        const qint64 step = at - previous;
+        if (i == 0 || step < 0 || step > qint64(gapIntervals) * d) {
+            if (i > 0) {
+                current.end = i;
+                l->stretches.push_back(current);
+            }
+            const int x0 = i == 0 ? 0 : current.lastX + gapWidthIntervals * pixels;
+            current = Stretch { i, i, at, x0, x0, 1 };
+        }
+        const qint64 fromStart = at - current.start;
+        const qint64 x = qint64(current.x0) + sampleX(fromStart, d, pixels);
+        l->xs[size_t(i)] = int(qMin<qint64>(x, 2000000000));
+        current.lastX = l->xs[size_t(i)];
+        current.ticks = int(qMin<qint64>(fromStart / d + 1, 1 << 30));
+        current.last = at;
+        previous = at;
+    }
+    if (n > 0) {
+        current.end = n;
+        l->stretches.push_back(current);
+    }
+    l->width = (n > 0 ? l->xs.back() : 0) + pixels;
+    layout_ = std::move(l);
+    return layout_;
+}
+
+Column::Column(int kind, std::shared_ptr<const Timeline> timeline)
+    : kind_(kind)
+    , timeline_(std::move(timeline))
+{
+}
+
+void Column::reserve(qsizetype lines)
+{
+    if (kind_ == NumericSeries)
+        values_.reserve(size_t(lines));
+}
+
+void Column::append(QByteArrayView text)
+{
+    if (kind_ == NumericSeries) {
+        const qint32 i = qint32(count_++);
+        if (text.isEmpty()) {
+            values_.push_back(std::numeric_limits<float>::quiet_NaN());
+            return;
+        }
+        int decimals = 0;
+        float value = 0;
+        if (plainNumber(text, &decimals, &value)) {
+            if (decimals_ < 0)
+                decimals_ = decimals;
+            if (decimals == decimals_) {
+                values_.push_back(value);
+                return;
+            }
+        }
+        const QString s = decode(text);
+        odd_.insert(i, s);
+        values_.push_back(float(numberOf(s)));
+        return;
+    }
+    if (lastValid_ && lastBytes_ == text) {
+        ++count_;
+        return;
+    }
+    lastBytes_ = text.toByteArray();
+    lastValid_ = true;
+    appendRun(decode(text), text);
+}
+
+void Column::appendString(const QString& text)
+{
+    if (kind_ == NumericSeries) {
+        bool ascii = true;
+        for (QChar c : text)
+            ascii = ascii && c.unicode() < 0x80;
+        if (ascii) {
+            append(text.toLatin1());
+        } else {
+            const qint32 i = qint32(count_++);
+            odd_.insert(i, text);
+            values_.push_back(float(numberOf(text)));
+        }
+        return;
+    }
+    lastValid_ = false;
+    if (!runTexts_.empty() && strings_[runTexts_.back()] == text) {
+        ++count_;
+        return;
+    }
+    appendRun(text, QByteArrayView());
+}
+
+void Column::appendRun(const QString& text, QByteArrayView)
+{
+    qint32 index = stringIndex_.value(text, -1);
+    if (index < 0) {
+        index = qint32(strings_.size());
+        strings_ << text;
+        states_.push_back(qint8(stateOfText(text)));
+        stringIndex_.insert(text, index);
+    }
+    if (runTexts_.empty() || runTexts_.back() != index) {
+        runStarts_.push_back(qint32(count_));
+        runTexts_.push_back(index);
+    }
+    ++count_;
+}
+
+qsizetype Column::runAt(qsizetype i) const
+{
+    const auto it = std::upper_bound(runStarts_.begin(), runStarts_.end(), qint32(i));
+    return qMax<qsizetype>(it - runStarts_.begin() - 1, 0);
+}
+
+QString Column::text(qsizetype i) const
+{
+    if (i < 0 || i >= count_)
+        return QString();
+    if (kind_ == NumericSeries) {
+        const float v = values_[size_t(i)];
+        if (std::isnan(v))
+            return QString();
+        if (!odd_.isEmpty()) {
+            const auto it = odd_.constFind(qint32(i));
+            if (it != odd_.constEnd())
+                return it.value();
+        }
+        return QString::number(double(v), 'f', qMax(decimals_, 0));
+    }
+    if (runTexts_.empty())
+        return QString();
+    return strings_[runTexts_[size_t(runAt(i))]];
+}
+
+bool Column::present(qsizetype i) const
+{
+    if (kind_ == NumericSeries)
+        return i >= 0 && i < count_ && !std::isnan(values_[size_t(i)]);
+    return !text(i).isEmpty();
+}
+
+Sample Column::operator[](qsizetype i) const
+{
+    const QString t = text(i);
+    return Sample { timeline_ && i < timeline_->size() ? timeline_->time(i) : QDateTime(),
+        QVariant(t), !t.isEmpty() };
+}
+
+QList<Sample> Column::samples() const
+{
+    QList<Sample> all;
+    all.reserve(count_);
+    for (qsizetype i = 0; i < count_; ++i)
+        all << (*this)[i];
+    return all;
+}
+
+Column Column::fromSamples(
+    int kind, const QList<Sample>& samples, std::shared_ptr<const Timeline>* timeline)
+{
+    std::shared_ptr<const Timeline> line = timeline ? *timeline : nullptr;
+    if (!line || line->size() != samples.size()) {
+        auto made = std::make_shared<Timeline>();
+        made->reserve(samples.size());
+        for (const Sample& s : samples)
+            made->append(s.time);
+        line = made;
+        if (timeline)
+            *timeline = line;
+    }
+    Column c(kind, line);
+    c.reserve(samples.size());
+    for (const Sample& s : samples)
+        c.appendString(s.value.toString());
+    return c;
+}
+
+} // namespace vestrel::graphs

@@ -1,0 +1,42 @@
+// The status page's live chart: a strip of the last ten minutes of the values the
+// user picked, drawn as the graph windows draw (black, a line per value in its own
+// colour, scaled to its own range, the time along the bottom). It only shows what the
+// page hands it; pausing freezes the picture while readings keep arriving (the polling
+// and the recording go on).
+#pragma once
+
+#include "monitor/livedata.h"
+
+#include <QColor>
+#include <QHash>
+#include <QTimer>
+#include <QWidget>
+
+using vestrel::LiveData;
+
+class LiveChart : public QWidget {
+    Q_OBJECT
+public:
+    explicit LiveChart(QWidget* parent = nullptr);
+
+    LiveData& data() { return data_; }
+    const LiveData& data() const { return data_; }
+    void setLook(int key, const QString& name, const QColor& colour);
+    QColor colour(int key) const { return colours_.value(key, Qt::white); }
+
+    void add(int key, qint64 ms, double value);
+    void setPaused(bool paused);
+    bool isPaused() const { return paused_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    LiveData data_;
+    LiveData frozen_; // what a paused chart shows
+    qint64 frozenAt_ = 0;
+    bool paused_ = false;
+    QHash<int, QString> names_;
+    QHash<int, QColor> colours_;
+    QTimer tick_; // moves the strip along when no reading arrives
+};
