@@ -70,6 +70,11 @@ std::int16_t controllerType() { return cur().controllerType; }
 bool proxyMode() { return cur().proxyAddress != kNoProxy; }
 void setCanMode(bool on) { cur().canMode = on ? 1 : 0; }
 
+void discardInput() {
+    if (cur().proxyAddress == kNoProxy && cur().open)
+        slots[std::size_t(active)].serial.discardInput();
+}
+
 bool lastSerialTimeouts(Timeouts* out) {
     if (haveSerialTimeouts && out)
         *out = serialTimeouts;

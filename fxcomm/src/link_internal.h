@@ -49,6 +49,11 @@ struct Timeouts {
     std::int16_t t3 = 0;  // longest gap between bytes; -1 = none and fixed part forced to 0
 };
 
+// Drops the bytes the active serial port has received and nobody has read yet, without
+// waiting. Through the remote proxy nothing is dropped (its protocol has no such
+// request); the answer checks of each family tell stale answers apart there.
+void discardInput();
+
 // Time-outs applied by the last successful serial OpenComm; false when none was made yet.
 bool lastSerialTimeouts(Timeouts* out);
 
