@@ -47,4 +47,5 @@ private:
     QWidget* page_;
     std::unique_ptr<FirmwareDialogs> dialogs_;
     std::unique_ptr<vestrel::firmware::BootloaderLink> link_;
+    bool running_ = false;
 };
