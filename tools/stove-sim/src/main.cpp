@@ -88,6 +88,7 @@ private:
     std::deque<Reply> pending_;
     std::string out_;                 // reply bytes being sent
     Clock::time_point nextByte_{};    // pacing of out_ when --baud is given
+    Clock::time_point arrival_ = Clock::now(); // when the bytes being handled were read
     bool hangUpAfterSend_ = false;
     bool linkMade_ = false;
     Clock::time_point lastAdvance_ = Clock::now();
@@ -275,7 +276,7 @@ Clock::duration Simulator::lineTime(std::size_t bytes) const
     // Ten bit times per byte: start bit, eight data bits, stop bit.
     if (opt_.baud <= 0)
         return Clock::duration::zero();
-    return std::chrono::microseconds(static_cast<long long>(bytes) * 10'000'000LL / opt_.baud);
+    return std::chrono::nanoseconds(static_cast<long long>(bytes) * 10'000'000'000LL / opt_.baud);
 }
 
 void Simulator::queueReply(std::string bytes, int extraDelayMs, std::size_t requestBytes)
@@ -294,8 +295,9 @@ void Simulator::queueReply(std::string bytes, int extraDelayMs, std::size_t requ
     if (opt_.stray)
         bytes.insert(0, "\xFE\x00\x2A", 3);
     // On a paced line the request took its own line time to arrive: the board cannot
-    // answer before its last byte is in.
-    pending_.push_back({Clock::now() + lineTime(requestBytes) +
+    // answer before its last byte is in. Counted from when the bytes were read, so the
+    // simulator's own work (logging) does not lengthen the line.
+    pending_.push_back({arrival_ + lineTime(requestBytes) +
                             std::chrono::milliseconds(opt_.delayMs + extraDelayMs),
                         std::move(bytes)});
     if (opt_.hangupAfter > 0 && replies_ >= opt_.hangupAfter)
@@ -306,9 +308,11 @@ void Simulator::sendDue(Clock::time_point now)
 {
     while (out_.empty() && !pending_.empty() && pending_.front().due <= now) {
         out_ = std::move(pending_.front().bytes);
+        // The line starts the reply when it is due (or when the previous one has left),
+        // not when this loop got round to it: a late wake-up is caught up.
+        nextByte_ = std::max(nextByte_, pending_.front().due);
         pending_.pop_front();
         log("TX", escapeBytes(out_));
-        nextByte_ = now;
     }
     while (!out_.empty()) {
         size_t count = out_.size();
@@ -481,8 +485,10 @@ int Simulator::run()
         if (fds[0].revents & POLLIN) {
             char buf[4096];
             const ssize_t n = ::read(master_, buf, sizeof buf);
-            if (n > 0)
+            if (n > 0) {
+                arrival_ = Clock::now();
                 onBytes(buf, static_cast<size_t>(n));
+            }
         } else if (fds[0].revents & (POLLHUP | POLLERR)) {
             // No reader on the other side right now; look again shortly.
             ::poll(nullptr, 0, 50);

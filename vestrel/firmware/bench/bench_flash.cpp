@@ -99,5 +99,7 @@ int main(int argc, char* argv[])
                 measured, floor, bytes, baud, requests);
     std::printf("retries: %d (%d requests sent)\n", received - requests, received);
     std::printf("overhead beyond the floor: %.1f %%\n", (measured - floor) / floor * 100.0);
+    std::printf("goal on a quiet machine: written, 0 read back different, 0 retries, "
+                "overhead under 15 %%\n");
     return result.ok ? 0 : 1;
 }
