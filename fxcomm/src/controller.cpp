@@ -65,10 +65,13 @@ bool waitAnswer(const Expectation &expect, std::size_t expected)
         const std::size_t room = std::size_t(kMaxReadPerCall) - have;
         if (room == 0)
             return false;
-        // Ask for what is still missing, so a read ends as soon as the answer is in.
+        // Ask for what is still missing, so a read ends as soon as the answer is in; with
+        // a gap limit each read still waits as long as a read of 255 bytes would.
         const std::size_t want = (expected > have && expected - have < room) ? expected - have : room;
         uint32_t got = 0;
-        if (!ReadComm(answerBuffer + have, int32_t(want), &got))
+        const bool read = polling ? ReadComm(answerBuffer + have, int32_t(want), &got) == 1
+                                  : readWithin(answerBuffer + have, int(want), kMaxReadPerCall, &got);
+        if (!read)
             return false;
         if (got > 0) {
             const std::size_t n = std::min<std::size_t>(got, want);

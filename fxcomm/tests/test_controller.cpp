@@ -224,6 +224,20 @@ TEST_F(ControllerLink, SplitAnswersAreJoined)
     }
 }
 
+// With a gap limit, a slow answer is waited for as long as a read of 255 bytes takes
+// (T1 + 255 x T2), also when the answer itself is short.
+TEST_F(ControllerLink, SlowAnswerIsWaitedForAsLongAsAFullRead)
+{
+    open({0, 20, 2, 2}); // 530 ms for the first byte
+    withDevice([](auto &d) { d.faults.answerDelayMs = 150; });
+    const Bytes data = pattern(16, 3);
+    ASSERT_EQ(WriteBytesFlash(1, 0x6100, 16, data.data()), 1);
+    Bytes got(16, 0);
+    ASSERT_EQ(ReadBytes(1, 0x6100, 16, got.data()), 1);
+    EXPECT_EQ(got, data);
+    EXPECT_EQ(frames().size(), 2u);
+}
+
 TEST_F(ControllerLink, LateAnswersAreNeverTakenForAnotherChunk)
 {
     const Bytes data = pattern(300, 11);
