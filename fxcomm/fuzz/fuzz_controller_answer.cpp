@@ -1,5 +1,6 @@
 // Controller answer search on arbitrary received bytes: a found answer must lie wholly
-// inside the bytes, and its data block must be what its header says.
+// inside the bytes, and its data block must be what its header says; the scan of a try
+// sets stale answers aside without ever looping or running past the bytes.
 #include "controller_frames.h"
 
 #include <cstdlib>
@@ -31,6 +32,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 || a.offset + kHeaderSize + a.length + 1 > length
                 || sum8(a.data, a.length) != a.data[a.length])
                 std::abort();
+        }
+    }
+    // The scan of one try: setting stale answers aside always shrinks the bytes and
+    // ends, and what it finds is what findAnswer finds on the bytes that are left.
+    for (bool withData : {false, true}) {
+        const Expectation expect{command, withData, true, 0x4000};
+        const uint8_t *rest = bytes;
+        std::size_t left = length;
+        for (;;) {
+            const Scan scan = scanAnswer(rest, left, expect);
+            if (scan.kind == Scan::Stale) {
+                if (scan.end == 0 || scan.end > left)
+                    std::abort();
+                rest += scan.end;
+                left -= scan.end;
+                continue;
+            }
+            Answer a;
+            if (scan.kind == Scan::Found
+                && (!findAnswer(rest, left, command, withData, &a)
+                    || getBE32(rest + a.offset + 6) != 0x4000))
+                std::abort();
+            break;
         }
     }
     return 0;

@@ -104,6 +104,13 @@ FXCOMM_API void SetMessageHandler(FxMessageHandler handler);
  * exchange is tried three times. All operations fail at once, sending nothing, when
  * the active port is not open.
  *
+ * Each try first drops what a local port has already received (it can only answer an
+ * earlier try). An answer that arrives in pieces (a pause longer than the port's gap
+ * limit) is joined until it is complete or a read waits its whole time-out without a
+ * byte. Complete answers to earlier requests that arrive during a try (another command,
+ * or for memory reads and writes another start address in bytes 6-9) are set aside and
+ * the wait goes on; a memory read or write answer must echo the request's start address.
+ *
  * Controller address: the byte on the wire naming the controller. ReadBytes,
  * WriteBytes, WriteBytesFlash, DelOneSect, ReadBytesEx and WriteBytesEx send it as
  * given. The operations that use the controller's record (its version text and

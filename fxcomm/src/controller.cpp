@@ -42,43 +42,64 @@ bool send(std::size_t length)
     return true;
 }
 
-// Waits for an answer of `expected` bytes (0: any length) into the shared answer
-// buffer. With a gap limit on the port one read collects it; when reads return at
-// once the port is polled until the bytes are there or the line stays idle for T1 ms.
-bool waitAnswer(std::size_t expected, uint8_t command, bool withData)
+// Most bytes one try looks through: a line that keeps delivering stale answers or
+// noise must not hold the caller beyond its time-outs for ever.
+constexpr std::size_t kMaxBytesPerWait = 4 * kBufferSize;
+
+// Waits for the answer `expect` describes, into the shared answer buffer; `expected`
+// is its whole length when known (0: any length). An answer may come in pieces: a
+// pause longer than the port's gap limit ends a read, but the wait goes on reading
+// until the answer is complete or a read has waited its whole time-out without a
+// byte (with a gap limit), or the line has stayed idle for T1 ms (when reads return
+// at once). Complete answers to earlier requests that arrive meanwhile (a try given up
+// too early, answered late) are set aside. True when the awaited answer is at the
+// start of the buffer's first frame; answerLength holds what was kept.
+bool waitAnswer(const Expectation &expect, std::size_t expected)
 {
     answerLength = 0;
     Timeouts t;
     const bool polling = lastSerialTimeouts(&t) && t.t3 == -1;
-    if (!polling) {
-        uint32_t got = 0;
-        if (!ReadComm(answerBuffer, kMaxReadPerCall, &got))
-            return false;
-        answerLength = std::min<uint32_t>(got, kMaxReadPerCall);
-        return true;
-    }
-    const std::size_t want =
-        (expected == 0 || expected > std::size_t(kMaxReadPerCall)) ? kMaxReadPerCall : expected;
+    std::size_t have = 0, taken = 0;
     int64_t idleSince = monotonicMs();
-    std::size_t have = 0;
-    while (have < want) {
+    while (taken < kMaxBytesPerWait) {
+        const std::size_t room = std::size_t(kMaxReadPerCall) - have;
+        if (room == 0)
+            return false;
+        // Ask for what is still missing, so a read ends as soon as the answer is in; with
+        // a gap limit each read still waits as long as a read of 255 bytes would.
+        const std::size_t want = (expected > have && expected - have < room) ? expected - have : room;
         uint32_t got = 0;
-        if (!ReadComm(answerBuffer + have, int32_t(want - have), &got))
+        const bool read = polling ? ReadComm(answerBuffer + have, int32_t(want), &got) == 1
+                                  : readWithin(answerBuffer + have, int(want), kMaxReadPerCall, &got);
+        if (!read)
             return false;
         if (got > 0) {
-            have += std::min<std::size_t>(got, want - have);
-            answerLength = uint32_t(have);
+            const std::size_t n = std::min<std::size_t>(got, want);
+            have += n;
+            taken += n;
             idleSince = monotonicMs();
-            // An answer of unknown length is complete once it checks out.
-            if (answerComplete(answerBuffer, have, command, withData))
-                return true;
+            for (;;) {
+                const Scan scan = scanAnswer(answerBuffer, have, expect);
+                answerLength = uint32_t(have);
+                if (scan.kind == Scan::Found)
+                    return true;
+                if (scan.kind == Scan::Wrong)
+                    return false;
+                if (scan.kind == Scan::Incomplete)
+                    break;
+                std::memmove(answerBuffer, answerBuffer + scan.end, have - scan.end);
+                have -= scan.end;
+            }
+            answerLength = uint32_t(have);
             continue;
         }
+        if (!polling)
+            return false; // the read waited its whole time-out: nothing more is coming
         if (monotonicMs() - idleSince >= t.t1)
             return false;
         sleepMs(1);
     }
-    return true;
+    return false;
 }
 
 } // namespace
@@ -101,21 +122,27 @@ ControllerRecord *configuredRecord(uint8_t address, uint8_t *wireAddress)
     return &r;
 }
 
-bool exchange(std::size_t requestLength, uint8_t command, bool withData, std::size_t expected,
+bool exchange(std::size_t requestLength, const Expectation &expect, std::size_t expected,
               const AnswerCheck &check)
 {
     for (int attempt = 0; attempt < kTries; ++attempt) {
         if (!portOpen())
             return false;
+        // What is already waiting answers an earlier try or request, never this one.
+        discardInput();
         send(requestLength);
-        if (!waitAnswer(expected, command, withData))
+        if (!waitAnswer(expect, expected))
             continue;
-        const bool ok = check ? check(answerBuffer, answerLength)
-                              : findAnswer(answerBuffer, answerLength, command, withData, nullptr);
-        if (ok)
+        if (!check || check(answerBuffer, answerLength))
             return true;
     }
     return false;
+}
+
+bool exchange(std::size_t requestLength, uint8_t command, bool withData, std::size_t expected,
+              const AnswerCheck &check)
+{
+    return exchange(requestLength, Expectation{command, withData, false, 0}, expected, check);
 }
 
 bool simpleExchange(uint8_t address, uint8_t command, uint8_t byte5, uint32_t argument)
@@ -131,6 +158,7 @@ bool longExchange(uint8_t address, uint8_t command, uint8_t byte5, uint32_t argu
     for (int attempt = 0; attempt < kTries; ++attempt) {
         if (!portOpen())
             return false;
+        discardInput();
         send(n);
         const int64_t start = wholeSeconds();
         std::size_t have = 0;
@@ -165,7 +193,9 @@ bool readMemory(uint8_t address, uint32_t start, long count, uint8_t *buffer)
         const std::size_t n = buildRequest(requestBuffer, address, ReadMemory, uint8_t(chunk), start);
         Answer a;
         const auto check = [&](const uint8_t *b, std::size_t l) { return parseReadAnswer(b, l, chunk, &a); };
-        if (!exchange(n, ReadMemory, true, std::size_t(chunk) + 12, check))
+        // The answer names the address it was read from: an answer to another chunk
+        // or record is never taken for this one.
+        if (!exchange(n, Expectation{ReadMemory, true, true, start}, std::size_t(chunk) + 12, check))
             return false;
         std::memcpy(buffer, a.data, a.length);
         buffer += a.length;
@@ -183,7 +213,7 @@ bool writeMemory(uint8_t address, uint8_t command, uint32_t start, long count, c
         const int chunk = int(std::min<long>(count, kMaxChunk));
         const std::size_t n =
             buildRequest(requestBuffer, address, command, uint8_t(chunk), start, data, std::size_t(chunk));
-        if (!exchange(n, command, false, kHeaderSize))
+        if (!exchange(n, Expectation{command, false, true, start}, kHeaderSize))
             return false;
         data += chunk;
         start += uint32_t(chunk);
@@ -309,11 +339,11 @@ FXCOMM_API int DelOneSect(unsigned char address, unsigned char sector)
     for (int attempt = 0; attempt < kTries; ++attempt) {
         if (!portOpen())
             return 0;
+        discardInput();
         WriteComm(requestBuffer, int32_t(n));
         // The erase takes up to five seconds; the controller answers when done.
         waitUntilSecond(wholeSeconds(), eraseSettleSeconds);
-        if (waitAnswer(kHeaderSize, EraseSector, false)
-            && findAnswer(answerBuffer, answerLength, EraseSector, false, nullptr))
+        if (waitAnswer(Expectation{EraseSector, false, false, 0}, kHeaderSize))
             return 1;
     }
     return 0;

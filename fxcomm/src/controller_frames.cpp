@@ -86,6 +86,69 @@ bool findAnswer(const uint8_t *bytes, std::size_t length, uint8_t command, bool 
     return true;
 }
 
+bool answerCarriesData(uint8_t command, bool *known)
+{
+    *known = true;
+    switch (command) {
+    case ReadMemory:
+    case ReadVersion:
+    case ReadFunctionAddress:
+    case LookupFunction:
+        return true;
+    case WriteMemory:
+    case WriteFlash:
+    case EraseSector:
+    case StoreFileFlash:
+    case StoreParameters:
+    case RegisterFile:
+    case PressKey:
+    case AnnounceRead:
+    case AnnounceWrite:
+    case AnnounceKey:
+        return false;
+    default:
+        *known = false;
+        return false;
+    }
+}
+
+Scan scanAnswer(const uint8_t *bytes, std::size_t length, const Expectation &expect)
+{
+    Scan scan;
+    if (!bytes)
+        return scan;
+    std::size_t at = 0;
+    for (;; ++at) {
+        if (at + kHeaderSize > length)
+            return scan; // no header yet
+        if (bytes[at] == 0x55 && bytes[at + 1] == 0xAA)
+            break;
+    }
+    const uint8_t *h = bytes + at;
+    scan.kind = Scan::Wrong;
+    if (sum8(h, 10) != h[10])
+        return scan;
+    const bool ours = h[4] == expect.command;
+    bool known = true;
+    const bool withData = ours ? expect.withData : answerCarriesData(h[4], &known);
+    if (!known)
+        return scan;
+    const uint8_t m = h[5];
+    const std::size_t size = kHeaderSize + (withData ? std::size_t(m) + 1 : 0);
+    if (at + size > length) {
+        scan.kind = Scan::Incomplete;
+        return scan;
+    }
+    if (withData && sum8(h + kHeaderSize, m) != h[kHeaderSize + m])
+        return scan;
+    scan.end = at + size;
+    if (!ours || (expect.checkArgument && getBE32(h + 6) != expect.argument))
+        scan.kind = Scan::Stale;
+    else
+        scan.kind = Scan::Found;
+    return scan;
+}
+
 bool parseReadAnswer(const uint8_t *bytes, std::size_t length, int asked, Answer *answer)
 {
     Answer a;
@@ -225,7 +288,8 @@ bool entryQueried(int entry, int controllerType)
         return false;
     if (entry == 25)
         return controllerType == 0 || controllerType == 1 || controllerType == 3;
-    if (entry >= 6)
+    // The axis variables (codes 36, 37, 38) exist on type 2 controllers only.
+    if (entry >= 6 && (entry < 8 || entry > 10))
         return controllerType == 0 || controllerType == 2;
     return controllerType == 2;
 }

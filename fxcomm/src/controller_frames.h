@@ -55,13 +55,33 @@ struct Answer {
 bool findAnswer(const uint8_t *bytes, std::size_t length, uint8_t command, bool withData,
                 Answer *answer);
 
-// True when the received bytes already hold a complete answer as findAnswer checks it.
-inline bool answerComplete(const uint8_t *bytes, std::size_t length, uint8_t command,
-                           bool withData)
-{
-    Answer a;
-    return findAnswer(bytes, length, command, withData, &a);
-}
+// What one try waits for: the answer to `command`, with or without a data block, and,
+// for the memory transfers, the start address echoed in bytes 6 to 9.
+struct Expectation {
+    uint8_t command = 0;
+    bool withData = false;
+    bool checkArgument = false;
+    uint32_t argument = 0;
+};
+
+// Where the received bytes stand for one try. Only the first 0x55 0xAA whose header
+// fits is looked at, as in findAnswer:
+// - Incomplete: no such header yet, or its data block has not all come;
+// - Found: it is the awaited answer, complete and checked;
+// - Stale: it is a complete, intact answer to another request (another command whose
+//   answer layout is known, or the same command for another address): an answer that
+//   came too late for an earlier try. `end` is where it ends; the bytes up to there
+//   can go and the search starts again after them;
+// - Wrong: a damaged header or data block, or a foreign frame of unknown layout.
+struct Scan {
+    enum Kind { Incomplete, Found, Stale, Wrong } kind = Incomplete;
+    std::size_t end = 0;
+};
+Scan scanAnswer(const uint8_t *bytes, std::size_t length, const Expectation &expect);
+
+// Whether the answer to `command` carries a data block; false with *known = false for a
+// command this library never sends.
+bool answerCarriesData(uint8_t command, bool *known);
 
 // Answer parsers of the operations. Each takes any received bytes and succeeds only
 // on a complete, checked answer whose data are what the operation needs.

@@ -37,6 +37,10 @@ using AnswerCheck = std::function<bool(const uint8_t *bytes, std::size_t length)
 // decides whether a try succeeded; without it the answer only has to be found.
 bool exchange(std::size_t requestLength, uint8_t command, bool withData,
               std::size_t expected, const AnswerCheck &check = {});
+// Same, for an answer that must also echo the request's argument (memory transfers).
+// Every try first discards the input already waiting: it can only answer earlier tries.
+bool exchange(std::size_t requestLength, const Expectation &expect, std::size_t expected,
+              const AnswerCheck &check = {});
 
 // Header-only request and acknowledgement, three tries.
 bool simpleExchange(uint8_t address, uint8_t command, uint8_t byte5, uint32_t argument);

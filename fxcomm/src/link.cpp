@@ -70,6 +70,23 @@ std::int16_t controllerType() { return cur().controllerType; }
 bool proxyMode() { return cur().proxyAddress != kNoProxy; }
 void setCanMode(bool on) { cur().canMode = on ? 1 : 0; }
 
+void discardInput() {
+    if (cur().proxyAddress == kNoProxy && cur().open)
+        slots[std::size_t(active)].serial.discardInput();
+}
+
+bool readWithin(std::uint8_t* buffer, int count, int timeoutCount, std::uint32_t* received) {
+    if (cur().proxyAddress != kNoProxy || !cur().open || !buffer || count <= 0) {
+        std::uint32_t got = 0;
+        const bool ok = ReadComm(buffer, count, &got) == 1;
+        if (received)
+            *received = got;
+        return ok;
+    }
+    SerialPort& port = slots[std::size_t(active)].serial;
+    return port.readWithPlan(buffer, count, received, planRead(port.timeouts(), timeoutCount));
+}
+
 bool lastSerialTimeouts(Timeouts* out) {
     if (haveSerialTimeouts && out)
         *out = serialTimeouts;

@@ -49,6 +49,16 @@ struct Timeouts {
     std::int16_t t3 = 0;  // longest gap between bytes; -1 = none and fixed part forced to 0
 };
 
+// Drops the bytes the active serial port has received and nobody has read yet, without
+// waiting. Through the remote proxy nothing is dropped (its protocol has no such
+// request); the answer checks of each family tell stale answers apart there.
+void discardInput();
+
+// As ReadComm of `count` bytes, but on a local port under the time-outs of a read of
+// `timeoutCount` bytes: the wait for a missing answer stays as long as for a read of
+// that size, yet the read ends as soon as the bytes asked for are in.
+bool readWithin(std::uint8_t* buffer, int count, int timeoutCount, std::uint32_t* received);
+
 // Time-outs applied by the last successful serial OpenComm; false when none was made yet.
 bool lastSerialTimeouts(Timeouts* out);
 

@@ -31,6 +31,9 @@ public:
     bool readWithPlan(std::uint8_t* buffer, int count, std::uint32_t* received,
                       const ReadPlan& plan);
 
+    // Drops received bytes not read yet.
+    void discardInput();
+
     bool setCtsFlowControl(bool on);
     bool readCts(bool* asserted);
     const Timeouts& timeouts() const { return timeouts_; }

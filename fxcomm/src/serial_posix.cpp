@@ -178,6 +178,11 @@ bool SerialPort::readWithPlan(std::uint8_t* buffer, int count, std::uint32_t* re
     return true;
 }
 
+void SerialPort::discardInput() {
+    if (fd_ >= 0)
+        ::tcflush(fd_, TCIFLUSH);
+}
+
 bool SerialPort::setCtsFlowControl(bool on) {
     if (fd_ < 0)
         return false;

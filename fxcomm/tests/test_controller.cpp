@@ -64,6 +64,21 @@ protected:
     devsim::PtyPeer peer{dev};
 };
 
+// "55 AA 00 ..." to bytes.
+Bytes hexBytes(const char *text)
+{
+    Bytes b;
+    for (const char *p = text; *p;) {
+        if (*p == ' ') {
+            ++p;
+            continue;
+        }
+        b.push_back(uint8_t(std::stoi(std::string(p, 2), nullptr, 16)));
+        p += 2;
+    }
+    return b;
+}
+
 Bytes pattern(std::size_t n, int seed = 1)
 {
     Bytes b(n);
@@ -166,6 +181,86 @@ TEST_F(ControllerLink, SplitAnswerIsJoinedWithinTheGapLimit)
     EXPECT_EQ(frames().size(), 1u);
 }
 
+namespace {
+
+// A controller whose every answer comes late: it goes out only when the next request
+// arrives, so each try of the library hears the answer to the try before it.
+class LateController : public devsim::Device {
+public:
+    explicit LateController(devsim::ControllerDevice &inner) : inner_(inner) {}
+    std::vector<devsim::Output> feed(const uint8_t *bytes, std::size_t n) override
+    {
+        std::vector<devsim::Output> now = inner_.feed(bytes, n);
+        if (now.empty())
+            return now;
+        std::swap(now, held_);
+        return now;
+    }
+
+private:
+    devsim::ControllerDevice &inner_;
+    std::vector<devsim::Output> held_;
+};
+
+} // namespace
+
+// Flash written and read back over lines that split or delay every answer, with the
+// firmware update's short gap limit: the bytes arrive exactly, or the call fails.
+// An answer meant for an earlier try (of another chunk) is never taken for this one.
+TEST_F(ControllerLink, SplitAnswersAreJoined)
+{
+    const Bytes data = pattern(300, 11);
+    {
+        // Every answer in two halves 15 ms apart, against a 2 ms gap limit and 400 ms for
+        // the first byte: each answer is joined, nothing is asked twice.
+        open({0, 400, 1, 2});
+        withDevice([](auto &d) { d.faults.splitDelayMs = 15; });
+        ASSERT_EQ(WriteBytesFlash(1, 0x6000, 300, data.data()), 1);
+        Bytes got(300, 0);
+        ASSERT_EQ(ReadBytes(1, 0x6000, 300, got.data()), 1);
+        EXPECT_EQ(got, data);
+        withDevice([&](auto &d) { EXPECT_EQ(d.bytes(0x6000, 300), data); });
+        EXPECT_EQ(frames().size(), 6u);
+    }
+}
+
+// With a gap limit, a slow answer is waited for as long as a read of 255 bytes takes
+// (T1 + 255 x T2), also when the answer itself is short.
+TEST_F(ControllerLink, SlowAnswerIsWaitedForAsLongAsAFullRead)
+{
+    open({0, 20, 2, 2}); // 530 ms for the first byte
+    withDevice([](auto &d) { d.faults.answerDelayMs = 150; });
+    const Bytes data = pattern(16, 3);
+    ASSERT_EQ(WriteBytesFlash(1, 0x6100, 16, data.data()), 1);
+    Bytes got(16, 0);
+    ASSERT_EQ(ReadBytes(1, 0x6100, 16, got.data()), 1);
+    EXPECT_EQ(got, data);
+    EXPECT_EQ(frames().size(), 2u);
+}
+
+TEST_F(ControllerLink, LateAnswersAreNeverTakenForAnotherChunk)
+{
+    const Bytes data = pattern(300, 11);
+    {
+        devsim::ControllerDevice inner;
+        LateController late(inner);
+        devsim::PtyPeer latePeer(late);
+        ASSERT_TRUE(latePeer.start());
+        setenv("FXCOMM_COM1", latePeer.slavePath().c_str(), 1);
+        ASSERT_EQ(OpenComm(0, 19200, 0, 40, 1, 2), 0);
+        ASSERT_EQ(WriteBytesFlash(1, 0x6000, 300, data.data()), 1);
+        Bytes got(300, 0);
+        ASSERT_EQ(ReadBytes(1, 0x6000, 300, got.data()), 1);
+        EXPECT_EQ(got, data);
+        {
+            std::lock_guard<std::mutex> g(latePeer.lock());
+            EXPECT_EQ(inner.bytes(0x6000, 300), data);
+        }
+        CloseComm();
+        latePeer.stop();
+    }
+}
+
 TEST_F(ControllerLink, WritesChunkAndAcknowledge)
 {
     open();
@@ -260,24 +355,84 @@ TEST_F(ControllerLink, AnnouncedTransfers)
     EXPECT_EQ(ReadBytesEx(2, 0x5000, 10, got.data()), -2);
 }
 
+// The requests of an identification, byte for byte, for every controller type: the
+// version, then one function address request per entry the type has (type 0 has no
+// axis variables, codes 36 to 38; types 1 and 3 only the CNC status, code 4).
 TEST_F(ControllerLink, IdentificationByControllerType)
 {
     struct Row {
         int16_t type;
-        std::size_t functionRequests;
+        std::vector<const char *> requests;
     };
-    for (const Row r : {Row{1, 1}, Row{3, 1}, Row{0, 20}, Row{2, 25}}) {
+    const Row rows[] = {
+        {0,
+         {
+          "55 AA 00 01 09 00 00 00 00 00 09",
+          "55 AA 00 01 0A 00 00 00 00 1B 25",
+          "55 AA 00 01 0A 00 00 00 00 1C 26",
+          "55 AA 00 01 0A 00 00 00 00 47 51",
+          "55 AA 00 01 0A 00 00 00 00 4E 58",
+          "55 AA 00 01 0A 00 00 00 00 4F 59",
+          "55 AA 00 01 0A 00 00 00 00 50 5A",
+          "55 AA 00 01 0A 00 00 00 00 51 5B",
+          "55 AA 00 01 0A 00 00 00 00 52 5C",
+          "55 AA 00 01 0A 00 00 00 00 53 5D",
+          "55 AA 00 01 0A 00 00 00 00 4C 56",
+          "55 AA 00 01 0A 00 00 00 00 54 5E",
+          "55 AA 00 01 0A 00 00 00 00 55 5F",
+          "55 AA 00 01 0A 00 00 00 00 56 60",
+          "55 AA 00 01 0A 00 00 00 00 57 61",
+          "55 AA 00 01 0A 00 00 00 00 58 62",
+          "55 AA 00 01 0A 00 00 00 00 59 63",
+          "55 AA 00 01 0A 00 00 00 00 04 0E"}},
+        {1,
+         {
+          "55 AA 00 01 09 00 00 00 00 00 09",
+          "55 AA 00 01 0A 00 00 00 00 04 0E"}},
+        {2,
+         {
+          "55 AA 00 01 09 00 00 00 00 00 09",
+          "55 AA 00 01 0A 00 00 00 00 49 53",
+          "55 AA 00 01 0A 00 00 00 00 06 10",
+          "55 AA 00 01 0A 00 00 00 00 07 11",
+          "55 AA 00 01 0A 00 00 00 00 09 13",
+          "55 AA 00 01 0A 00 00 00 00 0A 14",
+          "55 AA 00 01 0A 00 00 00 00 0B 15",
+          "55 AA 00 01 0A 00 00 00 00 1B 25",
+          "55 AA 00 01 0A 00 00 00 00 1C 26",
+          "55 AA 00 01 0A 00 00 00 00 24 2E",
+          "55 AA 00 01 0A 00 00 00 00 25 2F",
+          "55 AA 00 01 0A 00 00 00 00 26 30",
+          "55 AA 00 01 0A 00 00 00 00 47 51",
+          "55 AA 00 01 0A 00 00 00 00 4E 58",
+          "55 AA 00 01 0A 00 00 00 00 4F 59",
+          "55 AA 00 01 0A 00 00 00 00 50 5A",
+          "55 AA 00 01 0A 00 00 00 00 51 5B",
+          "55 AA 00 01 0A 00 00 00 00 52 5C",
+          "55 AA 00 01 0A 00 00 00 00 53 5D",
+          "55 AA 00 01 0A 00 00 00 00 4C 56",
+          "55 AA 00 01 0A 00 00 00 00 54 5E",
+          "55 AA 00 01 0A 00 00 00 00 55 5F",
+          "55 AA 00 01 0A 00 00 00 00 56 60",
+          "55 AA 00 01 0A 00 00 00 00 57 61",
+          "55 AA 00 01 0A 00 00 00 00 58 62",
+          "55 AA 00 01 0A 00 00 00 00 59 63"}},
+        {3,
+         {
+          "55 AA 00 01 09 00 00 00 00 00 09",
+          "55 AA 00 01 0A 00 00 00 00 04 0E"}},
+    };
+    for (const Row &r : rows) {
         open({r.type});
+        peer.clearReceived();
         withDevice([](auto &d) { d.setVersion("FX-300 v7.1"); });
         ASSERT_EQ(ReadConf(1), 0) << r.type;
-        const auto f = frames();
-        ASSERT_EQ(f.size(), 1 + r.functionRequests) << r.type;
-        EXPECT_EQ(f[0].command, 9);
-        for (std::size_t i = 1; i < f.size(); ++i)
-            EXPECT_EQ(f[i].command, 10);
-        if (r.type == 1 || r.type == 3) {
-            EXPECT_EQ(f[1].argument, 4u);
+        Bytes want;
+        for (const char *request : r.requests) {
+            const Bytes b = hexBytes(request);
+            want.insert(want.end(), b.begin(), b.end());
         }
+        EXPECT_EQ(peer.received(), want) << "type " << r.type;
         char text[80] = {};
         ASSERT_EQ(GetVerSW(1, text), 1);
         EXPECT_STREQ(text, "FX-300 v7.1");

@@ -119,6 +119,76 @@ TEST(ControllerFrames, AnswerSearch)
     }
 }
 
+// One try's view of the received bytes: late answers to earlier requests are set aside
+// whole, damaged frames end the try, anything cut short waits for more.
+TEST(ControllerFrames, AnswerScan)
+{
+    // Answers as the bootloader sends them: bytes 6 to 9 echo the request's address.
+    const auto at = [](uint8_t command, uint32_t address, const Bytes &data, bool withData) {
+        Bytes out(kMaxFrame);
+        out.resize(buildRequest(out.data(), 1, command, uint8_t(data.size()), address,
+                                data.empty() ? nullptr : data.data(), data.size()));
+        if (withData && data.empty())
+            out.push_back(0);
+        return out;
+    };
+    const Bytes read4000 = at(ReadMemory, 0x4000, {1, 2, 3, 4}, true);
+    const Bytes read4020 = at(ReadMemory, 0x4020, {5, 6, 7, 8}, true);
+    const Bytes ack4000 = at(WriteFlash, 0x4000, {}, false);
+    const Bytes ack4020 = at(WriteFlash, 0x4020, {}, false);
+    Bytes spoiled = read4000;
+    spoiled[12] ^= 0x40;
+    Bytes unknown = at(0x77, 0, {}, false);
+
+    const Expectation read{ReadMemory, true, true, 0x4020};
+    const Expectation write{WriteFlash, false, true, 0x4020};
+    const Expectation anyVersion{ReadVersion, true, false, 0};
+
+    struct Row {
+        const char *name;
+        Bytes bytes;
+        Expectation expect;
+        Scan::Kind kind;
+        std::size_t end;
+    };
+    const Row rows[] = {
+        {"the awaited read answer", read4020, read, Scan::Found, 0},
+        {"a read answer for another address", read4000, read, Scan::Stale, 16},
+        {"stray bytes, then a late read answer", cat({0xFE, 0x00}, read4000), read, Scan::Stale, 18},
+        {"a late acknowledgement of a write", ack4000, read, Scan::Stale, 11},
+        {"a late acknowledgement for another address", ack4000, write, Scan::Stale, 11},
+        {"the awaited acknowledgement", ack4020, write, Scan::Found, 0},
+        {"a late read answer cut short", Bytes(read4000.begin(), read4000.end() - 2), write,
+         Scan::Incomplete, 0},
+        {"half a header", Bytes(ack4020.begin(), ack4020.begin() + 6), write, Scan::Incomplete, 0},
+        {"nothing", {}, write, Scan::Incomplete, 0},
+        {"a damaged data block", spoiled, read, Scan::Wrong, 0},
+        {"a frame of unknown layout", unknown, read, Scan::Wrong, 0},
+        {"any address when none is checked", at(ReadVersion, 9, {'B'}, true), anyVersion,
+         Scan::Found, 0},
+    };
+    for (const Row &r : rows) {
+        const Scan scan = scanAnswer(r.bytes.data(), r.bytes.size(), r.expect);
+        EXPECT_EQ(scan.kind, r.kind) << r.name;
+        if (r.kind == Scan::Stale) {
+            EXPECT_EQ(scan.end, r.end) << r.name;
+        }
+    }
+
+    // Set aside, the late answers leave the awaited one first.
+    Bytes line = cat(cat(ack4000, read4000), read4020);
+    std::size_t dropped = 0;
+    Scan scan = scanAnswer(line.data(), line.size(), read);
+    while (scan.kind == Scan::Stale) {
+        dropped += scan.end;
+        line.erase(line.begin(), line.begin() + std::ptrdiff_t(scan.end));
+        scan = scanAnswer(line.data(), line.size(), read);
+    }
+    EXPECT_EQ(scan.kind, Scan::Found);
+    EXPECT_EQ(dropped, 27u);
+    EXPECT_EQ(line, read4020);
+}
+
 TEST(ControllerFrames, FileDescriptorName)
 {
     struct Row {
@@ -209,7 +279,8 @@ TEST(ControllerFrames, PackingAndTables)
             EXPECT_EQ(entryQueried(e, type), e == 25) << type << "/" << e;
     for (int e = 0; e < kFunctionEntries; ++e) {
         EXPECT_EQ(entryQueried(e, 2), e != 25) << e;
-        EXPECT_EQ(entryQueried(e, 0), e >= 6) << e;
+        // Type 0 has no axis variables (entries 8 to 10, codes 36 to 38).
+        EXPECT_EQ(entryQueried(e, 0), e >= 6 && (e < 8 || e > 10)) << e;
     }
     EXPECT_EQ(functionCode(0), 73);
     EXPECT_EQ(functionCode(14), 80);

@@ -70,6 +70,19 @@ void SerialThread::setMode(int mode)
     stop_.wake(); // an idle or resting thread looks at the new mode at once
 }
 
+SerialThread::IdleScope::IdleScope(SerialThread& thread) : thread_(thread), mode_(thread.mode())
+{
+    if (mode_ != 4)
+        thread_.setMode(0);
+}
+
+SerialThread::IdleScope::~IdleScope()
+{
+    // A stop ordered meanwhile (the window closing) stays in force.
+    if (mode_ != 4 && thread_.mode() == 0)
+        thread_.setMode(mode_);
+}
+
 void SerialThread::stopAndWait()
 {
     mode_.store(4);

@@ -34,6 +34,22 @@ public:
     // held; returns once run() has returned. Used when the window closes.
     void stopAndWait();
 
+    // Puts the thread in idle for the life of the object and gives it back its mode
+    // afterwards: a board procedure that opens the port itself (firmware update,
+    // parameter reset) must not share the line with polling or keep-clear drains, each
+    // of which would hold the port for a read time-out between the procedure's calls.
+    class IdleScope {
+    public:
+        explicit IdleScope(SerialThread& thread);
+        ~IdleScope();
+        IdleScope(const IdleScope&) = delete;
+        IdleScope& operator=(const IdleScope&) = delete;
+
+    private:
+        SerialThread& thread_;
+        int mode_;
+    };
+
 signals:
     void testhwinputRead(short input, short val);
     void debugRead(short index, short tripletta1, short tripletta2, short tripletta3);

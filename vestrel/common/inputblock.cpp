@@ -90,6 +90,12 @@ UserInputBlock::UserInputBlock() : filter_(new InputFilter(QApplication::topLeve
 UserInputBlock::~UserInputBlock()
 {
     Blocks& b = blocks();
+    if (b.filters.size() == 1) {
+        // Input that piled up while the operation kept the thread busy (no events are
+        // processed during an erase) is delivered now, while still blocked, so that a
+        // click made then cannot start anything once the windows take input again.
+        QCoreApplication::processEvents();
+    }
     b.filters.removeOne(filter_);
     delete filter_; // leaves the application's filters with it
     if (!b.filters.isEmpty())

@@ -2,6 +2,8 @@
 
 #include "board/commands.h"
 #include "board/schedules.h"
+#include "board/serialthread.h"
+#include "common/inputblock.h"
 #include "common/shell.h"
 #include "firmware/flasher.h"
 #include "firmware/srecord.h"
@@ -21,6 +23,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
+#include <QScopedValueRollback>
 
 using vestrel::text;
 using namespace vestrel::firmware;
@@ -112,6 +115,13 @@ QString describe(const ImageProblem& p)
     }
 }
 
+// A flash address as the image files write it: 0x004A10.
+QString hexAddress(unsigned int address)
+{
+    return QStringLiteral("0x")
+         + QString::number(address, 16).toUpper().rightJustified(6, QLatin1Char('0'));
+}
+
 } // namespace
 
 FirmwareUpdate::FirmwareUpdate(vestrel::Shell& shell, QWidget* boardConfigurationPage,
@@ -135,6 +145,14 @@ void FirmwareUpdate::setLink(std::unique_ptr<BootloaderLink> link) { link_ = std
 
 void FirmwareUpdate::updateFWSlot()
 {
+    // Nothing else may touch the port or the update until it is over: no second start,
+    // no page change, no close of the window (it waits), no polling between its calls.
+    if (running_)
+        return;
+    const QScopedValueRollback<bool> running(running_, true);
+    const vestrel::UserInputBlock block;
+    const SerialThread::IdleScope idle(shell_.pollingThread());
+
     if (shell_.isConnected())
         shell_.closeBoardPort();
     if (shell_.openBoardPort() != 0)
@@ -240,10 +258,11 @@ void FirmwareUpdate::flash(int verificationLimit)
     const bool eepromToo = eeprom && eeprom->isChecked();
     const Image& image = *checked.image;
     bool ok;
+    FlashResult written;
     {
         ProgressWindow progress(shell_.mainWindow());
         FlashProgress report;
-        report.erased = [&](int done) { progress.bar->setValue(done); QApplication::processEvents(); };
+        report.erased = [&](int done) { progress.bar->setValue(done); };
         report.written = [&](int done) { progress.bar->setValue(done); };
         report.mismatch = [&](int differences) {
             if (errors)
@@ -256,7 +275,8 @@ void FirmwareUpdate::flash(int verificationLimit)
         progress.window->hide();
         if (ok) {
             progress.phase(text(26), int(image.records.size()));
-            ok = writeRecords(*link_, image, verificationLimit, report).ok;
+            written = writeRecords(*link_, image, verificationLimit, report);
+            ok = written.ok;
         }
     }
     showResult(ok ? ":/icons/Resources/confirmed.png" : ":/icons/Resources/caution.png");
@@ -271,7 +291,10 @@ void FirmwareUpdate::flash(int verificationLimit)
         // the caller, before the event loop ends.
         QCoreApplication::exit(0);
     } else {
-        dialogs_->warning(shell_.mainWindow(), appName,
-                          QStringLiteral("%0. %1").arg(text(23), text(22)));
+        QString message = QStringLiteral("%0. %1").arg(text(23), text(22));
+        if (written.differences > 0)
+            message += QLatin1Char('\n')
+                     + text(300).arg(written.differences).arg(hexAddress(written.firstDifference));
+        dialogs_->warning(shell_.mainWindow(), appName, message);
     }
 }

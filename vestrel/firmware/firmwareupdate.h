@@ -53,4 +53,5 @@ private:
     std::unique_ptr<FirmwareDialogs> dialogs_;
     std::unique_ptr<vestrel::firmware::BootloaderLink> link_;
     Journal journal_;
+    bool running_ = false;
 };

@@ -3,7 +3,6 @@
 #include "shell/programstate.h"
 
 #include <QMutexLocker>
-#include <cstring>
 #include <fxcomm.h>
 
 namespace vestrel::firmware {
@@ -62,21 +61,37 @@ FlashResult writeRecords(BootloaderLink& link, const Image& image, int verificat
     for (const DataRecord& record : image.records) {
         if (!result.ok)
             break;
+        if (record.data.isEmpty()) {
+            // Nothing to write (count 04): the library takes no empty writes.
+            ++result.recordsWritten;
+            if (progress.written)
+                progress.written(++n);
+            continue;
+        }
         bool written = false;
         for (int t = 0; t < writeTries && !written; ++t)
             written = link.write(record.address, record.data);
         const int v = readBackLength(record.address, int(record.data.size()), verificationLimit);
         if (v > 0) {
-            readBack.fill('\0', v);
+            readBack.resize(v);
             bool read = false;
             for (int t = 0; t < readTries && !read; ++t)
                 read = link.read(record.address, v,
                                  reinterpret_cast<unsigned char*>(readBack.data()));
-            // A failed read-back is compared like any other: its bytes differ.
-            if (std::memcmp(readBack.constData(), record.data.constData(), size_t(v)) != 0) {
-                ++result.differences;
+            // A read-back that never came is a difference, whatever the buffer holds.
+            int differs = read ? -1 : 0;
+            for (int i = 0; read && i < v && differs < 0; ++i)
+                if (readBack[i] != record.data[i])
+                    differs = i;
+            if (differs >= 0) {
+                if (result.differences++ == 0)
+                    result.firstDifference = record.address + unsigned(differs);
                 if (progress.mismatch)
                     progress.mismatch(result.differences);
+            }
+            if (!read) {
+                result.ok = false;
+                result.failedLine = record.line;
             }
         }
         if (!written) {
@@ -90,6 +105,8 @@ FlashResult writeRecords(BootloaderLink& link, const Image& image, int verificat
         if (progress.written)
             progress.written(++n);
     }
+    if (result.differences > 0)
+        result.ok = false;
     return result;
 }
 

@@ -40,7 +40,9 @@ struct FlashProgress {
 
 struct FlashResult {
     bool ok = true;
-    int differences = 0;
+    int differences = 0;            // records that read back different or not at all
+    unsigned int firstDifference = 0; // address of the first differing byte (or of the
+                                      // first record that could not be read back)
     int recordsWritten = 0;
     int failedLine = 0; // the record line that failed the update (0: an erase, or none)
 };
@@ -49,13 +51,17 @@ struct FlashResult {
 // other sectors are still erased).
 bool eraseSectors(BootloaderLink& link, bool eepromToo, const FlashProgress& progress = {});
 
-// Write phase: every record written, and read back below the verification limit.
+// Write phase: every record written, and read back below the verification limit. A
+// record without data bytes counts as written and is skipped. A record that reads back
+// different counts as a difference and writing goes on, so the count covers the whole
+// image; a record that cannot be read back in all its tries counts too and stops the
+// writing (the bootloader no longer answers). Any difference fails the update.
 FlashResult writeRecords(BootloaderLink& link, const Image& image, int verificationLimit,
                          const FlashProgress& progress = {});
 
 // Runs the whole procedure. Erasing goes on after a failed sector (the update has
 // failed); writing stops at the first record whose write fails all its tries, also
-// when it lies above the verification limit. Read-back differences only count.
+// when it lies above the verification limit.
 FlashResult flashImage(BootloaderLink& link, const Image& image, bool eepromToo,
                        int verificationLimit, const FlashProgress& progress = {});
 

@@ -2,6 +2,8 @@
 
 #include <QIODevice>
 
+#include <algorithm>
+
 namespace vestrel::firmware {
 
 std::optional<BoardConfiguration> boardConfiguration(const QString& data)
@@ -135,6 +137,12 @@ CheckResult checkImage(QIODevice& file)
     }
     if (!end) {
         result.problem = ImageProblem{ImageProblem::MissingEnd, 0};
+        return result;
+    }
+    const bool anyData = std::any_of(image.records.cbegin(), image.records.cend(),
+                                     [](const DataRecord& r) { return !r.data.isEmpty(); });
+    if (!anyData) {
+        result.problem = ImageProblem{ImageProblem::NoData, 0};
         return result;
     }
     result.image = std::move(image);

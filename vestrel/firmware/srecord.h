@@ -37,7 +37,7 @@ struct Image {
 
 // Why a file was refused: the text to show, and the line it concerns (0: the file).
 struct ImageProblem {
-    enum Kind { Unreadable, TooLarge, MissingHeader, MissingEnd, BadCount, BadAddress, BadHex, BadChecksum } kind;
+    enum Kind { Unreadable, TooLarge, MissingHeader, MissingEnd, BadCount, BadAddress, BadHex, BadChecksum, NoData } kind;
     int line = 0;
 };
 
@@ -48,7 +48,9 @@ inline constexpr qint64 maxImageFileSize = 64 * 1024 * 1024;
 // "S804000000FB" (any case) must be present; every line starting "S2" must have a
 // count equal to its byte length, a 24-bit address, hexadecimal data and a checksum
 // that matches (the ones' complement of the sum of count, address and data bytes).
-// Other lines are ignored. On success the records, ready to write.
+// Other lines are ignored. A file without a single data byte to write (no record, or
+// only records of count 04) is refused: erasing the board for it would leave it empty.
+// On success the records, ready to write.
 struct CheckResult {
     std::optional<Image> image;
     std::optional<ImageProblem> problem;

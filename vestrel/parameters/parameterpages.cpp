@@ -1,5 +1,7 @@
 #include "parameters/parameterpages.h"
 
+#include "board/serialthread.h"
+
 #include "board/commands.h"
 #include "board/schedules.h"
 #include "common/shell.h"
@@ -783,6 +785,8 @@ void ParameterPages::assignDataBank(QObject* sender)
 
 void ParameterPages::parDef(QWidget* boardConfigurationPage)
 {
+    // The reset opens the port itself: no polling or keep-clear drains in between.
+    const SerialThread::IdleScope idle(shell_.pollingThread());
     WaitCursor cursor;
     shell_.closeBoardPort();
     if (shell_.openBoardPort() == 0) {

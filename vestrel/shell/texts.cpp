@@ -313,7 +313,7 @@ const char* const builtIn[470] = {
     "", // 297
     "", // 298
     "", // 299
-    "", // 300
+    "Records read back different: %1, the first at address %2", // 300
     "", // 301
     "", // 302
     "", // 303

@@ -61,12 +61,14 @@ private:
     void onBytes(const char *p, size_t n);
     void serviceLine(const std::string &line);
     void bootloaderFrame(const Frame &f, const Bytes &raw);
-    void queueReply(std::string bytes, int extraDelayMs);
+    void queueReply(std::string bytes, int extraDelayMs, std::size_t requestBytes);
+    Clock::duration lineTime(std::size_t bytes) const;
     void flushEvents();
     void writeState();
     void writeDump();
     void sendDue(Clock::time_point now);
-    int pollTimeout(Clock::time_point now) const;
+    // How long the main loop may sleep: nullopt for as long as it takes.
+    std::optional<Clock::duration> pollTimeout(Clock::time_point now) const;
     void hangUp();
     void shutdown();
     void restartInService(const char *why);
@@ -86,6 +88,7 @@ private:
     std::deque<Reply> pending_;
     std::string out_;                 // reply bytes being sent
     Clock::time_point nextByte_{};    // pacing of out_ when --baud is given
+    Clock::time_point arrival_ = Clock::now(); // when the bytes being handled were read
     bool hangUpAfterSend_ = false;
     bool linkMade_ = false;
     Clock::time_point lastAdvance_ = Clock::now();
@@ -222,7 +225,7 @@ void Simulator::serviceLine(const std::string &line)
     const auto reply = board_.handle(line);
     flushEvents();
     if (reply)
-        queueReply(*reply, 0);
+        queueReply(*reply, 0, line.size());
     if (board_.mode() == Mode::Bootloader) {
         boot_.restart();
         frames_.clear();
@@ -265,10 +268,18 @@ void Simulator::bootloaderFrame(const Frame &f, const Bytes &raw)
         b[11] ^= 0x01;
         b.back() = checksum(b.data() + 11, b.size() - 12);
     }
-    queueReply(std::string(answer->bytes.begin(), answer->bytes.end()), answer->delayMs);
+    queueReply(std::string(answer->bytes.begin(), answer->bytes.end()), answer->delayMs, raw.size());
 }
 
-void Simulator::queueReply(std::string bytes, int extraDelayMs)
+Clock::duration Simulator::lineTime(std::size_t bytes) const
+{
+    // Ten bit times per byte: start bit, eight data bits, stop bit.
+    if (opt_.baud <= 0)
+        return Clock::duration::zero();
+    return std::chrono::nanoseconds(static_cast<long long>(bytes) * 10'000'000'000LL / opt_.baud);
+}
+
+void Simulator::queueReply(std::string bytes, int extraDelayMs, std::size_t requestBytes)
 {
     ++replies_;
     const bool binary = board_.mode() == Mode::Bootloader;
@@ -283,7 +294,12 @@ void Simulator::queueReply(std::string bytes, int extraDelayMs)
     }
     if (opt_.stray)
         bytes.insert(0, "\xFE\x00\x2A", 3);
-    pending_.push_back({Clock::now() + std::chrono::milliseconds(opt_.delayMs + extraDelayMs), std::move(bytes)});
+    // On a paced line the request took its own line time to arrive: the board cannot
+    // answer before its last byte is in. Counted from when the bytes were read, so the
+    // simulator's own work (logging) does not lengthen the line.
+    pending_.push_back({arrival_ + lineTime(requestBytes) +
+                            std::chrono::milliseconds(opt_.delayMs + extraDelayMs),
+                        std::move(bytes)});
     if (opt_.hangupAfter > 0 && replies_ >= opt_.hangupAfter)
         hangUpAfterSend_ = true;
 }
@@ -292,18 +308,24 @@ void Simulator::sendDue(Clock::time_point now)
 {
     while (out_.empty() && !pending_.empty() && pending_.front().due <= now) {
         out_ = std::move(pending_.front().bytes);
+        // The line starts the reply when it is due (or when the previous one has left),
+        // not when this loop got round to it: a late wake-up is caught up.
+        nextByte_ = std::max(nextByte_, pending_.front().due);
         pending_.pop_front();
         log("TX", escapeBytes(out_));
-        nextByte_ = now;
     }
     while (!out_.empty()) {
         size_t count = out_.size();
         if (opt_.baud > 0) {
             if (now < nextByte_)
                 return;
+            // Every byte whose time has come goes out at once.
             count = 1;
-            // Ten bit times per byte: start bit, eight data bits, stop bit.
-            nextByte_ += std::chrono::microseconds(10'000'000LL / opt_.baud);
+            nextByte_ += lineTime(1);
+            while (count < out_.size() && nextByte_ <= now) {
+                ++count;
+                nextByte_ += lineTime(1);
+            }
         }
         ssize_t n = ::write(master_, out_.data(), count);
         if (n < 0 && errno == EAGAIN) {
@@ -328,7 +350,7 @@ void Simulator::sendDue(Clock::time_point now)
         hangUp();
 }
 
-int Simulator::pollTimeout(Clock::time_point now) const
+std::optional<Clock::duration> Simulator::pollTimeout(Clock::time_point now) const
 {
     std::optional<Clock::time_point> next;
     const auto consider = [&](Clock::time_point t) {
@@ -344,10 +366,10 @@ int Simulator::pollTimeout(Clock::time_point now) const
     if (const auto r = restartDue())
         consider(*r);
     if (!next)
-        return -1;
+        return std::nullopt;
     if (*next <= now)
-        return 0;
-    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*next - now).count());
+        return Clock::duration::zero();
+    return *next - now;
 }
 
 void Simulator::hangUp()
@@ -435,7 +457,15 @@ int Simulator::run()
         if (const auto r = restartDue(); r && *r <= now)
             restartInService("the line was quiet");
         pollfd fds[2] = {{master_, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
-        const int r = ::poll(fds, 2, pollTimeout(Clock::now()));
+        // Waits to the microsecond: a paced line's bytes are about 87 us apart at 115200.
+        const auto wait = pollTimeout(Clock::now());
+        timespec ts{};
+        if (wait) {
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(*wait).count();
+            ts.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+            ts.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+        }
+        const int r = ::ppoll(fds, 2, wait ? &ts : nullptr, nullptr);
         if (r < 0 && errno != EINTR)
             break;
         if (fds[1].revents & POLLIN) {
@@ -455,8 +485,10 @@ int Simulator::run()
         if (fds[0].revents & POLLIN) {
             char buf[4096];
             const ssize_t n = ::read(master_, buf, sizeof buf);
-            if (n > 0)
+            if (n > 0) {
+                arrival_ = Clock::now();
                 onBytes(buf, static_cast<size_t>(n));
+            }
         } else if (fds[0].revents & (POLLHUP | POLLERR)) {
             // No reader on the other side right now; look again shortly.
             ::poll(nullptr, 0, 50);

@@ -18,7 +18,7 @@ const char kUsage[] =
     "  --state FILE           state file, rewritten after every change\n"
     "  --flash-dump FILE      flash contents (0x002000-0x01FFFF), written after erases and\n"
     "                         write batches and on exit\n"
-    "  --baud N               send replies at the pace of an N bit/s line\n"
+    "  --baud N               requests and replies take the time of an N bit/s line\n"
     "  --silent               start without answering (SIGUSR1 toggles)\n"
     "  --garble N             damage every Nth reply\n"
     "  --delay MS             answer MS milliseconds late\n"

@@ -347,3 +347,40 @@ TEST_F(PollingThread, IdleAndClosedPortCostAlmostNoCpu)
         thread.stopAndWait();
     }
 }
+
+// A board procedure that opens the port itself idles the thread and gives it back its
+// mode; a stop ordered meanwhile is kept.
+TEST_F(PollingThread, IdleScopeRestoresTheModeAfterwards)
+{
+    thread.setMode(3);
+    thread.start();
+    int idleClears;
+    {
+        SerialThread::IdleScope idle(thread);
+        EXPECT_EQ(thread.mode(), 0);
+        QThread::msleep(50); // a drain under way when the scope began may still end
+        {
+            QMutexLocker l(&b.lock);
+            idleClears = b.clears;
+        }
+        QThread::msleep(200);
+        QMutexLocker l(&b.lock);
+        EXPECT_EQ(b.clears, idleClears);
+    }
+    EXPECT_EQ(thread.mode(), 3);
+    QElapsedTimer t;
+    t.start();
+    int clears = idleClears;
+    while (t.elapsed() < 5000 && clears == idleClears) {
+        QThread::msleep(5);
+        QMutexLocker l(&b.lock);
+        clears = b.clears;
+    }
+    EXPECT_GT(clears, idleClears);
+
+    {
+        SerialThread::IdleScope idle(thread);
+        thread.setMode(4);
+    }
+    EXPECT_EQ(thread.mode(), 4);
+}

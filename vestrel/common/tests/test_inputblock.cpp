@@ -56,6 +56,28 @@ private slots:
         QCOMPARE(edit->text(), QStringLiteral("abc"));
     }
 
+    void inputQueuedDuringABusyOperationIsDroppedAtItsEnd()
+    {
+        // The operation keeps the thread busy (an erase) and processes no events: clicks
+        // made meanwhile wait in the queue, and must not run once the block is gone.
+        QPushButton button(QStringLiteral("go"));
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        int clicks = 0;
+        connect(&button, &QPushButton::clicked, [&] { ++clicks; });
+        {
+            const UserInputBlock block;
+            const QPointF centre = QRectF(button.rect()).center();
+            for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+                QCoreApplication::postEvent(&button,
+                    new QMouseEvent(type, centre, button.mapToGlobal(centre), Qt::LeftButton,
+                                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                    Qt::NoModifier));
+        }
+        QTest::qWait(20);
+        QCOMPARE(clicks, 0);
+    }
+
     void waitingWorkRunsOnceTheLastBlockEnds()
     {
         QObject context;

@@ -3,6 +3,7 @@
 // the given read time-outs, holding portMutex, and keep the connected flag.
 #pragma once
 
+#include "board/serialthread.h"
 #include "common/shell.h"
 #include "shell/programstate.h"
 
@@ -20,7 +21,9 @@ public:
     int t1 = 20, t2 = 1, t3 = 1;
 
     QWidget* mainWindow() override { return nullptr; }
-    SerialThread& pollingThread() override { std::abort(); }
+    // Never started: procedures that idle it and give its mode back can be watched.
+    SerialThread thread;
+    SerialThread& pollingThread() override { return thread; }
     bool isConnected() const override { return connected; }
     int openBoardPort() override
     {

@@ -1,7 +1,8 @@
-// Flashes an 80 KB image into the simulated board's bootloader over a line paced at
-// 115200 bit/s and compares the write phase with the protocol's own floor: every byte
-// of every frame (both ways) at the line rate, plus one inter-byte gap time per answer
-// (the read ends after that gap). Prints the figures; no pass or fail.
+// Flashes an image (80 KB unless told) into the simulated board's bootloader over a line
+// paced at 115200 bit/s both ways, and compares the write phase with the protocol's own
+// floor: every byte of every frame the records need, both ways, sent once at the line
+// rate. Reports the write-phase time, the records that read back different and the
+// requests sent again (retries). Prints the figures; no pass or fail.
 //
 //   bench_flash [kilobytes]
 #include "common/testsupport/simboard.h"
@@ -41,7 +42,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "stove-sim did not start (VESTREL_BIN_DIR?)\n");
         return 1;
     }
-    // The port settings of the program at this speed: k = 1 ms gap.
+    // The port settings of the program at this speed: 1 ms per byte and 1 ms gap.
     const int gapMs = 1;
     if (OpenComm(0, baud, 0, 20, gapMs, gapMs) != 0) {
         std::fprintf(stderr, "cannot open the simulated board's port\n");
@@ -58,35 +59,47 @@ int main(int argc, char* argv[])
         return log.readAll().count('\n');
     }();
 
+    constexpr int verificationLimit = 0x13FFF;
     QElapsedTimer timer;
     timer.start();
-    const FlashResult result = writeRecords(link, image, 0x13FFF);
+    const FlashResult result = writeRecords(link, image, verificationLimit);
     const double measured = timer.nsecsElapsed() / 1e9;
     CloseComm();
 
-    // Bytes on the line during the write phase, from the simulator's log.
+    // The floor: each record's write request (header, data, checksum) and its
+    // acknowledgement, and where it is read back, the read request and its answer.
+    constexpr qint64 header = 11;
+    qint64 bytes = 0;
+    int requests = 0;
+    for (const DataRecord& r : image.records) {
+        const qint64 n = r.data.size();
+        bytes += (header + n + 1) + header;
+        ++requests;
+        const int v = readBackLength(r.address, int(n), verificationLimit);
+        if (v > 0) {
+            bytes += header + (header + v + 1);
+            ++requests;
+        }
+    }
+    const double floor = bytes * 10.0 / baud;
+
+    // What went over the line during the write phase, from the simulator's log: every
+    // request beyond the ones the records need is a retry.
     QFile log(sim.logPath());
     log.open(QIODevice::ReadOnly);
     const QList<QByteArray> lines = log.readAll().split('\n');
-    qint64 bytes = 0;
-    int answers = 0;
-    for (qsizetype i = linesBefore; i < lines.size(); ++i) {
-        const QByteArray& line = lines[i];
-        const qsizetype rx = line.indexOf(" RX ");
-        const qsizetype tx = line.indexOf(" TX ");
-        if (rx >= 0)
-            bytes += vestrel::testing::unescapeLogBytes(line.mid(rx + 4)).size();
-        if (tx >= 0) {
-            bytes += vestrel::testing::unescapeLogBytes(line.mid(tx + 4)).size();
-            ++answers;
-        }
-    }
-    const double floor = bytes * 10.0 / baud + answers * gapMs / 1000.0;
+    int received = 0;
+    for (qsizetype i = linesBefore; i < lines.size(); ++i)
+        if (lines[i].contains(" RX "))
+            ++received;
     std::printf("image: %d KB in %lld records of %d bytes, %s, %d read back different\n",
                 kilobytes, qint64(image.records.size()), recordSize,
                 result.ok ? "written" : "FAILED", result.differences);
-    std::printf("write phase: %.3f s; floor: %.3f s (%lld bytes at %d bit/s, %d answers x %d ms gap)\n",
-                measured, floor, bytes, baud, answers, gapMs);
+    std::printf("write phase: %.3f s; floor: %.3f s (%lld bytes at %d bit/s, %d requests once)\n",
+                measured, floor, bytes, baud, requests);
+    std::printf("retries: %d (%d requests sent)\n", received - requests, received);
     std::printf("overhead beyond the floor: %.1f %%\n", (measured - floor) / floor * 100.0);
+    std::printf("goal on a quiet machine: written, 0 read back different, 0 retries, "
+                "overhead under 15 %%\n");
     return result.ok ? 0 : 1;
 }

@@ -1,12 +1,16 @@
 // The firmware update against the simulated board's bootloader: images made by
 // srec_cat from random data end up in the board's flash byte for byte, for each board
-// configuration; a corrupt read-back is counted; a dropped line ends in failure; the
-// bootloader probe asks Retry/Abort.
+// configuration, and the program ends after success; a corrupt read-back or a dropped
+// line ends in failure; an image with nothing to write is refused before erasing; the
+// Solis preparation can fail; the bootloader probe asks Retry/Abort; nothing else runs
+// on the port meanwhile.
 #include "common/shell.h"
 #include "common/testsupport/fakeshell.h"
 #include "common/testsupport/simboard.h"
+#include "board/serialthread.h"
 #include "firmware/firmwareupdate.h"
 #include "shell/programstate.h"
+#include "shell/texts.h"
 
 #include <fxcomm.h>
 
@@ -19,11 +23,15 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 
 using vestrel::testing::SimBoard;
 using vestrel::testing::TempHome;
+using vestrel::text;
 
 namespace {
 
@@ -34,9 +42,12 @@ public:
     QList<bool> retries; // answers to the bootloader box, in order
     int probeBoxes = 0;
     QStringList shown;   // "information: ...", "warning: ...", "critical: ..."
+    std::function<void()> whileChoosing; // runs in the middle of the update
 
     QString chooseImage(QWidget*, const QString&, const QString&, const QString&) override
     {
+        if (whileChoosing)
+            whileChoosing();
         return image;
     }
     bool retryProbe(const QString&) override
@@ -121,6 +132,24 @@ class FirmwareE2E : public QObject {
 private slots:
     void initTestCase() { QVERIFY(dir.isValid()); }
 
+    // First: once told to end, the event loops of this thread stay ended.
+    void programEndsAfterSuccess()
+    {
+        SimBoard sim(QStringLiteral("UNDA"), {QStringLiteral("--bootloader")});
+        QVERIFY(sim.start(0));
+        Rig rig(QStringLiteral("Display 2x16 Unda/Vento"));
+        rig.dialogs->image = makeImage(QStringLiteral("ends"), 512).first;
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            rig.update.updateFWSlot();
+            // Reached only when the update did not end the event loop itself.
+            QTimer::singleShot(0, &loop, [&] { loop.exit(1); });
+        });
+        QCOMPARE(loop.exec(), 0);
+        QVERIFY(rig.dialogs->shown.last().startsWith("information: "));
+        QVERIFY(!rig.shell.connected);
+    }
+
     void imagesLandInFlashForEachConfiguration_data()
     {
         QTest::addColumn<QString>("configuration");
@@ -175,15 +204,111 @@ private slots:
         QCOMPARE(flash.mid(at, expected.size()).toHex(), expected.toHex());
     }
 
-    void corruptReadBackIsCounted()
+    void corruptReadBackFailsTheUpdate()
     {
+        // Every read-back damaged: every record counts, the update fails naming the
+        // count and the first differing address, and the port is closed.
         SimBoard sim(QStringLiteral("UNDA"), {QStringLiteral("--bootloader"),
                                               QStringLiteral("--corrupt-readback")});
         QVERIFY(sim.start(0));
         Rig rig(QStringLiteral("Display 2x16 Unda/Vento"));
         rig.dialogs->image = makeImage(QStringLiteral("corrupt"), 2048).first;
         rig.update.updateFWSlot();
-        QVERIFY(rig.errors->intValue() > 0);
+        const int records = rig.errors->intValue();
+        QVERIFY(records > 0);
+        QCOMPARE(rig.dialogs->shown,
+                 QStringList("warning: " + text(23) + ". " + text(22) + "\n"
+                             + text(300).arg(records).arg("0x004000")));
+        QCOMPARE(rig.result->pixmap().toImage(),
+                 QPixmap(QStringLiteral(":/icons/Resources/caution.png")).toImage());
+        QVERIFY(!rig.shell.connected);
+        QCOMPARE(ClearComm(), 0); // the port is closed
+    }
+
+    void imageWithNothingToWriteIsRefusedBeforeErasing()
+    {
+        SimBoard sim(QStringLiteral("UNDA"), {QStringLiteral("--bootloader")});
+        QVERIFY(sim.start(0));
+        Rig rig(QStringLiteral("Display 2x16 Unda/Vento"));
+        const QString empty = dir.filePath(QStringLiteral("empty.mot"));
+        QFile f(empty);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("S0030000FC\nS204004000BB\nS804000000FB\n");
+        f.close();
+        rig.dialogs->image = empty;
+        rig.update.updateFWSlot();
+        QVERIFY(rig.dialogs->shown.isEmpty());
+        QCOMPARE(rig.result->pixmap().toImage(),
+                 QPixmap(QStringLiteral(":/icons/Resources/caution.png")).toImage());
+        // Only the probe went out: no erase, no write.
+        for (const QByteArray& frame : sim.commands())
+            QCOMPARE(int(frame.at(4)), 0);
+        QVERIFY(!rig.shell.connected);
+    }
+
+    void solisPreparationFailingRunsNoUpdate()
+    {
+        // The board in service mode does not answer: parameter write and store fail.
+        SimBoard sim(QStringLiteral("SOLIS"), {QStringLiteral("--silent")});
+        QVERIFY(sim.start(0));
+        Rig rig(QStringLiteral("Solis"));
+        bool asked = false;
+        rig.dialogs->whileChoosing = [&] { asked = true; };
+        rig.update.updateFWSlot();
+        QCOMPARE(rig.dialogs->shown, QStringList("critical: " + text(32)));
+        QCOMPARE(rig.dialogs->probeBoxes, 0);
+        QVERIFY(!asked);
+        const QList<QByteArray> sent = sim.commands();
+        QCOMPARE(sent.count("WRTECP08250\r"), 5);
+        QCOMPARE(sent.count("SAVEPAR\r"), 6);
+        QCOMPARE(sent.size(), 11); // no probe read
+        QVERIFY(!rig.shell.connected);
+    }
+
+    void probeRetryMakesThreeMoreProbeReads()
+    {
+        // The bootloader is there but silent: every probe read fails.
+        SimBoard sim(QStringLiteral("UNDA"), {QStringLiteral("--bootloader"), QStringLiteral("--silent")});
+        QVERIFY(sim.start(0));
+        const auto probeReads = [&] {
+            int n = 0;
+            for (const QByteArray& frame : sim.commands())
+                n += frame.startsWith(QByteArray::fromHex("55aa0001")) && frame.at(4) == 0
+                  && frame.mid(6, 4) == QByteArray::fromHex("000080a0");
+            return n;
+        };
+        for (const bool retryOnce : {false, true}) {
+            const int before = probeReads();
+            Rig rig(QStringLiteral("Display 2x16 Unda/Vento"));
+            if (retryOnce)
+                rig.dialogs->retries = {true, false};
+            rig.update.updateFWSlot();
+            QCOMPARE(rig.dialogs->probeBoxes, retryOnce ? 2 : 1);
+            // Each probe read is ReadBytes, itself up to three tries on the line.
+            QCOMPARE(probeReads() - before, (retryOnce ? 6 : 3) * 3);
+            QVERIFY(!rig.shell.connected);
+        }
+    }
+
+    void nothingElseRunsDuringTheUpdate()
+    {
+        // Asked in the middle of the update: a second start does nothing, the polling
+        // thread is idle; afterwards it has its mode back.
+        SimBoard sim(QStringLiteral("UNDA"), {QStringLiteral("--bootloader")});
+        QVERIFY(sim.start(0));
+        Rig rig(QStringLiteral("Display 2x16 Unda/Vento"));
+        rig.shell.thread.setMode(3);
+        int modeDuring = -1;
+        rig.dialogs->whileChoosing = [&] {
+            modeDuring = rig.shell.thread.mode();
+            rig.update.updateFWSlot();
+        };
+        rig.update.updateFWSlot(); // the image choice is cancelled: nothing is written
+        QCOMPARE(modeDuring, 0);
+        QCOMPARE(rig.shell.opens, 1);
+        QCOMPARE(rig.shell.thread.mode(), 3);
+        rig.shell.thread.setMode(0);
+        QVERIFY(!rig.shell.connected);
     }
 
     void droppedLineNeverEndsInSuccess()

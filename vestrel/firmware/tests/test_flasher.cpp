@@ -17,6 +17,7 @@ public:
     int eraseFailures = 0;          // the first n erase calls fail
     QList<unsigned int> writeFailsAt; // writes at these addresses always fail
     bool corruptRead = false;
+    bool readFails = false;         // no read-back ever answers
     int writes = 0, reads = 0;
 
     bool eraseSector(int sector) override
@@ -36,6 +37,8 @@ public:
     bool read(unsigned int address, int count, unsigned char* buffer) override
     {
         ++reads;
+        if (readFails)
+            return false;
         for (int i = 0; i < count; ++i)
             buffer[i] = uchar(memory.value(address + i, char(0xFF))) ^ (corruptRead ? 1 : 0);
         return true;
@@ -94,15 +97,53 @@ TEST(Flashing, AWriteThatNeverSucceedsFailsTheUpdate)
     }
 }
 
-TEST(Flashing, ReadBackDifferencesOnlyCount)
+TEST(Flashing, ReadBackDifferencesFailTheUpdate)
 {
+    // Every record below the limit differs: all are written and counted, the first
+    // differing address is kept, and the update fails.
     FakeBootloader boot;
     boot.corruptRead = true;
     QList<int> shown;
     FlashProgress progress;
     progress.mismatch = [&](int n) { shown << n; };
     const FlashResult r = writeRecords(boot, image({0x4000, 0x4010, 0x14000}), 0x13FFF, progress);
-    EXPECT_TRUE(r.ok);
+    EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.differences, 2);
+    EXPECT_EQ(r.firstDifference, 0x4000u);
     EXPECT_EQ(shown, (QList<int>{1, 2}));
+    EXPECT_EQ(boot.writes, 3);
+}
+
+TEST(Flashing, AReadBackThatNeverAnswersIsNeverEqual)
+{
+    // Zero bytes, as a zero-filled buffer would hold them: still a difference, and the
+    // writing stops there.
+    FakeBootloader boot;
+    boot.readFails = true;
+    Image img;
+    img.records.append({2, 0x4000, QByteArray(16, '\0')});
+    img.records.append({3, 0x4010, QByteArray(16, '\0')});
+    const FlashResult r = writeRecords(boot, img, 0x13FFF);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.differences, 1);
+    EXPECT_EQ(r.firstDifference, 0x4000u);
+    EXPECT_EQ(r.failedLine, 2);
+    EXPECT_EQ(boot.writes, 1);
+    EXPECT_EQ(boot.reads, readTries);
+}
+
+TEST(Flashing, RecordsWithoutDataAreSkipped)
+{
+    FakeBootloader boot;
+    Image img = image({0x4000, 0x4020});
+    img.records.insert(1, {3, 0x4010, QByteArray()});
+    QList<int> done;
+    FlashProgress progress;
+    progress.written = [&](int n) { done << n; };
+    const FlashResult r = writeRecords(boot, img, 0x13FFF, progress);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.recordsWritten, 3);
+    EXPECT_EQ(done, (QList<int>{1, 2, 3}));
+    EXPECT_EQ(boot.writes, 2);
+    EXPECT_EQ(boot.reads, 2);
 }

@@ -85,6 +85,21 @@ TEST(ImageFile, HeaderEndAndOtherLines)
     EXPECT_EQ(r.problem->kind, ImageProblem::MissingHeader);
     r = check(QByteArray());
     EXPECT_FALSE(r.image);
+
+    // Header and end alone, or with records that carry no data byte (count 04), leave
+    // nothing to write: refused before anything is erased. An empty record beside real
+    // ones is kept (and skipped when writing).
+    const QByteArray empty = record(0x4000, QByteArray());
+    ASSERT_EQ(empty, QByteArray("S204004000BB"));
+    for (const QByteArray& body : {QByteArray(), empty + "\n", empty + "\n" + empty + "\n"}) {
+        r = check(header + body + end);
+        ASSERT_FALSE(r.image) << body.constData();
+        EXPECT_EQ(r.problem->kind, ImageProblem::NoData) << body.constData();
+    }
+    r = check(header + empty + "\n" + rec + "\n" + end);
+    ASSERT_TRUE(r.image);
+    EXPECT_EQ(r.image->records.size(), 2);
+    EXPECT_TRUE(r.image->records[0].data.isEmpty());
 }
 
 TEST(ImageFile, HostileContent)
@@ -93,11 +108,17 @@ TEST(ImageFile, HostileContent)
     QByteArray binary(4096, '\0');
     for (int i = 0; i < binary.size(); ++i)
         binary[i] = char(i * 37);
+    // Nothing in them looks like a record: ignored like any comment, which leaves
+    // nothing to write.
     auto r = check(header + binary + "\n" + end);
-    EXPECT_TRUE(r.image); // nothing in it looks like a record: ignored, like any comment
+    ASSERT_FALSE(r.image);
+    EXPECT_EQ(r.problem->kind, ImageProblem::NoData);
     r = check(header + QByteArray(100000, 'x') + "\n" + end);
+    ASSERT_FALSE(r.image);
+    EXPECT_EQ(r.problem->kind, ImageProblem::NoData);
+    r = check(header + binary + "\n" + record(0x4000, "abc") + "\n" + end);
     ASSERT_TRUE(r.image);
-    EXPECT_TRUE(r.image->records.isEmpty());
+    EXPECT_EQ(r.image->records.size(), 1);
     r = check(header + "S2" + QByteArray(100000, '1') + "\n" + end);
     ASSERT_FALSE(r.image);
     EXPECT_EQ(r.problem->kind, ImageProblem::BadCount);

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QStackedWidget;
@@ -30,6 +31,8 @@ public:
     void report(QWidget*, Kind kind, const QString& title, const QString& text) override
     {
         reports.append({kind, title, text});
+        if (onReport)
+            onReport();
     }
     bool confirm(QWidget*, const QString& informativeText) override
     {
@@ -48,6 +51,7 @@ public:
     }
 
     QList<Report> reports;
+    std::function<void()> onReport; // runs inside the reporting procedure
     QStringList questions;
     QStringList fileDialogs;
     bool answerYes = false;

@@ -412,7 +412,14 @@ private slots:
         QVERIFY(boardWrite(0, 1, 77));
         QCOMPARE(sim->state().value("G01"), QString("77"));
         const int before = sim->commands().size();
+        // The polling thread idles for the reset and gets its mode back afterwards.
+        w->pollingThread().setMode(3);
+        int modeDuringReset = -1;
+        w->prompts.onReport = [&] { modeDuringReset = w->pollingThread().mode(); };
         w->pages.parDef(w->configurationPage);
+        QCOMPARE(modeDuringReset, 0);
+        QCOMPARE(w->pollingThread().mode(), 3);
+        w->pollingThread().setMode(0);
         QCOMPARE(collapse(since(*sim, before)), (QList<QByteArray>{"WRTECP09255\r", "SAVEPAR\r"}));
         QCOMPARE(sim->state().value("G01"), factory);
         QCOMPARE(w->prompts.reports.size(), 1);

@@ -102,7 +102,8 @@ private slots:
         QCOMPARE(text(2), QString()); // the file's empty line
         QCOMPARE(text(3), defaultTexts().at(3));
         QCOMPARE(text(257), QStringLiteral("Writing error counter"));
-        QCOMPARE(text(300), QString());
+        QCOMPARE(text(300), defaultTexts().at(300)); // beyond the file: built in
+        QCOMPARE(text(int(defaultTexts().size())), QString()); // beyond the table
         QCOMPARE(text(-1), QString());
     }
 

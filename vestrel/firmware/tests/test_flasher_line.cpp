@@ -1,0 +1,101 @@
+// The write phase over the real link library and a pseudo-terminal, against scripted
+// bootloaders that answer late or in pieces, with the port settings of the update
+// (20 ms for the first byte, 1 ms per byte, 1 ms gap at 115200 bit/s). The image must
+// end in the flash byte for byte, and the result must say so.
+#include "firmware/flasher.h"
+
+#include "controller.h"
+#include "ptydevice.h"
+
+#include <fxcomm.h>
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+using namespace vestrel::firmware;
+
+namespace {
+
+// Every answer goes out only when the next request comes: each try hears the answer to
+// the try before it, often one meant for another record or another command.
+class LateBootloader : public devsim::Device {
+public:
+    explicit LateBootloader(devsim::ControllerDevice& inner) : inner_(inner) {}
+    std::vector<devsim::Output> feed(const uint8_t* bytes, std::size_t n) override
+    {
+        std::vector<devsim::Output> now = inner_.feed(bytes, n);
+        if (!now.empty())
+            std::swap(now, held_);
+        return now;
+    }
+
+private:
+    devsim::ControllerDevice& inner_;
+    std::vector<devsim::Output> held_;
+};
+
+// Every answer in two pieces with a pause far longer than the gap limit.
+class SplitBootloader : public devsim::Device {
+public:
+    explicit SplitBootloader(devsim::ControllerDevice& inner) : inner_(inner)
+    {
+        inner_.faults.splitDelayMs = 6;
+    }
+    std::vector<devsim::Output> feed(const uint8_t* bytes, std::size_t n) override
+    {
+        return inner_.feed(bytes, n);
+    }
+
+private:
+    devsim::ControllerDevice& inner_;
+};
+
+Image testImage()
+{
+    Image img;
+    int line = 1;
+    // Below the read-back limit, one record of no data, and two above the limit.
+    for (unsigned int a = 0x4000; a < 0x4000 + 24 * 32; a += 32) {
+        QByteArray data(32, '\0');
+        for (int i = 0; i < 32; ++i)
+            data[i] = char((a + unsigned(i) * 29) ^ 0x5A);
+        img.records.append({++line, a, data});
+    }
+    img.records.append({++line, 0x4400, QByteArray()});
+    img.records.append({++line, 0x13FF0, QByteArray(32, char(0x3C))});
+    img.records.append({++line, 0x14010, QByteArray(32, char(0xC3))});
+    return img;
+}
+
+template <typename Bootloader> void flashOver(const char* name)
+{
+    devsim::ControllerDevice inner;
+    Bootloader boot(inner);
+    devsim::PtyPeer peer(boot);
+    ASSERT_TRUE(peer.start()) << name;
+    setenv("FXCOMM_COM1", peer.slavePath().c_str(), 1);
+    ASSERT_EQ(OpenComm(0, 115200, 0, 20, 1, 1), 0) << name;
+
+    const Image img = testImage();
+    LibraryBootloaderLink link;
+    const FlashResult r = writeRecords(link, img, 0x13FFF);
+    CloseComm();
+    peer.stop();
+
+    EXPECT_TRUE(r.ok) << name;
+    EXPECT_EQ(r.differences, 0) << name;
+    EXPECT_EQ(r.recordsWritten, img.records.size()) << name;
+    std::lock_guard<std::mutex> g(peer.lock());
+    for (const DataRecord& record : img.records) {
+        const devsim::Bytes got = inner.bytes(record.address, std::size_t(record.data.size()));
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(got.data()), qsizetype(got.size())),
+                  record.data)
+            << name << ", record at " << std::hex << record.address;
+    }
+}
+
+} // namespace
+
+TEST(FlashingOverALine, LateAnswersNeverCountForAnotherRecord) { flashOver<LateBootloader>("late"); }
+
+TEST(FlashingOverALine, AnswersInPiecesAreJoined) { flashOver<SplitBootloader>("split"); }
