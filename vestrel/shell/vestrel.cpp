@@ -871,13 +871,20 @@ void Vestrel::triLed() { testPage_->triLed(sender()); }
 void Vestrel::automaticTestHW() { testPage_->automaticTestHW(); }
 void Vestrel::anaOutpDisplay() { testPage_->anaOutpDisplay(sender()); }
 void Vestrel::digOutpDisplay() { testPage_->digOutpDisplay(sender()); }
+// A wipe and the backup offered before it run as one procedure: the windows take no
+// input (its own questions and progress windows do), so it cannot start twice, and the
+// polling thread stays off the port until it is over.
 void Vestrel::parDef()
 {
+    const UserInputBlock block;
+    const SerialThread::IdleScope idle(thread_);
     if (parameterTools_->beforeWipe(Wipe::Reset))
         parameterPages_->parDef(boardConfigurationPage);
 }
 void Vestrel::updateFWSlot()
 {
+    const UserInputBlock block;
+    const SerialThread::IdleScope idle(thread_);
     if (parameterTools_->beforeWipe(Wipe::Firmware))
         firmwareUpdate_->updateFWSlot();
 }
