@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs, from Debian 12 packages, whatever the build, the tests and the demo need and
-# this machine lacks. Runs as root, or through sudo.
+# this machine lacks, and any further packages named on the command line. Runs as root,
+# or through sudo.
 set -euo pipefail
 
 packages=(
@@ -14,6 +15,7 @@ packages=(
   ccache
   lintian desktop-file-utils appstream qt6-translations-l10n
   util-linux procps
+  "$@"
 )
 
 missing=()
