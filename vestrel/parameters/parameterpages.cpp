@@ -1,4 +1,5 @@
 #include "parameters/parameterpages.h"
+#include "parameters/progress.h"
 
 #include "board/serialthread.h"
 
@@ -102,22 +103,7 @@ private:
     std::function<void(QDoubleSpinBox*)> edited_;
 };
 
-// A window-modal progress window without frame and with a Stop button.
-class Progress : public QProgressDialog {
-public:
-    Progress(QWidget* parent, const QString& label, int maximum)
-        : QProgressDialog(label, text(34), 0, maximum, parent,
-                          Qt::FramelessWindowHint | Qt::WindowTitleHint)
-    {
-        setObjectName(QStringLiteral("parameterProgress"));
-        setWindowModality(Qt::WindowModal);
-        setMinimumDuration(0);
-        setAutoClose(false);
-        setAutoReset(false);
-        setValue(0);
-        show();
-    }
-};
+using Progress = vestrel::ParameterProgress;
 
 // Both note what the board holds afterwards, for the change journal and the comparison.
 bool readBoardValue(short table, short command, short* value, const Schedule& schedule)

@@ -1,4 +1,5 @@
 #include "parameters/parametertools.h"
+#include "parameters/progress.h"
 
 #include "board/commands.h"
 #include "board/schedules.h"
@@ -293,15 +294,7 @@ void ParameterTools::writeDifferences()
     bool allWritten = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     {
-        QProgressDialog progress(text(446), text(34), 0, int(rows.size()), window,
-            Qt::FramelessWindowHint | Qt::WindowTitleHint);
-        progress.setObjectName(QStringLiteral("parameterProgress"));
-        progress.setWindowModality(Qt::WindowModal);
-        progress.setMinimumDuration(0);
-        progress.setAutoClose(false);
-        progress.setAutoReset(false);
-        progress.setValue(0);
-        progress.show();
+        vestrel::ParameterProgress progress(window, text(446), int(rows.size()));
         for (int k = 0; k < rows.size(); ++k) {
             const int i = rows[k].position;
             const ParameterDefinition& d = *parameterAt(model, i);

@@ -1,4 +1,5 @@
 #include "parameters/safetynet.h"
+#include "parameters/progress.h"
 
 #include "board/commands.h"
 #include "board/schedules.h"
@@ -118,15 +119,7 @@ RowReading readRowsFromBoard(
     reading.values = RowValues(parameterCount(modelType), std::nullopt);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     {
-        QProgressDialog progress(label, text(34), 0, int(positions.size()), parent,
-            Qt::FramelessWindowHint | Qt::WindowTitleHint);
-        progress.setObjectName(QStringLiteral("parameterProgress"));
-        progress.setWindowModality(Qt::WindowModal);
-        progress.setMinimumDuration(0);
-        progress.setAutoClose(false);
-        progress.setAutoReset(false);
-        progress.setValue(0);
-        progress.show();
+        vestrel::ParameterProgress progress(parent, label, int(positions.size()));
         int done = 0;
         for (int position : positions) {
             progress.setValue(done++);
