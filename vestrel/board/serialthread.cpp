@@ -88,6 +88,7 @@ void SerialThread::stopAndWait()
     mode_.store(4);
     stop_.request();
     wait();
+    (void)ended_.load(std::memory_order_acquire);
     stop_.reset();
 }
 
@@ -146,6 +147,14 @@ bool SerialThread::keepClear()
 }
 
 void SerialThread::run()
+{
+    runPasses();
+    // Qt's wait() synchronises through its own futex-based mutex, which ThreadSanitizer
+    // cannot see; this release, taken up by stopAndWait(), makes the ordering visible.
+    ended_.store(true, std::memory_order_release);
+}
+
+void SerialThread::runPasses()
 {
     StopScope scope(&stop_); // the command channel's sleeps on this thread end at a stop
     for (;;) {

@@ -58,6 +58,7 @@ protected:
     void run() override;
 
 private:
+    void runPasses();
     bool pollInputs(const QList<short>& inputs);  // false when nothing was read
     bool pollStatus(const QList<short>& groups);
     bool keepClear();
@@ -65,5 +66,6 @@ private:
     bool rest(int passMode, int ms);
 
     std::atomic<int> mode_{0};
+    std::atomic<bool> ended_{false};
     vestrel::StopSignal stop_;
 };

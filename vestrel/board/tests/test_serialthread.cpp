@@ -383,4 +383,11 @@ TEST_F(PollingThread, IdleScopeRestoresTheModeAfterwards)
         thread.setMode(4);
     }
     EXPECT_EQ(thread.mode(), 4);
+    // The stop ends the thread by itself; the fixture's stopAndWait() then finds it
+    // finished, which must still order the thread's work before the fixture goes away.
+    QElapsedTimer ending;
+    ending.start();
+    while (!thread.isFinished() && ending.elapsed() < 5000)
+        QThread::msleep(5);
+    EXPECT_TRUE(thread.isFinished());
 }
