@@ -2,7 +2,7 @@
 // waits base + step * k milliseconds.
 #pragma once
 
-#include "shell/programstate.h"
+#include "base/programstate.h"
 
 #include <QMutexLocker>
 

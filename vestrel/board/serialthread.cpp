@@ -3,7 +3,7 @@
 #include "board/commands.h"
 #include "board/link.h"
 #include "board/schedules.h"
-#include "shell/programstate.h"
+#include "base/programstate.h"
 
 #include <QMutexLocker>
 

@@ -7,9 +7,9 @@
 #include "common/shell.h"
 #include "firmware/flasher.h"
 #include "firmware/srecord.h"
-#include "shell/programstate.h"
-#include "shell/settingskeys.h"
-#include "shell/texts.h"
+#include "base/programstate.h"
+#include "base/settingskeys.h"
+#include "base/texts.h"
 
 #include <QApplication>
 #include <QCheckBox>

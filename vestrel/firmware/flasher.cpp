@@ -1,6 +1,6 @@
 #include "firmware/flasher.h"
 
-#include "shell/programstate.h"
+#include "base/programstate.h"
 
 #include <QMutexLocker>
 #include <fxcomm.h>

@@ -25,7 +25,7 @@
 #include "graphs/graphview.h"
 #include "graphs/recording.h"
 #include "graphs/seriestable.h"
-#include "shell/texts.h"
+#include "base/texts.h"
 
 using namespace vestrel::graphs;
 

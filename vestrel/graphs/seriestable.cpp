@@ -1,6 +1,6 @@
 #include "graphs/seriestable.h"
 
-#include "shell/texts.h"
+#include "base/texts.h"
 
 namespace vestrel::graphs {
 

@@ -4,8 +4,8 @@
 #include "board/schedules.h"
 #include "common/leds.h"
 #include "common/shell.h"
-#include "shell/programstate.h"
-#include "shell/texts.h"
+#include "base/programstate.h"
+#include "base/texts.h"
 
 #include <QApplication>
 #include <QDial>

@@ -3,8 +3,8 @@
 #include "common/shell.h"
 #include "monitor/recordfile.h"
 #include "monitor/recordformat.h"
-#include "shell/programstate.h"
-#include "shell/texts.h"
+#include "base/programstate.h"
+#include "base/texts.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>

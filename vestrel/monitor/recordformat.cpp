@@ -1,8 +1,8 @@
 #include "monitor/recordformat.h"
 
 #include "monitor/statusdecoder.h"
-#include "shell/boardnames.h"
-#include "shell/texts.h"
+#include "base/boardnames.h"
+#include "base/texts.h"
 
 #include <QDir>
 

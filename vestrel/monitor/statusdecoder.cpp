@@ -1,6 +1,6 @@
 #include "monitor/statusdecoder.h"
 
-#include "shell/texts.h"
+#include "base/texts.h"
 
 namespace vestrel {
 

@@ -4,8 +4,8 @@
 #include "monitor/livechart.h"
 #include "common/shell.h"
 #include "parameters/parametertable.h"
-#include "shell/programstate.h"
-#include "shell/texts.h"
+#include "base/programstate.h"
+#include "base/texts.h"
 
 #include <QDateTime>
 #include <QDial>

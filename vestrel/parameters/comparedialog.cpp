@@ -2,7 +2,7 @@
 
 #include "parameters/boardvalues.h"
 #include "parameters/parametertable.h"
-#include "shell/texts.h"
+#include "base/texts.h"
 
 #include <QCheckBox>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "parameters/historydialog.h"
 
 #include "parameters/journal.h"
-#include "shell/texts.h"
+#include "base/texts.h"
 
 #include <QDialogButtonBox>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "parameters/parameterfile.h"
 
 #include "parameters/parametertable.h"
-#include "shell/settingskeys.h"
+#include "base/settingskeys.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "parameters/parametertable.h"
 
-#include "shell/boardnames.h"
-#include "shell/texts.h"
+#include "base/boardnames.h"
+#include "base/texts.h"
 
 #include <cmath>
 

@@ -13,9 +13,9 @@
 #include "parameters/parametertable.h"
 #include "parameters/prompts.h"
 #include "parameters/search.h"
-#include "shell/programstate.h"
-#include "shell/settingskeys.h"
-#include "shell/texts.h"
+#include "base/programstate.h"
+#include "base/settingskeys.h"
+#include "base/texts.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The progress window of the parameter operations that go row by row over the board.
 #pragma once
 
-#include "shell/texts.h"
+#include "base/texts.h"
 
 #include <QProgressDialog>
 

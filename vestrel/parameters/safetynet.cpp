@@ -11,8 +11,8 @@
 #include "parameters/parameterfile.h"
 #include "parameters/parametertable.h"
 #include "parameters/prompts.h"
-#include "shell/boardnames.h"
-#include "shell/texts.h"
+#include "base/boardnames.h"
+#include "base/texts.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "parameters/search.h"
 
 #include "parameters/parametertable.h"
-#include "shell/texts.h"
+#include "base/texts.h"
 
 namespace vestrel {
 

@@ -6,10 +6,10 @@
 #include "common/shell.h"
 #include "fxcomm.h"
 #include "parameters/parametertable.h"
-#include "shell/boardnames.h"
-#include "shell/programstate.h"
-#include "shell/settingskeys.h"
-#include "shell/texts.h"
+#include "base/boardnames.h"
+#include "base/programstate.h"
+#include "base/settingskeys.h"
+#include "base/texts.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,11 +1,11 @@
 // Vestrel: service and test tool for the controller board of a pellet stove.
 #include "board/serialthread.h"
 #include "common/fonts.h"
-#include "shell/commandline.h"
-#include "shell/folders.h"
-#include "shell/qttranslation.h"
-#include "shell/settingskeys.h"
-#include "shell/texts.h"
+#include "base/commandline.h"
+#include "base/folders.h"
+#include "base/qttranslation.h"
+#include "base/settingskeys.h"
+#include "base/texts.h"
 #include "shell/vestrel.h"
 
 #include <QApplication>
@@ -50,7 +50,7 @@ int answerCommandLine(
     }
 }
 
-// Settles the folders of this run (see shell/folders.h): an installed program moves into
+// Settles the folders of this run (see base/folders.h): an installed program moves into
 // the user's folder, creating it on the first start. Returns what the user should know.
 QStringList settleFolders(vestrel::Folders& folders)
 {

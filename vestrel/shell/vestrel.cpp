@@ -9,14 +9,14 @@
 #include "parameters/parameterpages.h"
 #include "parameters/journal.h"
 #include "parameters/parametertools.h"
-#include "shell/boardnames.h"
+#include "base/boardnames.h"
 #include "shell/connection.h"
-#include "shell/folders.h"
-#include "shell/languagefile.h"
-#include "shell/programstate.h"
-#include "shell/qttranslation.h"
-#include "shell/settingskeys.h"
-#include "shell/texts.h"
+#include "base/folders.h"
+#include "base/languagefile.h"
+#include "base/programstate.h"
+#include "base/qttranslation.h"
+#include "base/settingskeys.h"
+#include "base/texts.h"
 
 #include <QApplication>
 #include <QCheckBox>

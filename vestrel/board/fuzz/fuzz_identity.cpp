@@ -1,6 +1,6 @@
 // Any 22 bytes as an identification: decoding never fails hard, and a valid one always
 // has the shapes the labels expect.
-#include "shell/boardnames.h"
+#include "base/boardnames.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -4,9 +4,9 @@
 #include "board/serialthread.h"
 #include "common/testsupport/simboard.h"
 #include "fakeshell.h"
-#include "shell/programstate.h"
-#include "shell/settingskeys.h"
-#include "shell/texts.h"
+#include "base/programstate.h"
+#include "base/settingskeys.h"
+#include "base/texts.h"
 
 #include <QComboBox>
 #include <QFile>

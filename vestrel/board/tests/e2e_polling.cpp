@@ -4,8 +4,8 @@
 #include "board/serialthread.h"
 #include "common/testsupport/simboard.h"
 #include "fakeshell.h"
-#include "shell/programstate.h"
-#include "shell/settingskeys.h"
+#include "base/programstate.h"
+#include "base/settingskeys.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,5 +1,5 @@
 // Port names, model names and the identification text, as tables.
-#include "shell/boardnames.h"
+#include "base/boardnames.h"
 
 #include <QString>
 

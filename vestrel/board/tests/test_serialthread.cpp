@@ -3,7 +3,7 @@
 #include "board/link.h"
 #include "board/pause.h"
 #include "board/serialthread.h"
-#include "shell/programstate.h"
+#include "base/programstate.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

@@ -5,7 +5,7 @@
 
 #include "board/serialthread.h"
 #include "common/shell.h"
-#include "shell/programstate.h"
+#include "base/programstate.h"
 
 #include <QMutexLocker>
 #include <cstdlib>

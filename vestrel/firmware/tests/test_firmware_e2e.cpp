@@ -9,8 +9,8 @@
 #include "common/testsupport/simboard.h"
 #include "board/serialthread.h"
 #include "firmware/firmwareupdate.h"
-#include "shell/programstate.h"
-#include "shell/texts.h"
+#include "base/programstate.h"
+#include "base/texts.h"
 
 #include <fxcomm.h>
 

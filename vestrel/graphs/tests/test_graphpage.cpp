@@ -26,7 +26,7 @@
 #include "graphs/graphview.h"
 #include "graphs/recording.h"
 #include "graphs/seriestable.h"
-#include "shell/texts.h"
+#include "base/texts.h"
 #include "support/qtapp.h"
 #if __has_include("monitor/recordformat.h")
 #include "monitor/recordformat.h"

@@ -5,7 +5,7 @@
 #include "common/testsupport/fakeshell.h"
 #include "common/testsupport/simboard.h"
 #include "hwtest/testpage.h"
-#include "shell/programstate.h"
+#include "base/programstate.h"
 
 #include <fxcomm.h>
 

@@ -21,7 +21,7 @@
 #include "common/testsupport/simboard.h"
 #include "monitor/statusdecoder.h"
 #include "parameters/parametertable.h"
-#include "shell/programstate.h"
+#include "base/programstate.h"
 #include "support/monitorrig.h"
 
 #include <fxcomm.h>

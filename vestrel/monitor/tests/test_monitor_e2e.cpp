@@ -7,7 +7,7 @@
 #include "monitor/recordformat.h"
 #include "monitor/statusdecoder.h"
 #include "parameters/parametertable.h"
-#include "shell/programstate.h"
+#include "base/programstate.h"
 #include "support/monitorrig.h"
 
 #include <fxcomm.h>

@@ -1,7 +1,7 @@
 // The recording file format: header lines, time stamps, data lines, proposed file name.
 #include "monitor/recordformat.h"
 #include "monitor/statusdecoder.h"
-#include "shell/texts.h"
+#include "base/texts.h"
 
 #include <gtest/gtest.h>
 

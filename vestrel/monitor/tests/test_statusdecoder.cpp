@@ -1,6 +1,6 @@
 // Decoding of status groups: what each group shows and the fragment it records.
 #include "monitor/statusdecoder.h"
-#include "shell/texts.h"
+#include "base/texts.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // status group changes on it.
 #include "monitor/statuspage.h"
 #include "parameters/parametertable.h"
-#include "shell/programstate.h"
+#include "base/programstate.h"
 #include "support/monitorrig.h"
 #include "common/testsupport/simboard.h"
 #include "monitor/livechart.h"

@@ -1,7 +1,7 @@
 #include "pagesharness.h"
 
 #include "fxcomm.h"
-#include "shell/programstate.h"
+#include "base/programstate.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

@@ -9,9 +9,9 @@
 #include "common/testsupport/simboard.h"
 #include "parameters/pagelayout.h"
 #include "parameters/parametertable.h"
-#include "shell/programstate.h"
-#include "shell/settingskeys.h"
-#include "shell/texts.h"
+#include "base/programstate.h"
+#include "base/settingskeys.h"
+#include "base/texts.h"
 
 #include <QDoubleSpinBox>
 #include <QLabel>

@@ -5,9 +5,9 @@
 #include "parameters/pagelayout.h"
 #include "parameters/parameterfile.h"
 #include "parameters/parametertable.h"
-#include "shell/programstate.h"
-#include "shell/settingskeys.h"
-#include "shell/texts.h"
+#include "base/programstate.h"
+#include "base/settingskeys.h"
+#include "base/texts.h"
 #include "common/fonts.h"
 #include "common/testsupport/simboard.h"
 

@@ -1,6 +1,6 @@
 // Definitions, model constants, unit texts and the scaling rules.
 #include "parameters/parametertable.h"
-#include "shell/texts.h"
+#include "base/texts.h"
 
 #include <gtest/gtest.h>
 

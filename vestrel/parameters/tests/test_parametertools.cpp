@@ -11,9 +11,9 @@
 #include "parameters/parametertools.h"
 #include "parameters/safetynet.h"
 #include "parameters/search.h"
-#include "shell/programstate.h"
-#include "shell/settingskeys.h"
-#include "shell/texts.h"
+#include "base/programstate.h"
+#include "base/settingskeys.h"
+#include "base/texts.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -15,9 +15,9 @@
 #include "parameters/parameterfile.h"
 #include "parameters/parametertable.h"
 #include "parameters/parametertools.h"
-#include "shell/programstate.h"
-#include "shell/settingskeys.h"
-#include "shell/texts.h"
+#include "base/programstate.h"
+#include "base/settingskeys.h"
+#include "base/texts.h"
 
 #include <QDir>
 #include <QDoubleSpinBox>

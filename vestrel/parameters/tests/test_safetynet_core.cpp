@@ -8,7 +8,7 @@
 #include "parameters/parameterfile.h"
 #include "parameters/parametertable.h"
 #include "parameters/search.h"
-#include "shell/texts.h"
+#include "base/texts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Navigation against the simulated board: the board pages open with the board
 // identified, the polling thread follows the page, and closing the window from the
 // test page takes the board out of its test mode before the port closes.
-#include "settingshome.h"
+#include "common/testsupport/settingshome.h"
 
 #include "board/serialthread.h"
-#include "shell/programstate.h"
-#include "shell/settingskeys.h"
-#include "shell/texts.h"
+#include "base/programstate.h"
+#include "base/settingskeys.h"
+#include "base/texts.h"
 #include "shell/vestrel.h"
 
 #include <QComboBox>

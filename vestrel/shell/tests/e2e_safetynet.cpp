@@ -2,7 +2,7 @@
 // parameter reset offers a backup first and the backup's reads come before the reset
 // write; with no board answering, PARAMETERS offers the pages of a chosen model offline
 // and nothing more reaches the line.
-#include "settingshome.h"
+#include "common/testsupport/settingshome.h"
 
 #include "board/serialthread.h"
 #include "firmware/firmwareupdate.h"
@@ -11,9 +11,9 @@
 #include "parameters/parametertools.h"
 #include "parameters/prompts.h"
 #include "shell/connection.h"
-#include "shell/programstate.h"
-#include "shell/settingskeys.h"
-#include "shell/texts.h"
+#include "base/programstate.h"
+#include "base/settingskeys.h"
+#include "base/texts.h"
 #include "shell/vestrel.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 // starts it) everything stays in that folder; from anywhere else it reads the user's
 // language folder and keeps its files in ~/Vestrel; the command line.
 #include "common/testsupport/simboard.h"
-#include "shell/texts.h"
+#include "base/texts.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 // The main window without a board: settings on the setup page, texts, the
 // administrator password and panel, keys, and the quit question.
-#include "settingshome.h"
+#include "common/testsupport/settingshome.h"
 
 #include "board/serialthread.h"
-#include "shell/texts.h"
+#include "base/texts.h"
 #include "shell/vestrel.h"
 
 #include <QCheckBox>

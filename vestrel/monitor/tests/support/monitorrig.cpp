@@ -1,8 +1,8 @@
 #include "monitorrig.h"
 
-#include "shell/boardnames.h"
-#include "shell/programstate.h"
-#include "shell/texts.h"
+#include "base/boardnames.h"
+#include "base/programstate.h"
+#include "base/texts.h"
 
 #include <QEventLoop>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "shell/qttranslation.h"
+#include "base/qttranslation.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

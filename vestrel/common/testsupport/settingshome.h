@@ -3,7 +3,7 @@
 #pragma once
 
 #include "common/testsupport/simboard.h"
-#include "shell/settingskeys.h"
+#include "base/settingskeys.h"
 
 #include <QSettings>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "shell/languagefile.h"
+#include "base/languagefile.h"
 
-#include "shell/texts.h"
+#include "base/texts.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // Language files: parsing, loading with fallback, the language list, the shipped files.
-#include "shell/languagefile.h"
-#include "shell/texts.h"
+#include "base/languagefile.h"
+#include "base/texts.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 // Settings: integer keys, the administrator password kept only as a hash.
-#include "settingshome.h"
+#include "common/testsupport/settingshome.h"
 
 #include <QtTest>
 

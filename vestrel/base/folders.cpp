@@ -1,6 +1,6 @@
-#include "shell/folders.h"
+#include "base/folders.h"
 
-#include "shell/languagefile.h"
+#include "base/languagefile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "shell/programstate.h"
+#include "base/programstate.h"
 
 namespace vestrel {
 

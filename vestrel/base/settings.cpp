@@ -1,4 +1,4 @@
-#include "shell/settingskeys.h"
+#include "base/settingskeys.h"
 
 #include <QCoreApplication>
 #include <QDir>

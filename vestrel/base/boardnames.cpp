@@ -1,4 +1,4 @@
-#include "shell/boardnames.h"
+#include "base/boardnames.h"
 
 #include <cstring>
 

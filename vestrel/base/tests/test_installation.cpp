@@ -1,11 +1,11 @@
 // An installed program: where it finds its language files and keeps its files, its
 // command line, Qt's own texts in the chosen language, a port for one run.
-#include "settingshome.h"
-#include "shell/commandline.h"
-#include "shell/folders.h"
-#include "shell/qttranslation.h"
-#include "shell/settingskeys.h"
-#include "shell/texts.h"
+#include "common/testsupport/settingshome.h"
+#include "base/commandline.h"
+#include "base/folders.h"
+#include "base/qttranslation.h"
+#include "base/settingskeys.h"
+#include "base/texts.h"
 
 #include <QCommandLineParser>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "shell/commandline.h"
+#include "base/commandline.h"
 
-#include "shell/boardnames.h"
+#include "base/boardnames.h"
 
 #include <QCommandLineParser>
 

@@ -1,6 +1,6 @@
 // Language file reader on arbitrary bytes: never crashes, and every text it accepts is
 // one line (no LF inside; a CR on its own is text).
-#include "shell/languagefile.h"
+#include "base/languagefile.h"
 
 #include <cstdint>
 #include <cstdlib>
