@@ -4,18 +4,18 @@
 #pragma once
 
 #include "common/shell.h"
+#include "hwtest/testform.h"
+#include "monitor/statusform.h"
+#include "parameters/parametersform.h"
+#include "shell/adminpage.h"
+#include "shell/homepage.h"
+#include "shell/setuppage.h"
 
 #include <QMainWindow>
 #include <functional>
 #include <memory>
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QSpinBox;
 class QStackedWidget;
-class QToolButton;
 
 class SerialThread;
 class BoardConnection;
@@ -114,23 +114,17 @@ private:
     bool closeDeferred_ = false; // a close waits for the operation under way to end
     Asker ask_;
 
-    // Pages and the fixed widgets the window itself uses.
+    // The stack and the forms of its pages.
     QStackedWidget* stackedWidget = nullptr;
-    QWidget* boardConfigurationPage = nullptr;
-    QComboBox* comComboBox = nullptr;
-    QComboBox* baudRateComboBox = nullptr;
-    QSpinBox* delaySpinBox = nullptr;
-    QComboBox* languageComboBox = nullptr;
-    QComboBox* modelComboBox = nullptr;
-    QLineEdit* pswdLineEdit = nullptr;
-    QCheckBox* eepromCheckBox = nullptr;
-    QLabel* confirmationParDefLabel = nullptr;
-    QLabel* confirmationUpdateFWLabel = nullptr;
-    QLineEdit* motFileLineEdit = nullptr;
-    QToolButton* defaultButton = nullptr;
-    QToolButton* firmwareUpdateButton = nullptr;
+    HomeForm home_;
+    SetupForm setup_;
+    TestForm test_;
+    ParametersForm parameters_;
+    StatusForm status_;
+    AuthenticationForm authentication_;
+    AdminForm admin_;
 
-    // Subsystems, created after the form (they find its widgets by object name).
+    // Subsystems, created after the forms.
     std::unique_ptr<BoardConnection> connection_;
     ParameterPages* parameterPages_ = nullptr;
     TestPage* testPage_ = nullptr;

@@ -1,0 +1,53 @@
+// Small builders shared by the pages' forms: widgets with their object name (style
+// sheets, tests and accessibility refer to them by it), the flat icon buttons, the logo
+// and the identification captions of the test and status pages.
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+class QGraphicsView;
+class QGridLayout;
+class QLabel;
+class QToolButton;
+
+namespace vestrel {
+
+QIcon resourceIcon(const char* file);
+QPixmap resourcePixmap(const char* file);
+
+template <class W> W* named(QWidget* parent, const char* name)
+{
+    auto* w = new W(parent);
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+QToolButton* toolButton(QWidget* parent, const char* name, const char* icon, int iconSize,
+                        Qt::ToolButtonStyle style = Qt::ToolButtonIconOnly);
+QGraphicsView* logoView(QWidget* parent, const char* name, QSize size);
+
+// Model, version and revision: captions and values, named <what>Label<suffix> and
+// <what>Value<suffix>.
+struct IdentificationLabels {
+    QLabel* modelLabel = nullptr;
+    QLabel* modelValue = nullptr;
+    QLabel* versionLabel = nullptr;
+    QLabel* versionValue = nullptr;
+    QLabel* revisionLabel = nullptr;
+    QLabel* revisionValue = nullptr;
+};
+QGridLayout* identificationGrid(QWidget* parent, const char* suffix, IdentificationLabels& labels);
+
+// Combo boxes: transparent, green text, amber selection (their own sheet, so that the
+// pages' default text colour does not override it).
+QString comboStyle();
+
+// Sizes of the icons of the navigation buttons and of the pages' button bars.
+constexpr int navigationIconSize = 64;
+constexpr int barIconSize = 48;
+
+} // namespace vestrel

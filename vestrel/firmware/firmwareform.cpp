@@ -1,0 +1,50 @@
+#include "firmware/firmwareform.h"
+
+#include "common/formwidgets.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLCDNumber>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+using namespace vestrel;
+
+void FirmwareForm::build(QWidget* page)
+{
+    updateFWGroupBox = named<QGroupBox>(page, "updateFWGroupBox");
+    auto* g = new QGridLayout(updateFWGroupBox);
+    firmwareUpdateButton = toolButton(updateFWGroupBox, "firmwareUpdateButton", "updatefw.png",
+                                      barIconSize, Qt::ToolButtonTextUnderIcon);
+    g->addWidget(firmwareUpdateButton, 0, 0, 2, 1);
+    eepromCheckBox = named<QCheckBox>(updateFWGroupBox, "eepromCheckBox");
+    eepromCheckBox->setStyleSheet(QStringLiteral(
+        "QCheckBox::indicator { width: 14px; height: 14px;"
+        " border: 1px solid rgb(173, 173, 239); background-color: rgb(20, 20, 30); }\n"
+        "QCheckBox::indicator:checked { background-color: rgb(0, 255, 0); }"));
+    g->addWidget(eepromCheckBox, 0, 1, 1, 2);
+    confirmationUpdateFWLabel = named<QLabel>(updateFWGroupBox, "confirmationUpdateFWLabel");
+    confirmationUpdateFWLabel->setFixedSize(48, 48);
+    confirmationUpdateFWLabel->setScaledContents(true);
+    g->addWidget(confirmationUpdateFWLabel, 0, 3, 2, 1);
+    writeErrorLabel = named<QLabel>(updateFWGroupBox, "writeErrorLabel");
+    g->addWidget(writeErrorLabel, 1, 1);
+    writeErrorLcdNumber = named<QLCDNumber>(updateFWGroupBox, "writeErrorLcdNumber");
+    writeErrorLcdNumber->setSegmentStyle(QLCDNumber::Flat);
+    writeErrorLcdNumber->setStyleSheet(QStringLiteral("color: rgb(255, 179, 0);"));
+    writeErrorLcdNumber->setFixedSize(110, 36);
+    writeErrorLcdNumber->setDigitCount(6);
+    writeErrorLcdNumber->display(0); // no difference yet
+    g->addWidget(writeErrorLcdNumber, 1, 2);
+    motFileLineEdit = named<QLineEdit>(updateFWGroupBox, "motFileLineEdit");
+    motFileLineEdit->setReadOnly(true);
+    motFileLineEdit->setFocusPolicy(Qt::NoFocus);
+    g->addWidget(motFileLineEdit, 2, 0, 1, 4);
+    warningLabel = named<QLabel>(updateFWGroupBox, "warningLabel");
+    warningLabel->setWordWrap(true);
+    warningLabel->setStyleSheet(QStringLiteral("color: rgb(255, 179, 0);"));
+    g->addWidget(warningLabel, 3, 0, 1, 4);
+    g->setColumnStretch(2, 1);
+}

@@ -1,0 +1,36 @@
+#include "parameters/parametersform.h"
+
+#include "common/formwidgets.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace vestrel;
+
+void ParametersForm::build(QWidget* p)
+{
+    page = p;
+    auto* v = new QVBoxLayout(page);
+    parametersGB = named<QGroupBox>(page, "parametersGB");
+    v->addWidget(parametersGB, 1);
+    buttonBar = new QHBoxLayout;
+    buttonBar->setObjectName(QStringLiteral("parametersButtonLayout"));
+    const struct {
+        QToolButton** button;
+        const char* name;
+        const char* icon;
+    } buttons[] = {{&downParB, "downParB", "downpage.png"},       {&upParB, "upParB", "uppage.png"},
+                   {&memoButton, "memoButton", "memo.png"},       {&viewAllButton, "viewAllButton", "viewall.png"},
+                   {&setAllButton, "setAllButton", "setall.png"}, {&writeToFile, "writeToFile", "writetofile.png"},
+                   {&readFromFile, "readFromFile", "lens.png"}};
+    for (const auto& b : buttons) {
+        *b.button = toolButton(page, b.name, b.icon, 40);
+        buttonBar->addWidget(*b.button);
+    }
+    buttonBar->addStretch(1);
+    homeBPar = toolButton(page, "homeBPar", "esc.png", 40);
+    buttonBar->addWidget(homeBPar);
+    v->addLayout(buttonBar);
+}

@@ -1,0 +1,25 @@
+// The widgets of the parameters page: the group that holds the sub-pages (filled when
+// the board is known) and the button bar.
+#pragma once
+
+class QGroupBox;
+class QHBoxLayout;
+class QToolButton;
+class QWidget;
+
+struct ParametersForm {
+    QWidget* page = nullptr;
+    QGroupBox* parametersGB = nullptr;
+    QHBoxLayout* buttonBar = nullptr; // tools added later go before its stretch
+    QToolButton* downParB = nullptr;
+    QToolButton* upParB = nullptr;
+    QToolButton* memoButton = nullptr;
+    QToolButton* viewAllButton = nullptr;
+    QToolButton* setAllButton = nullptr;
+    QToolButton* writeToFile = nullptr;
+    QToolButton* readFromFile = nullptr;
+    QToolButton* homeBPar = nullptr;
+
+    // Builds the widgets into page.
+    void build(QWidget* page);
+};

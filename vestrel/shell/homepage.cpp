@@ -1,0 +1,40 @@
+#include "shell/homepage.h"
+
+#include "common/formwidgets.h"
+
+#include <QGraphicsView>
+#include <QGridLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace vestrel;
+
+void HomeForm::build(QWidget* p)
+{
+    page = p;
+    auto* v = new QVBoxLayout(page);
+    v->addStretch(1);
+    v->addWidget(logoView(page, "logoView_2", QSize(400, 100)), 0, Qt::AlignHCenter);
+    v->addStretch(1);
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(30);
+    grid->setVerticalSpacing(16);
+    const struct {
+        QToolButton** button;
+        const char* name;
+        const char* icon;
+    } nav[] = {{&testHWToolButton, "testHWToolButton", "setup.png"},
+               {&parametersToolButton, "parametersToolButton", "doublegear.png"},
+               {&debugToolButton, "debugToolButton", "debug.png"},
+               {&graphicsToolButton, "graphicsToolButton", "viewgraphics.png"},
+               {&setupToolButton, "setupToolButton", "microcontroller.png"},
+               {&configToolButton, "configToolButton", "admin.png"}};
+    for (int i = 0; i < 6; ++i) {
+        auto* b = toolButton(page, nav[i].name, nav[i].icon, navigationIconSize, Qt::ToolButtonTextUnderIcon);
+        b->setMinimumWidth(150);
+        grid->addWidget(b, i / 3, i % 3, Qt::AlignCenter);
+        *nav[i].button = b;
+    }
+    v->addLayout(grid);
+    v->addStretch(2);
+}

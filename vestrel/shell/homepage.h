@@ -1,0 +1,17 @@
+// The home page: the logo and the six navigation buttons.
+#pragma once
+
+class QToolButton;
+class QWidget;
+
+struct HomeForm {
+    QWidget* page = nullptr;
+    QToolButton* testHWToolButton = nullptr;
+    QToolButton* parametersToolButton = nullptr;
+    QToolButton* debugToolButton = nullptr;
+    QToolButton* graphicsToolButton = nullptr;
+    QToolButton* setupToolButton = nullptr;
+    QToolButton* configToolButton = nullptr;
+
+    void build(QWidget* page);
+};
