@@ -8,6 +8,7 @@ QMutex& portMutex()
     return mutex;
 }
 
-std::atomic<int> modelType{0};
+std::atomic<int> modelType{NoModel};
+int hubaMode = 1;
 
 } // namespace vestrel

@@ -12,9 +12,9 @@ using namespace vestrel;
 QList<short> polledInputs(int modelType)
 {
     switch (modelType) {
-    case 1: return {1, 2, 4, 6, 8, 9};
-    case 2: return {1, 2, 3, 5, 6, 7};
-    case 3: return {1, 2, 3, 6, 8, 7};
+    case Solis: return {1, 2, 4, 6, 8, 9};
+    case Unda: return {1, 2, 3, 5, 6, 7};
+    case VentoDuct: return {1, 2, 3, 6, 8, 7};
     default: return {};
     }
 }
@@ -22,9 +22,9 @@ QList<short> polledInputs(int modelType)
 QList<short> polledStatusGroups(int modelType)
 {
     switch (modelType) {
-    case 1: return {1, 2, 3, 4, 5, 6};
-    case 2:
-    case 3: return {1, 2, 3, 4, 5};
+    case Solis: return {1, 2, 3, 4, 5, 6};
+    case Unda:
+    case VentoDuct: return {1, 2, 3, 4, 5};
     default: return {};
     }
 }
@@ -72,20 +72,20 @@ void SerialThread::setMode(int mode)
 
 SerialThread::IdleScope::IdleScope(SerialThread& thread) : thread_(thread), mode_(thread.mode())
 {
-    if (mode_ != 4)
-        thread_.setMode(0);
+    if (mode_ != Stopped)
+        thread_.setMode(Idle);
 }
 
 SerialThread::IdleScope::~IdleScope()
 {
     // A stop ordered meanwhile (the window closing) stays in force.
-    if (mode_ != 4 && thread_.mode() == 0)
+    if (mode_ != Stopped && thread_.mode() == Idle)
         thread_.setMode(mode_);
 }
 
 void SerialThread::stopAndWait()
 {
-    mode_.store(4);
+    mode_.store(Stopped);
     stop_.request();
     wait();
     (void)ended_.load(std::memory_order_acquire);
@@ -159,19 +159,20 @@ void SerialThread::runPasses()
     StopScope scope(&stop_); // the command channel's sleeps on this thread end at a stop
     for (;;) {
         const int m = mode_.load();
-        if (m == 4 || stop_.requested())
+        if (m == Stopped || stop_.requested())
             break;
         // The model is read at the start of every pass: a new identification changes the
         // lists from the next pass on.
         const int model = modelType.load();
-        const QList<short> list = m == 1 ? polledInputs(model)
-                                : m == 2 ? polledStatusGroups(model) : QList<short>();
-        if (m == 1 || m == 2) {
+        const QList<short> list = m == InputPolling    ? polledInputs(model)
+                                : m == StatusPolling ? polledStatusGroups(model)
+                                                     : QList<short>();
+        if (m == InputPolling || m == StatusPolling) {
             if (list.isEmpty())
                 rest(m, noModelRecheckMs); // no model yet: nothing to send until one is known
-            else if (!(m == 1 ? pollInputs(list) : pollStatus(list)))
+            else if (!(m == InputPolling ? pollInputs(list) : pollStatus(list)))
                 rest(m, idleAfterFailureMs);
-        } else if (m == 3) {
+        } else if (m == KeepClear) {
             if (!keepClear())
                 rest(m, idleAfterFailureMs);
         } else {

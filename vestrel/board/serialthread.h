@@ -1,5 +1,5 @@
-// The polling thread: reads the board's inputs (mode 1) or status groups (mode 2), or
-// keeps the line clear (mode 3), and hands each value to the window by queued signal.
+// The polling thread: reads the board's inputs or status groups, or keeps the line clear,
+// and hands each value to the window by queued signal.
 #pragma once
 
 #include "board/pause.h"
@@ -8,8 +8,7 @@
 #include <QThread>
 #include <atomic>
 
-// What one polling pass sends for a model type (1 SOLIS, 2 UNDA, 3 VENTO-DUCT; any
-// other: nothing), in order.
+// What one polling pass sends for a model type (ModelType; any other: nothing), in order.
 QList<short> polledInputs(int modelType);
 QList<short> polledStatusGroups(int modelType);
 
@@ -25,8 +24,11 @@ public:
     SerialThread();
     ~SerialThread() override;
 
-    // 0 idle, 1 input polling, 2 status polling, 3 keep-clear, 4 stop. Takes effect at the
-    // end of the current pass (an idle thread sees it at once).
+    // What the thread does. The numbers are the thread's interface (tests and the window
+    // compare them), so they stay.
+    enum Mode : int { Idle = 0, InputPolling = 1, StatusPolling = 2, KeepClear = 3, Stopped = 4 };
+
+    // Takes effect at the end of the current pass (an idle thread sees it at once).
     void setMode(int mode);
     int mode() const { return mode_.load(); }
 

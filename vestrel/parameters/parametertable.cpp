@@ -7,8 +7,6 @@
 
 namespace vestrel {
 
-int hubaMode = 1;
-
 namespace {
 
 struct ModelConstants {

@@ -5,14 +5,12 @@
 // parameters the pages show, in which order, with which name, unit, limits and scaling.
 #pragma once
 
+#include "base/programstate.h" // hubaMode selects the variant in force
+
 #include <QString>
 #include <cstdint>
 
 namespace vestrel {
-
-// Variant selector of every definition: 1 when the window is created, 0 from the first
-// page build on (see ParameterPages). It only ever goes from 1 to 0.
-extern int hubaMode;
 
 struct ParameterVariant {
     int32_t rawMin;

@@ -237,7 +237,7 @@ QString portAccessProblem(const QString& device)
 
 void BoardConnection::probePorts(QComboBox* comComboBox)
 {
-    shell_.pollingThread().setMode(4);
+    shell_.pollingThread().setMode(SerialThread::Stopped);
     if (connected_) {
         QMutexLocker lock(&portMutex());
         ClearComm();

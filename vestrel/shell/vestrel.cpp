@@ -314,19 +314,19 @@ void Vestrel::change()
     } else if (from == home_.testHWToolButton) {
         page = TestHw;
         connection_->enterBoardPage(page);
-        thread_.setMode(1);
+        thread_.setMode(SerialThread::InputPolling);
         thread_.start();
     } else if (from == home_.parametersToolButton) {
         page = Parameters;
         connection_->enterBoardPage(page);
         if (page == Home && parameterTools_->offerOffline())
             page = Parameters; // the pages of a chosen model, without a board
-        thread_.setMode(3);
+        thread_.setMode(SerialThread::KeepClear);
     } else if (from == home_.debugToolButton) {
         page = Debug;
         connection_->enterBoardPage(page);
         recorder_->resetRecordingWidgets();
-        thread_.setMode(2);
+        thread_.setMode(SerialThread::StatusPolling);
         thread_.start();
     } else if (from == home_.configToolButton) {
         authentication_.pswdLineEdit->clear();
@@ -334,21 +334,21 @@ void Vestrel::change()
     } else if (from == authentication_.authConfirmToolButton) {
         checkAdminPassword(page);
     } else if (from == test_.homeBTest) {
-        thread_.setMode(0);
+        thread_.setMode(SerialThread::Idle);
         testPage_->leave();
     } else if (from == status_.homeBDebug) {
         if (recorder_->isRecording()) {
             if (ask(text(252) + QStringLiteral("\n") + text(253), false)) {
                 recorder_->stop();
-                thread_.setMode(0);
+                thread_.setMode(SerialThread::Idle);
             } else {
                 page = Debug;
             }
         } else {
-            thread_.setMode(0);
+            thread_.setMode(SerialThread::Idle);
         }
     } else if (from == status_.parBDebug) {
-        thread_.setMode(0);
+        thread_.setMode(SerialThread::Idle);
         page = Parameters;
         connection_->enterBoardPage(page);
     } else if (from == admin_.homeBAdmin) {
