@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QColor>
+#include <QString>
 
 class QWidget;
 class SerialThread;
@@ -12,6 +13,9 @@ namespace vestrel {
 
 class Shell {
 public:
+    // The pages of the window's stack, in order.
+    enum Page : int { Home = 0, Setup, TestHw, Parameters, Debug, Authentication, BoardConfiguration };
+
     virtual ~Shell() = default;
 
     // The main window: parent of message boxes and progress windows.
@@ -37,6 +41,13 @@ public:
     virtual void buildModelPages() = 0;
     virtual void prepareTestPage() = 0;
     virtual void prepareStatusPage() = 0;
+
+    // Shows a page of the stack.
+    virtual void showPage(Page page) = 0;
+    // The identified board's firmware version and revision as the test page shows them
+    // (empty before the first identification).
+    virtual QString firmwareVersion() const = 0;
+    virtual QString firmwareRevision() const = 0;
 };
 
 } // namespace vestrel

@@ -11,7 +11,7 @@
 #include "parameters/pagelayout.h"
 #include "parameters/parameterfile.h"
 #include "parameters/parametertable.h"
-#include "parameters/prompts.h"
+#include "common/prompts.h"
 #include "parameters/safetynet.h"
 #include "base/programstate.h"
 #include "base/settingskeys.h"

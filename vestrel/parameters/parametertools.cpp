@@ -11,7 +11,7 @@
 #include "parameters/parameterfile.h"
 #include "parameters/parameterpages.h"
 #include "parameters/parametertable.h"
-#include "parameters/prompts.h"
+#include "common/prompts.h"
 #include "parameters/search.h"
 #include "base/programstate.h"
 #include "base/settingskeys.h"

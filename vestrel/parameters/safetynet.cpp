@@ -10,7 +10,7 @@
 #include "parameters/pagelayout.h"
 #include "parameters/parameterfile.h"
 #include "parameters/parametertable.h"
-#include "parameters/prompts.h"
+#include "common/prompts.h"
 #include "base/boardnames.h"
 #include "base/texts.h"
 

@@ -271,7 +271,7 @@ void Vestrel::applyTexts()
         parameterTools_->applyTexts();
 }
 
-void Vestrel::showPage(int page)
+void Vestrel::showPage(Page page)
 {
     stackedWidget->setCurrentIndex(page);
     if (page == Authentication)
@@ -354,7 +354,7 @@ void Vestrel::change()
     } else if (from == admin_.homeBAdmin) {
         clearAdminStatus();
     }
-    showPage(page);
+    showPage(Page(page));
     QApplication::restoreOverrideCursor();
 }
 
@@ -419,7 +419,7 @@ void Vestrel::keyPressEvent(QKeyEvent* event)
         if (event->key() == Qt::Key_Enter && (event->modifiers() & Qt::KeypadModifier)) {
             int page = Authentication;
             checkAdminPassword(page);
-            showPage(page);
+            showPage(Page(page));
             return;
         }
     }
@@ -499,6 +499,8 @@ void Vestrel::buildModelPages()
 }
 
 void Vestrel::prepareTestPage() { testPage_->prepare(); }
+QString Vestrel::firmwareVersion() const { return test_.identification.versionValue->text(); }
+QString Vestrel::firmwareRevision() const { return test_.identification.revisionValue->text(); }
 void Vestrel::prepareStatusPage() { statusPage_->prepare(); }
 
 // Slots of the pages: each forwards to the subsystem that owns the page.

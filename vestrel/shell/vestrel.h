@@ -30,9 +30,6 @@ namespace vestrel { class ParameterTools; }
 class Vestrel : public QMainWindow, public vestrel::Shell {
     Q_OBJECT
 public:
-    // The pages of the stack, in order.
-    enum Page { Home = 0, Setup, TestHw, Parameters, Debug, Authentication, BoardConfiguration };
-
     explicit Vestrel(SerialThread& thread, QWidget* parent = nullptr);
     ~Vestrel() override;
 
@@ -64,6 +61,9 @@ public:
     void buildModelPages() override;
     void prepareTestPage() override;
     void prepareStatusPage() override;
+    void showPage(Page page) override;
+    QString firmwareVersion() const override;
+    QString firmwareRevision() const override;
 
 public slots:
     void change();
@@ -104,7 +104,6 @@ private:
     void selectStoredSettings();
     void fillModelComboBox();
     void clearAdminStatus();
-    void showPage(int page);
     bool ask(const QString& text, bool defaultYes);
 
     SerialThread& thread_;

@@ -48,6 +48,11 @@ public:
         built = true;
     }
     void prepareTestPage() override { calls << QStringLiteral("test"); }
+    void showPage(Page page) override { shownPage = page; }
+    QString firmwareVersion() const override { return version; }
+    QString firmwareRevision() const override { return revision; }
+    Page shownPage = Home;
+    QString version, revision; // what the test page would show
     void prepareStatusPage() override { calls << QStringLiteral("status"); }
 
     QWidget window;

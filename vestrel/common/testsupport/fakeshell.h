@@ -44,6 +44,11 @@ public:
     bool pagesBuilt() const override { return true; }
     void buildModelPages() override {}
     void prepareTestPage() override {}
+    void showPage(Page page) override { shownPage = page; }
+    QString firmwareVersion() const override { return version; }
+    QString firmwareRevision() const override { return revision; }
+    Page shownPage = Home;
+    QString version, revision; // what the test page would show
     void prepareStatusPage() override {}
 };
 

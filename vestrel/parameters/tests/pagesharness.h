@@ -6,7 +6,7 @@
 #include "board/serialthread.h"
 #include "common/shell.h"
 #include "parameters/parameterpages.h"
-#include "parameters/prompts.h"
+#include "common/prompts.h"
 
 #include <QList>
 #include <QObject>
@@ -77,6 +77,11 @@ public:
     bool pagesBuilt() const override { return pages.currentPage() >= 0; }
     void buildModelPages() override {}
     void prepareTestPage() override {}
+    void showPage(Page page) override { shownPage = page; }
+    QString firmwareVersion() const override { return version; }
+    QString firmwareRevision() const override { return revision; }
+    Page shownPage = Home;
+    QString version, revision; // what the test page would show
     void prepareStatusPage() override {}
 
     QWidget* parametersPage = nullptr;

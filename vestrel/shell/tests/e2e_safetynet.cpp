@@ -9,7 +9,7 @@
 #include "parameters/journal.h"
 #include "parameters/parameterpages.h"
 #include "parameters/parametertools.h"
-#include "parameters/prompts.h"
+#include "common/prompts.h"
 #include "shell/connection.h"
 #include "base/programstate.h"
 #include "base/settingskeys.h"

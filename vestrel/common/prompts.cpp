@@ -1,4 +1,4 @@
-#include "parameters/prompts.h"
+#include "common/prompts.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -1,4 +1,4 @@
-// The questions, reports and file choices of the parameter pages, behind one small
+// The questions, reports and file choices the program shows, behind one small
 // interface so that automatic runs can answer them without a modal window.
 #pragma once
 
