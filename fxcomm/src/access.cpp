@@ -233,24 +233,42 @@ struct ParameterOut {
     short *attributeLow;
 };
 
-int getParameter(uint8_t address, int index, int axis, const ParameterOut &out)
+// Where the value of parameter `index` lives (of axis `axis`, or a general parameter
+// when axis < 0): its record, the target of its value and the value's size.
+struct ParameterAt {
+    Target table;
+    ParameterRecord record;
+    Target value;
+    int size = 0;
+};
+
+// 1 with *at filled in, -1 for a parameter without a value, 0 when it cannot be read.
+int findParameter(uint8_t address, int index, int axis, ParameterAt *at)
 {
     const bool isAxis = axis >= 0;
-    Target t;
-    if (index < 0 || !locate(address, Raw, 0, &t))
+    if (index < 0 || !locate(address, Raw, 0, &at->table))
         return 0;
-    ParameterRecord p;
-    if (!readRecord(t, isAxis ? AxisTable : GeneralTable, index, &p))
+    if (!readRecord(at->table, isAxis ? AxisTable : GeneralTable, index, &at->record))
         return 0;
-    if (p.valueAddress == 0)
+    if (at->record.valueAddress == 0)
         return -1;
-    const int size = parameterKindSize(p.kind, isAxis);
-    if (size == 0)
+    at->size = parameterKindSize(at->record.kind, isAxis);
+    if (at->size == 0)
         return 0;
-    Target v = t;
-    v.at = valueAddress(*t.record, p, axis);
+    at->value = at->table;
+    at->value.at = valueAddress(*at->table.record, at->record, axis);
+    return 1;
+}
+
+int getParameter(uint8_t address, int index, int axis, const ParameterOut &out)
+{
+    ParameterAt at;
+    if (const int found = findParameter(address, index, axis, &at); found != 1)
+        return found;
+    const Target &t = at.table;
+    const ParameterRecord &p = at.record;
     int32_t value = 0;
-    if (!readSized(v, size, &value))
+    if (!readSized(at.value, at.size, &value))
         return 0;
     if (out.text) {
         // Text number t (from 1) -> pointer P1 in the text table -> long P2 at P1 + 4
@@ -285,21 +303,12 @@ int getParameter(uint8_t address, int index, int axis, const ParameterOut &out)
 
 int setParameter(uint8_t address, int index, int axis, const int *value)
 {
-    const bool isAxis = axis >= 0;
-    Target t;
-    if (index < 0 || !value || !locate(address, Raw, 0, &t))
+    if (!value)
         return 0;
-    ParameterRecord p;
-    if (!readRecord(t, isAxis ? AxisTable : GeneralTable, index, &p))
-        return 0;
-    if (p.valueAddress == 0)
-        return -1;
-    const int size = parameterKindSize(p.kind, isAxis);
-    if (size == 0)
-        return 0;
-    Target v = t;
-    v.at = valueAddress(*t.record, p, axis);
-    return writeSized(v, size, *value) ? 1 : 0;
+    ParameterAt at;
+    if (const int found = findParameter(address, index, axis, &at); found != 1)
+        return found;
+    return writeSized(at.value, at.size, *value) ? 1 : 0;
 }
 
 // ---- Keys --------------------------------------------------------------------------
