@@ -364,63 +364,52 @@ TEST_F(ControllerLink, IdentificationByControllerType)
         int16_t type;
         std::vector<const char *> requests;
     };
+    const char *version = "55 AA 00 01 09 00 00 00 00 00 09";
+    const char *cncStatus = "55 AA 00 01 0A 00 00 00 00 04 0E";
+    const std::vector<const char *> analogIo = {
+        "55 AA 00 01 0A 00 00 00 00 1B 25",
+        "55 AA 00 01 0A 00 00 00 00 1C 26",
+    };
+    const std::vector<const char *> axisVariables = {
+        "55 AA 00 01 0A 00 00 00 00 24 2E",
+        "55 AA 00 01 0A 00 00 00 00 25 2F",
+        "55 AA 00 01 0A 00 00 00 00 26 30",
+    };
+    const std::vector<const char *> memoryAndTables = {
+        "55 AA 00 01 0A 00 00 00 00 47 51",
+        "55 AA 00 01 0A 00 00 00 00 4E 58",
+        "55 AA 00 01 0A 00 00 00 00 4F 59",
+        "55 AA 00 01 0A 00 00 00 00 50 5A",
+        "55 AA 00 01 0A 00 00 00 00 51 5B",
+        "55 AA 00 01 0A 00 00 00 00 52 5C",
+        "55 AA 00 01 0A 00 00 00 00 53 5D",
+        "55 AA 00 01 0A 00 00 00 00 4C 56",
+        "55 AA 00 01 0A 00 00 00 00 54 5E",
+        "55 AA 00 01 0A 00 00 00 00 55 5F",
+        "55 AA 00 01 0A 00 00 00 00 56 60",
+        "55 AA 00 01 0A 00 00 00 00 57 61",
+        "55 AA 00 01 0A 00 00 00 00 58 62",
+        "55 AA 00 01 0A 00 00 00 00 59 63",
+    };
+    const std::vector<const char *> statusAndVariables = {
+        "55 AA 00 01 0A 00 00 00 00 49 53",
+        "55 AA 00 01 0A 00 00 00 00 06 10",
+        "55 AA 00 01 0A 00 00 00 00 07 11",
+        "55 AA 00 01 0A 00 00 00 00 09 13",
+        "55 AA 00 01 0A 00 00 00 00 0A 14",
+        "55 AA 00 01 0A 00 00 00 00 0B 15",
+    };
+    const auto join = [](std::initializer_list<std::vector<const char *>> parts) {
+        std::vector<const char *> all;
+        for (const auto &part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
     const Row rows[] = {
-        {0,
-         {
-          "55 AA 00 01 09 00 00 00 00 00 09",
-          "55 AA 00 01 0A 00 00 00 00 1B 25",
-          "55 AA 00 01 0A 00 00 00 00 1C 26",
-          "55 AA 00 01 0A 00 00 00 00 47 51",
-          "55 AA 00 01 0A 00 00 00 00 4E 58",
-          "55 AA 00 01 0A 00 00 00 00 4F 59",
-          "55 AA 00 01 0A 00 00 00 00 50 5A",
-          "55 AA 00 01 0A 00 00 00 00 51 5B",
-          "55 AA 00 01 0A 00 00 00 00 52 5C",
-          "55 AA 00 01 0A 00 00 00 00 53 5D",
-          "55 AA 00 01 0A 00 00 00 00 4C 56",
-          "55 AA 00 01 0A 00 00 00 00 54 5E",
-          "55 AA 00 01 0A 00 00 00 00 55 5F",
-          "55 AA 00 01 0A 00 00 00 00 56 60",
-          "55 AA 00 01 0A 00 00 00 00 57 61",
-          "55 AA 00 01 0A 00 00 00 00 58 62",
-          "55 AA 00 01 0A 00 00 00 00 59 63",
-          "55 AA 00 01 0A 00 00 00 00 04 0E"}},
-        {1,
-         {
-          "55 AA 00 01 09 00 00 00 00 00 09",
-          "55 AA 00 01 0A 00 00 00 00 04 0E"}},
-        {2,
-         {
-          "55 AA 00 01 09 00 00 00 00 00 09",
-          "55 AA 00 01 0A 00 00 00 00 49 53",
-          "55 AA 00 01 0A 00 00 00 00 06 10",
-          "55 AA 00 01 0A 00 00 00 00 07 11",
-          "55 AA 00 01 0A 00 00 00 00 09 13",
-          "55 AA 00 01 0A 00 00 00 00 0A 14",
-          "55 AA 00 01 0A 00 00 00 00 0B 15",
-          "55 AA 00 01 0A 00 00 00 00 1B 25",
-          "55 AA 00 01 0A 00 00 00 00 1C 26",
-          "55 AA 00 01 0A 00 00 00 00 24 2E",
-          "55 AA 00 01 0A 00 00 00 00 25 2F",
-          "55 AA 00 01 0A 00 00 00 00 26 30",
-          "55 AA 00 01 0A 00 00 00 00 47 51",
-          "55 AA 00 01 0A 00 00 00 00 4E 58",
-          "55 AA 00 01 0A 00 00 00 00 4F 59",
-          "55 AA 00 01 0A 00 00 00 00 50 5A",
-          "55 AA 00 01 0A 00 00 00 00 51 5B",
-          "55 AA 00 01 0A 00 00 00 00 52 5C",
-          "55 AA 00 01 0A 00 00 00 00 53 5D",
-          "55 AA 00 01 0A 00 00 00 00 4C 56",
-          "55 AA 00 01 0A 00 00 00 00 54 5E",
-          "55 AA 00 01 0A 00 00 00 00 55 5F",
-          "55 AA 00 01 0A 00 00 00 00 56 60",
-          "55 AA 00 01 0A 00 00 00 00 57 61",
-          "55 AA 00 01 0A 00 00 00 00 58 62",
-          "55 AA 00 01 0A 00 00 00 00 59 63"}},
-        {3,
-         {
-          "55 AA 00 01 09 00 00 00 00 00 09",
-          "55 AA 00 01 0A 00 00 00 00 04 0E"}},
+        {0, join({{version}, analogIo, memoryAndTables, {cncStatus}})},
+        {1, {version, cncStatus}},
+        {2, join({{version}, statusAndVariables, analogIo, axisVariables, memoryAndTables})},
+        {3, {version, cncStatus}},
     };
     for (const Row &r : rows) {
         open({r.type});
