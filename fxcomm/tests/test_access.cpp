@@ -1,6 +1,7 @@
 // Typed access families against the simulated controller on a pseudo-terminal.
 #include "controller.h"
 #include "controller_internal.h"
+#include "controller_rig.h"
 #include "fxcomm.h"
 #include "ptydevice.h"
 
@@ -13,7 +14,6 @@
 #include <vector>
 
 using devsim::Bytes;
-using devsim::ControllerFrame;
 
 namespace {
 
@@ -21,15 +21,13 @@ namespace {
 const uint8_t kCodes[26] = {73, 6, 7, 9, 10, 11, 27, 28, 36, 37, 38, 71, 78,
                             79, 80, 81, 82, 83, 76, 84, 85, 86, 87, 88, 89, 4};
 
-class Access : public ::testing::Test {
+class Access : public ::testing::Test, protected fxtest::ControllerRig {
 protected:
     void SetUp() override
     {
         for (int a = 0; a <= fxcomm::ctl::kMaxControllers; ++a)
             fxcomm::ctl::record(a) = {};
-        dev.loadDemoLayout();
-        ASSERT_TRUE(peer.start());
-        setenv("FXCOMM_COM1", peer.slavePath().c_str(), 1);
+        ASSERT_TRUE(startDevice());
     }
     void TearDown() override
     {
@@ -50,24 +48,6 @@ protected:
         r.configured = 1;
     }
     uint32_t entry(int e) { return dev.function(kCodes[e]); }
-    std::vector<ControllerFrame> frames()
-    {
-        std::lock_guard<std::mutex> g(peer.lock());
-        return dev.frames;
-    }
-    void clearFrames()
-    {
-        std::lock_guard<std::mutex> g(peer.lock());
-        dev.frames.clear();
-    }
-    template <typename F> void withDevice(F f)
-    {
-        std::lock_guard<std::mutex> g(peer.lock());
-        f(dev);
-    }
-
-    devsim::ControllerDevice dev;
-    devsim::PtyPeer peer{dev};
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 // controller on a pseudo-terminal.
 #include "controller.h"
 #include "controller_internal.h"
+#include "controller_rig.h"
 #include "fxcomm.h"
 #include "ptydevice.h"
 
@@ -27,7 +28,7 @@ struct LinkSetup {
     int16_t t3 = 20;
 };
 
-class ControllerLink : public ::testing::Test {
+class ControllerLink : public ::testing::Test, protected fxtest::ControllerRig {
 protected:
     void SetUp() override
     {
@@ -37,9 +38,7 @@ protected:
     }
     void open(LinkSetup s = {})
     {
-        dev.loadDemoLayout();
-        ASSERT_TRUE(peer.start());
-        setenv("FXCOMM_COM1", peer.slavePath().c_str(), 1);
+        ASSERT_TRUE(startDevice());
         ASSERT_EQ(OpenComm(0, 19200, s.type, s.t1, s.t2, s.t3), 0);
     }
     void TearDown() override
@@ -49,19 +48,6 @@ protected:
         fxcomm::ctl::eraseSettleSeconds = 5;
         fxcomm::ctl::storeLimitSeconds = 10;
     }
-    std::vector<ControllerFrame> frames()
-    {
-        std::lock_guard<std::mutex> g(peer.lock());
-        return dev.frames;
-    }
-    template <typename F> void withDevice(F f)
-    {
-        std::lock_guard<std::mutex> g(peer.lock());
-        f(dev);
-    }
-
-    devsim::ControllerDevice dev;
-    devsim::PtyPeer peer{dev};
 };
 
 // "55 AA 00 ..." to bytes.
