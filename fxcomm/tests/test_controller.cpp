@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,14 @@ struct LinkSetup {
     int16_t t2 = 0;
     int16_t t3 = 20;
 };
+
+Bytes pattern(std::size_t n, int seed = 1)
+{
+    Bytes b(n);
+    for (std::size_t i = 0; i < n; ++i)
+        b[i] = uint8_t(i * 7 + seed);
+    return b;
+}
 
 class ControllerLink : public ::testing::Test, protected fxtest::ControllerRig {
 protected:
@@ -48,6 +57,21 @@ protected:
         fxcomm::ctl::eraseSettleSeconds = 5;
         fxcomm::ctl::storeLimitSeconds = 10;
     }
+    // Puts n pattern bytes at `at` in controller 1's memory, gives the device the faults
+    // `setFaults` sets, and reads the bytes back: they must come out as they went in.
+    void readsBack(uint32_t at, std::size_t n, int seed,
+                   const std::function<void(devsim::ControllerFaults &)> &setFaults = {})
+    {
+        const Bytes want = pattern(n, seed);
+        withDevice([&](auto &d) {
+            d.setBytes(at, want);
+            if (setFaults)
+                setFaults(d.faults);
+        });
+        Bytes got(n, 0);
+        ASSERT_EQ(ReadBytes(1, at, int(n), got.data()), 1);
+        EXPECT_EQ(got, want);
+    }
 };
 
 // "55 AA 00 ..." to bytes.
@@ -65,24 +89,12 @@ Bytes hexBytes(const char *text)
     return b;
 }
 
-Bytes pattern(std::size_t n, int seed = 1)
-{
-    Bytes b(n);
-    for (std::size_t i = 0; i < n; ++i)
-        b[i] = uint8_t(i * 7 + seed);
-    return b;
-}
-
 } // namespace
 
 TEST_F(ControllerLink, ReadBytesChunksAndCopies)
 {
     open();
-    const Bytes want = pattern(300);
-    withDevice([&](auto &d) { d.setBytes(0x1000, want); });
-    Bytes got(300, 0);
-    ASSERT_EQ(ReadBytes(1, 0x1000, 300, got.data()), 1);
-    EXPECT_EQ(got, want);
+    ASSERT_NO_FATAL_FAILURE(readsBack(0x1000, 300, 1));
     const auto f = frames();
     ASSERT_EQ(f.size(), 3u);
     const struct { uint32_t at; uint8_t count; } chunks[] = {{0x1000, 127}, {0x107F, 127}, {0x10FE, 46}};
@@ -97,14 +109,7 @@ TEST_F(ControllerLink, ReadBytesChunksAndCopies)
 TEST_F(ControllerLink, ShortReadAnswersAskForTheRest)
 {
     open();
-    const Bytes want = pattern(100, 5);
-    withDevice([&](auto &d) {
-        d.setBytes(0x2000, want);
-        d.faults.maxDelivered = 40;
-    });
-    Bytes got(100, 0);
-    ASSERT_EQ(ReadBytes(1, 0x2000, 100, got.data()), 1);
-    EXPECT_EQ(got, want);
+    ASSERT_NO_FATAL_FAILURE(readsBack(0x2000, 100, 5, [](auto &f) { f.maxDelivered = 40; }));
     const auto f = frames();
     ASSERT_EQ(f.size(), 3u);
     EXPECT_EQ(f[1].argument, 0x2028u);
@@ -156,14 +161,7 @@ TEST_F(ControllerLink, FaultyAnswersAreRetriedThreeTimes)
 TEST_F(ControllerLink, SplitAnswerIsJoinedWithinTheGapLimit)
 {
     open({2, 1000, 0, 250});
-    const Bytes want = pattern(127, 8);
-    withDevice([&](auto &d) {
-        d.setBytes(0x7000, want);
-        d.faults.splitDelayMs = 20;
-    });
-    Bytes got(127, 0);
-    ASSERT_EQ(ReadBytes(1, 0x7000, 127, got.data()), 1);
-    EXPECT_EQ(got, want);
+    ASSERT_NO_FATAL_FAILURE(readsBack(0x7000, 127, 8, [](auto &f) { f.splitDelayMs = 20; }));
     EXPECT_EQ(frames().size(), 1u);
 }
 
@@ -513,17 +511,11 @@ TEST_F(ControllerLink, PollingAnswerWait)
     // Reads return at once: the library polls until the answer is complete or the line
     // has been idle for T1.
     open({2, 300, 0, -1});
-    const Bytes want = pattern(60, 4);
-    withDevice([&](auto &d) {
-        d.setBytes(0x6000, want);
-        d.faults.splitDelayMs = 30;
-    });
-    Bytes got(60, 0);
-    ASSERT_EQ(ReadBytes(1, 0x6000, 60, got.data()), 1);
-    EXPECT_EQ(got, want);
+    ASSERT_NO_FATAL_FAILURE(readsBack(0x6000, 60, 4, [](auto &f) { f.splitDelayMs = 30; }));
     ASSERT_EQ(ReadConf(1), 0);   // answers of unknown length
 
     withDevice([](auto &d) { d.faults = {}; d.faults.silent = 3; d.frames.clear(); });
+    Bytes got(10, 0);
     EXPECT_EQ(ReadBytes(1, 0x6000, 10, got.data()), 0);
     EXPECT_EQ(frames().size(), 3u);
 }
