@@ -241,6 +241,29 @@ TEST_F(ProxyTest, WriteAnswersFromAMisbehavingProxy) {
     }
 }
 
+// Through the proxy there is no CTS line and nothing to drop: an answer the proxy
+// holds is still read after a discard, and a read shaped for a longer answer is an
+// ordinary read request. None of them sends a request of its own.
+TEST_F(ProxyTest, ProxySlotHasNoCtsLineAndDropsNothing) {
+    FakeProxy fake(replying([](const Bytes& rq) {
+        return rq[0] == 2 ? send(readAnswer(rq[1], fxtest::bytes("PONG"))) : goodReply(rq);
+    }));
+    ASSERT_EQ(openThrough(fake.port()), 0);
+    EXPECT_EQ(SetCts(1), 0);
+    std::int16_t cts = 7;
+    EXPECT_EQ(ReadCts(&cts), 0);
+    EXPECT_EQ(cts, 0);
+    fxcomm::discardInput();
+    std::uint8_t buf[16] = {};
+    std::uint32_t got = 0;
+    ASSERT_TRUE(fxcomm::readWithin(buf, 4, 255, &got));
+    EXPECT_EQ(Bytes(buf, buf + got), fxtest::bytes("PONG"));
+    EXPECT_EQ(fake.requests(), (std::vector<Bytes>{
+                                   {0, 0, 0x80, 0x25, 0, 0, 50, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0},
+                                   {2, 0},
+                               }));
+}
+
 TEST_F(ProxyTest, WriteLimitIsCheckedBeforeSending) {
     FakeProxy fake(replying(goodReply));
     ASSERT_EQ(openThrough(fake.port()), 0);
