@@ -116,6 +116,24 @@ int announced(uint8_t address, uint32_t memory, int size, bool write, int32_t *v
     return ok ? 1 : -2;
 }
 
+// Announced raw access of a value of T's size.
+template <typename T>
+int readAnnounced(uint8_t address, uint32_t memory, T *value)
+{
+    int32_t x = 0;
+    const int r = value ? announced(address, memory, int(sizeof(T)), false, &x) : 0;
+    if (r == 1)
+        *value = T(x);
+    return r;
+}
+
+template <typename T>
+int writeAnnounced(uint8_t address, uint32_t memory, const T *value)
+{
+    int32_t x = value ? int32_t(*value) : 0;
+    return value ? announced(address, memory, int(sizeof(T)), true, &x) : 0;
+}
+
 // ---- Digital I/O -------------------------------------------------------------------
 
 int readInputs(uint8_t address, unsigned char *bits, int n)
@@ -344,46 +362,12 @@ FXCOMM_API int WriteMB(unsigned char a, unsigned int m, const unsigned char *v) 
 FXCOMM_API int WriteMW(unsigned char a, unsigned int m, const short *v) { return writeValue(a, Raw, m, v); }
 FXCOMM_API int WriteML(unsigned char a, unsigned int m, const int *v) { return writeValue(a, Raw, m, v); }
 
-FXCOMM_API int ReadMBEx(unsigned char a, unsigned int m, unsigned char *v)
-{
-    int32_t x = 0;
-    const int r = v ? announced(a, m, 1, false, &x) : 0;
-    if (r == 1)
-        *v = uint8_t(x);
-    return r;
-}
-
-FXCOMM_API int ReadMWEx(unsigned char a, unsigned int m, short *v)
-{
-    int32_t x = 0;
-    const int r = v ? announced(a, m, 2, false, &x) : 0;
-    if (r == 1)
-        *v = short(x);
-    return r;
-}
-
-FXCOMM_API int ReadMLEx(unsigned char a, unsigned int m, int *v)
-{
-    return announced(a, m, 4, false, v);
-}
-
-FXCOMM_API int WriteMBEx(unsigned char a, unsigned int m, const unsigned char *v)
-{
-    int32_t x = v ? *v : 0;
-    return v ? announced(a, m, 1, true, &x) : 0;
-}
-
-FXCOMM_API int WriteMWEx(unsigned char a, unsigned int m, const short *v)
-{
-    int32_t x = v ? *v : 0;
-    return v ? announced(a, m, 2, true, &x) : 0;
-}
-
-FXCOMM_API int WriteMLEx(unsigned char a, unsigned int m, const int *v)
-{
-    int32_t x = v ? *v : 0;
-    return v ? announced(a, m, 4, true, &x) : 0;
-}
+FXCOMM_API int ReadMBEx(unsigned char a, unsigned int m, unsigned char *v) { return readAnnounced(a, m, v); }
+FXCOMM_API int ReadMWEx(unsigned char a, unsigned int m, short *v) { return readAnnounced(a, m, v); }
+FXCOMM_API int ReadMLEx(unsigned char a, unsigned int m, int *v) { return readAnnounced(a, m, v); }
+FXCOMM_API int WriteMBEx(unsigned char a, unsigned int m, const unsigned char *v) { return writeAnnounced(a, m, v); }
+FXCOMM_API int WriteMWEx(unsigned char a, unsigned int m, const short *v) { return writeAnnounced(a, m, v); }
+FXCOMM_API int WriteMLEx(unsigned char a, unsigned int m, const int *v) { return writeAnnounced(a, m, v); }
 
 // ---- Named areas -----------------------------------------------------------------------
 

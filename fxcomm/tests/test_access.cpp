@@ -176,6 +176,73 @@ TEST_F(Access, AnnouncedValues)
     EXPECT_EQ(WriteMBEx(1, 0x500, &b), -2);
 }
 
+// Each size of announced access: the announcement names the size, the value comes
+// out decoded with its sign or goes in big-endian; no value, nothing sent.
+TEST_F(Access, AnnouncedValuesOfEverySize)
+{
+    open(2);
+    withDevice([](auto &d) { d.setBytes(0x700, {0x81, 0x82, 0x83, 0x84}); });
+    unsigned char b = 0;
+    short w = 0;
+    int l = 0;
+    struct Read {
+        const char *name;
+        std::function<int()> call;
+        uint8_t size;
+        std::function<int64_t()> value;
+        int64_t expected;
+    };
+    const Read reads[] = {
+        {"ReadMBEx", [&] { return ReadMBEx(1, 0x700, &b); }, 1, [&] { return int64_t(b); }, 0x81},
+        {"ReadMWEx", [&] { return ReadMWEx(1, 0x700, &w); }, 2, [&] { return int64_t(w); }, int16_t(0x8182)},
+        {"ReadMLEx", [&] { return ReadMLEx(1, 0x700, &l); }, 4, [&] { return int64_t(l); }, int32_t(0x81828384)},
+    };
+    for (const Read &r : reads) {
+        clearFrames();
+        ASSERT_EQ(r.call(), 1) << r.name;
+        EXPECT_EQ(r.value(), r.expected) << r.name;
+        const auto f = frames();
+        ASSERT_EQ(f.size(), 2u) << r.name;
+        EXPECT_EQ(f[0].command, 20) << r.name;
+        EXPECT_EQ(f[0].byte5, r.size) << r.name;
+        EXPECT_EQ(f[1].command, 0) << r.name;
+        EXPECT_EQ(f[1].byte5, r.size) << r.name;
+    }
+
+    const unsigned char wb = 0x11;
+    const short ww = -2;
+    const int wl = 0x01020304;
+    struct Write {
+        const char *name;
+        std::function<int()> call;
+        Bytes stored;
+    };
+    const Write writes[] = {
+        {"WriteMBEx", [&] { return WriteMBEx(1, 0x710, &wb); }, {0x11}},
+        {"WriteMWEx", [&] { return WriteMWEx(1, 0x710, &ww); }, {0xFF, 0xFE}},
+        {"WriteMLEx", [&] { return WriteMLEx(1, 0x710, &wl); }, {1, 2, 3, 4}},
+    };
+    for (const Write &wr : writes) {
+        clearFrames();
+        ASSERT_EQ(wr.call(), 1) << wr.name;
+        withDevice([&](auto &d) { EXPECT_EQ(d.bytes(0x710, wr.stored.size()), wr.stored) << wr.name; });
+        const auto f = frames();
+        ASSERT_EQ(f.size(), 2u) << wr.name;
+        EXPECT_EQ(f[0].command, 21) << wr.name;
+        EXPECT_EQ(f[0].byte5, wr.stored.size()) << wr.name;
+        EXPECT_EQ(f[1].command, 1) << wr.name;
+    }
+
+    clearFrames();
+    EXPECT_EQ(ReadMBEx(1, 0x700, nullptr), 0);
+    EXPECT_EQ(ReadMWEx(1, 0x700, nullptr), 0);
+    EXPECT_EQ(ReadMLEx(1, 0x700, nullptr), 0);
+    EXPECT_EQ(WriteMBEx(1, 0x700, nullptr), 0);
+    EXPECT_EQ(WriteMWEx(1, 0x700, nullptr), 0);
+    EXPECT_EQ(WriteMLEx(1, 0x700, nullptr), 0);
+    EXPECT_TRUE(frames().empty());
+}
+
 TEST_F(Access, RefusedWithoutSending)
 {
     unsigned char b = 1, bits[16] = {};
