@@ -14,6 +14,7 @@
 #include <vector>
 
 using devsim::Bytes;
+using devsim::ControllerFrame;
 
 namespace {
 
@@ -66,6 +67,7 @@ TEST_F(Access, ReadsFindTheirAddressAndDecode)
         Bytes stored;
         int64_t want;
         std::function<int64_t()> got;
+        bool announced = false;  // command 20 with the size first
     };
     auto B = [&] { return int64_t(b); };
     auto W = [&] { return int64_t(w); };
@@ -93,6 +95,9 @@ TEST_F(Access, ReadsFindTheirAddressAndDecode)
         {"ReadAnOut 7", [&] { return ReadAnOut(1, 7, &w); }, entry(7) + 14, 2, {0x00, 0x10}, 16, W},
         {"ReadMW raw", [&] { return ReadMW(1, 0x00C0FFEE, &w); }, 0x00C0FFEE, 2, {0xAB, 0xCD}, int16_t(0xABCD), W},
         {"ReadMB raw, negative address", [&] { return ReadMB(0xFF, 0x10, &b); }, 0x10, 1, {0x99}, 0x99, B},
+        {"ReadMBEx", [&] { return ReadMBEx(1, 0x700, &b); }, 0x700, 1, {0x81}, 0x81, B, true},
+        {"ReadMWEx", [&] { return ReadMWEx(1, 0x700, &w); }, 0x700, 2, {0x81, 0x82}, int16_t(0x8182), W, true},
+        {"ReadMLEx", [&] { return ReadMLEx(1, 0x700, &l); }, 0x700, 4, {0x81, 0x82, 0x83, 0x84}, int32_t(0x81828384), L, true},
     };
     for (const Row &r : rows) {
         withDevice([&](auto &d) {
@@ -102,11 +107,15 @@ TEST_F(Access, ReadsFindTheirAddressAndDecode)
         ASSERT_EQ(r.call(), 1) << r.name;
         EXPECT_EQ(r.got(), r.want) << r.name;
         const auto f = frames();
-        ASSERT_EQ(f.size(), 1u) << r.name;
-        EXPECT_EQ(f[0].address, 1) << r.name;
-        EXPECT_EQ(f[0].command, 0) << r.name;
-        EXPECT_EQ(f[0].byte5, r.size) << r.name;
-        EXPECT_EQ(f[0].argument, r.at) << r.name;
+        ASSERT_EQ(f.size(), r.announced ? 2u : 1u) << r.name;
+        for (const ControllerFrame &frame : f) {
+            EXPECT_EQ(frame.address, 1) << r.name;
+            EXPECT_EQ(frame.byte5, r.size) << r.name;
+            EXPECT_EQ(frame.argument, r.at) << r.name;
+        }
+        if (r.announced)
+            EXPECT_EQ(f.front().command, 20) << r.name;
+        EXPECT_EQ(f.back().command, 0) << r.name;
     }
 }
 
@@ -118,6 +127,7 @@ TEST_F(Access, WritesSendBigEndianValues)
         std::function<int()> call;
         uint32_t at;
         Bytes sent;
+        bool announced = false;  // command 21 with the size first
     };
     const unsigned char five = 5, zero = 0, byte = 0xA5;
     const short word = -2;
@@ -138,15 +148,24 @@ TEST_F(Access, WritesSendBigEndianValues)
         {"WriteAnOut 0", [&] { return WriteAnOut(1, 0, &word); }, entry(7), {0xFF, 0xFE}},
         {"WriteMB raw", [&] { return WriteMB(1, 0x777, &byte); }, 0x777, {0xA5}},
         {"WriteML raw", [&] { return WriteML(1, 0x778, &lng); }, 0x778, {1, 2, 3, 4}},
+        {"WriteMBEx", [&] { return WriteMBEx(1, 0x710, &byte); }, 0x710, {0xA5}, true},
+        {"WriteMWEx", [&] { return WriteMWEx(1, 0x710, &word); }, 0x710, {0xFF, 0xFE}, true},
+        {"WriteMLEx", [&] { return WriteMLEx(1, 0x710, &lng); }, 0x710, {1, 2, 3, 4}, true},
     };
     for (const Row &r : rows) {
         clearFrames();
         ASSERT_EQ(r.call(), 1) << r.name;
         const auto f = frames();
-        ASSERT_EQ(f.size(), 1u) << r.name;
-        EXPECT_EQ(f[0].command, 1) << r.name;
-        EXPECT_EQ(f[0].argument, r.at) << r.name;
-        EXPECT_EQ(f[0].data, r.sent) << r.name;
+        ASSERT_EQ(f.size(), r.announced ? 2u : 1u) << r.name;
+        if (r.announced) {
+            EXPECT_EQ(f.front().command, 21) << r.name;
+            EXPECT_EQ(f.front().byte5, r.sent.size()) << r.name;
+            EXPECT_EQ(f.front().argument, r.at) << r.name;
+        }
+        EXPECT_EQ(f.back().command, 1) << r.name;
+        EXPECT_EQ(f.back().argument, r.at) << r.name;
+        EXPECT_EQ(f.back().data, r.sent) << r.name;
+        withDevice([&](auto &d) { EXPECT_EQ(d.bytes(r.at, r.sent.size()), r.sent) << r.name; });
     }
 }
 
@@ -176,63 +195,10 @@ TEST_F(Access, AnnouncedValues)
     EXPECT_EQ(WriteMBEx(1, 0x500, &b), -2);
 }
 
-// Each size of announced access: the announcement names the size, the value comes
-// out decoded with its sign or goes in big-endian; no value, nothing sent.
-TEST_F(Access, AnnouncedValuesOfEverySize)
+// Announced access without a value sends nothing.
+TEST_F(Access, AnnouncedWithoutAValueSendsNothing)
 {
     open(2);
-    withDevice([](auto &d) { d.setBytes(0x700, {0x81, 0x82, 0x83, 0x84}); });
-    unsigned char b = 0;
-    short w = 0;
-    int l = 0;
-    struct Read {
-        const char *name;
-        std::function<int()> call;
-        uint8_t size;
-        std::function<int64_t()> value;
-        int64_t expected;
-    };
-    const Read reads[] = {
-        {"ReadMBEx", [&] { return ReadMBEx(1, 0x700, &b); }, 1, [&] { return int64_t(b); }, 0x81},
-        {"ReadMWEx", [&] { return ReadMWEx(1, 0x700, &w); }, 2, [&] { return int64_t(w); }, int16_t(0x8182)},
-        {"ReadMLEx", [&] { return ReadMLEx(1, 0x700, &l); }, 4, [&] { return int64_t(l); }, int32_t(0x81828384)},
-    };
-    for (const Read &r : reads) {
-        clearFrames();
-        ASSERT_EQ(r.call(), 1) << r.name;
-        EXPECT_EQ(r.value(), r.expected) << r.name;
-        const auto f = frames();
-        ASSERT_EQ(f.size(), 2u) << r.name;
-        EXPECT_EQ(f[0].command, 20) << r.name;
-        EXPECT_EQ(f[0].byte5, r.size) << r.name;
-        EXPECT_EQ(f[1].command, 0) << r.name;
-        EXPECT_EQ(f[1].byte5, r.size) << r.name;
-    }
-
-    const unsigned char wb = 0x11;
-    const short ww = -2;
-    const int wl = 0x01020304;
-    struct Write {
-        const char *name;
-        std::function<int()> call;
-        Bytes stored;
-    };
-    const Write writes[] = {
-        {"WriteMBEx", [&] { return WriteMBEx(1, 0x710, &wb); }, {0x11}},
-        {"WriteMWEx", [&] { return WriteMWEx(1, 0x710, &ww); }, {0xFF, 0xFE}},
-        {"WriteMLEx", [&] { return WriteMLEx(1, 0x710, &wl); }, {1, 2, 3, 4}},
-    };
-    for (const Write &wr : writes) {
-        clearFrames();
-        ASSERT_EQ(wr.call(), 1) << wr.name;
-        withDevice([&](auto &d) { EXPECT_EQ(d.bytes(0x710, wr.stored.size()), wr.stored) << wr.name; });
-        const auto f = frames();
-        ASSERT_EQ(f.size(), 2u) << wr.name;
-        EXPECT_EQ(f[0].command, 21) << wr.name;
-        EXPECT_EQ(f[0].byte5, wr.stored.size()) << wr.name;
-        EXPECT_EQ(f[1].command, 1) << wr.name;
-    }
-
     clearFrames();
     EXPECT_EQ(ReadMBEx(1, 0x700, nullptr), 0);
     EXPECT_EQ(ReadMWEx(1, 0x700, nullptr), 0);
