@@ -88,6 +88,19 @@ bool linkReady(const Transport& carrier, const char* refusal) {
     return false;
 }
 
+// The proxy connection serves one slot at a time. A slot about to open over it becomes
+// its owner. A slot switched back to serial mode while its proxy connection is up
+// closes that connection; otherwise nothing could close it any more.
+void claimCarrier(int port, const Transport& carrier, std::uint32_t address) {
+    if (isShared(carrier)) {
+        proxyLink.setAddress(address);
+        proxyOwner = port;
+    } else if (proxyOwner == port && proxyLink.connected()) {
+        proxyLink.close();
+        syncProxyFlags();
+    }
+}
+
 // ReadComm with the wait of a read of timeoutCount bytes.
 std::int32_t readActive(std::uint8_t* buffer, std::int32_t count, int timeoutCount,
                         std::uint32_t* received) {
@@ -158,20 +171,11 @@ FXCOMM_API int32_t OpenComm(int32_t port, int32_t baud, int16_t controllerType, 
     // Reopening an open port closes it first, so its handle never leaks and the
     // exclusive open does not refuse the port to ourselves.
     slot.serial.close();
-    // A slot switched back to serial mode while its proxy connection is up closes
-    // that connection here; otherwise nothing could close it any more.
-    if (!shared && proxyOwner == port && proxyLink.connected()) {
-        proxyLink.close();
-        syncProxyFlags();
-    }
+    claimCarrier(port, carrier, address);
     slot.fields.open = 0;
     slot.fields.canMode = 0;
     slot.fields.controllerType = controllerType;
     slot.fields.proxyAddress = address;
-    if (shared) {
-        proxyLink.setAddress(address);
-        proxyOwner = port;
-    }
     const int r = carrier.open(port, baud, timeouts);
     syncProxyFlags();
     if (r != 0)
