@@ -80,61 +80,28 @@ bool writeSized(const Target &t, int size, int32_t value)
     return writeMemory(t.wire, WriteMemory, t.at, size, b);
 }
 
-int readByte(uint8_t address, int entry, uint32_t offset, unsigned char *value,
-             bool boolean = false)
+// A value of T's size at offset of an entry. A boolean byte reads as 0 or 1 and
+// writes as 0x00 or 0xFF.
+template <typename T>
+int readValue(uint8_t address, int entry, uint32_t offset, T *value, bool boolean = false)
 {
     Target t;
     int32_t v = 0;
-    if (!value || !locate(address, entry, offset, &t) || !readSized(t, 1, &v))
+    if (!value || !locate(address, entry, offset, &t) || !readSized(t, int(sizeof(T)), &v))
         return 0;
-    *value = boolean ? (v != 0) : uint8_t(v);
+    *value = boolean ? T(v != 0) : T(v);
     return 1;
 }
 
-int writeByte(uint8_t address, int entry, uint32_t offset, const unsigned char *value,
-              bool boolean = false)
+template <typename T>
+int writeValue(uint8_t address, int entry, uint32_t offset, const T *value,
+               bool boolean = false)
 {
     Target t;
     if (!value || !locate(address, entry, offset, &t))
         return 0;
-    const int32_t v = boolean ? (*value ? 0xFF : 0x00) : *value;
-    return writeSized(t, 1, v) ? 1 : 0;
-}
-
-int readWord(uint8_t address, int entry, uint32_t offset, short *value)
-{
-    Target t;
-    int32_t v = 0;
-    if (!value || !locate(address, entry, offset, &t) || !readSized(t, 2, &v))
-        return 0;
-    *value = short(v);
-    return 1;
-}
-
-int writeWord(uint8_t address, int entry, uint32_t offset, const short *value)
-{
-    Target t;
-    if (!value || !locate(address, entry, offset, &t))
-        return 0;
-    return writeSized(t, 2, *value) ? 1 : 0;
-}
-
-int readLong(uint8_t address, int entry, uint32_t offset, int *value)
-{
-    Target t;
-    int32_t v = 0;
-    if (!value || !locate(address, entry, offset, &t) || !readSized(t, 4, &v))
-        return 0;
-    *value = v;
-    return 1;
-}
-
-int writeLong(uint8_t address, int entry, uint32_t offset, const int *value)
-{
-    Target t;
-    if (!value || !locate(address, entry, offset, &t))
-        return 0;
-    return writeSized(t, 4, *value) ? 1 : 0;
+    const int32_t v = boolean ? (*value ? 0xFF : 0x00) : int32_t(*value);
+    return writeSized(t, int(sizeof(T)), v) ? 1 : 0;
 }
 
 // Announced raw access: the announcement (command 20 or 21) first, then the value.
@@ -147,6 +114,24 @@ int announced(uint8_t address, uint32_t memory, int size, bool write, int32_t *v
         return -1;
     const bool ok = write ? writeSized(t, size, *value) : readSized(t, size, value);
     return ok ? 1 : -2;
+}
+
+// Announced raw access of a value of T's size.
+template <typename T>
+int readAnnounced(uint8_t address, uint32_t memory, T *value)
+{
+    int32_t x = 0;
+    const int r = value ? announced(address, memory, int(sizeof(T)), false, &x) : 0;
+    if (r == 1)
+        *value = T(x);
+    return r;
+}
+
+template <typename T>
+int writeAnnounced(uint8_t address, uint32_t memory, const T *value)
+{
+    int32_t x = value ? int32_t(*value) : 0;
+    return value ? announced(address, memory, int(sizeof(T)), true, &x) : 0;
 }
 
 // ---- Digital I/O -------------------------------------------------------------------
@@ -266,24 +251,42 @@ struct ParameterOut {
     short *attributeLow;
 };
 
-int getParameter(uint8_t address, int index, int axis, const ParameterOut &out)
+// Where the value of parameter `index` lives (of axis `axis`, or a general parameter
+// when axis < 0): its record, the target of its value and the value's size.
+struct ParameterAt {
+    Target table;
+    ParameterRecord record;
+    Target value;
+    int size = 0;
+};
+
+// 1 with *at filled in, -1 for a parameter without a value, 0 when it cannot be read.
+int findParameter(uint8_t address, int index, int axis, ParameterAt *at)
 {
     const bool isAxis = axis >= 0;
-    Target t;
-    if (index < 0 || !locate(address, Raw, 0, &t))
+    if (index < 0 || !locate(address, Raw, 0, &at->table))
         return 0;
-    ParameterRecord p;
-    if (!readRecord(t, isAxis ? AxisTable : GeneralTable, index, &p))
+    if (!readRecord(at->table, isAxis ? AxisTable : GeneralTable, index, &at->record))
         return 0;
-    if (p.valueAddress == 0)
+    if (at->record.valueAddress == 0)
         return -1;
-    const int size = parameterKindSize(p.kind, isAxis);
-    if (size == 0)
+    at->size = parameterKindSize(at->record.kind, isAxis);
+    if (at->size == 0)
         return 0;
-    Target v = t;
-    v.at = valueAddress(*t.record, p, axis);
+    at->value = at->table;
+    at->value.at = valueAddress(*at->table.record, at->record, axis);
+    return 1;
+}
+
+int getParameter(uint8_t address, int index, int axis, const ParameterOut &out)
+{
+    ParameterAt at;
+    if (const int found = findParameter(address, index, axis, &at); found != 1)
+        return found;
+    const Target &t = at.table;
+    const ParameterRecord &p = at.record;
     int32_t value = 0;
-    if (!readSized(v, size, &value))
+    if (!readSized(at.value, at.size, &value))
         return 0;
     if (out.text) {
         // Text number t (from 1) -> pointer P1 in the text table -> long P2 at P1 + 4
@@ -318,21 +321,12 @@ int getParameter(uint8_t address, int index, int axis, const ParameterOut &out)
 
 int setParameter(uint8_t address, int index, int axis, const int *value)
 {
-    const bool isAxis = axis >= 0;
-    Target t;
-    if (index < 0 || !value || !locate(address, Raw, 0, &t))
+    if (!value)
         return 0;
-    ParameterRecord p;
-    if (!readRecord(t, isAxis ? AxisTable : GeneralTable, index, &p))
-        return 0;
-    if (p.valueAddress == 0)
-        return -1;
-    const int size = parameterKindSize(p.kind, isAxis);
-    if (size == 0)
-        return 0;
-    Target v = t;
-    v.at = valueAddress(*t.record, p, axis);
-    return writeSized(v, size, *value) ? 1 : 0;
+    ParameterAt at;
+    if (const int found = findParameter(address, index, axis, &at); found != 1)
+        return found;
+    return writeSized(at.value, at.size, *value) ? 1 : 0;
 }
 
 // ---- Keys --------------------------------------------------------------------------
@@ -361,76 +355,42 @@ extern "C" {
 
 // ---- Raw memory ----------------------------------------------------------------------
 
-FXCOMM_API int ReadMB(unsigned char a, unsigned int m, unsigned char *v) { return readByte(a, Raw, m, v); }
-FXCOMM_API int ReadMW(unsigned char a, unsigned int m, short *v) { return readWord(a, Raw, m, v); }
-FXCOMM_API int ReadML(unsigned char a, unsigned int m, int *v) { return readLong(a, Raw, m, v); }
-FXCOMM_API int WriteMB(unsigned char a, unsigned int m, const unsigned char *v) { return writeByte(a, Raw, m, v); }
-FXCOMM_API int WriteMW(unsigned char a, unsigned int m, const short *v) { return writeWord(a, Raw, m, v); }
-FXCOMM_API int WriteML(unsigned char a, unsigned int m, const int *v) { return writeLong(a, Raw, m, v); }
+FXCOMM_API int ReadMB(unsigned char a, unsigned int m, unsigned char *v) { return readValue(a, Raw, m, v); }
+FXCOMM_API int ReadMW(unsigned char a, unsigned int m, short *v) { return readValue(a, Raw, m, v); }
+FXCOMM_API int ReadML(unsigned char a, unsigned int m, int *v) { return readValue(a, Raw, m, v); }
+FXCOMM_API int WriteMB(unsigned char a, unsigned int m, const unsigned char *v) { return writeValue(a, Raw, m, v); }
+FXCOMM_API int WriteMW(unsigned char a, unsigned int m, const short *v) { return writeValue(a, Raw, m, v); }
+FXCOMM_API int WriteML(unsigned char a, unsigned int m, const int *v) { return writeValue(a, Raw, m, v); }
 
-FXCOMM_API int ReadMBEx(unsigned char a, unsigned int m, unsigned char *v)
-{
-    int32_t x = 0;
-    const int r = v ? announced(a, m, 1, false, &x) : 0;
-    if (r == 1)
-        *v = uint8_t(x);
-    return r;
-}
-
-FXCOMM_API int ReadMWEx(unsigned char a, unsigned int m, short *v)
-{
-    int32_t x = 0;
-    const int r = v ? announced(a, m, 2, false, &x) : 0;
-    if (r == 1)
-        *v = short(x);
-    return r;
-}
-
-FXCOMM_API int ReadMLEx(unsigned char a, unsigned int m, int *v)
-{
-    return announced(a, m, 4, false, v);
-}
-
-FXCOMM_API int WriteMBEx(unsigned char a, unsigned int m, const unsigned char *v)
-{
-    int32_t x = v ? *v : 0;
-    return v ? announced(a, m, 1, true, &x) : 0;
-}
-
-FXCOMM_API int WriteMWEx(unsigned char a, unsigned int m, const short *v)
-{
-    int32_t x = v ? *v : 0;
-    return v ? announced(a, m, 2, true, &x) : 0;
-}
-
-FXCOMM_API int WriteMLEx(unsigned char a, unsigned int m, const int *v)
-{
-    int32_t x = v ? *v : 0;
-    return v ? announced(a, m, 4, true, &x) : 0;
-}
+FXCOMM_API int ReadMBEx(unsigned char a, unsigned int m, unsigned char *v) { return readAnnounced(a, m, v); }
+FXCOMM_API int ReadMWEx(unsigned char a, unsigned int m, short *v) { return readAnnounced(a, m, v); }
+FXCOMM_API int ReadMLEx(unsigned char a, unsigned int m, int *v) { return readAnnounced(a, m, v); }
+FXCOMM_API int WriteMBEx(unsigned char a, unsigned int m, const unsigned char *v) { return writeAnnounced(a, m, v); }
+FXCOMM_API int WriteMWEx(unsigned char a, unsigned int m, const short *v) { return writeAnnounced(a, m, v); }
+FXCOMM_API int WriteMLEx(unsigned char a, unsigned int m, const int *v) { return writeAnnounced(a, m, v); }
 
 // ---- Named areas -----------------------------------------------------------------------
 
-FXCOMM_API int ReadStatus(unsigned char a, short *v) { return readWord(a, StatusWord, 0, v); }
-FXCOMM_API int WriteStatus(unsigned char a, const short *v) { return writeWord(a, StatusWord, 0, v); }
-FXCOMM_API int ReadStatusCNC(unsigned char a, unsigned char *v) { return readByte(a, CncStatus, 0, v); }
-FXCOMM_API int WriteStatusCNC(unsigned char a, const unsigned char *v) { return writeByte(a, CncStatus, 0, v); }
-FXCOMM_API int ReadPidEnabled(unsigned char a, unsigned char *v) { return readByte(a, PidEnabled, 0, v); }
-FXCOMM_API int WritePidEnabled(unsigned char a, const unsigned char *v) { return writeByte(a, PidEnabled, 0, v); }
+FXCOMM_API int ReadStatus(unsigned char a, short *v) { return readValue(a, StatusWord, 0, v); }
+FXCOMM_API int WriteStatus(unsigned char a, const short *v) { return writeValue(a, StatusWord, 0, v); }
+FXCOMM_API int ReadStatusCNC(unsigned char a, unsigned char *v) { return readValue(a, CncStatus, 0, v); }
+FXCOMM_API int WriteStatusCNC(unsigned char a, const unsigned char *v) { return writeValue(a, CncStatus, 0, v); }
+FXCOMM_API int ReadPidEnabled(unsigned char a, unsigned char *v) { return readValue(a, PidEnabled, 0, v); }
+FXCOMM_API int WritePidEnabled(unsigned char a, const unsigned char *v) { return writeValue(a, PidEnabled, 0, v); }
 
-FXCOMM_API int ReadVB(unsigned char a, unsigned char i, unsigned char *v) { return readByte(a, VarBytes, i, v, true); }
-FXCOMM_API int WriteVB(unsigned char a, unsigned char i, const unsigned char *v) { return writeByte(a, VarBytes, i, v, true); }
-FXCOMM_API int ReadVW(unsigned char a, unsigned char i, short *v) { return readWord(a, VarWords, 2u * i, v); }
-FXCOMM_API int WriteVW(unsigned char a, unsigned char i, const short *v) { return writeWord(a, VarWords, 2u * i, v); }
-FXCOMM_API int ReadVL(unsigned char a, unsigned char i, int *v) { return readLong(a, VarLongs, 4u * i, v); }
-FXCOMM_API int WriteVL(unsigned char a, unsigned char i, const int *v) { return writeLong(a, VarLongs, 4u * i, v); }
+FXCOMM_API int ReadVB(unsigned char a, unsigned char i, unsigned char *v) { return readValue(a, VarBytes, i, v, true); }
+FXCOMM_API int WriteVB(unsigned char a, unsigned char i, const unsigned char *v) { return writeValue(a, VarBytes, i, v, true); }
+FXCOMM_API int ReadVW(unsigned char a, unsigned char i, short *v) { return readValue(a, VarWords, 2u * i, v); }
+FXCOMM_API int WriteVW(unsigned char a, unsigned char i, const short *v) { return writeValue(a, VarWords, 2u * i, v); }
+FXCOMM_API int ReadVL(unsigned char a, unsigned char i, int *v) { return readValue(a, VarLongs, 4u * i, v); }
+FXCOMM_API int WriteVL(unsigned char a, unsigned char i, const int *v) { return writeValue(a, VarLongs, 4u * i, v); }
 
-FXCOMM_API int ReadVBAXEx(unsigned char a, unsigned short i, unsigned char *v) { return readByte(a, AxisBytes, i, v, true); }
-FXCOMM_API int WriteVBAXEx(unsigned char a, unsigned short i, const unsigned char *v) { return writeByte(a, AxisBytes, i, v, true); }
-FXCOMM_API int ReadVWAXEx(unsigned char a, unsigned short i, short *v) { return readWord(a, AxisWords, 2u * i, v); }
-FXCOMM_API int WriteVWAXEx(unsigned char a, unsigned short i, const short *v) { return writeWord(a, AxisWords, 2u * i, v); }
-FXCOMM_API int ReadVLAXEx(unsigned char a, unsigned short i, int *v) { return readLong(a, AxisLongs, 4u * i, v); }
-FXCOMM_API int WriteVLAXEx(unsigned char a, unsigned short i, const int *v) { return writeLong(a, AxisLongs, 4u * i, v); }
+FXCOMM_API int ReadVBAXEx(unsigned char a, unsigned short i, unsigned char *v) { return readValue(a, AxisBytes, i, v, true); }
+FXCOMM_API int WriteVBAXEx(unsigned char a, unsigned short i, const unsigned char *v) { return writeValue(a, AxisBytes, i, v, true); }
+FXCOMM_API int ReadVWAXEx(unsigned char a, unsigned short i, short *v) { return readValue(a, AxisWords, 2u * i, v); }
+FXCOMM_API int WriteVWAXEx(unsigned char a, unsigned short i, const short *v) { return writeValue(a, AxisWords, 2u * i, v); }
+FXCOMM_API int ReadVLAXEx(unsigned char a, unsigned short i, int *v) { return readValue(a, AxisLongs, 4u * i, v); }
+FXCOMM_API int WriteVLAXEx(unsigned char a, unsigned short i, const int *v) { return writeValue(a, AxisLongs, 4u * i, v); }
 
 FXCOMM_API int ReadVBAX(unsigned char a, unsigned char i, unsigned char *v) { return ReadVBAXEx(a, i, v); }
 FXCOMM_API int WriteVBAX(unsigned char a, unsigned char i, const unsigned char *v) { return WriteVBAXEx(a, i, v); }
@@ -439,28 +399,28 @@ FXCOMM_API int WriteVWAX(unsigned char a, unsigned char i, const short *v) { ret
 FXCOMM_API int ReadVLAX(unsigned char a, unsigned char i, int *v) { return ReadVLAXEx(a, i, v); }
 FXCOMM_API int WriteVLAX(unsigned char a, unsigned char i, const int *v) { return WriteVLAXEx(a, i, v); }
 
-FXCOMM_API int ReadMBPers(unsigned char a, unsigned int o, unsigned char *v) { return readByte(a, Persistent, o, v); }
-FXCOMM_API int ReadMWPers(unsigned char a, unsigned int o, short *v) { return readWord(a, Persistent, o, v); }
-FXCOMM_API int ReadMLPers(unsigned char a, unsigned int o, int *v) { return readLong(a, Persistent, o, v); }
-FXCOMM_API int WriteMBPers(unsigned char a, unsigned int o, const unsigned char *v) { return writeByte(a, Persistent, o, v); }
-FXCOMM_API int WriteMWPers(unsigned char a, unsigned int o, const short *v) { return writeWord(a, Persistent, o, v); }
-FXCOMM_API int WriteMLPers(unsigned char a, unsigned int o, const int *v) { return writeLong(a, Persistent, o, v); }
+FXCOMM_API int ReadMBPers(unsigned char a, unsigned int o, unsigned char *v) { return readValue(a, Persistent, o, v); }
+FXCOMM_API int ReadMWPers(unsigned char a, unsigned int o, short *v) { return readValue(a, Persistent, o, v); }
+FXCOMM_API int ReadMLPers(unsigned char a, unsigned int o, int *v) { return readValue(a, Persistent, o, v); }
+FXCOMM_API int WriteMBPers(unsigned char a, unsigned int o, const unsigned char *v) { return writeValue(a, Persistent, o, v); }
+FXCOMM_API int WriteMWPers(unsigned char a, unsigned int o, const short *v) { return writeValue(a, Persistent, o, v); }
+FXCOMM_API int WriteMLPers(unsigned char a, unsigned int o, const int *v) { return writeValue(a, Persistent, o, v); }
 
-FXCOMM_API int ReadMWParGen(unsigned char a, unsigned int o, short *v) { return readWord(a, GeneralParameters, o, v); }
-FXCOMM_API int ReadMLParGen(unsigned char a, unsigned int o, int *v) { return readLong(a, GeneralParameters, o, v); }
-FXCOMM_API int WriteMWParGen(unsigned char a, unsigned int o, const short *v) { return writeWord(a, GeneralParameters, o, v); }
-FXCOMM_API int WriteMLParGen(unsigned char a, unsigned int o, const int *v) { return writeLong(a, GeneralParameters, o, v); }
-FXCOMM_API int ReadMWParAx(unsigned char a, unsigned int o, short *v) { return readWord(a, AxisParameters, o, v); }
-FXCOMM_API int ReadMLParAx(unsigned char a, unsigned int o, int *v) { return readLong(a, AxisParameters, o, v); }
-FXCOMM_API int WriteMWParAx(unsigned char a, unsigned int o, const short *v) { return writeWord(a, AxisParameters, o, v); }
-FXCOMM_API int WriteMLParAx(unsigned char a, unsigned int o, const int *v) { return writeLong(a, AxisParameters, o, v); }
+FXCOMM_API int ReadMWParGen(unsigned char a, unsigned int o, short *v) { return readValue(a, GeneralParameters, o, v); }
+FXCOMM_API int ReadMLParGen(unsigned char a, unsigned int o, int *v) { return readValue(a, GeneralParameters, o, v); }
+FXCOMM_API int WriteMWParGen(unsigned char a, unsigned int o, const short *v) { return writeValue(a, GeneralParameters, o, v); }
+FXCOMM_API int WriteMLParGen(unsigned char a, unsigned int o, const int *v) { return writeValue(a, GeneralParameters, o, v); }
+FXCOMM_API int ReadMWParAx(unsigned char a, unsigned int o, short *v) { return readValue(a, AxisParameters, o, v); }
+FXCOMM_API int ReadMLParAx(unsigned char a, unsigned int o, int *v) { return readValue(a, AxisParameters, o, v); }
+FXCOMM_API int WriteMWParAx(unsigned char a, unsigned int o, const short *v) { return writeValue(a, AxisParameters, o, v); }
+FXCOMM_API int WriteMLParAx(unsigned char a, unsigned int o, const int *v) { return writeValue(a, AxisParameters, o, v); }
 
-FXCOMM_API int ReadSysB(unsigned char a, unsigned char i, unsigned char *v) { return readByte(a, SysBytes, i, v); }
-FXCOMM_API int ReadSysW(unsigned char a, unsigned char i, short *v) { return readWord(a, SysWords, 2u * i, v); }
-FXCOMM_API int ReadSysL(unsigned char a, unsigned char i, int *v) { return readLong(a, SysLongs, 4u * i, v); }
-FXCOMM_API int WriteSysB(unsigned char a, unsigned char i, const unsigned char *v) { return writeByte(a, SysBytes, i, v); }
-FXCOMM_API int WriteSysW(unsigned char a, unsigned char i, const short *v) { return writeWord(a, SysWords, 2u * i, v); }
-FXCOMM_API int WriteSysL(unsigned char a, unsigned char i, const int *v) { return writeLong(a, SysLongs, 4u * i, v); }
+FXCOMM_API int ReadSysB(unsigned char a, unsigned char i, unsigned char *v) { return readValue(a, SysBytes, i, v); }
+FXCOMM_API int ReadSysW(unsigned char a, unsigned char i, short *v) { return readValue(a, SysWords, 2u * i, v); }
+FXCOMM_API int ReadSysL(unsigned char a, unsigned char i, int *v) { return readValue(a, SysLongs, 4u * i, v); }
+FXCOMM_API int WriteSysB(unsigned char a, unsigned char i, const unsigned char *v) { return writeValue(a, SysBytes, i, v); }
+FXCOMM_API int WriteSysW(unsigned char a, unsigned char i, const short *v) { return writeValue(a, SysWords, 2u * i, v); }
+FXCOMM_API int WriteSysL(unsigned char a, unsigned char i, const int *v) { return writeValue(a, SysLongs, 4u * i, v); }
 
 // ---- Digital and analog I/O ------------------------------------------------------------
 
@@ -476,17 +436,17 @@ FXCOMM_API int ReadAnInp(unsigned char a, unsigned char i, short *v)
     const int last = controllerType() == 3 ? 63 : 1;
     if (i > last)
         return 0;
-    return readWord(a, AnalogInputs, 2u * i, v);
+    return readValue(a, AnalogInputs, 2u * i, v);
 }
 
 FXCOMM_API int ReadAnOut(unsigned char a, unsigned char i, short *v)
 {
-    return i <= 7 ? readWord(a, AnalogOutputs, 2u * i, v) : 0;
+    return i <= 7 ? readValue(a, AnalogOutputs, 2u * i, v) : 0;
 }
 
 FXCOMM_API int WriteAnOut(unsigned char a, unsigned char i, const short *v)
 {
-    return i <= 7 ? writeWord(a, AnalogOutputs, 2u * i, v) : 0;
+    return i <= 7 ? writeValue(a, AnalogOutputs, 2u * i, v) : 0;
 }
 
 // ---- Parameters, function addresses, keys ------------------------------------------------

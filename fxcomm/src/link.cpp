@@ -33,9 +33,26 @@ Timeouts serialTimeouts;      // of the last successful serial OpenComm
 
 SlotFields& cur() { return slots[std::size_t(active)].fields; }
 
+// The carrier of a slot with the given proxy address: the shared proxy connection
+// when there is an address, otherwise the slot's own serial port.
+Transport& carrierFor(std::uint32_t address, Slot& slot) {
+    if (address != kNoProxy)
+        return proxyLink;
+    return slot.serial;
+}
+
+// The carrier in force for the active slot.
+Transport& transport() {
+    Slot& slot = slots[std::size_t(active)];
+    return carrierFor(slot.fields.proxyAddress, slot);
+}
+
+bool isShared(const Transport& carrier) { return &carrier == &proxyLink; }
+
 // The proxy connection is library-wide; mirror its state into the slot that owns it.
 // A connection that ended (closed by the proxy, failed send or receive, no answer)
-// leaves that slot not connected until the next OpenComm.
+// leaves that slot not connected until the next OpenComm. Exchanges over a serial
+// port leave the connection as it was, so this changes nothing after them.
 void syncProxyFlags() {
     if (proxyOwner < 0)
         return;
@@ -52,11 +69,51 @@ bool proxyLinkUp() {
            proxyOwner == active;
 }
 
-// The first refused proxy read or write after a connect is reported, later ones not.
-void refuseNotConnected(const char* text) {
-    if (notConnectedReport)
-        report(text);
-    notConnectedReport = false;
+// Whether the active slot's carrier is open for it: a serial port while the slot is
+// open, the proxy connection while it is up and owned by the slot.
+bool carrierUp(const Transport& carrier) {
+    return isShared(carrier) ? proxyLinkUp() : cur().open != 0;
+}
+
+// As carrierUp before an exchange. The first refused proxy exchange after a connect
+// is reported, later ones not; a closed serial port refuses silently.
+bool linkReady(const Transport& carrier, const char* refusal) {
+    if (carrierUp(carrier))
+        return true;
+    if (isShared(carrier)) {
+        if (notConnectedReport)
+            report(refusal);
+        notConnectedReport = false;
+    }
+    return false;
+}
+
+// The proxy connection serves one slot at a time. A slot about to open over it becomes
+// its owner. A slot switched back to serial mode while its proxy connection is up
+// closes that connection; otherwise nothing could close it any more.
+void claimCarrier(int port, const Transport& carrier, std::uint32_t address) {
+    if (isShared(carrier)) {
+        proxyLink.setAddress(address);
+        proxyOwner = port;
+    } else if (proxyOwner == port && proxyLink.connected()) {
+        proxyLink.close();
+        syncProxyFlags();
+    }
+}
+
+// ReadComm with the wait of a read of timeoutCount bytes.
+std::int32_t readActive(std::uint8_t* buffer, std::int32_t count, int timeoutCount,
+                        std::uint32_t* received) {
+    std::uint32_t got = 0;
+    std::int32_t result = 0;
+    Transport& carrier = transport();
+    if (linkReady(carrier, "ProxyReadComm NOT CONNECTED") && buffer && count > 0) {
+        result = carrier.readWithin(buffer, count, timeoutCount, &got) ? 1 : 0;
+        syncProxyFlags();
+    }
+    if (received)
+        *received = got;
+    return result;
 }
 
 bool validPort(std::int32_t port) { return port >= 0 && port < kPortCount; }
@@ -71,20 +128,12 @@ bool proxyMode() { return cur().proxyAddress != kNoProxy; }
 void setCanMode(bool on) { cur().canMode = on ? 1 : 0; }
 
 void discardInput() {
-    if (cur().proxyAddress == kNoProxy && cur().open)
-        slots[std::size_t(active)].serial.discardInput();
+    if (cur().open)
+        transport().discardInput();
 }
 
 bool readWithin(std::uint8_t* buffer, int count, int timeoutCount, std::uint32_t* received) {
-    if (cur().proxyAddress != kNoProxy || !cur().open || !buffer || count <= 0) {
-        std::uint32_t got = 0;
-        const bool ok = ReadComm(buffer, count, &got) == 1;
-        if (received)
-            *received = got;
-        return ok;
-    }
-    SerialPort& port = slots[std::size_t(active)].serial;
-    return port.readWithPlan(buffer, count, received, planRead(port.timeouts(), timeoutCount));
+    return readActive(buffer, count, timeoutCount, received) == 1;
 }
 
 bool lastSerialTimeouts(Timeouts* out) {
@@ -103,115 +152,63 @@ FXCOMM_API int32_t OpenComm(int32_t port, int32_t baud, int16_t controllerType, 
                             int16_t t2, int16_t t3) {
     if (!validPort(port))
         return -1;
+    // The address set on the active slot passes to the slot being opened and decides
+    // its carrier.
     const std::uint32_t address = cur().proxyAddress;
     const Timeouts timeouts{t1, t2, t3};
-    if (address == kNoProxy) {
-        active = port;
-        Slot& slot = slots[std::size_t(port)];
-        // Reopening an open port closes it first, so its handle never leaks and the
-        // exclusive open does not refuse the port to ourselves.
-        slot.serial.close();
-        // A slot switched back to serial mode while its proxy connection is up closes
-        // that connection here; otherwise nothing could close it any more.
-        if (proxyOwner == port && proxyLink.connected()) {
-            proxyLink.close();
-            syncProxyFlags();
-        }
-        slot.fields.open = 0;
-        slot.fields.canMode = 0;
-        slot.fields.controllerType = controllerType;
-        slot.fields.proxyAddress = kNoProxy;
-        const int r = slot.serial.open(port, baud, timeouts);
-        if (r != 0)
-            return r;
-        haveSerialTimeouts = true;
-        serialTimeouts = timeouts;
-        slot.fields.open = 1;
-        return 0;
-    }
-    // Proxy mode. A connection that is up stays up and its slot stays open: refusing
-    // here must neither orphan it nor leave that slot unable to close it.
-    notConnectedReport = true;
-    if (proxyLink.connected()) {
-        report("Proxy already active");
-        report("ProxyOpenComm OpenProxy() error");
-        return -10006;
+    Slot& slot = slots[std::size_t(port)];
+    Transport& carrier = carrierFor(address, slot);
+    const bool shared = isShared(carrier);
+    if (shared) {
+        notConnectedReport = true;
+        // A connection that is up stays up and its slot stays open: the proxy link
+        // refuses (and reports) a second open before anything here changes, so the
+        // refusal neither orphans it nor leaves that slot unable to close it.
+        if (proxyLink.connected())
+            return carrier.open(port, baud, timeouts);
     }
     active = port;
-    SlotFields& f = cur();
-    f.proxyAddress = address;
-    f.open = 0;
-    f.canMode = 0;
-    f.controllerType = controllerType;
-    slots[std::size_t(port)].serial.close();
-    proxyLink.setAddress(address);
-    proxyOwner = port;
-    const int r = proxyLink.open(port, baud, timeouts);
-    if (!proxyLink.connected() && r != 0) {
-        f.proxyConnected = 0;
-        f.proxyPort = -1;
-        proxyOwner = -1;
-    } else {
-        syncProxyFlags();
-    }
+    // Reopening an open port closes it first, so its handle never leaks and the
+    // exclusive open does not refuse the port to ourselves.
+    slot.serial.close();
+    claimCarrier(port, carrier, address);
+    slot.fields.open = 0;
+    slot.fields.canMode = 0;
+    slot.fields.controllerType = controllerType;
+    slot.fields.proxyAddress = address;
+    const int r = carrier.open(port, baud, timeouts);
+    syncProxyFlags();
     if (r != 0)
         return r;
-    f.open = 1;
+    if (!shared) {
+        haveSerialTimeouts = true;
+        serialTimeouts = timeouts;
+    }
+    slot.fields.open = 1;
     return 0;
 }
 
 FXCOMM_API void CloseComm(void) {
-    SlotFields& f = cur();
-    if (f.proxyAddress != kNoProxy) {
-        if (!proxyLinkUp())
-            return;
-        proxyLink.close();
-        syncProxyFlags();
-        f.open = 0;
-        f.canMode = 0;
+    Transport& carrier = transport();
+    if (!carrierUp(carrier))
         return;
-    }
-    Slot& slot = slots[std::size_t(active)];
-    if (!f.open)
-        return;
-    slot.serial.close();
-    f.open = 0;
-    f.canMode = 0;
+    carrier.close();
+    syncProxyFlags();
+    cur().open = 0;
+    cur().canMode = 0;
 }
 
 FXCOMM_API int32_t ReadComm(uint8_t* buffer, int32_t count, uint32_t* received) {
-    uint32_t got = 0;
-    int32_t result = 0;
-    if (cur().proxyAddress != kNoProxy) {
-        if (!proxyLinkUp()) {
-            refuseNotConnected("ProxyReadComm NOT CONNECTED");
-        } else if (buffer && count > 0) {
-            result = proxyLink.read(buffer, count, &got) ? 1 : 0;
-            syncProxyFlags();
-        }
-    } else if (cur().open && buffer && count > 0) {
-        result = slots[std::size_t(active)].serial.read(buffer, count, &got) ? 1 : 0;
-    }
-    if (received)
-        *received = got;
-    return result;
+    return readActive(buffer, count, count, received);
 }
 
 FXCOMM_API int32_t WriteComm(const uint8_t* data, int32_t count) {
-    if (cur().proxyAddress != kNoProxy) {
-        if (!proxyLinkUp()) {
-            refuseNotConnected("ProxyWriteComm NOT CONNECTED");
-            return 0;
-        }
-        if (!data || count <= 0)
-            return 0;
-        const bool ok = proxyLink.write(data, count);
-        syncProxyFlags();
-        return ok ? 1 : 0;
-    }
-    if (!cur().open || !data || count <= 0)
+    Transport& carrier = transport();
+    if (!linkReady(carrier, "ProxyWriteComm NOT CONNECTED") || !data || count <= 0)
         return 0;
-    return slots[std::size_t(active)].serial.write(data, count) ? 1 : 0;
+    const bool ok = carrier.write(data, count);
+    syncProxyFlags();
+    return ok ? 1 : 0;
 }
 
 FXCOMM_API int32_t ClearComm(void) {
@@ -237,17 +234,16 @@ FXCOMM_API int32_t SetActiveComm(int32_t port) {
 }
 
 FXCOMM_API int32_t SetCts(uint8_t on) {
-    if (cur().proxyAddress != kNoProxy || !cur().open)
+    if (!cur().open)
         return 0;
-    return slots[std::size_t(active)].serial.setCtsFlowControl(on != 0) ? 1 : 0;
+    return transport().setCtsFlowControl(on != 0) ? 1 : 0;
 }
 
 FXCOMM_API int32_t ReadCts(int16_t* cts) {
     if (cts)
         *cts = 0;
     bool asserted = false;
-    if (!cts || cur().proxyAddress != kNoProxy || !cur().open ||
-        !slots[std::size_t(active)].serial.readCts(&asserted))
+    if (!cts || !cur().open || !transport().readCts(&asserted))
         return 0;
     *cts = asserted ? 1 : 0;
     return 1;

@@ -77,6 +77,24 @@ public:
     virtual bool write(const std::uint8_t* data, int count) = 0;
     // Reads up to count bytes under the port's time-outs; *received may be 0.
     virtual bool read(std::uint8_t* buffer, int count, std::uint32_t* received) = 0;
+    // As read, but waiting as long as a read of timeoutCount bytes may; the read still
+    // ends once count bytes are in. A carrier that cannot shape its wait just reads.
+    virtual bool readWithin(std::uint8_t* buffer, int count, int timeoutCount,
+                            std::uint32_t* received) {
+        (void)timeoutCount;
+        return read(buffer, count, received);
+    }
+    // Drops received bytes not read yet, without waiting; nothing where none can be.
+    virtual void discardInput() {}
+    // CTS flow control and the CTS line: false where the carrier has no such line.
+    virtual bool setCtsFlowControl(bool on) {
+        (void)on;
+        return false;
+    }
+    virtual bool readCts(bool* asserted) {
+        *asserted = false;
+        return false;
+    }
 };
 
 // ---- Timing -----------------------------------------------------------------------

@@ -43,6 +43,19 @@ int pollMs(std::int64_t ms) { return int(std::clamp<std::int64_t>(ms, 0, INT_MAX
 
 int proxyTcpPort() { return int(envNumber("FXCOMM_PROXY_PORT", proxy::kDefaultTcpPort, 1, 65535)); }
 
+bool sendAll(int fd, const std::uint8_t* data, std::size_t size) {
+    std::size_t sent = 0;
+    while (sent < size) {
+        const ssize_t n = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        sent += std::size_t(n);
+    }
+    return true;
+}
+
 ProxyLink::~ProxyLink() { drop(); }
 
 void ProxyLink::drop() {
@@ -110,17 +123,9 @@ void ProxyLink::discardPending() {
 ProxyLink::Rx ProxyLink::exchange(proxy::Op op, const std::vector<std::uint8_t>& request,
                                   std::int64_t extraWaitMs) {
     answer_.clear();
-    std::size_t sent = 0;
-    while (sent < request.size()) {
-        // MSG_NOSIGNAL: a proxy that went away must not kill the calling process.
-        ssize_t n = ::send(fd_, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            drop();
-            return Rx::SendFailed;
-        }
-        sent += std::size_t(n);
+    if (!sendAll(fd_, request.data(), request.size())) {
+        drop();
+        return Rx::SendFailed;
     }
     const std::int64_t deadline = monotonicMs() + answerWaitMs() + std::max<std::int64_t>(extraWaitMs, 0);
     std::size_t need = proxy::expectedAnswerLength(op, answer_.data(), 0);

@@ -11,6 +11,10 @@ namespace fxcomm {
 // TCP port of the proxy: FXCOMM_PROXY_PORT when set to 1..65535, else 1996.
 int proxyTcpPort();
 
+// Sends every byte over a connected socket. MSG_NOSIGNAL: a peer that went away must
+// not kill the calling process. false when the send fails or the peer has gone.
+bool sendAll(int fd, const std::uint8_t* data, std::size_t size);
+
 class ProxyLink final : public Transport {
 public:
     ~ProxyLink() override;

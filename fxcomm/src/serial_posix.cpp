@@ -142,7 +142,12 @@ bool SerialPort::write(const std::uint8_t* data, int count) {
 }
 
 bool SerialPort::read(std::uint8_t* buffer, int count, std::uint32_t* received) {
-    return readWithPlan(buffer, count, received, planRead(timeouts_, count));
+    return readWithin(buffer, count, count, received);
+}
+
+bool SerialPort::readWithin(std::uint8_t* buffer, int count, int timeoutCount,
+                            std::uint32_t* received) {
+    return readWithPlan(buffer, count, received, planRead(timeouts_, timeoutCount));
 }
 
 bool SerialPort::readWithPlan(std::uint8_t* buffer, int count, std::uint32_t* received,

@@ -1,6 +1,7 @@
 // Typed access families against the simulated controller on a pseudo-terminal.
 #include "controller.h"
 #include "controller_internal.h"
+#include "controller_rig.h"
 #include "fxcomm.h"
 #include "ptydevice.h"
 
@@ -21,15 +22,13 @@ namespace {
 const uint8_t kCodes[26] = {73, 6, 7, 9, 10, 11, 27, 28, 36, 37, 38, 71, 78,
                             79, 80, 81, 82, 83, 76, 84, 85, 86, 87, 88, 89, 4};
 
-class Access : public ::testing::Test {
+class Access : public ::testing::Test, protected fxtest::ControllerRig {
 protected:
     void SetUp() override
     {
         for (int a = 0; a <= fxcomm::ctl::kMaxControllers; ++a)
             fxcomm::ctl::record(a) = {};
-        dev.loadDemoLayout();
-        ASSERT_TRUE(peer.start());
-        setenv("FXCOMM_COM1", peer.slavePath().c_str(), 1);
+        ASSERT_TRUE(startDevice());
     }
     void TearDown() override
     {
@@ -50,24 +49,6 @@ protected:
         r.configured = 1;
     }
     uint32_t entry(int e) { return dev.function(kCodes[e]); }
-    std::vector<ControllerFrame> frames()
-    {
-        std::lock_guard<std::mutex> g(peer.lock());
-        return dev.frames;
-    }
-    void clearFrames()
-    {
-        std::lock_guard<std::mutex> g(peer.lock());
-        dev.frames.clear();
-    }
-    template <typename F> void withDevice(F f)
-    {
-        std::lock_guard<std::mutex> g(peer.lock());
-        f(dev);
-    }
-
-    devsim::ControllerDevice dev;
-    devsim::PtyPeer peer{dev};
 };
 
 } // namespace
@@ -86,6 +67,7 @@ TEST_F(Access, ReadsFindTheirAddressAndDecode)
         Bytes stored;
         int64_t want;
         std::function<int64_t()> got;
+        bool announced = false;  // command 20 with the size first
     };
     auto B = [&] { return int64_t(b); };
     auto W = [&] { return int64_t(w); };
@@ -113,6 +95,9 @@ TEST_F(Access, ReadsFindTheirAddressAndDecode)
         {"ReadAnOut 7", [&] { return ReadAnOut(1, 7, &w); }, entry(7) + 14, 2, {0x00, 0x10}, 16, W},
         {"ReadMW raw", [&] { return ReadMW(1, 0x00C0FFEE, &w); }, 0x00C0FFEE, 2, {0xAB, 0xCD}, int16_t(0xABCD), W},
         {"ReadMB raw, negative address", [&] { return ReadMB(0xFF, 0x10, &b); }, 0x10, 1, {0x99}, 0x99, B},
+        {"ReadMBEx", [&] { return ReadMBEx(1, 0x700, &b); }, 0x700, 1, {0x81}, 0x81, B, true},
+        {"ReadMWEx", [&] { return ReadMWEx(1, 0x700, &w); }, 0x700, 2, {0x81, 0x82}, int16_t(0x8182), W, true},
+        {"ReadMLEx", [&] { return ReadMLEx(1, 0x700, &l); }, 0x700, 4, {0x81, 0x82, 0x83, 0x84}, int32_t(0x81828384), L, true},
     };
     for (const Row &r : rows) {
         withDevice([&](auto &d) {
@@ -122,11 +107,15 @@ TEST_F(Access, ReadsFindTheirAddressAndDecode)
         ASSERT_EQ(r.call(), 1) << r.name;
         EXPECT_EQ(r.got(), r.want) << r.name;
         const auto f = frames();
-        ASSERT_EQ(f.size(), 1u) << r.name;
-        EXPECT_EQ(f[0].address, 1) << r.name;
-        EXPECT_EQ(f[0].command, 0) << r.name;
-        EXPECT_EQ(f[0].byte5, r.size) << r.name;
-        EXPECT_EQ(f[0].argument, r.at) << r.name;
+        ASSERT_EQ(f.size(), r.announced ? 2u : 1u) << r.name;
+        for (const ControllerFrame &frame : f) {
+            EXPECT_EQ(frame.address, 1) << r.name;
+            EXPECT_EQ(frame.byte5, r.size) << r.name;
+            EXPECT_EQ(frame.argument, r.at) << r.name;
+        }
+        if (r.announced)
+            EXPECT_EQ(f.front().command, 20) << r.name;
+        EXPECT_EQ(f.back().command, 0) << r.name;
     }
 }
 
@@ -138,6 +127,7 @@ TEST_F(Access, WritesSendBigEndianValues)
         std::function<int()> call;
         uint32_t at;
         Bytes sent;
+        bool announced = false;  // command 21 with the size first
     };
     const unsigned char five = 5, zero = 0, byte = 0xA5;
     const short word = -2;
@@ -158,15 +148,24 @@ TEST_F(Access, WritesSendBigEndianValues)
         {"WriteAnOut 0", [&] { return WriteAnOut(1, 0, &word); }, entry(7), {0xFF, 0xFE}},
         {"WriteMB raw", [&] { return WriteMB(1, 0x777, &byte); }, 0x777, {0xA5}},
         {"WriteML raw", [&] { return WriteML(1, 0x778, &lng); }, 0x778, {1, 2, 3, 4}},
+        {"WriteMBEx", [&] { return WriteMBEx(1, 0x710, &byte); }, 0x710, {0xA5}, true},
+        {"WriteMWEx", [&] { return WriteMWEx(1, 0x710, &word); }, 0x710, {0xFF, 0xFE}, true},
+        {"WriteMLEx", [&] { return WriteMLEx(1, 0x710, &lng); }, 0x710, {1, 2, 3, 4}, true},
     };
     for (const Row &r : rows) {
         clearFrames();
         ASSERT_EQ(r.call(), 1) << r.name;
         const auto f = frames();
-        ASSERT_EQ(f.size(), 1u) << r.name;
-        EXPECT_EQ(f[0].command, 1) << r.name;
-        EXPECT_EQ(f[0].argument, r.at) << r.name;
-        EXPECT_EQ(f[0].data, r.sent) << r.name;
+        ASSERT_EQ(f.size(), r.announced ? 2u : 1u) << r.name;
+        if (r.announced) {
+            EXPECT_EQ(f.front().command, 21) << r.name;
+            EXPECT_EQ(f.front().byte5, r.sent.size()) << r.name;
+            EXPECT_EQ(f.front().argument, r.at) << r.name;
+        }
+        EXPECT_EQ(f.back().command, 1) << r.name;
+        EXPECT_EQ(f.back().argument, r.at) << r.name;
+        EXPECT_EQ(f.back().data, r.sent) << r.name;
+        withDevice([&](auto &d) { EXPECT_EQ(d.bytes(r.at, r.sent.size()), r.sent) << r.name; });
     }
 }
 
@@ -194,6 +193,20 @@ TEST_F(Access, AnnouncedValues)
     EXPECT_EQ(ReadMBEx(1, 0x500, &b), -2);
     withDevice([](auto &d) { d.faults.zeroLength = 0; d.faults.ignoreCommand = 1; });
     EXPECT_EQ(WriteMBEx(1, 0x500, &b), -2);
+}
+
+// Announced access without a value sends nothing.
+TEST_F(Access, AnnouncedWithoutAValueSendsNothing)
+{
+    open(2);
+    clearFrames();
+    EXPECT_EQ(ReadMBEx(1, 0x700, nullptr), 0);
+    EXPECT_EQ(ReadMWEx(1, 0x700, nullptr), 0);
+    EXPECT_EQ(ReadMLEx(1, 0x700, nullptr), 0);
+    EXPECT_EQ(WriteMBEx(1, 0x700, nullptr), 0);
+    EXPECT_EQ(WriteMWEx(1, 0x700, nullptr), 0);
+    EXPECT_EQ(WriteMLEx(1, 0x700, nullptr), 0);
+    EXPECT_TRUE(frames().empty());
 }
 
 TEST_F(Access, RefusedWithoutSending)

@@ -2,6 +2,7 @@
 // controller on a pseudo-terminal.
 #include "controller.h"
 #include "controller_internal.h"
+#include "controller_rig.h"
 #include "fxcomm.h"
 #include "ptydevice.h"
 
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,7 +29,15 @@ struct LinkSetup {
     int16_t t3 = 20;
 };
 
-class ControllerLink : public ::testing::Test {
+Bytes pattern(std::size_t n, int seed = 1)
+{
+    Bytes b(n);
+    for (std::size_t i = 0; i < n; ++i)
+        b[i] = uint8_t(i * 7 + seed);
+    return b;
+}
+
+class ControllerLink : public ::testing::Test, protected fxtest::ControllerRig {
 protected:
     void SetUp() override
     {
@@ -37,9 +47,7 @@ protected:
     }
     void open(LinkSetup s = {})
     {
-        dev.loadDemoLayout();
-        ASSERT_TRUE(peer.start());
-        setenv("FXCOMM_COM1", peer.slavePath().c_str(), 1);
+        ASSERT_TRUE(startDevice());
         ASSERT_EQ(OpenComm(0, 19200, s.type, s.t1, s.t2, s.t3), 0);
     }
     void TearDown() override
@@ -49,19 +57,21 @@ protected:
         fxcomm::ctl::eraseSettleSeconds = 5;
         fxcomm::ctl::storeLimitSeconds = 10;
     }
-    std::vector<ControllerFrame> frames()
+    // Puts n pattern bytes at `at` in controller 1's memory, gives the device the faults
+    // `setFaults` sets, and reads the bytes back: they must come out as they went in.
+    void readsBack(uint32_t at, std::size_t n, int seed,
+                   const std::function<void(devsim::ControllerFaults &)> &setFaults = {})
     {
-        std::lock_guard<std::mutex> g(peer.lock());
-        return dev.frames;
+        const Bytes want = pattern(n, seed);
+        withDevice([&](auto &d) {
+            d.setBytes(at, want);
+            if (setFaults)
+                setFaults(d.faults);
+        });
+        Bytes got(n, 0);
+        ASSERT_EQ(ReadBytes(1, at, int(n), got.data()), 1);
+        EXPECT_EQ(got, want);
     }
-    template <typename F> void withDevice(F f)
-    {
-        std::lock_guard<std::mutex> g(peer.lock());
-        f(dev);
-    }
-
-    devsim::ControllerDevice dev;
-    devsim::PtyPeer peer{dev};
 };
 
 // "55 AA 00 ..." to bytes.
@@ -79,24 +89,12 @@ Bytes hexBytes(const char *text)
     return b;
 }
 
-Bytes pattern(std::size_t n, int seed = 1)
-{
-    Bytes b(n);
-    for (std::size_t i = 0; i < n; ++i)
-        b[i] = uint8_t(i * 7 + seed);
-    return b;
-}
-
 } // namespace
 
 TEST_F(ControllerLink, ReadBytesChunksAndCopies)
 {
     open();
-    const Bytes want = pattern(300);
-    withDevice([&](auto &d) { d.setBytes(0x1000, want); });
-    Bytes got(300, 0);
-    ASSERT_EQ(ReadBytes(1, 0x1000, 300, got.data()), 1);
-    EXPECT_EQ(got, want);
+    ASSERT_NO_FATAL_FAILURE(readsBack(0x1000, 300, 1));
     const auto f = frames();
     ASSERT_EQ(f.size(), 3u);
     const struct { uint32_t at; uint8_t count; } chunks[] = {{0x1000, 127}, {0x107F, 127}, {0x10FE, 46}};
@@ -111,14 +109,7 @@ TEST_F(ControllerLink, ReadBytesChunksAndCopies)
 TEST_F(ControllerLink, ShortReadAnswersAskForTheRest)
 {
     open();
-    const Bytes want = pattern(100, 5);
-    withDevice([&](auto &d) {
-        d.setBytes(0x2000, want);
-        d.faults.maxDelivered = 40;
-    });
-    Bytes got(100, 0);
-    ASSERT_EQ(ReadBytes(1, 0x2000, 100, got.data()), 1);
-    EXPECT_EQ(got, want);
+    ASSERT_NO_FATAL_FAILURE(readsBack(0x2000, 100, 5, [](auto &f) { f.maxDelivered = 40; }));
     const auto f = frames();
     ASSERT_EQ(f.size(), 3u);
     EXPECT_EQ(f[1].argument, 0x2028u);
@@ -170,14 +161,7 @@ TEST_F(ControllerLink, FaultyAnswersAreRetriedThreeTimes)
 TEST_F(ControllerLink, SplitAnswerIsJoinedWithinTheGapLimit)
 {
     open({2, 1000, 0, 250});
-    const Bytes want = pattern(127, 8);
-    withDevice([&](auto &d) {
-        d.setBytes(0x7000, want);
-        d.faults.splitDelayMs = 20;
-    });
-    Bytes got(127, 0);
-    ASSERT_EQ(ReadBytes(1, 0x7000, 127, got.data()), 1);
-    EXPECT_EQ(got, want);
+    ASSERT_NO_FATAL_FAILURE(readsBack(0x7000, 127, 8, [](auto &f) { f.splitDelayMs = 20; }));
     EXPECT_EQ(frames().size(), 1u);
 }
 
@@ -364,63 +348,52 @@ TEST_F(ControllerLink, IdentificationByControllerType)
         int16_t type;
         std::vector<const char *> requests;
     };
+    const char *version = "55 AA 00 01 09 00 00 00 00 00 09";
+    const char *cncStatus = "55 AA 00 01 0A 00 00 00 00 04 0E";
+    const std::vector<const char *> analogIo = {
+        "55 AA 00 01 0A 00 00 00 00 1B 25",
+        "55 AA 00 01 0A 00 00 00 00 1C 26",
+    };
+    const std::vector<const char *> axisVariables = {
+        "55 AA 00 01 0A 00 00 00 00 24 2E",
+        "55 AA 00 01 0A 00 00 00 00 25 2F",
+        "55 AA 00 01 0A 00 00 00 00 26 30",
+    };
+    const std::vector<const char *> memoryAndTables = {
+        "55 AA 00 01 0A 00 00 00 00 47 51",
+        "55 AA 00 01 0A 00 00 00 00 4E 58",
+        "55 AA 00 01 0A 00 00 00 00 4F 59",
+        "55 AA 00 01 0A 00 00 00 00 50 5A",
+        "55 AA 00 01 0A 00 00 00 00 51 5B",
+        "55 AA 00 01 0A 00 00 00 00 52 5C",
+        "55 AA 00 01 0A 00 00 00 00 53 5D",
+        "55 AA 00 01 0A 00 00 00 00 4C 56",
+        "55 AA 00 01 0A 00 00 00 00 54 5E",
+        "55 AA 00 01 0A 00 00 00 00 55 5F",
+        "55 AA 00 01 0A 00 00 00 00 56 60",
+        "55 AA 00 01 0A 00 00 00 00 57 61",
+        "55 AA 00 01 0A 00 00 00 00 58 62",
+        "55 AA 00 01 0A 00 00 00 00 59 63",
+    };
+    const std::vector<const char *> statusAndVariables = {
+        "55 AA 00 01 0A 00 00 00 00 49 53",
+        "55 AA 00 01 0A 00 00 00 00 06 10",
+        "55 AA 00 01 0A 00 00 00 00 07 11",
+        "55 AA 00 01 0A 00 00 00 00 09 13",
+        "55 AA 00 01 0A 00 00 00 00 0A 14",
+        "55 AA 00 01 0A 00 00 00 00 0B 15",
+    };
+    const auto join = [](std::initializer_list<std::vector<const char *>> parts) {
+        std::vector<const char *> all;
+        for (const auto &part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
     const Row rows[] = {
-        {0,
-         {
-          "55 AA 00 01 09 00 00 00 00 00 09",
-          "55 AA 00 01 0A 00 00 00 00 1B 25",
-          "55 AA 00 01 0A 00 00 00 00 1C 26",
-          "55 AA 00 01 0A 00 00 00 00 47 51",
-          "55 AA 00 01 0A 00 00 00 00 4E 58",
-          "55 AA 00 01 0A 00 00 00 00 4F 59",
-          "55 AA 00 01 0A 00 00 00 00 50 5A",
-          "55 AA 00 01 0A 00 00 00 00 51 5B",
-          "55 AA 00 01 0A 00 00 00 00 52 5C",
-          "55 AA 00 01 0A 00 00 00 00 53 5D",
-          "55 AA 00 01 0A 00 00 00 00 4C 56",
-          "55 AA 00 01 0A 00 00 00 00 54 5E",
-          "55 AA 00 01 0A 00 00 00 00 55 5F",
-          "55 AA 00 01 0A 00 00 00 00 56 60",
-          "55 AA 00 01 0A 00 00 00 00 57 61",
-          "55 AA 00 01 0A 00 00 00 00 58 62",
-          "55 AA 00 01 0A 00 00 00 00 59 63",
-          "55 AA 00 01 0A 00 00 00 00 04 0E"}},
-        {1,
-         {
-          "55 AA 00 01 09 00 00 00 00 00 09",
-          "55 AA 00 01 0A 00 00 00 00 04 0E"}},
-        {2,
-         {
-          "55 AA 00 01 09 00 00 00 00 00 09",
-          "55 AA 00 01 0A 00 00 00 00 49 53",
-          "55 AA 00 01 0A 00 00 00 00 06 10",
-          "55 AA 00 01 0A 00 00 00 00 07 11",
-          "55 AA 00 01 0A 00 00 00 00 09 13",
-          "55 AA 00 01 0A 00 00 00 00 0A 14",
-          "55 AA 00 01 0A 00 00 00 00 0B 15",
-          "55 AA 00 01 0A 00 00 00 00 1B 25",
-          "55 AA 00 01 0A 00 00 00 00 1C 26",
-          "55 AA 00 01 0A 00 00 00 00 24 2E",
-          "55 AA 00 01 0A 00 00 00 00 25 2F",
-          "55 AA 00 01 0A 00 00 00 00 26 30",
-          "55 AA 00 01 0A 00 00 00 00 47 51",
-          "55 AA 00 01 0A 00 00 00 00 4E 58",
-          "55 AA 00 01 0A 00 00 00 00 4F 59",
-          "55 AA 00 01 0A 00 00 00 00 50 5A",
-          "55 AA 00 01 0A 00 00 00 00 51 5B",
-          "55 AA 00 01 0A 00 00 00 00 52 5C",
-          "55 AA 00 01 0A 00 00 00 00 53 5D",
-          "55 AA 00 01 0A 00 00 00 00 4C 56",
-          "55 AA 00 01 0A 00 00 00 00 54 5E",
-          "55 AA 00 01 0A 00 00 00 00 55 5F",
-          "55 AA 00 01 0A 00 00 00 00 56 60",
-          "55 AA 00 01 0A 00 00 00 00 57 61",
-          "55 AA 00 01 0A 00 00 00 00 58 62",
-          "55 AA 00 01 0A 00 00 00 00 59 63"}},
-        {3,
-         {
-          "55 AA 00 01 09 00 00 00 00 00 09",
-          "55 AA 00 01 0A 00 00 00 00 04 0E"}},
+        {0, join({{version}, analogIo, memoryAndTables, {cncStatus}})},
+        {1, {version, cncStatus}},
+        {2, join({{version}, statusAndVariables, analogIo, axisVariables, memoryAndTables})},
+        {3, {version, cncStatus}},
     };
     for (const Row &r : rows) {
         open({r.type});
@@ -538,17 +511,11 @@ TEST_F(ControllerLink, PollingAnswerWait)
     // Reads return at once: the library polls until the answer is complete or the line
     // has been idle for T1.
     open({2, 300, 0, -1});
-    const Bytes want = pattern(60, 4);
-    withDevice([&](auto &d) {
-        d.setBytes(0x6000, want);
-        d.faults.splitDelayMs = 30;
-    });
-    Bytes got(60, 0);
-    ASSERT_EQ(ReadBytes(1, 0x6000, 60, got.data()), 1);
-    EXPECT_EQ(got, want);
+    ASSERT_NO_FATAL_FAILURE(readsBack(0x6000, 60, 4, [](auto &f) { f.splitDelayMs = 30; }));
     ASSERT_EQ(ReadConf(1), 0);   // answers of unknown length
 
     withDevice([](auto &d) { d.faults = {}; d.faults.silent = 3; d.frames.clear(); });
+    Bytes got(10, 0);
     EXPECT_EQ(ReadBytes(1, 0x6000, 10, got.data()), 0);
     EXPECT_EQ(frames().size(), 3u);
 }

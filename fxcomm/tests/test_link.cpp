@@ -309,35 +309,40 @@ TEST_F(LinkTest, T3MinusOneWithoutPerBytePartReturnsAtOnce) {
     EXPECT_LT(r.ms, 2000);
 }
 
-TEST_F(LinkTest, GapBetweenBytesEndsTheRead) {
-    PtyPeer pty;
-    auto map = pty.mapAsPort(0);
-    ASSERT_EQ(OpenComm(0, 9600, 0, 5000, 0, 150), 0);
-    std::thread device([&] {
-        pty.send(fxtest::bytes("ab"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        pty.send(fxtest::bytes("cd"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(900));
-        pty.send(fxtest::bytes("ef"));
-    });
-    const ReadResult r = readComm(10);
-    device.join();
-    EXPECT_EQ(r.result, 1);
-    EXPECT_EQ(r.data, fxtest::bytes("abcd"));  // ended by the gap, not the 5 s total
-}
-
-TEST_F(LinkTest, AllZeroTimeoutsWaitForTheFullCount) {
-    PtyPeer pty;
-    auto map = pty.mapAsPort(0);
-    ASSERT_EQ(OpenComm(0, 9600, 0, 0, 0, 0), 0);
-    std::thread device([&] {
-        pty.send(fxtest::bytes("abc"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        pty.send(fxtest::bytes("de"));
-    });
-    const ReadResult r = readComm(5);
-    device.join();
-    EXPECT_EQ(r.data, fxtest::bytes("abcde"));
+TEST_F(LinkTest, PacedDeviceReadEndsAsItsTimeoutsSay) {
+    struct Piece {
+        int pauseMs;  // before the piece is sent
+        const char* text;
+    };
+    struct Row {
+        const char* name;
+        std::int16_t t1, t2, t3;
+        std::vector<Piece> pieces;
+        int count;
+        const char* expected;
+    } rows[] = {
+        // Ended by the gap, not the 5 s total.
+        {"gap between bytes", 5000, 0, 150, {{0, "ab"}, {20, "cd"}, {900, "ef"}}, 10, "abcd"},
+        {"all-zero time-outs wait for the full count", 0, 0, 0, {{0, "abc"}, {150, "de"}}, 5,
+         "abcde"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PtyPeer pty;
+        auto map = pty.mapAsPort(0);
+        ASSERT_EQ(OpenComm(0, 9600, 0, row.t1, row.t2, row.t3), 0);
+        std::thread device([&] {
+            for (const Piece& piece : row.pieces) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(piece.pauseMs));
+                pty.send(fxtest::bytes(piece.text));
+            }
+        });
+        const ReadResult r = readComm(row.count);
+        device.join();
+        EXPECT_EQ(r.result, 1);
+        EXPECT_EQ(r.data, fxtest::bytes(row.expected));
+        CloseComm();
+    }
 }
 
 TEST_F(LinkTest, ChatteringLineEndsAtTheTotalWithWhatCame) {

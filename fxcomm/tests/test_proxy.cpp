@@ -101,6 +101,23 @@ protected:
         return OpenComm(port, baud, 0, t1, t2, t3);
     }
 
+    // Runs `exchange` with debug reporting on, over a fresh connection to a fake proxy
+    // that answers requests of kind `op` with `reply` and all others well; exactly
+    // `message` must show (nothing for "").
+    template <typename Exchange>
+    static void misbehaving(std::uint8_t op, const Reply& reply, const char* message,
+                            Exchange exchange) {
+        FakeProxy fake(replying(except(op, [&] { return reply; })));
+        ASSERT_EQ(openThrough(fake.port()), 0);
+        DoDebug(1);
+        MessageCapture messages;
+        exchange();
+        EXPECT_EQ(messages.texts(),
+                  *message ? std::vector<std::string>{message} : std::vector<std::string>{});
+        DoDebug(0);
+        fxtest::resetLink();
+    }
+
     // The answer wait is short here, so silent proxies end the tests quickly.
     ScopedEnv wait_{"FXCOMM_PROXY_WAIT_MS", "1000"};
 };
@@ -189,22 +206,14 @@ TEST_F(ProxyTest, ReadAnswersFromAMisbehavingProxy) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        FakeProxy fake(replying(except(2, [&] { return row.reply; })));
-        ASSERT_EQ(openThrough(fake.port()), 0);
-        DoDebug(1);
-        MessageCapture messages;
-        const auto t0 = std::chrono::steady_clock::now();
-        const ReadOutcome r = readComm(row.count);
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
-        EXPECT_EQ(r.result, row.result);
-        EXPECT_EQ(r.data, row.data);
-        EXPECT_TRUE(r.bufferTailUntouched);
-        if (*row.message)
-            EXPECT_EQ(messages.texts(), std::vector<std::string>{row.message});
-        else
-            EXPECT_TRUE(messages.texts().empty());
-        DoDebug(0);
-        fxtest::resetLink();
+        ASSERT_NO_FATAL_FAILURE(misbehaving(2, row.reply, row.message, [&] {
+            const auto t0 = std::chrono::steady_clock::now();
+            const ReadOutcome r = readComm(row.count);
+            EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+            EXPECT_EQ(r.result, row.result);
+            EXPECT_EQ(r.data, row.data);
+            EXPECT_TRUE(r.bufferTailUntouched);
+        }));
     }
 }
 
@@ -226,18 +235,33 @@ TEST_F(ProxyTest, WriteAnswersFromAMisbehavingProxy) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        FakeProxy fake(replying(except(1, [&] { return row.reply; })));
-        ASSERT_EQ(openThrough(fake.port()), 0);
-        DoDebug(1);
-        MessageCapture messages;
-        EXPECT_EQ(WriteComm(reinterpret_cast<const std::uint8_t*>("abc"), 3), row.result);
-        if (*row.message)
-            EXPECT_EQ(messages.texts(), std::vector<std::string>{row.message});
-        else
-            EXPECT_TRUE(messages.texts().empty());
-        DoDebug(0);
-        fxtest::resetLink();
+        ASSERT_NO_FATAL_FAILURE(misbehaving(1, row.reply, row.message, [&] {
+            EXPECT_EQ(WriteComm(reinterpret_cast<const std::uint8_t*>("abc"), 3), row.result);
+        }));
     }
+}
+
+// Through the proxy there is no CTS line and nothing to drop: an answer the proxy
+// holds is still read after a discard, and a read shaped for a longer answer is an
+// ordinary read request. None of them sends a request of its own.
+TEST_F(ProxyTest, ProxySlotHasNoCtsLineAndDropsNothing) {
+    FakeProxy fake(replying([](const Bytes& rq) {
+        return rq[0] == 2 ? send(readAnswer(rq[1], fxtest::bytes("PONG"))) : goodReply(rq);
+    }));
+    ASSERT_EQ(openThrough(fake.port()), 0);
+    EXPECT_EQ(SetCts(1), 0);
+    std::int16_t cts = 7;
+    EXPECT_EQ(ReadCts(&cts), 0);
+    EXPECT_EQ(cts, 0);
+    fxcomm::discardInput();
+    std::uint8_t buf[16] = {};
+    std::uint32_t got = 0;
+    ASSERT_TRUE(fxcomm::readWithin(buf, 4, 255, &got));
+    EXPECT_EQ(Bytes(buf, buf + got), fxtest::bytes("PONG"));
+    EXPECT_EQ(fake.requests(), (std::vector<Bytes>{
+                                   {0, 0, 0x80, 0x25, 0, 0, 50, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0},
+                                   {2, 0},
+                               }));
 }
 
 TEST_F(ProxyTest, WriteLimitIsCheckedBeforeSending) {

@@ -9,6 +9,7 @@
 //
 // The first line on standard output is "LISTENING <port>" once it accepts clients;
 // every connection and request outcome is logged on standard error.
+#include "proxy_client.h"
 #include "proxy_protocol.h"
 #include "serial_port.h"
 #include "server.h"
@@ -53,19 +54,6 @@ void logLine(const char* format, ...) {
     std::vfprintf(stderr, format, args);
     va_end(args);
     std::fputc('\n', stderr);
-}
-
-bool sendAll(int fd, const std::vector<std::uint8_t>& data) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += std::size_t(n);
-    }
-    return true;
 }
 
 // The machine's own serial ports.
@@ -189,7 +177,7 @@ void serve(int fd, const std::string& who, int listener, const Options& options)
         const std::int64_t received = nowMs();
         answers.clear();
         const bool more = server.receive(buf, std::size_t(n), answers);
-        if (!answers.empty() && !sendAll(fd, answers)) {
+        if (!answers.empty() && !fxcomm::sendAll(fd, answers.data(), answers.size())) {
             logLine("client gone while answering");
             return;
         }

@@ -1,6 +1,7 @@
 #include "link_support.h"
 
 #include "fxcomm.h"
+#include "proxy_client.h"
 #include "proxy_protocol.h"
 
 #include <arpa/inet.h>
@@ -31,18 +32,6 @@ namespace {
 std::int64_t nowMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-void sendAll(int fd, const Bytes& data) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        done += std::size_t(n);
-    }
 }
 
 std::mutex messagesMutex;
@@ -187,7 +176,9 @@ Bytes FakeProxy::Connection::request(int waitMs) {
     }
 }
 
-void FakeProxy::Connection::send(const Bytes& data) { sendAll(fd_, data); }
+void FakeProxy::Connection::send(const Bytes& data) {
+    fxcomm::sendAll(fd_, data.data(), data.size());
+}
 
 void FakeProxy::Connection::close() {
     // The descriptor itself is closed by the proxy once the script returns.

@@ -11,6 +11,7 @@
 // connections per second and the good client's round trip (median, 99th percentile).
 //
 //   fxproxy-load            exit status 0 when every check held
+#include "link_support.h"
 #include "proxy_protocol.h"
 
 #include <arpa/inet.h>
@@ -20,9 +21,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -36,11 +35,10 @@
 #include <fstream>
 #include <mutex>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace proxy = fxcomm::proxy;
 using Bytes = std::vector<std::uint8_t>;
@@ -71,61 +69,15 @@ double msSince(Clock::time_point t) {
 // ---- the proxy process --------------------------------------------------------------
 
 struct ProxyProcess {
-    pid_t pid = -1;
-    std::string logPath;
+    fxtest::FxproxyProcess program{{"--idle-timeout", std::to_string(kIdleSeconds)}};
 
-    bool start(const std::string& binDir) {
-        char logTemplate[] = "/tmp/fxproxy-load-log-XXXXXX";
-        const int logFd = ::mkstemp(logTemplate);
-        logPath = logTemplate;
-        int out[2];
-        if (logFd < 0 || ::pipe2(out, O_CLOEXEC) != 0)
-            return false;
-        const std::string program = binDir + "/fxproxy";
-        std::vector<std::string> args{program, "--port", "0", "--idle-timeout",
-                                      std::to_string(kIdleSeconds)};
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, logFd, STDERR_FILENO);
-        const bool spawned =
-            posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        ::close(logFd);
-        std::string line;
-        const auto end = Clock::now() + std::chrono::seconds(10);
-        while (spawned && Clock::now() < end && line.find('\n') == std::string::npos) {
-            pollfd p{out[0], POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0)
-                continue;
-            char buf[128];
-            const ssize_t n = ::read(out[0], buf, sizeof buf);
-            if (n <= 0)
-                break;
-            line.append(buf, std::size_t(n));
-        }
-        ::close(out[0]);
-        if (line.rfind("LISTENING ", 0) != 0)
-            return false;
-        proxyPort = std::atoi(line.c_str() + 10);
-        return proxyPort > 0;
+    bool start() {
+        proxyPort = program.port();
+        return program.ready();
     }
-    int stop() {
-        if (pid <= 0)
-            return -1;
-        ::kill(pid, SIGTERM);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    int stop() { return program.stop(); }
     int openDescriptors() const {
-        const std::string dir = "/proc/" + std::to_string(pid) + "/fd";
+        const std::string dir = "/proc/" + std::to_string(program.pid()) + "/fd";
         DIR* d = ::opendir(dir.c_str());
         if (!d)
             return -1;
@@ -137,7 +89,7 @@ struct ProxyProcess {
         return n;
     }
     long residentKb() const {
-        std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+        std::ifstream f("/proc/" + std::to_string(program.pid()) + "/status");
         std::string key;
         while (f >> key) {
             if (key == "VmRSS:") {
@@ -150,7 +102,7 @@ struct ProxyProcess {
         return -1;
     }
     int logCount(const std::string& text) const {
-        std::ifstream f(logPath);
+        std::istringstream f(program.log());
         std::string line;
         int n = 0;
         while (std::getline(f, line))
@@ -425,7 +377,6 @@ double percentile(std::vector<double> v, double p) {
 
 int main() {
     std::signal(SIGPIPE, SIG_IGN);
-    const char* binDir = std::getenv("VESTREL_BIN_DIR");
     EchoDevice device;
     if (!device.start()) {
         std::fprintf(stderr, "fxproxy-load: no pseudo-terminal\n");
@@ -436,7 +387,7 @@ int main() {
     for (int n = 2; n <= 16; ++n)
         ::setenv(("FXCOMM_COM" + std::to_string(n)).c_str(), "/nonexistent/tty", 1);
     ProxyProcess server;
-    if (!server.start(binDir ? binDir : ".")) {
+    if (!server.start()) {
         std::fprintf(stderr, "fxproxy-load: fxproxy did not start\n");
         stopAll = true;
         return 2;
@@ -498,6 +449,7 @@ int main() {
     const int stallDrops = server.logCount("for " + std::to_string(kIdleSeconds) + " s, closing");
     const int floodDrops = server.logCount("gone while answering");
     const int stopped = server.stop();
+    const std::string log = server.program.log();
 
     std::printf(
         "fxproxy under load: %d connections in %.1f s, %.0f connections/s; "
@@ -538,11 +490,16 @@ int main() {
         fail("fxproxy's resident memory grew");
     if (stopped != 0)
         fail("fxproxy did not stop cleanly");
-    if (ok)
+    if (ok) {
         std::printf("fxproxy-load: ok\n");
-    else
-        std::printf("fxproxy log: %s\n", server.logPath.c_str());
-    if (ok)
-        ::unlink(server.logPath.c_str());
-    return ok ? 0 : 1;
+        return 0;
+    }
+    // The proxy's own log goes with the program; keep a copy to look into.
+    char logTemplate[] = "/tmp/fxproxy-load-log-XXXXXX";
+    if (const int fd = ::mkstemp(logTemplate); fd >= 0) {
+        [[maybe_unused]] const ssize_t n = ::write(fd, log.data(), log.size());
+        ::close(fd);
+        std::printf("fxproxy log: %s\n", logTemplate);
+    }
+    return 1;
 }

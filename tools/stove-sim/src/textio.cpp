@@ -123,6 +123,56 @@ bool toInt(const std::string &text, int &out)
     out = std::atoi(text.c_str());
     return true;
 }
+
+// The options that set one field each: a number, a text, a switch, or an identity
+// field of limited length.
+template <typename Field>
+struct FieldOption {
+    const char *name;
+    Field field;
+    std::size_t longest = 0;  // identity fields only
+};
+
+const FieldOption<int Options::*> kNumberOptions[] = {
+    {"--baud", &Options::baud},
+    {"--garble", &Options::garble},
+    {"--delay", &Options::delayMs},
+    {"--hangup-after", &Options::hangupAfter},
+    {"--erase-ms", &Options::eraseMs},
+    {"--drop-after-writes", &Options::dropAfterWrites},
+    {"--restart-ms", &Options::restartMs},
+};
+
+const FieldOption<std::string Options::*> kTextOptions[] = {
+    {"--link", &Options::link},
+    {"--log", &Options::logFile},
+    {"--state", &Options::stateFile},
+    {"--flash-dump", &Options::flashDump},
+};
+
+const FieldOption<bool Options::*> kSwitchOptions[] = {
+    {"--silent", &Options::silent},
+    {"--partial", &Options::partial},
+    {"--stray", &Options::stray},
+    {"--bootloader", &Options::bootloader},
+    {"--corrupt-readback", &Options::corruptReadback},
+};
+
+const FieldOption<std::string Identity::*> kIdentityOptions[] = {
+    {"--name", &Identity::name, 10},
+    {"--fw-version", &Identity::fwVersion, 5},
+    {"--revision", &Identity::revision, 6},
+};
+
+// The entry of `table` for option `name`, or nothing.
+template <typename Field, std::size_t N>
+const FieldOption<Field> *optionIn(const FieldOption<Field> (&table)[N], const std::string &name)
+{
+    for (const auto &entry : table)
+        if (name == entry.name)
+            return &entry;
+    return nullptr;
+}
 } // namespace
 
 std::optional<Options> parseOptions(const std::vector<std::string> &args, std::string &error)
@@ -164,59 +214,22 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
             }
             o.model = *m;
             haveModel = true;
-        } else if (a == "--name") {
-            if (!value(o.identity.name))
+        } else if (const auto *id = optionIn(kIdentityOptions, a)) {
+            std::string &field = o.identity.*id->field;
+            if (!value(field))
                 return std::nullopt;
-            if (o.identity.name.size() > 10) {
-                error = "--name: at most 10 characters";
-                return std::nullopt;
-            }
-        } else if (a == "--fw-version") {
-            if (!value(o.identity.fwVersion))
-                return std::nullopt;
-            if (o.identity.fwVersion.size() > 5) {
-                error = "--fw-version: at most 5 characters";
+            if (field.size() > id->longest) {
+                error = a + ": at most " + std::to_string(id->longest) + " characters";
                 return std::nullopt;
             }
-        } else if (a == "--revision") {
-            if (!value(o.identity.revision))
+        } else if (const auto *num = optionIn(kNumberOptions, a)) {
+            if (!number(o.*num->field))
                 return std::nullopt;
-            if (o.identity.revision.size() > 6) {
-                error = "--revision: at most 6 characters";
+        } else if (const auto *txt = optionIn(kTextOptions, a)) {
+            if (!value(o.*txt->field))
                 return std::nullopt;
-            }
-        } else if (a == "--link") {
-            if (!value(o.link)) return std::nullopt;
-        } else if (a == "--log") {
-            if (!value(o.logFile)) return std::nullopt;
-        } else if (a == "--state") {
-            if (!value(o.stateFile)) return std::nullopt;
-        } else if (a == "--flash-dump") {
-            if (!value(o.flashDump)) return std::nullopt;
-        } else if (a == "--baud") {
-            if (!number(o.baud)) return std::nullopt;
-        } else if (a == "--silent") {
-            o.silent = true;
-        } else if (a == "--garble") {
-            if (!number(o.garble)) return std::nullopt;
-        } else if (a == "--delay") {
-            if (!number(o.delayMs)) return std::nullopt;
-        } else if (a == "--partial") {
-            o.partial = true;
-        } else if (a == "--stray") {
-            o.stray = true;
-        } else if (a == "--hangup-after") {
-            if (!number(o.hangupAfter)) return std::nullopt;
-        } else if (a == "--bootloader") {
-            o.bootloader = true;
-        } else if (a == "--erase-ms") {
-            if (!number(o.eraseMs)) return std::nullopt;
-        } else if (a == "--corrupt-readback") {
-            o.corruptReadback = true;
-        } else if (a == "--drop-after-writes") {
-            if (!number(o.dropAfterWrites)) return std::nullopt;
-        } else if (a == "--restart-ms") {
-            if (!number(o.restartMs)) return std::nullopt;
+        } else if (const auto *sw = optionIn(kSwitchOptions, a)) {
+            o.*sw->field = true;
         } else if (a == "--seed") {
             if (!number(n)) return std::nullopt;
             o.seed = static_cast<std::uint32_t>(n);

@@ -131,6 +131,15 @@ std::map<std::string, std::string> stateOf(const Board &board)
     return m;
 }
 
+// Expects each name of the state file given with its value.
+void expectState(const Board &board,
+                 std::initializer_list<std::pair<const char *, const char *>> want)
+{
+    auto st = stateOf(board);
+    for (const auto &[name, value] : want)
+        EXPECT_EQ(st[name], value) << name;
+}
+
 TEST(StoveSimBoard, IdentityFromOptionsIsPaddedIntoItsFields)
 {
     Board board(Model::Unda, Identity{"DEFAULT", "2.1", "0102"});
@@ -142,20 +151,22 @@ TEST(StoveSimBoard, OutputsAreKeptAndAllOffClearsThem)
     Board board(Model::Solis);
     for (const char *c : {"TESTON\r", "RESISTENCEON\r", "COCLEAON\r", "LEDGR\r", "EFUMI250\r", "VVENT45\r", "OUT07001\r"})
         ASSERT_TRUE(board.handle(c)) << c;
-    auto st = stateOf(board);
-    EXPECT_EQ(st["mode"], "test");
-    EXPECT_EQ(st["out.RESISTENCE"], "1");
-    EXPECT_EQ(st["out.COCLEA"], "1");
-    EXPECT_EQ(st["out.LED"], "3");
-    EXPECT_EQ(st["out.EFUMI"], "250");
-    EXPECT_EQ(st["out.VENT"], "45");
-    EXPECT_EQ(st["out.OUT07"], "1");
+    expectState(board, {{"mode", "test"},
+                        {"out.RESISTENCE", "1"},
+                        {"out.COCLEA", "1"},
+                        {"out.LED", "3"},
+                        {"out.EFUMI", "250"},
+                        {"out.VENT", "45"},
+                        {"out.OUT07", "1"}});
 
     board.takeEvents();
     board.handle("OUTOFF\r");
-    st = stateOf(board);
-    for (const char *o : {"out.RESISTENCE", "out.COCLEA", "out.LED", "out.EFUMI", "out.VENT", "out.OUT07"})
-        EXPECT_EQ(st[o], "0") << o;
+    expectState(board, {{"out.RESISTENCE", "0"},
+                        {"out.COCLEA", "0"},
+                        {"out.LED", "0"},
+                        {"out.EFUMI", "0"},
+                        {"out.VENT", "0"},
+                        {"out.OUT07", "0"}});
     // The log shows each output that changed, and only those.
     std::vector<std::string> changes;
     for (const Event &e : board.takeEvents())
@@ -175,15 +186,14 @@ TEST(StoveSimBoard, StateFileShowsParametersBankAndStores)
     board.handle("WRGENP12007\r");
     board.handle("SAVEPAR\r");
     board.handle("SAVEPAR\r");
-    auto st = stateOf(board);
-    EXPECT_EQ(st["model"], "UNDA");
-    EXPECT_EQ(st["mode"], "service");
-    EXPECT_EQ(st["bank"], "3");
-    EXPECT_EQ(st["stored"], "2");
-    EXPECT_EQ(st["G12"], "7");
-    EXPECT_EQ(st["G72"], "250");
-    EXPECT_EQ(st["T05"], "128");
-    EXPECT_EQ(st.count("T09"), 0u);
+    expectState(board, {{"model", "UNDA"},
+                        {"mode", "service"},
+                        {"bank", "3"},
+                        {"stored", "2"},
+                        {"G12", "7"},
+                        {"G72", "250"},
+                        {"T05", "128"}});
+    EXPECT_EQ(stateOf(board).count("T09"), 0u);
 }
 
 TEST(StoveSimBoard, SolisEntersBootloaderAfterT08Is250AndStore)

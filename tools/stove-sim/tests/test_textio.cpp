@@ -26,7 +26,10 @@ TEST(StoveSimText, OptionsCommandLine)
                                  "--revision", "991231", "--baud", "19200", "--garble", "3",
                                  "--delay", "40", "--partial", "--stray", "--hangup-after", "9",
                                  "--bootloader", "--erase-ms", "10", "--corrupt-readback",
-                                 "--drop-after-writes", "4", "--silent"},
+                                 "--drop-after-writes", "4", "--silent", "--link", "/tmp/sim-link",
+                                 "--log", "/tmp/sim.log", "--state", "/tmp/sim.state",
+                                 "--flash-dump", "/tmp/sim.flash", "--restart-ms", "0", "--seed",
+                                 "77"},
                                 error);
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(o->model, Model::VentoDuct);
@@ -40,13 +43,40 @@ TEST(StoveSimText, OptionsCommandLine)
     EXPECT_EQ(o->hangupAfter, 9);
     EXPECT_EQ(o->eraseMs, 10);
     EXPECT_EQ(o->dropAfterWrites, 4);
+    EXPECT_EQ(o->link, "/tmp/sim-link");
+    EXPECT_EQ(o->logFile, "/tmp/sim.log");
+    EXPECT_EQ(o->stateFile, "/tmp/sim.state");
+    EXPECT_EQ(o->flashDump, "/tmp/sim.flash");
+    EXPECT_EQ(o->restartMs, 0);
+    EXPECT_EQ(o->seed, 77u);
 
-    for (const std::vector<std::string> &bad :
-         {std::vector<std::string>{}, {"--model"}, {"--model", "X"}, {"--model", "UNDA", "--baud", "-1"},
-          {"--model", "UNDA", "--fw-version", "001.23"}, {"--model", "UNDA", "--revision", "1234567"},
-          {"--model", "UNDA", "--what"}}) {
-        EXPECT_FALSE(parseOptions(bad, error));
-        EXPECT_FALSE(error.empty());
+    // Identity fields at their longest are taken.
+    const auto longest = parseOptions({"--model", "UNDA", "--name", "ABCDEFGHIJ", "--fw-version",
+                                       "12.34", "--revision", "123456"},
+                                      error);
+    ASSERT_TRUE(longest) << error;
+    EXPECT_EQ(longest->identity.name, "ABCDEFGHIJ");
+
+    struct Bad {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const Bad bad[] = {
+        {{}, "--model is required"},
+        {{"--model"}, "--model needs a value"},
+        {{"--model", "X"}, "unknown model: X"},
+        {{"--model", "UNDA", "--baud", "-1"}, "--baud: not a number: -1"},
+        {{"--model", "UNDA", "--seed"}, "--seed needs a value"},
+        {{"--model", "UNDA", "--log"}, "--log needs a value"},
+        {{"--model", "UNDA", "--name", "ABCDEFGHIJK"}, "--name: at most 10 characters"},
+        {{"--model", "UNDA", "--fw-version", "001.23"}, "--fw-version: at most 5 characters"},
+        {{"--model", "UNDA", "--revision", "1234567"}, "--revision: at most 6 characters"},
+        {{"--model", "UNDA", "--revision"}, "--revision needs a value"},
+        {{"--model", "UNDA", "--what"}, "unknown option: --what"},
+    };
+    for (const Bad &b : bad) {
+        EXPECT_FALSE(parseOptions(b.args, error)) << b.error;
+        EXPECT_EQ(error, b.error);
     }
     EXPECT_FALSE(parseOptions({"--help"}, error));
     EXPECT_TRUE(error.empty());

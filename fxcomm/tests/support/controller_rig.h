@@ -1,0 +1,48 @@
+// The simulated controller on a pseudo-terminal that port slot 0 (COM1) reaches,
+// for the tests of the controller families. Header only: the tests that use it link
+// the simulator themselves.
+#pragma once
+
+#include "controller.h"
+#include "ptydevice.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+namespace fxtest {
+
+class ControllerRig {
+protected:
+    // Loads the demo memory layout, starts the device and points COM1 at it.
+    bool startDevice()
+    {
+        dev.loadDemoLayout();
+        if (!peer.start())
+            return false;
+        setenv("FXCOMM_COM1", peer.slavePath().c_str(), 1);
+        return true;
+    }
+    // The requests the device has taken so far.
+    std::vector<devsim::ControllerFrame> frames()
+    {
+        std::lock_guard<std::mutex> g(peer.lock());
+        return dev.frames;
+    }
+    void clearFrames()
+    {
+        std::lock_guard<std::mutex> g(peer.lock());
+        dev.frames.clear();
+    }
+    // Runs f on the device while its thread keeps out.
+    template <typename F> void withDevice(F f)
+    {
+        std::lock_guard<std::mutex> g(peer.lock());
+        f(dev);
+    }
+
+    devsim::ControllerDevice dev;
+    devsim::PtyPeer peer{dev};
+};
+
+} // namespace fxtest
