@@ -1,7 +1,8 @@
 # Helpers every folder uses to declare its tests, fuzz targets and benchmarks.
 #
 #   vestrel_gtest(NAME SOURCES ... LIBS ... [LABELS ...])   GoogleTest, one ctest entry per test
-#   vestrel_qtest(NAME SOURCES ... LIBS ... [LABELS ...])   QtTest, offscreen platform
+#   vestrel_qtest(NAME SOURCES ... LIBS ... [LABELS ...])   QtTest, offscreen platform; a
+#       connection made by name to a missing signal or slot fails it (cmake/qtest)
 #   vestrel_fuzzer(NAME SOURCES ... LIBS ... [CORPUS dir])  libFuzzer target (VESTREL_FUZZ builds only)
 #   vestrel_benchmark(NAME SOURCES ... LIBS ...)            benchmark program (not a test)
 #
@@ -33,17 +34,29 @@ function(vestrel_add_to_aggregate aggregate name)
   add_dependencies(${aggregate} ${name})
 endfunction()
 
-function(vestrel_gtest name)
-  if(VESTREL_FUZZ)
-    vestrel_test_placeholder(${name})
-    return()
-  endif()
+# What both kinds of test share: the arguments (T_SOURCES, T_LIBS, T_LABELS, and
+# T_TIMEOUT, 300 s when not given), the executable linked with LIBS, and its place in
+# vestrel_unit_tests when it is labelled unit. A macro: the T_ variables stay set for the
+# caller.
+macro(vestrel_test_executable name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock ${T_LIBS})
+  target_link_libraries(${name} PRIVATE ${T_LIBS})
+  if("unit" IN_LIST T_LABELS)
+    vestrel_add_to_aggregate(vestrel_unit_tests ${name})
+  endif()
+endmacro()
+
+function(vestrel_gtest name)
+  if(VESTREL_FUZZ)
+    vestrel_test_placeholder(${name})
+    return()
+  endif()
+  vestrel_test_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock)
   # Discovered tests get their list-valued properties (labels, environment) from a
   # script ctest runs after discovery: passed through gtest_discover_tests' PROPERTIES
   # a list is flattened, the second label read as a property name and the
@@ -61,9 +74,6 @@ function(vestrel_gtest name)
     "    ENVIRONMENT \"${VESTREL_TEST_ENV}\")\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props})
-  if("unit" IN_LIST T_LABELS)
-    vestrel_add_to_aggregate(vestrel_unit_tests ${name})
-  endif()
 endfunction()
 
 function(vestrel_qtest name)
@@ -71,19 +81,12 @@ function(vestrel_qtest name)
     vestrel_test_placeholder(${name})
     return()
   endif()
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
-  if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 300)
-  endif()
-  add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
+  vestrel_test_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE Qt6::Test vestrel_connection_guard)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "${VESTREL_TEST_ENV}")
-  if("unit" IN_LIST T_LABELS)
-    vestrel_add_to_aggregate(vestrel_unit_tests ${name})
-  endif()
 endfunction()
 
 function(vestrel_fuzzer name)
