@@ -34,11 +34,12 @@ function(vestrel_add_to_aggregate aggregate name)
   add_dependencies(${aggregate} ${name})
 endfunction()
 
-# What both kinds of test share: the arguments (T_SOURCES, T_LIBS, T_LABELS, and
-# T_TIMEOUT, 300 s when not given), the executable linked with LIBS, and its place in
-# vestrel_unit_tests when it is labelled unit. A macro: the T_ variables stay set for the
-# caller.
-macro(vestrel_test_executable name)
+# Both kinds of test: KIND gtest (GoogleTest, one ctest entry per test) or qtest.
+function(vestrel_add_test kind name)
+  if(VESTREL_FUZZ)
+    vestrel_test_placeholder(${name})
+    return()
+  endif()
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
@@ -48,14 +49,16 @@ macro(vestrel_test_executable name)
   if("unit" IN_LIST T_LABELS)
     vestrel_add_to_aggregate(vestrel_unit_tests ${name})
   endif()
-endmacro()
 
-function(vestrel_gtest name)
-  if(VESTREL_FUZZ)
-    vestrel_test_placeholder(${name})
+  if(kind STREQUAL "qtest")
+    target_link_libraries(${name} PRIVATE Qt6::Test vestrel_connection_guard)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+      LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
+      ENVIRONMENT "${VESTREL_TEST_ENV}")
     return()
   endif()
-  vestrel_test_executable(${name} ${ARGN})
+
   target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock)
   # Discovered tests get their list-valued properties (labels, environment) from a
   # script ctest runs after discovery: passed through gtest_discover_tests' PROPERTIES
@@ -76,17 +79,12 @@ function(vestrel_gtest name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props})
 endfunction()
 
+function(vestrel_gtest name)
+  vestrel_add_test(gtest ${name} ${ARGN})
+endfunction()
+
 function(vestrel_qtest name)
-  if(VESTREL_FUZZ)
-    vestrel_test_placeholder(${name})
-    return()
-  endif()
-  vestrel_test_executable(${name} ${ARGN})
-  target_link_libraries(${name} PRIVATE Qt6::Test vestrel_connection_guard)
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES
-    LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "${VESTREL_TEST_ENV}")
+  vestrel_add_test(qtest ${name} ${ARGN})
 endfunction()
 
 function(vestrel_fuzzer name)

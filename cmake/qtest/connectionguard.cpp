@@ -42,15 +42,14 @@ namespace {
 QtMessageHandler beforeStart = nullptr;
 QtMessageHandler duringRun = nullptr;
 
-void handOn(QtMessageHandler next, QtMsgType type, const QMessageLogContext& context,
-            const QString& message)
+void handOn(QtMessageHandler next, QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     next(type, context, message);
     if (type != QtWarningMsg || !isBrokenConnectionWarning(message))
         return;
     next(QtFatalMsg, context,
-         QStringLiteral("A connection made by name names a signal, slot or method that does "
-                        "not exist (the warning above): the test stops here."));
+        QStringLiteral("A connection made by name names a signal, slot or method that does "
+                       "not exist (the warning above): the test stops here."));
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(1);

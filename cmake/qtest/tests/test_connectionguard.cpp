@@ -20,9 +20,9 @@ QStringList warningsOf(const std::function<void()>& act)
     caught = &warnings;
     const QtMessageHandler before = qInstallMessageHandler(
         [](QtMsgType type, const QMessageLogContext&, const QString& message) {
-            if (type == QtWarningMsg)
-                caught->append(message);
-        });
+        if (type == QtWarningMsg)
+            caught->append(message);
+    });
     act();
     qInstallMessageHandler(before);
     caught = nullptr;
@@ -56,27 +56,13 @@ private slots:
         QObject* nobody = nullptr;
         const QStringList warnings = warningsOf([&] {
             switch (kind) {
-            case 0:
-                connect(&sender, SIGNAL(destroyed()), &receiver, SLOT(noSuchSlot()));
-                break;
-            case 1:
-                connect(&sender, SIGNAL(noSuchSignal()), &receiver, SLOT(start()));
-                break;
-            case 2:
-                connect(&sender, SIGNAL(destroyed()), &receiver, "start()");
-                break;
-            case 3:
-                connect(&sender, "2destroyed", &receiver, SLOT(start()));
-                break;
-            case 4:
-                connect(&sender, SIGNAL(destroyed()), nobody, SLOT(deleteLater()));
-                break;
-            case 5:
-                disconnect(&sender, SIGNAL(noSuchSignal()), &receiver, SLOT(start()));
-                break;
-            case 6:
-                QMetaObject::invokeMethod(&receiver, "noSuchMethod", Qt::QueuedConnection);
-                break;
+            case 0: connect(&sender, SIGNAL(destroyed()), &receiver, SLOT(noSuchSlot())); break;
+            case 1: connect(&sender, SIGNAL(noSuchSignal()), &receiver, SLOT(start())); break;
+            case 2: connect(&sender, SIGNAL(destroyed()), &receiver, "start()"); break;
+            case 3: connect(&sender, "2destroyed", &receiver, SLOT(start())); break;
+            case 4: connect(&sender, SIGNAL(destroyed()), nobody, SLOT(deleteLater())); break;
+            case 5: disconnect(&sender, SIGNAL(noSuchSignal()), &receiver, SLOT(start())); break;
+            case 6: QMetaObject::invokeMethod(&receiver, "noSuchMethod", Qt::QueuedConnection); break;
             }
         });
         QCOMPARE(warnings.size(), 1);
@@ -89,8 +75,7 @@ private slots:
         QTest::newRow("a widget's warning")
             << "QWidget::setMinimumSize: (/QLabel) Negative sizes (-1,-1) are not possible";
         QTest::newRow("a file error") << "No such file or directory";
-        QTest::newRow("the words, not at the start")
-            << "log: QObject::connect: No such slot Foo::bar()";
+        QTest::newRow("the words, not at the start") << "log: QObject::connect: No such slot Foo::bar()";
         QTest::newRow("a program message") << "connect: no such slot in the rack";
         QTest::newRow("empty") << "";
     }
