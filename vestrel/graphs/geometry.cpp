@@ -112,6 +112,28 @@ void appendEnvelope(const double* xs, const double* ys, qsizetype count, QPolygo
     }
 }
 
+namespace {
+
+// Goes over [from, to) by whole blocks of `size` values where it can (the first `blocks`
+// blocks have summaries) and value by value at the ends: ends(a, b) for the single
+// values [a, b), block(b) for each whole block b.
+template <typename Ends, typename Block>
+void byBlocks(qsizetype from, qsizetype to, qsizetype size, qsizetype blocks, Ends ends, Block block)
+{
+    const qsizetype firstBlock = (from + size - 1) / size;
+    const qsizetype endBlock = qMin<qsizetype>(to / size, blocks);
+    if (firstBlock >= endBlock) {
+        ends(from, to);
+        return;
+    }
+    ends(from, firstBlock * size);
+    for (qsizetype b = firstBlock; b < endBlock; ++b)
+        block(b);
+    ends(endBlock * size, to);
+}
+
+} // namespace
+
 ValueBlocks::ValueBlocks(const double* ys, qsizetype count)
 {
     const qsizetype blocks = count / blockSize;
@@ -142,20 +164,11 @@ ValueBlocks::Summary ValueBlocks::over(const double* ys, qsizetype from, qsizety
             s.sum += ys[k];
         }
     };
-    // Whole blocks inside [from, to) come from the table, the ends one by one.
-    const qsizetype firstBlock = (from + blockSize - 1) / blockSize;
-    const qsizetype endBlock = qMin<qsizetype>(to / blockSize, qsizetype(low_.size()));
-    if (firstBlock >= endBlock) {
-        take(from, to);
-        return s;
-    }
-    take(from, firstBlock * blockSize);
-    for (qsizetype b = firstBlock; b < endBlock; ++b) {
+    byBlocks(from, to, blockSize, qsizetype(low_.size()), take, [&](qsizetype b) {
         s.low = low_[size_t(b)] < s.low ? low_[size_t(b)] : s.low;
         s.high = high_[size_t(b)] > s.high ? high_[size_t(b)] : s.high;
         s.sum += sum_[size_t(b)];
-    }
-    take(endBlock * blockSize, to);
+    });
     return s;
 }
 
@@ -267,22 +280,14 @@ FloatBlocks::Summary FloatBlocks::over(const float* vs, qsizetype from, qsizetyp
             ++s.count;
         }
     };
-    const qsizetype firstBlock = (from + blockSize - 1) / blockSize;
-    const qsizetype endBlock = qMin<qsizetype>(to / blockSize, qsizetype(low_.size()));
-    if (firstBlock >= endBlock) {
-        take(from, to);
-        return s;
-    }
-    take(from, firstBlock * blockSize);
-    for (qsizetype b = firstBlock; b < endBlock; ++b) {
+    byBlocks(from, to, blockSize, qsizetype(low_.size()), take, [&](qsizetype b) {
         if (count_[size_t(b)] == 0)
-            continue;
+            return;
         s.low = low_[size_t(b)] < s.low ? low_[size_t(b)] : s.low;
         s.high = high_[size_t(b)] > s.high ? high_[size_t(b)] : s.high;
         s.sum += sum_[size_t(b)];
         s.count += count_[size_t(b)];
-    }
-    take(endBlock * blockSize, to);
+    });
     return s;
 }
 
