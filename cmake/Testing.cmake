@@ -1,7 +1,8 @@
 # Helpers every folder uses to declare its tests, fuzz targets and benchmarks.
 #
 #   vestrel_gtest(NAME SOURCES ... LIBS ... [LABELS ...])   GoogleTest, one ctest entry per test
-#   vestrel_qtest(NAME SOURCES ... LIBS ... [LABELS ...])   QtTest, offscreen platform
+#   vestrel_qtest(NAME SOURCES ... LIBS ... [LABELS ...])   QtTest, offscreen platform; a
+#       connection made by name to a missing signal or slot fails it (cmake/qtest)
 #   vestrel_fuzzer(NAME SOURCES ... LIBS ... [CORPUS dir])  libFuzzer target (VESTREL_FUZZ builds only)
 #   vestrel_benchmark(NAME SOURCES ... LIBS ...)            benchmark program (not a test)
 #
@@ -33,7 +34,8 @@ function(vestrel_add_to_aggregate aggregate name)
   add_dependencies(${aggregate} ${name})
 endfunction()
 
-function(vestrel_gtest name)
+# Both kinds of test: KIND gtest (GoogleTest, one ctest entry per test) or qtest.
+function(vestrel_add_test kind name)
   if(VESTREL_FUZZ)
     vestrel_test_placeholder(${name})
     return()
@@ -43,7 +45,21 @@ function(vestrel_gtest name)
     set(T_TIMEOUT 300)
   endif()
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock ${T_LIBS})
+  target_link_libraries(${name} PRIVATE ${T_LIBS})
+  if("unit" IN_LIST T_LABELS)
+    vestrel_add_to_aggregate(vestrel_unit_tests ${name})
+  endif()
+
+  if(kind STREQUAL "qtest")
+    target_link_libraries(${name} PRIVATE Qt6::Test vestrel_connection_guard)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+      LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
+      ENVIRONMENT "${VESTREL_TEST_ENV}")
+    return()
+  endif()
+
+  target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock)
   # Discovered tests get their list-valued properties (labels, environment) from a
   # script ctest runs after discovery: passed through gtest_discover_tests' PROPERTIES
   # a list is flattened, the second label read as a property name and the
@@ -61,29 +77,14 @@ function(vestrel_gtest name)
     "    ENVIRONMENT \"${VESTREL_TEST_ENV}\")\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props})
-  if("unit" IN_LIST T_LABELS)
-    vestrel_add_to_aggregate(vestrel_unit_tests ${name})
-  endif()
+endfunction()
+
+function(vestrel_gtest name)
+  vestrel_add_test(gtest ${name} ${ARGN})
 endfunction()
 
 function(vestrel_qtest name)
-  if(VESTREL_FUZZ)
-    vestrel_test_placeholder(${name})
-    return()
-  endif()
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
-  if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 300)
-  endif()
-  add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES
-    LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "${VESTREL_TEST_ENV}")
-  if("unit" IN_LIST T_LABELS)
-    vestrel_add_to_aggregate(vestrel_unit_tests ${name})
-  endif()
+  vestrel_add_test(qtest ${name} ${ARGN})
 endfunction()
 
 function(vestrel_fuzzer name)

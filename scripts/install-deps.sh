@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   libsodium-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  clang libclang-rt-dev
+  clang libclang-rt-dev clang-format
   libmodbus-dev srecord gnuplot-nox
   xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core fonts-liberation2
   ccache

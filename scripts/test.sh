@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test:
+#   0. the format of the C and C++ files the change touches (scripts/check-format.sh);
 #   1. the normal build: unit, component and end-to-end tests (ctest, two at a time);
 #   2. an AddressSanitizer + UndefinedBehaviorSanitizer build: the unit and library tests;
 #   3. a libFuzzer build (clang): every fuzz target, briefly, on its committed seeds;
 #   4. the Debian packages: built, checked, installed, tried and removed again;
 #   5. a ThreadSanitizer build: the polling-thread, status page and end-to-end tests.
-# Set VESTREL_QUICK=1 to run only stage 1.
+# Set VESTREL_QUICK=1 to run only stages 0 and 1; VESTREL_FORMAT_BASE=<commit> checks the
+# format of everything changed since that commit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -27,6 +29,10 @@ existing_targets() {
     if ninja -C "$dir" -t query "$t" >/dev/null 2>&1; then echo "$t"; fi
   done
 }
+
+# First, as it takes seconds: a failure is reported at the end, the other stages still run.
+echo "== format (files changed since ${VESTREL_FORMAT_BASE:-HEAD~1})"
+scripts/check-format.sh || status=1
 
 echo "== build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -41,8 +41,6 @@ void StopSignal::wake()
     cond_.notify_all();
 }
 
-StopSignal* currentStopSignal() { return current; }
-
 StopScope::StopScope(StopSignal* s) : previous_(current) { current = s; }
 StopScope::~StopScope() { current = previous_; }
 

@@ -29,9 +29,6 @@ private:
     bool stop_ = false;
 };
 
-// The calling thread's stop signal (installed by StopScope), or none.
-StopSignal* currentStopSignal();
-
 // Installs a stop signal for the calling thread for the life of the object.
 class StopScope {
 public:

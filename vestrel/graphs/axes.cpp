@@ -12,9 +12,8 @@
 
 using namespace vestrel::graphs;
 
-Axes::Axes(const QString& label, const QTime& interval, const QDateTime& start, int tickCount)
-    : label_(label)
-    , interval_(interval)
+Axes::Axes(const QTime& interval, const QDateTime& start, int tickCount)
+    : interval_(interval)
     , start_(start)
     , tickCount_(tickCount)
 {

@@ -14,7 +14,7 @@
 
 class Axes : public QGraphicsItem {
 public:
-    Axes(const QString& label, const QTime& interval, const QDateTime& start, int tickCount);
+    Axes(const QTime& interval, const QDateTime& start, int tickCount);
 
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
@@ -44,7 +44,6 @@ private:
     };
     const Stretch* stretchOfTick(int i) const;
 
-    QString label_; // names the axis; not drawn
     QTime interval_;
     QDateTime start_;
     int tickCount_;

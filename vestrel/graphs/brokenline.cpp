@@ -158,12 +158,6 @@ std::vector<double> BrokenLine::sampleYs() const
     return ys;
 }
 
-qsizetype BrokenLine::sampleAt(double x) const
-{
-    ensureLayout();
-    return place_->lineAt(x);
-}
-
 void BrokenLine::layout() const
 {
     const double h = sceneHeight();

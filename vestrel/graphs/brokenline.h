@@ -59,9 +59,6 @@ public:
     {
         return column_.timeline();
     }
-    // The sample shown at scene x: the last one at or left of x within the stretch of
-    // recording holding x, or -1 in a gap, before the first or after the last sample.
-    qsizetype sampleAt(double x) const;
     // Height of sample i in the scene, NaN when nothing is drawn for it.
     double yOf(qsizetype i) const;
 
@@ -143,7 +140,6 @@ private:
     QVariant minimum_;
     QVariant maximum_;
     int pixelsPerInterval_ = 0;
-    const double margin_ = 0.03;
     QListWidgetItem* listItem_ = nullptr;
 
     double textLane_ = 0.0;

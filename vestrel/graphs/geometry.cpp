@@ -112,6 +112,28 @@ void appendEnvelope(const double* xs, const double* ys, qsizetype count, QPolygo
     }
 }
 
+namespace {
+
+// Goes over [from, to) by whole blocks of `size` values where it can (the first `blocks`
+// blocks have summaries) and value by value at the ends: ends(a, b) for the single
+// values [a, b), block(b) for each whole block b.
+template <typename Ends, typename Block>
+void byBlocks(qsizetype from, qsizetype to, qsizetype size, qsizetype blocks, Ends ends, Block block)
+{
+    const qsizetype firstBlock = (from + size - 1) / size;
+    const qsizetype endBlock = qMin<qsizetype>(to / size, blocks);
+    if (firstBlock >= endBlock) {
+        ends(from, to);
+        return;
+    }
+    ends(from, firstBlock * size);
+    for (qsizetype b = firstBlock; b < endBlock; ++b)
+        block(b);
+    ends(endBlock * size, to);
+}
+
+} // namespace
+
 ValueBlocks::ValueBlocks(const double* ys, qsizetype count)
 {
     const qsizetype blocks = count / blockSize;
@@ -142,22 +164,44 @@ ValueBlocks::Summary ValueBlocks::over(const double* ys, qsizetype from, qsizety
             s.sum += ys[k];
         }
     };
-    // Whole blocks inside [from, to) come from the table, the ends one by one.
-    const qsizetype firstBlock = (from + blockSize - 1) / blockSize;
-    const qsizetype endBlock = qMin<qsizetype>(to / blockSize, qsizetype(low_.size()));
-    if (firstBlock >= endBlock) {
-        take(from, to);
-        return s;
-    }
-    take(from, firstBlock * blockSize);
-    for (qsizetype b = firstBlock; b < endBlock; ++b) {
+    byBlocks(from, to, blockSize, qsizetype(low_.size()), take, [&](qsizetype b) {
         s.low = low_[size_t(b)] < s.low ? low_[size_t(b)] : s.low;
         s.high = high_[size_t(b)] > s.high ? high_[size_t(b)] : s.high;
         s.sum += sum_[size_t(b)];
-    }
-    take(endBlock * blockSize, to);
+    });
     return s;
 }
+
+namespace {
+
+// The pixel columns of sorted sample xs at one zoom: sample i lies in column
+// floor(xs[i] * scale + offset).
+struct PixelColumns {
+    const int* xs;
+    double scale;
+    double offset;
+
+    double of(qsizetype i) const { return std::floor(xs[i] * scale + offset); }
+
+    // The first sample after i (at most `to`) in a column right of sample i's. The x
+    // where the next column starts is guessed, then the guess is corrected against the
+    // exact test (rounding).
+    qsizetype endOf(qsizetype i, qsizetype to) const
+    {
+        const double column = of(i);
+        double guess = std::ceil((column + 1 - offset) / scale);
+        if (guess < xs[i] + 1.0)
+            guess = xs[i] + 1.0;
+        qsizetype j = std::lower_bound(xs + i, xs + to, int(qMin(guess, 2e9))) - xs;
+        while (j > i + 1 && of(j - 1) != column)
+            --j;
+        while (j < to && of(j) == column)
+            ++j;
+        return j;
+    }
+};
+
+} // namespace
 
 std::vector<ColumnSpan> sortedColumnSpans(const int* xs, const double* ys, qsizetype count,
                                           double scale, double offset, bool steps,
@@ -169,22 +213,12 @@ std::vector<ColumnSpan> sortedColumnSpans(const int* xs, const double* ys, qsize
     const ValueBlocks none;
     if (!blocks)
         blocks = &none;
-    const auto columnOf = [&](qsizetype i) { return std::floor(xs[i] * scale + offset); };
-    spans.reserve(size_t(qMax(columnOf(count - 1) - columnOf(0), 0.0)) + 2);
+    const PixelColumns columns{xs, scale, offset};
+    spans.reserve(size_t(qMax(columns.of(count - 1) - columns.of(0), 0.0)) + 2);
     double previousLast = 0;
     for (qsizetype i = 0; i < count;) {
-        const double column = columnOf(i);
-        // First sample right of this column: guess the x where the next column starts,
-        // then correct the guess against the exact test (rounding).
-        double guess = std::ceil((column + 1 - offset) / scale);
-        if (guess < xs[i] + 1.0)
-            guess = xs[i] + 1.0;
-        qsizetype j = std::lower_bound(xs + i, xs + count, int(qMin(guess, 2e9))) - xs;
-        while (j > i + 1 && columnOf(j - 1) != column)
-            --j;
-        while (j < count && columnOf(j) == column)
-            ++j;
-
+        const double column = columns.of(i);
+        const qsizetype j = columns.endOf(i, count);
         const ValueBlocks::Summary values = blocks->over(ys, i, j);
         ColumnSpan span{column, values.low, values.high, values.sum / double(j - i)};
         double last = ys[j - 1];
@@ -246,22 +280,14 @@ FloatBlocks::Summary FloatBlocks::over(const float* vs, qsizetype from, qsizetyp
             ++s.count;
         }
     };
-    const qsizetype firstBlock = (from + blockSize - 1) / blockSize;
-    const qsizetype endBlock = qMin<qsizetype>(to / blockSize, qsizetype(low_.size()));
-    if (firstBlock >= endBlock) {
-        take(from, to);
-        return s;
-    }
-    take(from, firstBlock * blockSize);
-    for (qsizetype b = firstBlock; b < endBlock; ++b) {
+    byBlocks(from, to, blockSize, qsizetype(low_.size()), take, [&](qsizetype b) {
         if (count_[size_t(b)] == 0)
-            continue;
+            return;
         s.low = low_[size_t(b)] < s.low ? low_[size_t(b)] : s.low;
         s.high = high_[size_t(b)] > s.high ? high_[size_t(b)] : s.high;
         s.sum += sum_[size_t(b)];
         s.count += count_[size_t(b)];
-    }
-    take(endBlock * blockSize, to);
+    });
     return s;
 }
 
@@ -273,20 +299,13 @@ std::vector<ColumnSpan> valueColumnSpans(const int* xs, const float* vs, qsizety
     std::vector<ColumnSpan> spans;
     if (to <= from || !(scale > 0))
         return spans;
-    const auto columnOf = [&](qsizetype i) { return std::floor(xs[i] * scale + offset); };
-    spans.reserve(size_t(qMin(qMax(columnOf(to - 1) - columnOf(from), 0.0), 1e6)) + 2);
+    const PixelColumns columns{xs, scale, offset};
+    spans.reserve(size_t(qMin(qMax(columns.of(to - 1) - columns.of(from), 0.0), 1e6)) + 2);
     bool havePrevious = false;
     double previousLast = 0;
     for (qsizetype i = from; i < to;) {
-        const double column = columnOf(i);
-        double guess = std::ceil((column + 1 - offset) / scale);
-        if (guess < xs[i] + 1.0)
-            guess = xs[i] + 1.0;
-        qsizetype j = std::lower_bound(xs + i, xs + to, int(qMin(guess, 2e9))) - xs;
-        while (j > i + 1 && columnOf(j - 1) != column)
-            --j;
-        while (j < to && columnOf(j) == column)
-            ++j;
+        const double column = columns.of(i);
+        const qsizetype j = columns.endOf(i, to);
         const FloatBlocks::Summary v = blocks.over(vs, i, j);
         if (v.count == 0) {
             havePrevious = false;

@@ -127,7 +127,7 @@ GraphicsDisplayer::GraphicsDisplayer(const QList<BrokenLine*>& series, const QTi
         scene_->addItem(line);
     }
 
-    axes_ = new Axes(QStringLiteral("t"), interval_, start, largestCount_);
+    axes_ = new Axes(interval_, start, largestCount_);
     axes_->setTickSpacing(pixelsPerInterval_);
     axes_->setPlacement(placement);
     scene_->addItem(axes_);
@@ -361,11 +361,6 @@ QStringList GraphicsDisplayer::legendLines() const
     for (const CursorValue& v : r.values)
         lines << QStringLiteral("%1: %2").arg(v.name, valueText(v));
     return lines;
-}
-
-QRect GraphicsDisplayer::overlayArea() const
-{
-    return lastOverlay_;
 }
 
 void GraphicsDisplayer::refreshOverlay()

@@ -9,6 +9,7 @@
 #include <QTime>
 #include <memory>
 
+#include "graphs/geometry.h"
 #include "graphs/series.h"
 
 class QGraphicsScene;
@@ -32,7 +33,6 @@ public:
     GraphView* view() const { return view_; }
     Axes* axes() const { return axes_; }
     const QList<BrokenLine*>& series() const { return series_; }
-    int largestSampleCount() const { return largestCount_; }
 
     // Cursor readout. A vertical cursor follows the pointer and a legend shows the time
     // and the value of every shown series there; a click pins it, and with two pins the
@@ -72,7 +72,6 @@ public:
     void setSourcePath(const QString& path) { sourcePath_ = path; }
     // Asks for a file name and exports (from the window's Export menu).
     void exportAs(ExportKind kind);
-    QToolButton* exportButton() const { return exportButton_; }
 
 public slots:
     void updateLists(QListWidgetItem* item);
@@ -85,7 +84,6 @@ private:
     BrokenLine* seriesOf(QListWidgetItem* item) const;
     void paintOverlay(QPainter* painter);
     void refreshOverlay();
-    QRect overlayArea() const;
     QString valueText(const CursorValue& v) const;
 
     std::shared_ptr<const vestrel::graphs::Timeline::Layout> placement_;
@@ -98,7 +96,7 @@ private:
 
     QTime interval_;
     int largestCount_ = 0;
-    int pixelsPerInterval_ = 53;
+    int pixelsPerInterval_ = vestrel::graphs::defaultPixelsPerInterval;
     QLabel* viewedListLabel_;
     QListWidget* viewedList_;
     QLabel* unviewedListLabel_;

@@ -1,4 +1,5 @@
 #include "graphs/recording.h"
+#include "base/boardnames.h"
 #include "graphs/seriestable.h"
 
 #include <QFile>
@@ -94,16 +95,7 @@ QString readFileKeyNoSemicolons(const QString& path, const QString& key, bool* o
 
 int recordedModelType(const QString& name)
 {
-    const auto is = [&](const char* n) {
-        return name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0;
-    };
-    if (is("SOLIS") || is("DEFAULT"))
-        return 1;
-    if (is("UNDA"))
-        return 2;
-    if (is("VENTO-DUCT") || is("VENTO - DUCTED"))
-        return 3;
-    return 0;
+    return vestrel::modelTypeFromName(name);
 }
 
 qint64 parseTimeStampSeconds(QByteArrayView t)

@@ -151,30 +151,30 @@ std::vector<ColumnSpan> spansByVertex(const std::vector<double>& xs, const std::
 
 TEST(Geometry, BandSpansEveryColumnFromItsLowestToItsHighestValue)
 {
-    // Column 3 holds a spike; column 5 is reached from column 3's last value.
-    const int xs[] = {30, 32, 39, 55};
-    const double ys[] = {100, 10, 200, 300};
-    const std::vector<ColumnSpan> spans = sortedColumnSpans(xs, ys, 4, 0.1, 0, false);
-    ASSERT_EQ(spans.size(), 2u);
-    EXPECT_EQ(spans[0].column, 3);
-    EXPECT_EQ(spans[0].top, 10);
-    EXPECT_EQ(spans[0].bottom, 200);
-    EXPECT_EQ(spans[1].column, 5);
-    EXPECT_EQ(spans[1].top, 200); // joined to the previous column
-    EXPECT_EQ(spans[1].bottom, 300);
-    EXPECT_NEAR(spans[0].mean, 310.0 / 3, 1e-9);
-    EXPECT_EQ(spans[1].mean, 300);
-
-    // On/off steps switch at the previous sample: column 0 already reaches the "on"
-    // of the sample in column 1.
-    const int stepXs[] = {0, 5, 10, 15};
-    const double onOff[] = {480, 480, 0, 0};
-    const std::vector<ColumnSpan> stepSpans = sortedColumnSpans(stepXs, onOff, 4, 0.1, 0, true);
-    ASSERT_EQ(stepSpans.size(), 2u);
-    EXPECT_EQ(stepSpans[0].top, 0);
-    EXPECT_EQ(stepSpans[0].bottom, 480);
-    EXPECT_EQ(stepSpans[1].top, 0);
-    EXPECT_EQ(stepSpans[1].bottom, 0);
+    // Ten pixels a column (scale 0.1); spans as column, top, bottom, mean.
+    struct Case {
+        const char* what;
+        std::vector<int> xs;
+        std::vector<double> ys;
+        bool steps;
+        std::vector<ColumnSpan> spans;
+    } cases[] = {
+        {"column 3 holds a spike; column 5 is reached from column 3's last value",
+            {30, 32, 39, 55}, {100, 10, 200, 300}, false, {{3, 10, 200, 310.0 / 3}, {5, 200, 300, 300}}},
+        {"on/off steps switch at the previous sample: column 0 reaches the on of column 1",
+            {0, 5, 10, 15}, {480, 480, 0, 0}, true, {{0, 0, 480, 480}, {1, 0, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<ColumnSpan> spans
+            = sortedColumnSpans(c.xs.data(), c.ys.data(), qsizetype(c.xs.size()), 0.1, 0, c.steps);
+        ASSERT_EQ(spans.size(), c.spans.size()) << c.what;
+        for (size_t k = 0; k < spans.size(); ++k) {
+            EXPECT_EQ(spans[k].column, c.spans[k].column) << c.what << ", span " << k;
+            EXPECT_EQ(spans[k].top, c.spans[k].top) << c.what << ", span " << k;
+            EXPECT_EQ(spans[k].bottom, c.spans[k].bottom) << c.what << ", span " << k;
+            EXPECT_NEAR(spans[k].mean, c.spans[k].mean, 1e-9) << c.what << ", span " << k;
+        }
+    }
 
     // A flat line still gives a band one pixel high.
     const ColumnSpan flat[] = {{0, 240.5, 240.5, 240.5}, {1, 240.5, 240.5, 240.5}};

@@ -56,6 +56,17 @@ QByteArray solisLine(const char* stamp, int smoke, const char* state = "Stove On
            + ";0;1500;1400;10;12;" + alarm + ";\n";
 }
 
+// A SOLIS recording of `lines` lines 10 s apart from 14/12/2026 17:45:10, the smoke
+// value counting up from firstSmoke.
+QByteArray evenSolisRecording(int lines, int firstSmoke)
+{
+    QByteArray content = "MODEL=SOLIS\n" + solisTitles;
+    const QDateTime start = parseTimeStamp("14/12/2026@17:45:10");
+    for (int i = 0; i < lines; ++i)
+        content += solisLine(qPrintable(start.addSecs(10 * i).toString("dd/MM/yyyy@hh:mm:ss")), firstSmoke + i);
+    return content;
+}
+
 class Page : public ::testing::Test {
 protected:
     void SetUp() override
@@ -591,11 +602,7 @@ TEST_F(Page, ExportedDrawingHoldsTheVisibleViewOnly)
 {
     // Three hundred lines; the view shows the first few. The drawing must not carry
     // the rest of the recording out of sight (a week would take gigabytes).
-    QByteArray content = "MODEL=SOLIS\n" + solisTitles;
-    const QDateTime start = parseTimeStamp("14/12/2026@17:45:10");
-    for (int i = 0; i < 300; ++i)
-        content += solisLine(qPrintable(start.addSecs(10 * i).toString("dd/MM/yyyy@hh:mm:ss")), 1000 + i);
-    GraphicsDisplayer* w = page.openRecording(write(content));
+    GraphicsDisplayer* w = page.openRecording(write(evenSolisRecording(300, 1000)));
     ASSERT_NE(w, nullptr);
     w->view()->horizontalScrollBar()->setValue(0);
     const QString svg = dir.filePath("start.svg");
@@ -611,11 +618,7 @@ TEST_F(Page, ExportedDrawingHoldsTheVisibleViewOnly)
 
 TEST_F(Page, ArrowKeysMoveThePinOrElseScroll)
 {
-    QByteArray content = "MODEL=SOLIS\n" + solisTitles;
-    const QDateTime start = parseTimeStamp("14/12/2026@17:45:10");
-    for (int i = 0; i < 100; ++i)
-        content += solisLine(qPrintable(start.addSecs(10 * i).toString("dd/MM/yyyy@hh:mm:ss")), 100 + i);
-    GraphicsDisplayer* w = page.openRecording(write(content));
+    GraphicsDisplayer* w = page.openRecording(write(evenSolisRecording(100, 100)));
     ASSERT_NE(w, nullptr);
     GraphView* view = w->view();
     QScrollBar* bar = view->horizontalScrollBar();

@@ -206,8 +206,9 @@ TEST_F(Files, LineWithWrongFieldCountGivesZeroEverywhere)
                 EXPECT_TRUE(column[0].present);
             }
         }
-        if (!c.zeros)
+        if (!c.zeros) {
             EXPECT_EQ(d.columns[15][0].value.toString(), "20");
+        }
         EXPECT_EQ(d.columns[0][0].time.isValid(), !c.line.startsWith("99"));
     }
 }
