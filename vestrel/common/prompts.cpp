@@ -13,6 +13,11 @@ void DialogPrompts::report(QWidget* parent, Kind kind, const QString& title, con
     case Information: QMessageBox::information(parent, title, text); break;
     case Warning: QMessageBox::warning(parent, title, text); break;
     case Critical: QMessageBox::critical(parent, title, text); break;
+    case Plain: {
+        QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
+        box.exec();
+        break;
+    }
     }
 }
 
@@ -30,11 +35,22 @@ bool DialogPrompts::ask(QWidget* parent, const QString& informativeText, bool de
     QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), QString(),
                     QMessageBox::Yes | QMessageBox::No, parent);
     box.setInformativeText(informativeText);
+    // Wide enough that a short question stays on one line.
+    box.setStyleSheet(QStringLiteral("QLabel#qt_msgbox_informativelabel { min-width: 220px; }"));
     box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
     QApplication::setOverrideCursor(Qt::ArrowCursor); // the question waits for the user
     const bool yes = box.exec() == QMessageBox::Yes;
     QApplication::restoreOverrideCursor();
     return yes;
+}
+
+bool DialogPrompts::retry(QWidget* parent, const QString& informativeText)
+{
+    QMessageBox box(parent);
+    box.setInformativeText(informativeText);
+    box.setStandardButtons(QMessageBox::Retry | QMessageBox::Abort);
+    box.setDefaultButton(QMessageBox::Retry);
+    return box.exec() == QMessageBox::Retry;
 }
 
 int DialogPrompts::choose(QWidget* parent, const QString& label, const QStringList& items)

@@ -1,5 +1,6 @@
 // The main window without a board: settings on the setup page, texts, the
 // administrator password and panel, keys, and the quit question.
+#include "common/testsupport/scriptedprompts.h"
 #include "common/testsupport/settingshome.h"
 
 #include "board/serialthread.h"
@@ -25,18 +26,14 @@ class WindowTest : public QObject {
 
     std::unique_ptr<SettingsHome> home_;
     std::unique_ptr<SerialThread> thread_;
+    testing::ScriptedPrompts prompts_; // questions answered with prompts_.otherwise
     std::unique_ptr<Vestrel> window_;
-    QStringList questions_;
-    bool answer_ = true;
 
     void start()
     {
         thread_ = std::make_unique<SerialThread>();
         window_ = std::make_unique<Vestrel>(*thread_);
-        window_->setAsker([this](QWidget*, const QString& text, bool) {
-            questions_ << text;
-            return answer_;
-        });
+        window_->setPrompts(&prompts_);
     }
 
     template <class W> W* child(const char* name)
@@ -70,14 +67,14 @@ private slots:
     {
         home_ = std::make_unique<SettingsHome>();
         textTable = defaultTexts();
-        questions_.clear();
-        answer_ = true;
+        prompts_ = testing::ScriptedPrompts();
+        prompts_.otherwise = true;
     }
 
     void cleanup()
     {
         if (window_) {
-            answer_ = true;
+            prompts_.otherwise = true;
             window_->close();
         }
         window_.reset();
@@ -364,11 +361,11 @@ private slots:
     {
         start();
         window_->show();
-        answer_ = false;
+        prompts_.otherwise = false;
         QVERIFY(!window_->close());
         QVERIFY(window_->isVisible());
-        QCOMPARE(questions_, QStringList{"Do you want to quit?"});
-        answer_ = true;
+        QCOMPARE(prompts_.questions, QStringList{"Do you want to quit?"});
+        prompts_.otherwise = true;
         QVERIFY(window_->close());
         QVERIFY(!window_->isVisible());
         QVERIFY(!thread_->isRunning());
