@@ -7,6 +7,21 @@
 
 namespace vestrel {
 
+namespace {
+
+// A question without title or icon, answered with one of two buttons; true for `yes`.
+bool plainQuestion(QWidget* parent, const QString& informativeText, QMessageBox::StandardButton yes,
+                   QMessageBox::StandardButton no, QMessageBox::StandardButton preferred)
+{
+    QMessageBox box(parent);
+    box.setInformativeText(informativeText);
+    box.setStandardButtons(yes | no);
+    box.setDefaultButton(preferred);
+    return box.exec() == yes;
+}
+
+} // namespace
+
 void DialogPrompts::report(QWidget* parent, Kind kind, const QString& title, const QString& text)
 {
     switch (kind) {
@@ -23,11 +38,7 @@ void DialogPrompts::report(QWidget* parent, Kind kind, const QString& title, con
 
 bool DialogPrompts::confirm(QWidget* parent, const QString& informativeText)
 {
-    QMessageBox box(parent);
-    box.setInformativeText(informativeText);
-    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    box.setDefaultButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    return plainQuestion(parent, informativeText, QMessageBox::Yes, QMessageBox::No, QMessageBox::No);
 }
 
 bool DialogPrompts::ask(QWidget* parent, const QString& informativeText, bool defaultYes)
@@ -46,11 +57,7 @@ bool DialogPrompts::ask(QWidget* parent, const QString& informativeText, bool de
 
 bool DialogPrompts::retry(QWidget* parent, const QString& informativeText)
 {
-    QMessageBox box(parent);
-    box.setInformativeText(informativeText);
-    box.setStandardButtons(QMessageBox::Retry | QMessageBox::Abort);
-    box.setDefaultButton(QMessageBox::Retry);
-    return box.exec() == QMessageBox::Retry;
+    return plainQuestion(parent, informativeText, QMessageBox::Retry, QMessageBox::Abort, QMessageBox::Retry);
 }
 
 int DialogPrompts::choose(QWidget* parent, const QString& label, const QStringList& items)

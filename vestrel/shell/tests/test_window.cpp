@@ -5,12 +5,14 @@
 
 #include "board/serialthread.h"
 #include "base/texts.h"
+#include "shell/setuppage.h"
 #include "shell/vestrel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -212,6 +214,29 @@ private slots:
         start();
         QCOMPARE(child<QSpinBox>("delaySpinBox")->value(), used);
         QCOMPARE(settings::readDelay(), used);
+    }
+
+    // The ports this user may not open are named under the port list, in the list's
+    // form; once they can all be opened the note goes away.
+    void portNoteNamesThePortsThatCannotBeOpened()
+    {
+        QWidget page;
+        SetupForm form;
+        form.build(&page);
+        SetupPage setup(form);
+        const QStringList problems{"COM2: no access to /dev/ttyS1", "COM3: no access to /dev/ttyUSB0"};
+        setup.showPortProblems(problems);
+        auto* note = page.findChild<QLabel*>("portAccessLabel");
+        QVERIFY(note);
+        QVERIFY(note->isVisibleTo(&page));
+        QCOMPARE(note->text(), problems.join('\n'));
+        QVERIFY(form.fields->indexOf(note) >= 0);
+        setup.showPortProblems({});
+        QVERIFY(!note->isVisibleTo(&page));
+        setup.showPortProblems(problems.mid(1));
+        QCOMPARE(page.findChildren<QLabel*>("portAccessLabel"), QList<QLabel*>{note}); // one note
+        QVERIFY(note->isVisibleTo(&page));
+        QCOMPARE(note->text(), problems[1]);
     }
 
     void languageChangeRewritesTexts()
