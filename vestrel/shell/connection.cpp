@@ -289,7 +289,7 @@ void BoardConnection::identifyBoard(int& page)
     if (connected_)
         closeBoardPort();
     if (openBoardPort() != 0) {
-        page = 0;
+        page = Shell::Home;
         return;
     }
     char area[22] = {};
@@ -297,7 +297,7 @@ void BoardConnection::identifyBoard(int& page)
                                        [&](int pause) { return readModel(area, pause); });
     const BoardIdentity id = answered ? decodeIdentity(area) : BoardIdentity();
     if (!id.valid) {
-        page = 0;
+        page = Shell::Home;
         report(communicationErrorText());
         return;
     }
@@ -343,22 +343,22 @@ void BoardConnection::enterBoardPage(int& page)
 {
     bool builtNow = false;
     if (!shell_.pagesBuilt()) {
-        ProgressWindow progress(view_.window, page == 3 ? 2 : 3);
+        ProgressWindow progress(view_.window, page == Shell::Parameters ? 2 : 3);
         progress.title(152);
         progress.show();
         identifyBoard(page);
         progress.step(1);
-        if (page != 0 && modelType.load() != 0) {
+        if (page != Shell::Home && modelType.load() != NoModel) {
             progress.title(153);
             shell_.buildModelPages();
             builtNow = true;
             applySmallScreenStyle();
             progress.step(2);
-            if (page == 2) {
+            if (page == Shell::TestHw) {
                 progress.title(154);
                 shell_.prepareTestPage();
                 progress.step(3);
-            } else if (page == 4) {
+            } else if (page == Shell::Debug) {
                 progress.title(155);
                 shell_.prepareStatusPage();
                 progress.step(3);
@@ -368,10 +368,10 @@ void BoardConnection::enterBoardPage(int& page)
     }
     if (!connected_)
         openBoardPort();
-    if (page != 0 && !builtNow && connected_) {
-        if (page == 2)
+    if (page != Shell::Home && !builtNow && connected_) {
+        if (page == Shell::TestHw)
             shell_.prepareTestPage();
-        else if (page == 4)
+        else if (page == Shell::Debug)
             shell_.prepareStatusPage();
     }
 }

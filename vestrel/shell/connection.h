@@ -42,8 +42,9 @@ public:
     QStringList probePorts(QComboBox* comComboBox);
     int openBoardPort();                     // 0 = open; else the library's code (after the message)
     void closeBoardPort();                   // CloseComm holding portMutex; clears connected
-    void identifyBoard(int& page);           // page becomes 0 on failure
-    void enterBoardPage(int& page);          // page 2, 3 or 4; becomes 0 on failure
+    void identifyBoard(int& page);           // page becomes Shell::Home on failure
+    // page is Shell::TestHw, Parameters or Debug; becomes Shell::Home on failure.
+    void enterBoardPage(int& page);
 
     // The link library's message handler: shows the message on the GUI thread; a caller
     // on another thread goes on at once (it may hold portMutex, which the GUI thread

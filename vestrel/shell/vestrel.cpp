@@ -17,7 +17,6 @@
 #include "shell/windowstyle.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
