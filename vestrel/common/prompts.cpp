@@ -7,22 +7,38 @@
 
 namespace vestrel {
 
+namespace {
+
+// A question without title or icon, answered with one of two buttons; true for `yes`.
+bool plainQuestion(QWidget* parent, const QString& informativeText, QMessageBox::StandardButton yes,
+                   QMessageBox::StandardButton no, QMessageBox::StandardButton preferred)
+{
+    QMessageBox box(parent);
+    box.setInformativeText(informativeText);
+    box.setStandardButtons(yes | no);
+    box.setDefaultButton(preferred);
+    return box.exec() == yes;
+}
+
+} // namespace
+
 void DialogPrompts::report(QWidget* parent, Kind kind, const QString& title, const QString& text)
 {
     switch (kind) {
     case Information: QMessageBox::information(parent, title, text); break;
     case Warning: QMessageBox::warning(parent, title, text); break;
     case Critical: QMessageBox::critical(parent, title, text); break;
+    case Plain: {
+        QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
+        box.exec();
+        break;
+    }
     }
 }
 
 bool DialogPrompts::confirm(QWidget* parent, const QString& informativeText)
 {
-    QMessageBox box(parent);
-    box.setInformativeText(informativeText);
-    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    box.setDefaultButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    return plainQuestion(parent, informativeText, QMessageBox::Yes, QMessageBox::No, QMessageBox::No);
 }
 
 bool DialogPrompts::ask(QWidget* parent, const QString& informativeText, bool defaultYes)
@@ -30,11 +46,18 @@ bool DialogPrompts::ask(QWidget* parent, const QString& informativeText, bool de
     QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), QString(),
                     QMessageBox::Yes | QMessageBox::No, parent);
     box.setInformativeText(informativeText);
+    // Wide enough that a short question stays on one line.
+    box.setStyleSheet(QStringLiteral("QLabel#qt_msgbox_informativelabel { min-width: 220px; }"));
     box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
     QApplication::setOverrideCursor(Qt::ArrowCursor); // the question waits for the user
     const bool yes = box.exec() == QMessageBox::Yes;
     QApplication::restoreOverrideCursor();
     return yes;
+}
+
+bool DialogPrompts::retry(QWidget* parent, const QString& informativeText)
+{
+    return plainQuestion(parent, informativeText, QMessageBox::Retry, QMessageBox::Abort, QMessageBox::Retry);
 }
 
 int DialogPrompts::choose(QWidget* parent, const QString& label, const QStringList& items)

@@ -11,7 +11,8 @@ namespace vestrel {
 
 class Prompts {
 public:
-    enum Kind { Information, Warning, Critical };
+    // Plain: a message without icon (the link library's own messages).
+    enum Kind { Information, Warning, Critical, Plain };
 
     virtual ~Prompts() = default;
     virtual void report(QWidget* parent, Kind kind, const QString& title, const QString& text) = 0;
@@ -23,6 +24,12 @@ public:
     {
         (void)defaultYes;
         return confirm(parent, informativeText);
+    }
+    // Retry or Abort after something did not answer, Retry the default; true for Retry.
+    // Answered like ask() where no dialog is shown.
+    virtual bool retry(QWidget* parent, const QString& informativeText)
+    {
+        return ask(parent, informativeText, true);
     }
     // One of items chosen under a label; -1 when none was chosen. Without a dialog no
     // choice is made.
@@ -44,6 +51,7 @@ public:
     void report(QWidget* parent, Kind kind, const QString& title, const QString& text) override;
     bool confirm(QWidget* parent, const QString& informativeText) override;
     bool ask(QWidget* parent, const QString& informativeText, bool defaultYes) override;
+    bool retry(QWidget* parent, const QString& informativeText) override;
     int choose(QWidget* parent, const QString& label, const QStringList& items) override;
     QString saveFileName(QWidget* parent, const QString& caption, const QString& proposed,
                          const QString& filter) override;

@@ -4,7 +4,10 @@
 #include "board/schedules.h"
 #include "board/serialthread.h"
 #include "common/inputblock.h"
+#include "common/prompts.h"
 #include "common/shell.h"
+#include "common/waitcursor.h"
+#include "firmware/firmwareform.h"
 #include "firmware/flasher.h"
 #include "firmware/srecord.h"
 #include "base/programstate.h"
@@ -13,64 +16,21 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLCDNumber>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QScopedValueRollback>
 
+using vestrel::Prompts;
 using vestrel::text;
+using vestrel::WaitCursor;
 using namespace vestrel::firmware;
 
-QString FirmwareDialogs::chooseImage(QWidget* parent, const QString& caption,
-                                     const QString& start, const QString& filter)
-{
-    return QFileDialog::getOpenFileName(parent, caption, start, filter);
-}
-
-bool FirmwareDialogs::retryProbe(const QString& informativeText)
-{
-    QMessageBox box;
-    box.setInformativeText(informativeText);
-    box.setStandardButtons(QMessageBox::Retry | QMessageBox::Abort);
-    box.setDefaultButton(QMessageBox::Retry);
-    return box.exec() == QMessageBox::Retry;
-}
-
-void FirmwareDialogs::information(QWidget* parent, const QString& title, const QString& t)
-{
-    QMessageBox::information(parent, title, t, QMessageBox::Ok);
-}
-
-void FirmwareDialogs::warning(QWidget* parent, const QString& title, const QString& t)
-{
-    QMessageBox::warning(parent, title, t, QMessageBox::Ok);
-}
-
-void FirmwareDialogs::critical(QWidget* parent, const QString& title, const QString& t)
-{
-    QMessageBox::critical(parent, title, t, QMessageBox::Ok);
-}
-
 namespace {
-
-struct WaitCursor {
-    bool on = true;
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    void restore()
-    {
-        if (on)
-            QApplication::restoreOverrideCursor();
-        on = false;
-    }
-    ~WaitCursor() { restore(); }
-};
 
 // The small frameless window of the erase and write phases, centred on the main window.
 struct ProgressWindow {
@@ -124,22 +84,18 @@ QString hexAddress(unsigned int address)
 
 } // namespace
 
-FirmwareUpdate::FirmwareUpdate(vestrel::Shell& shell, QWidget* boardConfigurationPage,
-                               QObject* parent)
+FirmwareUpdate::FirmwareUpdate(vestrel::Shell& shell, FirmwareForm& form,
+                               std::function<QString()> configuration, Prompts& prompts, QObject* parent)
     : QObject(parent),
       shell_(shell),
-      page_(boardConfigurationPage),
-      dialogs_(std::make_unique<FirmwareDialogs>()),
+      form_(form),
+      configuration_(std::move(configuration)),
+      prompts_(&prompts),
       link_(std::make_unique<LibraryBootloaderLink>())
 {
 }
 
 FirmwareUpdate::~FirmwareUpdate() = default;
-
-void FirmwareUpdate::setDialogs(std::unique_ptr<FirmwareDialogs> dialogs)
-{
-    dialogs_ = std::move(dialogs);
-}
 
 void FirmwareUpdate::setLink(std::unique_ptr<BootloaderLink> link) { link_ = std::move(link); }
 
@@ -158,9 +114,7 @@ void FirmwareUpdate::updateFWSlot()
     if (shell_.openBoardPort() != 0)
         return; // the "Error opening serial" box has been shown
 
-    auto* models = page_->findChild<QComboBox*>(QStringLiteral("modelComboBox"));
-    const auto config = boardConfiguration(models ? models->currentData(Qt::UserRole).toString()
-                                                  : QString());
+    const auto config = boardConfiguration(configuration_ ? configuration_() : QString());
     if (config && config->solisPreparation) {
         bool written, stored;
         {
@@ -175,12 +129,12 @@ void FirmwareUpdate::updateFWSlot()
         if (journal_)
             journal_("firmware", QStringLiteral("PT8"), QStringLiteral("250"), written);
         if (written && stored) {
-            dialogs_->warning(shell_.mainWindow(), text(104),
+            prompts_->report(shell_.mainWindow(), Prompts::Warning, text(104),
                               text(28) + QLatin1Char(' ') + text(103).toLower() + QLatin1Char(' ')
                                   + text(29).toLower());
             probeBootloader(config->probeAddress, config->verificationLimit);
         } else {
-            dialogs_->critical(shell_.mainWindow(), text(104), text(32));
+            prompts_->report(shell_.mainWindow(), Prompts::Critical, text(104), text(32));
         }
     } else if (config) {
         probeBootloader(config->probeAddress, config->verificationLimit);
@@ -197,7 +151,8 @@ void FirmwareUpdate::probeBootloader(unsigned int probeAddress, int verification
                 flash(verificationLimit);
                 return;
             }
-        if (!dialogs_->retryProbe(text(226))) {
+        // The question stands alone, as it always has (no parent).
+        if (!prompts_->retry(nullptr, text(226))) {
             if (shell_.isConnected())
                 shell_.closeBoardPort();
             return;
@@ -209,32 +164,25 @@ void FirmwareUpdate::flash(int verificationLimit)
 {
     const QString start = vestrel::settings::readText(vestrel::settings::motFileName,
                                                       vestrel::settings::defaultMotFileName());
-    const QString fileName = dialogs_->chooseImage(shell_.mainWindow(), text(89), start,
-                                                   QStringLiteral("%0 (*.mot)").arg(text(90)));
+    const QString fileName = prompts_->openFileName(shell_.mainWindow(), text(89), start,
+                                                    QStringLiteral("%0 (*.mot)").arg(text(90)));
     if (fileName.isEmpty())
         return;
 
-    auto* fileLine = page_->findChild<QLineEdit*>(QStringLiteral("motFileLineEdit"));
-    auto* result = page_->findChild<QLabel*>(QStringLiteral("confirmationUpdateFWLabel"));
-    auto* errors = page_->findChild<QLCDNumber*>(QStringLiteral("writeErrorLcdNumber"));
-    auto* eeprom = page_->findChild<QCheckBox*>(QStringLiteral("eepromCheckBox"));
     auto showResult = [&](const char* picture) {
-        if (result)
-            result->setPixmap(QPixmap(QString::fromLatin1(picture)));
+        form_.confirmationUpdateFWLabel->setPixmap(QPixmap(QString::fromLatin1(picture)));
     };
 
     WaitCursor wait;
-    if (fileLine)
-        fileLine->setText(fileName);
-    if (result)
-        result->clear();
+    form_.motFileLineEdit->setText(fileName);
+    form_.confirmationUpdateFWLabel->clear();
     QApplication::processEvents();
     vestrel::settings::write(vestrel::settings::motFileName, QFileInfo(fileName).path());
 
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        dialogs_->critical(shell_.mainWindow(), text(104),
-                           QStringLiteral("%0 %1").arg(text(27), fileName));
+        prompts_->report(shell_.mainWindow(), Prompts::Critical, text(104),
+                         QStringLiteral("%0 %1").arg(text(27), fileName));
         return;
     }
     // The records are written exactly as they were checked: the file is read once.
@@ -245,8 +193,8 @@ void FirmwareUpdate::flash(int verificationLimit)
         showResult(":/icons/Resources/caution.png");
         const ImageProblem& p = *checked.problem;
         if (p.line > 0 || p.kind == ImageProblem::TooLarge)
-            dialogs_->critical(shell_.mainWindow(), text(104),
-                               p.line > 0 ? QStringLiteral("%0 %1, line %2: %3")
+            prompts_->report(shell_.mainWindow(), Prompts::Critical, text(104),
+                             p.line > 0 ? QStringLiteral("%0 %1, line %2: %3")
                                                 .arg(text(27), fileName)
                                                 .arg(p.line)
                                                 .arg(describe(p))
@@ -255,7 +203,7 @@ void FirmwareUpdate::flash(int verificationLimit)
         return;
     }
 
-    const bool eepromToo = eeprom && eeprom->isChecked();
+    const bool eepromToo = form_.eepromCheckBox->isChecked();
     const Image& image = *checked.image;
     bool ok;
     FlashResult written;
@@ -265,8 +213,7 @@ void FirmwareUpdate::flash(int verificationLimit)
         report.erased = [&](int done) { progress.bar->setValue(done); };
         report.written = [&](int done) { progress.bar->setValue(done); };
         report.mismatch = [&](int differences) {
-            if (errors)
-                errors->display(differences);
+            form_.writeErrorLcdNumber->display(differences);
             QApplication::processEvents();
         };
         progress.phase(text(25), eepromToo ? 4 : 2);
@@ -285,7 +232,7 @@ void FirmwareUpdate::flash(int verificationLimit)
     wait.restore();
     const QString appName = QCoreApplication::applicationName();
     if (ok) {
-        dialogs_->information(shell_.mainWindow(), appName,
+        prompts_->report(shell_.mainWindow(), Prompts::Information, appName,
                               QStringLiteral("%0 %1.\n%2").arg(text(24), text(103), text(21)));
         // The new firmware needs a restart of the program; the port is closed first by
         // the caller, before the event loop ends.
@@ -295,6 +242,6 @@ void FirmwareUpdate::flash(int verificationLimit)
         if (written.differences > 0)
             message += QLatin1Char('\n')
                      + text(300).arg(written.differences).arg(hexAddress(written.firstDifference));
-        dialogs_->warning(shell_.mainWindow(), appName, message);
+        prompts_->report(shell_.mainWindow(), Prompts::Warning, appName, message);
     }
 }

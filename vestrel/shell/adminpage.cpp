@@ -1,7 +1,10 @@
 #include "shell/adminpage.h"
 
+#include "base/settingskeys.h"
+#include "base/texts.h"
 #include "common/formwidgets.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGraphicsView>
 #include <QGroupBox>
@@ -12,6 +15,14 @@
 #include <QVBoxLayout>
 
 using namespace vestrel;
+
+namespace {
+
+// The board configurations the administrator panel offers (text and item data alike).
+const char* const boardConfigurations[] = {"Solis", "Display 2x16 Unda/Vento",
+                                           "Touch Screen Unda/Vento"};
+
+} // namespace
 
 void AuthenticationForm::build(QWidget* p)
 {
@@ -81,4 +92,69 @@ void AdminForm::build(QWidget* p)
     v->addSpacing(10);
     v->addLayout(groups);
     v->addStretch(1);
+}
+
+bool AdminPage::checkPassword()
+{
+    const bool right = settings::matchesStoredPassword(authentication_.pswdLineEdit->text());
+    authentication_.pswdLineEdit->clear();
+    if (!right)
+        return false;
+    form_.firmware.eepromCheckBox->setChecked(false);
+    clearStatus();
+    fillModelComboBox();
+    return true;
+}
+
+void AdminPage::fillModelComboBox()
+{
+    const QString stored = settings::readText(settings::updateFwLastBoard,
+                                              QString::fromLatin1(settings::defaultUpdateFwLastBoard));
+    QComboBox* models = form_.modelComboBox;
+    models->clear();
+    int match = -1;
+    for (int i = 0; i < 3; ++i)
+        if (stored == QLatin1String(boardConfigurations[i]))
+            match = i;
+    // A stored value that names none of the configurations (an older or damaged store)
+    // is treated like no choice at all, so no action runs for an unknown board.
+    if (match < 0)
+        models->addItem(text(230), QString());
+    for (const char* config : boardConfigurations)
+        models->addItem(QString::fromLatin1(config), QString::fromLatin1(config));
+    models->setCurrentIndex(match < 0 ? 0 : match);
+    form_.defaultButton->setEnabled(match == 0);
+    form_.firmware.firmwareUpdateButton->setEnabled(match >= 0);
+}
+
+void AdminPage::chooseModel()
+{
+    const QString config = chosenConfiguration();
+    form_.defaultButton->setEnabled(config == QLatin1String("Solis"));
+    form_.firmware.firmwareUpdateButton->setEnabled(!config.isEmpty());
+}
+
+QString AdminPage::chosenConfiguration() const { return form_.modelComboBox->currentData().toString(); }
+
+// The item data is the configuration's name; the prompt entry has none, so picking it
+// stores no configuration instead of the prompt's translated text.
+void AdminPage::storeChoice() { settings::write(settings::updateFwLastBoard, chosenConfiguration()); }
+
+void AdminPage::clearStatus()
+{
+    form_.confirmationParDefLabel->clear();
+    form_.firmware.confirmationUpdateFWLabel->clear();
+    form_.firmware.motFileLineEdit->clear();
+}
+
+void AdminPage::applyTexts()
+{
+    form_.firmware.warningLabel->setText(text(229));
+    form_.firmware.firmwareUpdateButton->setText(text(31));
+    form_.firmware.eepromCheckBox->setText(text(30));
+    form_.firmware.writeErrorLabel->setText(text(257));
+    // The prompt entry of the board list follows the language.
+    QComboBox* models = form_.modelComboBox;
+    if (models->count() > 0 && models->itemData(0).toString().isEmpty())
+        models->setItemText(0, text(230));
 }

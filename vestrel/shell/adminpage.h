@@ -4,6 +4,8 @@
 
 #include "firmware/firmwareform.h"
 
+#include <QString>
+
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -30,4 +32,35 @@ struct AdminForm {
     FirmwareForm firmware;
 
     void build(QWidget* page);
+};
+
+// What the administrator's pages do: the password check, the board configuration list
+// (which enables the panel's actions) and the panel's texts.
+class AdminPage {
+public:
+    AdminPage(AuthenticationForm& authentication, AdminForm& form)
+        : authentication_(authentication), form_(form)
+    {
+    }
+
+    // Compares the typed password with the stored hash and clears the field; when it is
+    // right, the panel is prepared (stored board selected, results cleared) and true is
+    // returned.
+    bool checkPassword();
+    // The board configurations, with the stored one selected; a stored value that names
+    // none of them offers the prompt entry instead.
+    void fillModelComboBox();
+    // Enables the actions for the configuration chosen.
+    void chooseModel();
+    // The configuration chosen ("Solis", ...); empty for the prompt entry.
+    QString chosenConfiguration() const;
+    // Stores the configuration chosen (nothing for the prompt entry).
+    void storeChoice();
+    // Clears the results of the last reset and update.
+    void clearStatus();
+    void applyTexts();
+
+private:
+    AuthenticationForm& authentication_;
+    AdminForm& form_;
 };

@@ -3,6 +3,8 @@
 #include "board/commands.h"
 #include "board/schedules.h"
 #include "board/serialthread.h"
+#include "common/formwidgets.h"
+#include "common/prompts.h"
 #include "common/shell.h"
 #include "fxcomm.h"
 #include "parameters/parametertable.h"
@@ -15,10 +17,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
-#include <QMessageBox>
 #include <QMutexLocker>
 #include <QPointer>
 #include <QProgressBar>
@@ -36,10 +36,19 @@ using namespace vestrel;
 
 namespace {
 
-BoardConnection::Reporter& reporter()
+// Where the link library's messages go: the prompts of the connection made last, the
+// dialogs while there is none.
+vestrel::Prompts*& linkPrompts()
 {
-    static BoardConnection::Reporter r;
-    return r;
+    static vestrel::Prompts* p = nullptr;
+    return p;
+}
+
+vestrel::Prompts& linkTarget()
+{
+    static vestrel::DialogPrompts dialogs;
+    vestrel::Prompts* p = linkPrompts();
+    return p ? *p : dialogs;
 }
 
 QString applicationCaption() { return QString::fromLatin1(settings::applicationName); }
@@ -51,17 +60,6 @@ QString communicationErrorText()
         + text(149).toLower() + QStringLiteral(";\n - ") + text(150).toLower()
         + QStringLiteral(";\n - ") + text(151).toLower() + QStringLiteral(" \"")
         + text(17).toLower() + QStringLiteral("\".");
-}
-
-template <typename W> W* child(QWidget* root, const char* name)
-{
-    return root ? root->findChild<W*>(QLatin1String(name)) : nullptr;
-}
-
-void setLabel(QWidget* root, const char* name, const QString& value)
-{
-    if (QLabel* l = child<QLabel>(root, name))
-        l->setText(value);
 }
 
 // The small frameless window that tells what the first visit to a board page is doing.
@@ -115,32 +113,31 @@ private:
     QProgressBar* bar_ = nullptr;
 };
 
-// The setup page's note under the port list about ports this user may not open.
-QLabel* accessNote(QComboBox* combo)
-{
-    QWidget* page = combo->parentWidget();
-    if (!page)
-        return nullptr;
-    QLabel* note = page->findChild<QLabel*>(QStringLiteral("portAccessLabel"));
-    if (!note) {
-        note = new QLabel(page);
-        note->setObjectName(QStringLiteral("portAccessLabel"));
-        note->setWordWrap(true);
-        note->setStyleSheet(QStringLiteral("color: rgb(255, 179, 0);"));
-        if (auto* form = qobject_cast<QFormLayout*>(page->layout()))
-            form->addRow(note);
-        else if (auto* form2 = page->findChild<QFormLayout*>())
-            form2->addRow(note);
-    }
-    return note;
-}
-
 } // namespace
 
-BoardConnection::BoardConnection(vestrel::Shell& shell, QWidget* window)
-    : shell_(shell), window_(window)
+BoardConnection::BoardConnection(vestrel::Shell& shell, View view, vestrel::Prompts& prompts)
+    : shell_(shell), view_(std::move(view)), prompts_(&prompts)
 {
+    linkPrompts() = prompts_;
     SetMessageHandler(&BoardConnection::showLinkMessage);
+}
+
+BoardConnection::~BoardConnection()
+{
+    if (linkPrompts() == prompts_)
+        linkPrompts() = nullptr;
+}
+
+void BoardConnection::setPrompts(vestrel::Prompts& prompts)
+{
+    if (linkPrompts() == prompts_)
+        linkPrompts() = &prompts;
+    prompts_ = &prompts;
+}
+
+void BoardConnection::report(const QString& message)
+{
+    prompts_->report(view_.window, Prompts::Critical, applicationCaption(), message);
 }
 
 void BoardConnection::showLinkMessage(const char* caption, const char* text)
@@ -150,26 +147,11 @@ void BoardConnection::showLinkMessage(const char* caption, const char* text)
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return;
+    const auto show = [c, t] { linkTarget().report(nullptr, Prompts::Plain, c, t); };
     if (QThread::currentThread() == app->thread())
-        report(nullptr, c, t);
+        show();
     else
-        QMetaObject::invokeMethod(app, [c, t] { report(nullptr, c, t); }, Qt::QueuedConnection);
-}
-
-void BoardConnection::setReporter(Reporter r) { reporter() = std::move(r); }
-
-void BoardConnection::report(QWidget* parent, const QString& caption, const QString& text)
-{
-    if (reporter()) {
-        reporter()(parent, caption, text);
-        return;
-    }
-    if (parent) {
-        QMessageBox::critical(parent, caption, text, QMessageBox::Ok);
-    } else {
-        QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok);
-        box.exec();
-    }
+        QMetaObject::invokeMethod(app, show, Qt::QueuedConnection);
 }
 
 QString describePortDevice(const QString& device)
@@ -235,7 +217,7 @@ QString portAccessProblem(const QString& device)
     return text(334).arg(device, group);
 }
 
-void BoardConnection::probePorts(QComboBox* comComboBox)
+QStringList BoardConnection::probePorts(QComboBox* comComboBox)
 {
     shell_.pollingThread().setMode(SerialThread::Stopped);
     if (connected_) {
@@ -245,7 +227,7 @@ void BoardConnection::probePorts(QComboBox* comComboBox)
         connected_ = false;
     }
     if (!comComboBox)
-        return;
+        return {};
     comComboBox->clear();
     QStringList problems;
     for (int n = 0; n < 16; ++n) {
@@ -270,10 +252,7 @@ void BoardConnection::probePorts(QComboBox* comComboBox)
     }
     const int stored = settings::readInt(settings::com, settings::defaultCom);
     comComboBox->setCurrentIndex(comComboBox->findText(portName(stored)));
-    if (QLabel* note = accessNote(comComboBox)) {
-        note->setText(problems.join(QLatin1Char('\n')));
-        note->setVisible(!problems.isEmpty());
-    }
+    return problems;
 }
 
 int BoardConnection::openBoardPort()
@@ -289,8 +268,7 @@ int BoardConnection::openBoardPort()
     }
     connected_ = result == 0;
     if (!connected_) {
-        report(window_, applicationCaption(),
-               QStringLiteral("%1 %2").arg(text(62), portName(com)));
+        report(QStringLiteral("%1 %2").arg(text(62), portName(com)));
         return result;
     }
     return 0;
@@ -311,7 +289,7 @@ void BoardConnection::identifyBoard(int& page)
     if (connected_)
         closeBoardPort();
     if (openBoardPort() != 0) {
-        page = 0;
+        page = Shell::Home;
         return;
     }
     char area[22] = {};
@@ -319,8 +297,8 @@ void BoardConnection::identifyBoard(int& page)
                                        [&](int pause) { return readModel(area, pause); });
     const BoardIdentity id = answered ? decodeIdentity(area) : BoardIdentity();
     if (!id.valid) {
-        page = 0;
-        report(window_, applicationCaption(), communicationErrorText());
+        page = Shell::Home;
+        report(communicationErrorText());
         return;
     }
     modelType.store(id.modelType);
@@ -330,11 +308,10 @@ void BoardConnection::identifyBoard(int& page)
 void BoardConnection::showIdentity(int type, const QString& version, const QString& revision)
 {
     const QString model = modelTypeName(type, true).toUpper();
-    for (const char* suffix : {"", "Debug"}) {
-        const QByteArray s(suffix);
-        setLabel(window_, QByteArray("modelValue" + s).constData(), model);
-        setLabel(window_, QByteArray("versionValue" + s).constData(), version);
-        setLabel(window_, QByteArray("revisionValue" + s).constData(), revision);
+    for (const IdentificationLabels* labels : view_.identity) {
+        labels->modelValue->setText(model);
+        labels->versionValue->setText(version);
+        labels->revisionValue->setText(revision);
     }
 }
 
@@ -344,22 +321,21 @@ void BoardConnection::applySmallScreenStyle()
     if (!screen || screen->geometry().width() >= 1173)
         return;
     const QString style = QStringLiteral("font: 8pt Arial;");
-    for (const char* name : {"inputGroupBox", "outputGroupBox", "debugGB"})
-        if (QWidget* w = child<QWidget>(window_, name))
-            w->setStyleSheet(style);
-    if (QWidget* pars = child<QWidget>(window_, "parametersGB")) {
+    for (QWidget* w : view_.smallScreen)
+        w->setStyleSheet(style);
+    if (QGroupBox* pars = view_.parameterPages) {
         const int pages = modelConstant(modelType.load(), QStringLiteral("PARPAGES"));
         int styled = 0;
         for (QGroupBox* g : pars->findChildren<QGroupBox*>(QString(), Qt::FindDirectChildrenOnly))
             if (styled++ < pages)
                 g->setStyleSheet(style);
     }
-    if (window_) {
+    if (QWidget* window = view_.window) {
         // Fit the smaller pages, but never shrink below the current size: the home
         // page's icons would move under the technician's pointer.
-        const QSize before = window_->size();
-        window_->adjustSize();
-        window_->resize(window_->size().expandedTo(before));
+        const QSize before = window->size();
+        window->adjustSize();
+        window->resize(window->size().expandedTo(before));
     }
 }
 
@@ -367,22 +343,22 @@ void BoardConnection::enterBoardPage(int& page)
 {
     bool builtNow = false;
     if (!shell_.pagesBuilt()) {
-        ProgressWindow progress(window_, page == 3 ? 2 : 3);
+        ProgressWindow progress(view_.window, page == Shell::Parameters ? 2 : 3);
         progress.title(152);
         progress.show();
         identifyBoard(page);
         progress.step(1);
-        if (page != 0 && modelType.load() != 0) {
+        if (page != Shell::Home && modelType.load() != NoModel) {
             progress.title(153);
             shell_.buildModelPages();
             builtNow = true;
             applySmallScreenStyle();
             progress.step(2);
-            if (page == 2) {
+            if (page == Shell::TestHw) {
                 progress.title(154);
                 shell_.prepareTestPage();
                 progress.step(3);
-            } else if (page == 4) {
+            } else if (page == Shell::Debug) {
                 progress.title(155);
                 shell_.prepareStatusPage();
                 progress.step(3);
@@ -392,10 +368,10 @@ void BoardConnection::enterBoardPage(int& page)
     }
     if (!connected_)
         openBoardPort();
-    if (page != 0 && !builtNow && connected_) {
-        if (page == 2)
+    if (page != Shell::Home && !builtNow && connected_) {
+        if (page == Shell::TestHw)
             shell_.prepareTestPage();
-        else if (page == 4)
+        else if (page == Shell::Debug)
             shell_.prepareStatusPage();
     }
 }

@@ -3,34 +3,49 @@
 #pragma once
 
 #include <QString>
-#include <functional>
+#include <QStringList>
+#include <vector>
 
 class QComboBox;
+class QGroupBox;
 class QWidget;
-namespace vestrel { class Shell; }
+namespace vestrel {
+class Prompts;
+class Shell;
+struct IdentificationLabels;
+}
 
 class BoardConnection {
 public:
-    // window: the main window, whose labels (modelValue, versionValue, ... and their
-    // *Debug twins) are found by object name. Also routes the link library's messages
-    // to a box captioned "FxComm" on the GUI thread.
-    BoardConnection(vestrel::Shell& shell, QWidget* window);
+    // The window's widgets the connection writes to.
+    struct View {
+        QWidget* window = nullptr; // parent of the messages and of the progress window
+        // Where the identified model, version and revision are shown (the test and the
+        // status page).
+        std::vector<const vestrel::IdentificationLabels*> identity;
+        // Given the small font on small screens once the board's pages are built: the
+        // fixed groups, and the first PARPAGES page groups of the parameter pages.
+        std::vector<QWidget*> smallScreen;
+        QGroupBox* parameterPages = nullptr;
+    };
+
+    // The messages go to `prompts`; the link library's messages, from any thread, go to
+    // the prompts of the connection made last, on the GUI thread, without icon.
+    BoardConnection(vestrel::Shell& shell, View view, vestrel::Prompts& prompts);
+    ~BoardConnection();
+    void setPrompts(vestrel::Prompts& prompts);
 
     bool connected() const { return connected_; }
 
-    void probePorts(QComboBox* comComboBox); // rebuilds the setup page's port list
+    // Stops the polling, closes the port and rebuilds the setup page's port list;
+    // returns one sentence for each present port this user may not open.
+    QStringList probePorts(QComboBox* comComboBox);
     int openBoardPort();                     // 0 = open; else the library's code (after the message)
     void closeBoardPort();                   // CloseComm holding portMutex; clears connected
-    void identifyBoard(int& page);           // page becomes 0 on failure
-    void enterBoardPage(int& page);          // page 2, 3 or 4; becomes 0 on failure
+    void identifyBoard(int& page);           // page becomes Shell::Home on failure
+    // page is Shell::TestHw, Parameters or Debug; becomes Shell::Home on failure.
+    void enterBoardPage(int& page);
 
-    // How messages reach the user: a critical box over `parent` titled `caption`, or
-    // for the link library's messages (parent null) a plain box captioned "FxComm".
-    // Replaceable so that tests see the messages instead of blocking on a box; always
-    // called on the GUI thread. nullptr restores the boxes.
-    using Reporter = std::function<void(QWidget* parent, const QString& caption, const QString& text)>;
-    static void setReporter(Reporter reporter);
-    static void report(QWidget* parent, const QString& caption, const QString& text);
     // The link library's message handler: shows the message on the GUI thread; a caller
     // on another thread goes on at once (it may hold portMutex, which the GUI thread
     // could be waiting for).
@@ -39,9 +54,11 @@ public:
 private:
     void showIdentity(int modelType, const QString& version, const QString& revision);
     void applySmallScreenStyle();
+    void report(const QString& text);
 
     vestrel::Shell& shell_;
-    QWidget* window_;
+    View view_;
+    vestrel::Prompts* prompts_;
     bool connected_ = false;
 };
 

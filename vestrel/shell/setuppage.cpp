@@ -1,6 +1,11 @@
 #include "shell/setuppage.h"
 
+#include "base/boardnames.h"
+#include "base/folders.h"
+#include "base/languagefile.h"
+#include "base/qttranslation.h"
 #include "base/settingskeys.h"
+#include "base/texts.h"
 #include "common/formwidgets.h"
 
 #include <QComboBox>
@@ -20,7 +25,7 @@ void SetupForm::build(QWidget* p)
     auto* v = new QVBoxLayout(page);
     v->addWidget(logoView(page, "logoView", QSize(320, 80)), 0, Qt::AlignHCenter);
     v->addStretch(1);
-    auto* form = new QFormLayout;
+    auto* form = fields = new QFormLayout;
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
     form->setHorizontalSpacing(20);
     form->setVerticalSpacing(14);
@@ -59,4 +64,66 @@ void SetupForm::build(QWidget* p)
     homeBSetup = toolButton(page, "homeBSetup", "esc.png", barIconSize, Qt::ToolButtonTextUnderIcon);
     bottom->addWidget(homeBSetup);
     v->addLayout(bottom);
+}
+
+void SetupPage::selectStoredSettings()
+{
+    form_.comComboBox->setCurrentIndex(
+        form_.comComboBox->findText(portName(settings::readInt(settings::com, settings::defaultCom)),
+                                    Qt::MatchExactly | Qt::MatchCaseSensitive));
+    form_.baudRateComboBox->setCurrentIndex(form_.baudRateComboBox->findText(
+        QString::number(settings::readInt(settings::baudRate, settings::defaultBaudRate)),
+        Qt::MatchExactly | Qt::MatchCaseSensitive));
+    // Setting the spin box writes its (clamped) value back through the window's
+    // writeProgramSettings only when it changes; keep the stored value as it is.
+    const QSignalBlocker block(form_.delaySpinBox);
+    form_.delaySpinBox->setValue(settings::readDelay());
+}
+
+void SetupPage::buildLanguageList()
+{
+    QComboBox* languages = form_.languageComboBox;
+    languages->clear();
+    languages->addItems(availableLanguages());
+    languages->setCurrentIndex(
+        languages->findText(settings::readText(settings::language, QString::fromLatin1(settings::defaultLanguage)),
+                            Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
+void SetupPage::applyTexts()
+{
+    form_.comLabel->setText(QStringLiteral("COM"));
+    form_.baudRateLabel->setText(text(48).toUpper());
+    form_.delayLabel->setText(text(51));
+    form_.homeBSetup->setText(text(50).toUpper());
+}
+
+void SetupPage::showPortProblems(const QStringList& problems)
+{
+    QLabel*& note = form_.portAccessLabel;
+    if (!note) {
+        note = named<QLabel>(form_.page, "portAccessLabel");
+        note->setWordWrap(true);
+        note->setStyleSheet(QStringLiteral("color: rgb(255, 179, 0);"));
+        form_.fields->addRow(note);
+    }
+    note->setText(problems.join(QLatin1Char('\n')));
+    note->setVisible(!problems.isEmpty());
+}
+
+bool SetupPage::store(const QObject* from, const QString& value)
+{
+    if (from == form_.comComboBox) {
+        settings::write(settings::com, portNumberFromName(value));
+    } else if (from == form_.baudRateComboBox) {
+        settings::write(settings::baudRate, value.toInt());
+    } else if (from == form_.delaySpinBox) {
+        settings::write(settings::delay, value.toInt());
+    } else if (from == form_.languageComboBox) {
+        settings::write(settings::language, value);
+        loadLanguage(value); // a failed load keeps the texts in use
+        useQtTranslation(value);
+        return true;
+    }
+    return false;
 }

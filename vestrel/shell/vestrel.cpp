@@ -1,10 +1,6 @@
 #include "shell/vestrel.h"
 
-#include "base/boardnames.h"
-#include "base/folders.h"
-#include "base/languagefile.h"
 #include "base/programstate.h"
-#include "base/qttranslation.h"
 #include "base/settingskeys.h"
 #include "base/texts.h"
 #include "board/serialthread.h"
@@ -18,9 +14,9 @@
 #include "parameters/parameterpages.h"
 #include "parameters/parametertools.h"
 #include "shell/connection.h"
+#include "shell/windowstyle.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -29,82 +25,42 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopedValueRollback>
-#include <QMessageBox>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QToolButton>
 
-namespace {
-
 using namespace vestrel;
 
-// The board configurations the administrator panel offers (text and item data alike).
-const char* const boardConfigurations[] = {"Solis", "Display 2x16 Unda/Vento",
-                                           "Touch Screen Unda/Vento"};
-
-QString darkStyleSheet()
-{
-    // Labels and tool buttons are transparent over the black window; combo boxes show
-    // green text with an amber selection; group boxes use a 10-point Arial font.
-    return QStringLiteral(
-        "QLabel { background-color: rgba(255, 255, 255, 0); }\n"
-        "QToolButton { background-color: rgba(255, 255, 255, 0); color: rgba(173, 173, 239, 255); }\n"
-        "QToolButton:hover { border: 1px solid rgb(90, 90, 140); border-radius: 6px; }\n"
-        "QToolButton:pressed { background-color: rgba(173, 173, 239, 60); }\n"
-        "QToolButton:disabled { color: rgb(90, 90, 90); }\n"
-        "QGroupBox { font: 10pt \"Arial\"; border: 1px solid rgb(70, 70, 110); border-radius: 4px;"
-        " margin-top: 1.2em; padding-top: 4px; }\n"
-        "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 4px; }\n"
-        "QLineEdit, QTimeEdit { background-color: rgb(20, 20, 30); color: rgb(0, 255, 0);"
-        " border: 1px solid rgb(70, 70, 110); }\n"
-        "QCheckBox, QRadioButton { color: rgba(173, 173, 239, 255); }\n"
-        "QRadioButton::indicator { width: 10px; height: 10px; border: 1px solid rgb(173, 173, 239);"
-        " border-radius: 6px; background-color: rgb(20, 20, 30); }\n"
-        "QRadioButton::indicator:checked { background-color: rgb(0, 255, 0); }\n"
-        "QPushButton { color: rgba(173, 173, 239, 255); background-color: rgb(30, 30, 45);"
-        " border: 1px solid rgb(90, 90, 140); border-radius: 3px; padding: 2px 8px; }\n"
-        "QPushButton:pressed { background-color: rgb(60, 60, 90); }\n"
-        "QGroupBox QToolButton { background-color: rgb(30, 30, 45); border: 1px solid rgb(90, 90, 140);"
-        " border-radius: 3px; padding: 1px 3px; }\n"
-        "QPushButton:disabled { color: rgb(90, 90, 90); }\n"
-        // Dialogs opened over the window (messages, file choosers, progress) inherit its
-        // black background, so their texts and buttons need the light colours too.
-        "QDialog QLabel, QDialog QCheckBox, QDialog QRadioButton, QDialog QAbstractItemView,"
-        " QDialog QComboBox, QDialog QToolButton { color: rgba(173, 173, 239, 255); }\n"
-        "QDialog QAbstractItemView { selection-background-color: rgb(60, 60, 110);"
-        " selection-color: rgb(255, 179, 0); }\n"
-        "QDialog QPushButton { color: rgba(173, 173, 239, 255); background-color: rgb(30, 30, 45);"
-        " border: 1px solid rgb(90, 90, 140); border-radius: 4px; padding: 4px 14px; }\n"
-        "QDialog QPushButton:default { border-color: rgb(255, 179, 0); }\n"
-        "QDialog QPushButton:pressed { background-color: rgb(60, 60, 90); }\n"
-        "QHeaderView::section { background-color: rgb(20, 20, 30); color: rgba(173, 173, 239, 255);"
-        " border: none; padding: 2px 4px; }\n");
-}
-
-} // namespace
-
-Vestrel::Vestrel(SerialThread& thread, QWidget* parent) : QMainWindow(parent), thread_(thread)
+Vestrel::Vestrel(SerialThread& thread, QWidget* parent)
+    : QMainWindow(parent), thread_(thread), dialogs_(std::make_unique<DialogPrompts>()), prompts_(dialogs_.get())
 {
     buildForm();
     connectForm();
 
-    connection_ = std::make_unique<BoardConnection>(*this, this);
+    connection_ = std::make_unique<BoardConnection>(
+        *this,
+        BoardConnection::View{this,
+                              {&test_.identification, &status_.identification},
+                              {test_.inputGroupBox, test_.outputGroupBox, status_.debugGB},
+                              parameters_.parametersGB},
+        *prompts_);
     parameterPages_ = new ParameterPages(*this, parameters_.page, this, this);
     testPage_ = new TestPage(*this, test_.page, this, this);
     statusPage_ = new StatusPage(*this, status_.page, this);
     recorder_ = new Recorder(*this, status_.page, *statusPage_, this);
     graphPage_ = new GraphPage(*this, this);
-    firmwareUpdate_ = new FirmwareUpdate(*this, admin_.page, this);
+    firmwareUpdate_ = new FirmwareUpdate(
+        *this, admin_.firmware, [this] { return adminPage_.chosenConfiguration(); }, *prompts_, this);
     parameterTools_ = new ParameterTools(*this, *parameterPages_, parameters_.page, this);
     firmwareUpdate_->setJournal([this](const char* action, const QString& key, const QString& written, bool ok) {
         parameterPages_->changeLog().other(action, modelType.load(), key, text(key.isEmpty() ? 31 : 454),
                                            QString(), written, ok ? journal::written : journal::failed);
     });
 
-    buildLanguageList();
-    selectStoredSettings();
+    setupPage_.buildLanguageList();
+    setupPage_.selectStoredSettings();
     settings::ensurePasswordHashed();
-    fillModelComboBox();
+    adminPage_.fillModelComboBox();
     applyTexts();
     setWindowTitle(QStringLiteral("%0 %1").arg(QCoreApplication::applicationName(),
                                               QCoreApplication::applicationVersion()));
@@ -116,14 +72,19 @@ Vestrel::Vestrel(SerialThread& thread, QWidget* parent) : QMainWindow(parent), t
 
 Vestrel::~Vestrel() = default;
 
+void Vestrel::setPrompts(Prompts* prompts)
+{
+    prompts_ = prompts ? prompts : dialogs_.get();
+    connection_->setPrompts(*prompts_);
+    firmwareUpdate_->setPrompts(*prompts_);
+}
+
 void Vestrel::buildForm()
 {
     setObjectName(QStringLiteral("VestrelClass"));
     resize(808, 494);
     setWindowIcon(resourceIcon("fire.png"));
-    // The black background as a rule for every widget of the window (a bare declaration
-    // would make Qt ignore the rules that follow it).
-    setStyleSheet(QStringLiteral("* { background-color: rgb(0, 0, 0); }\n") + darkStyleSheet());
+    setStyleSheet(windowStyleSheet());
 
     auto* central = named<QWidget>(this, "centralwidget");
     auto* horizontalLayout = new QHBoxLayout(central);
@@ -178,55 +139,7 @@ void Vestrel::connectForm()
     parameters_.downParB->setEnabled(false);
 }
 
-void Vestrel::selectStoredSettings()
-{
-    setup_.comComboBox->setCurrentIndex(
-        setup_.comComboBox->findText(portName(settings::readInt(settings::com, settings::defaultCom)),
-                              Qt::MatchExactly | Qt::MatchCaseSensitive));
-    setup_.baudRateComboBox->setCurrentIndex(setup_.baudRateComboBox->findText(
-        QString::number(settings::readInt(settings::baudRate, settings::defaultBaudRate)),
-        Qt::MatchExactly | Qt::MatchCaseSensitive));
-    // Setting the spin box writes its (clamped) value back through writeProgramSettings
-    // only when it changes; keep the stored value as it is.
-    const QSignalBlocker block(setup_.delaySpinBox);
-    setup_.delaySpinBox->setValue(settings::readDelay());
-}
-
-void Vestrel::buildLanguageList()
-{
-    setup_.languageComboBox->clear();
-    setup_.languageComboBox->addItems(availableLanguages());
-    setup_.languageComboBox->setCurrentIndex(setup_.languageComboBox->findText(
-        settings::readText(settings::language, QString::fromLatin1(settings::defaultLanguage)),
-        Qt::MatchExactly | Qt::MatchCaseSensitive));
-}
-
-void Vestrel::fillModelComboBox()
-{
-    const QString stored = settings::readText(settings::updateFwLastBoard,
-                                              QString::fromLatin1(settings::defaultUpdateFwLastBoard));
-    admin_.modelComboBox->clear();
-    int match = -1;
-    for (int i = 0; i < 3; ++i)
-        if (stored == QLatin1String(boardConfigurations[i]))
-            match = i;
-    // A stored value that names none of the configurations (an older or damaged store)
-    // is treated like no choice at all, so no action runs for an unknown board.
-    if (match < 0)
-        admin_.modelComboBox->addItem(text(230), QString());
-    for (const char* config : boardConfigurations)
-        admin_.modelComboBox->addItem(QString::fromLatin1(config), QString::fromLatin1(config));
-    admin_.modelComboBox->setCurrentIndex(match < 0 ? 0 : match);
-    admin_.defaultButton->setEnabled(match == 0);
-    admin_.firmware.firmwareUpdateButton->setEnabled(match >= 0);
-}
-
-void Vestrel::clearAdminStatus()
-{
-    admin_.confirmationParDefLabel->clear();
-    admin_.firmware.confirmationUpdateFWLabel->clear();
-    admin_.firmware.motFileLineEdit->clear();
-}
+void Vestrel::buildLanguageList() { setupPage_.buildLanguageList(); }
 
 void Vestrel::applyTexts()
 {
@@ -237,10 +150,7 @@ void Vestrel::applyTexts()
     home_.debugToolButton->setText(text(4).toUpper());
     home_.configToolButton->setText(text(228).toUpper());
     home_.graphicsToolButton->setText(text(49).toUpper());
-    setup_.comLabel->setText(QStringLiteral("COM"));
-    setup_.baudRateLabel->setText(text(48).toUpper());
-    setup_.delayLabel->setText(text(51));
-    setup_.homeBSetup->setText(text(50).toUpper());
+    setupPage_.applyTexts();
     parameters_.memoButton->setToolTip(text(75));
     parameters_.viewAllButton->setToolTip(text(76));
     parameters_.setAllButton->setToolTip(text(77));
@@ -259,14 +169,7 @@ void Vestrel::applyTexts()
     status_.gapLabel->setText(text(36) + QStringLiteral(" [mm:ss]"));
     status_.registrationToolButton->setToolTip(text(35));
     status_.parBDebug->setText(text(3).toUpper());
-    admin_.firmware.warningLabel->setText(text(229));
-    admin_.firmware.firmwareUpdateButton->setText(text(31));
-    admin_.firmware.eepromCheckBox->setText(text(30));
-    admin_.firmware.writeErrorLabel->setText(text(257));
-    // The prompt entry of the administrator panel's board list follows the language.
-    QComboBox* models = admin_.modelComboBox;
-    if (models->count() > 0 && models->itemData(0).toString().isEmpty())
-        models->setItemText(0, text(230));
+    adminPage_.applyTexts();
     if (parameterTools_)
         parameterTools_->applyTexts();
 }
@@ -276,22 +179,6 @@ void Vestrel::showPage(Page page)
     stackedWidget->setCurrentIndex(page);
     if (page == Authentication)
         authentication_.pswdLineEdit->setFocus();
-}
-
-bool Vestrel::ask(const QString& informativeText, bool defaultYes)
-{
-    if (ask_)
-        return ask_(this, informativeText, defaultYes);
-    QApplication::setOverrideCursor(Qt::ArrowCursor); // the question waits for the user
-    QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), QString(),
-                    QMessageBox::Yes | QMessageBox::No);
-    box.setInformativeText(informativeText);
-    // Wide enough that a short question stays on one line.
-    box.setStyleSheet(QStringLiteral("QLabel#qt_msgbox_informativelabel { min-width: 220px; }"));
-    box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
-    const bool yes = box.exec() == QMessageBox::Yes;
-    QApplication::restoreOverrideCursor();
-    return yes;
 }
 
 void Vestrel::change()
@@ -309,7 +196,8 @@ void Vestrel::change()
     const QObject* from = sender();
     int page = Home;
     if (from == home_.setupToolButton) {
-        connection_->probePorts(setup_.comComboBox); // also stops the polling and closes the port
+        // Also stops the polling and closes the port.
+        setupPage_.showPortProblems(connection_->probePorts(setup_.comComboBox));
         page = Setup;
     } else if (from == home_.testHWToolButton) {
         page = TestHw;
@@ -338,7 +226,7 @@ void Vestrel::change()
         testPage_->leave();
     } else if (from == status_.homeBDebug) {
         if (recorder_->isRecording()) {
-            if (ask(text(252) + QStringLiteral("\n") + text(253), false)) {
+            if (prompts_->ask(nullptr, text(252) + QStringLiteral("\n") + text(253), false)) {
                 recorder_->stop();
                 thread_.setMode(SerialThread::Idle);
             } else {
@@ -352,7 +240,7 @@ void Vestrel::change()
         page = Parameters;
         connection_->enterBoardPage(page);
     } else if (from == admin_.homeBAdmin) {
-        clearAdminStatus();
+        adminPage_.clearStatus();
     }
     showPage(Page(page));
     QApplication::restoreOverrideCursor();
@@ -360,57 +248,27 @@ void Vestrel::change()
 
 void Vestrel::checkAdminPassword(int& page)
 {
-    const bool right = settings::matchesStoredPassword(authentication_.pswdLineEdit->text());
-    authentication_.pswdLineEdit->clear();
-    if (!right) {
-        page = Authentication;
-        return;
-    }
-    admin_.firmware.eepromCheckBox->setChecked(false);
-    clearAdminStatus();
-    fillModelComboBox();
-    page = BoardConfiguration;
+    page = adminPage_.checkPassword() ? BoardConfiguration : Authentication;
 }
 
-void Vestrel::chooseModel(int)
-{
-    const QString config = admin_.modelComboBox->currentData().toString();
-    admin_.defaultButton->setEnabled(config == QLatin1String("Solis"));
-    admin_.firmware.firmwareUpdateButton->setEnabled(!config.isEmpty());
-}
+void Vestrel::chooseModel(int) { adminPage_.chooseModel(); }
 
 void Vestrel::writeProgramSettings(QString s)
 {
-    QObject* from = sender();
+    const QObject* from = sender();
     if (!from)
         return;
-    if (from == setup_.comComboBox) {
-        settings::write(settings::com, portNumberFromName(s));
-    } else if (from == setup_.baudRateComboBox) {
-        settings::write(settings::baudRate, s.toInt());
-    } else if (from == setup_.delaySpinBox) {
-        settings::write(settings::delay, s.toInt());
-    } else if (from == setup_.languageComboBox) {
-        settings::write(settings::language, s);
-        loadLanguage(s); // a failed load keeps the texts in use
-        useQtTranslation(s);
+    if (from == admin_.modelComboBox) {
+        adminPage_.storeChoice();
+    } else if (setupPage_.store(from, s)) {
         applyTexts();
-        if (pagesBuilt_ && modelType != 0)
+        if (pagesBuilt_ && modelType != NoModel)
             applyParameterTexts(1);
-    } else if (from == admin_.modelComboBox) {
-        // The item data is the configuration's name; the prompt entry has none, so
-        // picking it stores no configuration instead of the prompt's translated text.
-        settings::write(settings::updateFwLastBoard, admin_.modelComboBox->currentData().toString());
     }
 }
 
 void Vestrel::keyPressEvent(QKeyEvent* event)
 {
-    static const struct { int key; int r, g, b; } colours[] = {
-        {Qt::Key_F1, 237, 46, 41},  {Qt::Key_F2, 244, 4, 32},  {Qt::Key_F3, 250, 8, 1},
-        {Qt::Key_F4, 237, 23, 36},  {Qt::Key_F5, 244, 68, 20}, {Qt::Key_F6, 246, 18, 32},
-        {Qt::Key_F7, 247, 5, 40},   {Qt::Key_F8, 245, 16, 7},  {Qt::Key_F9, 254, 81, 27},
-        {Qt::Key_F10, 255, 0, 0}};
     if (stackedWidget->currentIndex() == Authentication) {
         if (event->key() == Qt::Key_Escape) {
             showPage(Home);
@@ -423,11 +281,9 @@ void Vestrel::keyPressEvent(QKeyEvent* event)
             return;
         }
     }
-    for (const auto& c : colours) {
-        if (event->key() == c.key) {
-            highlight_ = QColor(c.r, c.g, c.b);
-            return;
-        }
+    if (const auto colour = editHighlightForKey(event->key())) {
+        highlight_ = *colour;
+        return;
     }
     QMainWindow::keyPressEvent(event);
 }
@@ -448,7 +304,8 @@ void Vestrel::closeEvent(QCloseEvent* event)
         }
         return;
     }
-    if (!ask(text(159), true)) {
+    // The question stands alone, without the window's looks.
+    if (!prompts_->ask(nullptr, text(159), true)) {
         event->ignore();
         return;
     }

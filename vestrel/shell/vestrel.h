@@ -3,6 +3,7 @@
 // slots here forward to them.
 #pragma once
 
+#include "common/prompts.h"
 #include "common/shell.h"
 #include "hwtest/testform.h"
 #include "monitor/statusform.h"
@@ -10,9 +11,9 @@
 #include "shell/adminpage.h"
 #include "shell/homepage.h"
 #include "shell/setuppage.h"
+#include "shell/windowstyle.h"
 
 #include <QMainWindow>
-#include <functional>
 #include <memory>
 
 class QStackedWidget;
@@ -33,10 +34,10 @@ public:
     explicit Vestrel(SerialThread& thread, QWidget* parent = nullptr);
     ~Vestrel() override;
 
-    // Asks a Yes/No question with the given informative text; true means Yes. The window
-    // asks through this so that the question can be answered without a person.
-    using Asker = std::function<bool(QWidget* parent, const QString& text, bool defaultYes)>;
-    void setAsker(Asker asker) { ask_ = std::move(asker); }
+    // The window's questions and messages, the connection's and the firmware update's go
+    // to `prompts` (the dialogs again for nullptr), so that they can be answered without
+    // a person.
+    void setPrompts(vestrel::Prompts* prompts);
 
     // Compares pswdLineEdit with the stored password hash; sets page to 6 (and prepares
     // the administrator panel) or 5.
@@ -101,17 +102,14 @@ protected:
 private:
     void buildForm();
     void connectForm();
-    void selectStoredSettings();
-    void fillModelComboBox();
-    void clearAdminStatus();
-    bool ask(const QString& text, bool defaultYes);
 
     SerialThread& thread_;
-    QColor highlight_{237, 46, 41};
+    QColor highlight_ = vestrel::defaultEditHighlight();
     bool pagesBuilt_ = false;
     bool changing_ = false;      // change() is under way
     bool closeDeferred_ = false; // a close waits for the operation under way to end
-    Asker ask_;
+    std::unique_ptr<vestrel::Prompts> dialogs_;
+    vestrel::Prompts* prompts_;
 
     // The stack and the forms of its pages.
     QStackedWidget* stackedWidget = nullptr;
@@ -122,6 +120,9 @@ private:
     StatusForm status_;
     AuthenticationForm authentication_;
     AdminForm admin_;
+    // The behaviour of the window's own pages.
+    SetupPage setupPage_{setup_};
+    AdminPage adminPage_{authentication_, admin_};
 
     // Subsystems, created after the forms.
     std::unique_ptr<BoardConnection> connection_;

@@ -3,7 +3,7 @@
 // list.
 #include "board/serialthread.h"
 #include "common/testsupport/simboard.h"
-#include "fakeshell.h"
+#include "connectedshell.h"
 #include "base/programstate.h"
 #include "base/settingskeys.h"
 #include "base/texts.h"
@@ -19,18 +19,6 @@ using vestrel::testing::SimBoard;
 using vestrel::testing::TempHome;
 
 namespace {
-// Every message the connection shows, instead of a modal box.
-struct Messages {
-    QStringList shown; // "caption|text"
-    Messages()
-    {
-        BoardConnection::setReporter([this](QWidget*, const QString& caption, const QString& text) {
-            shown << caption + QLatin1Char('|') + text;
-        });
-    }
-    ~Messages() { BoardConnection::setReporter(nullptr); }
-};
-
 const QString communicationError = QStringLiteral(
     "Vestrel|Communication error with the board.\nMake sure:\n - the card is powered;\n"
     " - the board is connected;\n - to disable the technical parameter \"enable sms modem\".");
@@ -80,13 +68,12 @@ private slots:
         QFETCH(QString, revision);
         QFETCH(QStringList, calls);
         TempHome home;
-        Messages messages;
         SimBoard sim(args[1], args.mid(2));
         QVERIFY(sim.start(0));
-        FakeShell shell;
+        ConnectedShell shell;
         int asked = page;
         shell.connection.enterBoardPage(asked);
-        QCOMPARE(messages.shown, QStringList());
+        QCOMPARE(shell.prompts.shown(), QStringList());
         QCOMPARE(asked, page);
         QCOMPARE(vestrel::modelType.load(), type);
         QVERIFY(shell.connection.connected());
@@ -102,10 +89,9 @@ private slots:
     void laterVisitsNeitherIdentifyNorBuildAgain()
     {
         TempHome home;
-        Messages messages;
         SimBoard sim("UNDA");
         QVERIFY(sim.start(0));
-        FakeShell shell;
+        ConnectedShell shell;
         int page = 4;
         shell.connection.enterBoardPage(page);
         QCOMPARE(page, 4);
@@ -121,20 +107,19 @@ private slots:
         QVERIFY(QGuiApplication::primaryScreen()->geometry().width() < 1173);
         for (const char* box : {"inputGroupBox", "outputGroupBox", "debugGB"})
             QCOMPARE(shell.window.findChild<QWidget*>(box)->styleSheet(), QStringLiteral("font: 8pt Arial;"));
-        QCOMPARE(messages.shown, QStringList());
+        QCOMPARE(shell.prompts.shown(), QStringList());
     }
 
     void silentBoardGivesTheMessageAfterFourAttempts()
     {
         TempHome home;
-        Messages messages;
         SimBoard sim("SOLIS", {"--silent"});
         QVERIFY(sim.start(0));
-        FakeShell shell;
+        ConnectedShell shell;
         int page = 2;
         shell.connection.enterBoardPage(page);
         QCOMPARE(page, 0);
-        QCOMPARE(messages.shown, QStringList{communicationError});
+        QCOMPARE(shell.prompts.shown(), QStringList{communicationError});
         QVERIFY(sim.waitForCommands(4, 2000));
         QCOMPARE(modelCommands(sim), 4);
         QCOMPARE(sim.commands().size(), 4);
@@ -160,14 +145,13 @@ private slots:
     {
         QFETCH(QStringList, fault);
         TempHome home;
-        Messages messages;
         SimBoard sim("UNDA", fault);
         QVERIFY(sim.start(0));
-        FakeShell shell;
+        ConnectedShell shell;
         int page = 4;
         shell.connection.enterBoardPage(page);
         QCOMPARE(page, 0);
-        QCOMPARE(messages.shown, QStringList{communicationError});
+        QCOMPARE(shell.prompts.shown(), QStringList{communicationError});
         QCOMPARE(modelCommands(sim), 4);
         QCOMPARE(vestrel::modelType.load(), 0);
         QCOMPARE(shell.label("modelValue"), QString());
@@ -177,16 +161,15 @@ private slots:
     void missingPortGivesTheOpeningError()
     {
         TempHome home;
-        Messages messages;
         vestrel::settings::write(vestrel::settings::com, 4);
         qputenv("FXCOMM_COM5", "/nonexistent/vestrel-no-such-port");
-        FakeShell shell;
+        ConnectedShell shell;
         int page = 3;
         shell.connection.enterBoardPage(page);
         qunsetenv("FXCOMM_COM5");
         QCOMPARE(page, 0);
         // Identification's open fails, then the page's own second attempt fails again.
-        QCOMPARE(messages.shown, QStringList(2, QStringLiteral("Vestrel|Error opening serial COM5")));
+        QCOMPARE(shell.prompts.shown(), QStringList(2, QStringLiteral("Vestrel|Error opening serial COM5")));
         QVERIFY(!shell.connection.connected());
         QVERIFY(shell.calls.isEmpty());
     }
@@ -194,12 +177,11 @@ private slots:
     void portListShowsPresentPortsWithTheirDevices()
     {
         TempHome home;
-        Messages messages;
         SimBoard sim("SOLIS");
         QVERIFY(sim.start(1)); // COM2
         vestrel::settings::write(vestrel::settings::com, 4);
         qputenv("FXCOMM_COM5", "/nonexistent/vestrel-no-such-port");
-        FakeShell shell;
+        ConnectedShell shell;
         QWidget page;
         auto* combo = new QComboBox(&page);
         shell.thread.setMode(1);
@@ -211,7 +193,7 @@ private slots:
         QVERIFY(combo->itemData(com2, Qt::ToolTipRole).toString().startsWith(sim.ptyPath()));
         QCOMPARE(combo->findText(QStringLiteral("COM5")), -1);
         QCOMPARE(combo->currentIndex(), -1); // the stored COM5 is not there
-        QVERIFY(messages.shown.isEmpty());
+        QVERIFY(shell.prompts.shown().isEmpty());
 
         vestrel::settings::write(vestrel::settings::com, 1);
         shell.connection.probePorts(combo);
@@ -220,22 +202,26 @@ private slots:
 
     void linkMessagesAreShownOnTheGuiThread()
     {
-        QList<QThread*> shownOn;
-        QStringList shown;
-        BoardConnection::setReporter([&](QWidget* parent, const QString& caption, const QString& text) {
-            QVERIFY(parent == nullptr);
-            shownOn << QThread::currentThread();
-            shown << caption + QLatin1Char('|') + text;
-        });
+        struct Watched : vestrel::testing::ScriptedPrompts {
+            QList<QThread*> shownOn;
+            void report(QWidget* parent, Kind kind, const QString& title, const QString& text) override
+            {
+                shownOn << QThread::currentThread();
+                ScriptedPrompts::report(parent, kind, title, text);
+            }
+        } watched;
+        ConnectedShell shell;
+        shell.connection.setPrompts(watched);
         BoardConnection::showLinkMessage("FxComm", "from the GUI thread");
         QThread* worker = QThread::create([] { BoardConnection::showLinkMessage("FxComm", "from the polling thread"); });
         worker->start();
         QVERIFY(worker->wait(5000)); // the caller did not wait for the box
         delete worker;
-        QTRY_COMPARE(shown.size(), 2);
-        BoardConnection::setReporter(nullptr);
-        QCOMPARE(shown, QStringList({"FxComm|from the GUI thread", "FxComm|from the polling thread"}));
-        QCOMPARE(shownOn, QList<QThread*>(2, QThread::currentThread()));
+        QTRY_COMPARE(watched.reports.size(), 2);
+        for (const auto& r : watched.reports)
+            QVERIFY(r.parent == nullptr);
+        QCOMPARE(watched.shown(), QStringList({"FxComm|from the GUI thread", "FxComm|from the polling thread"}));
+        QCOMPARE(watched.shownOn, QList<QThread*>(2, QThread::currentThread()));
     }
 
     void portWithoutPermissionIsExplained()

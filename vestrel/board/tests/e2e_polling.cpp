@@ -3,7 +3,7 @@
 // damaged replies never shown, and a prompt stop in the middle of a pass.
 #include "board/serialthread.h"
 #include "common/testsupport/simboard.h"
-#include "fakeshell.h"
+#include "connectedshell.h"
 #include "base/programstate.h"
 #include "base/settingskeys.h"
 
@@ -82,13 +82,7 @@ struct Receiver : QObject {
 class PollingE2E : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        vestrel::settings::setApplicationIdentity();
-        BoardConnection::setReporter([](QWidget*, const QString& c, const QString& t) {
-            QFAIL(qPrintable(QStringLiteral("unexpected message %1: %2").arg(c, t)));
-        });
-    }
+    void initTestCase() { vestrel::settings::setApplicationIdentity(); }
 
     void inputsAndGroupsOfEachModelInOrder_data()
     {
@@ -108,7 +102,7 @@ private slots:
         fastLine();
         SimBoard sim(model);
         QVERIFY(sim.start(0));
-        FakeShell shell;
+        ConnectedShell shell;
         Receiver got(shell.thread);
         int page = 2;
         shell.connection.enterBoardPage(page); // identifies and starts the thread (idle)
@@ -141,6 +135,7 @@ private slots:
             QCOMPARE(got.groups[g - 1][0], short(g));
             QCOMPARE(got.groups[g - 1].mid(1), replyValues(e.first, e.second));
         }
+        QCOMPARE(shell.prompts.shown(), QStringList()); // no message
     }
 
     void damagedRepliesAreRetriedAndNeverShown_data()
@@ -156,7 +151,7 @@ private slots:
         fastLine();
         SimBoard sim("UNDA", fault);
         QVERIFY(sim.start(0));
-        FakeShell shell;
+        ConnectedShell shell;
         Receiver got(shell.thread);
         vestrel::modelType.store(2);
         QCOMPARE(shell.connection.openBoardPort(), 0);
@@ -176,6 +171,7 @@ private slots:
             QVERIFY2(found, qPrintable(command));
         }
         QCOMPARE(got.groups.first()[0], short(1));
+        QCOMPARE(shell.prompts.shown(), QStringList()); // no message
     }
 
     void closingMidPassEndsPromptly()
@@ -183,7 +179,7 @@ private slots:
         TempHome home;
         SimBoard sim("SOLIS");
         QVERIFY(sim.start(0));
-        FakeShell shell;
+        ConnectedShell shell;
         vestrel::modelType.store(1);
         QCOMPARE(shell.connection.openBoardPort(), 0);
         sim.setSilent(true); // a pass now takes 6 inputs x 7 attempts
@@ -202,6 +198,7 @@ private slots:
         QVERIFY(vestrel::portMutex().tryLock());
         vestrel::portMutex().unlock();
         shell.connection.closeBoardPort();
+        QCOMPARE(shell.prompts.shown(), QStringList()); // no message
     }
 };
 

@@ -6,8 +6,10 @@
 // on the port meanwhile.
 #include "common/shell.h"
 #include "common/testsupport/fakeshell.h"
+#include "common/testsupport/scriptedprompts.h"
 #include "common/testsupport/simboard.h"
 #include "board/serialthread.h"
+#include "firmware/firmwareform.h"
 #include "firmware/firmwareupdate.h"
 #include "base/programstate.h"
 #include "base/texts.h"
@@ -36,7 +38,7 @@ using vestrel::text;
 namespace {
 
 
-class ScriptedDialogs : public FirmwareDialogs {
+class ScriptedDialogs : public vestrel::testing::ScriptedPrompts {
 public:
     QString image;
     QList<bool> retries; // answers to the bootloader box, in order
@@ -44,20 +46,22 @@ public:
     QStringList shown;   // "information: ...", "warning: ...", "critical: ..."
     std::function<void()> whileChoosing; // runs in the middle of the update
 
-    QString chooseImage(QWidget*, const QString&, const QString&, const QString&) override
+    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override
     {
         if (whileChoosing)
             whileChoosing();
         return image;
     }
-    bool retryProbe(const QString&) override
+    bool retry(QWidget*, const QString&) override
     {
         ++probeBoxes;
         return retries.isEmpty() ? false : retries.takeFirst();
     }
-    void information(QWidget*, const QString&, const QString& t) override { shown << "information: " + t; }
-    void warning(QWidget*, const QString&, const QString& t) override { shown << "warning: " + t; }
-    void critical(QWidget*, const QString&, const QString& t) override { shown << "critical: " + t; }
+    void report(QWidget*, Kind kind, const QString&, const QString& t) override
+    {
+        static const char* const kinds[] = {"information: ", "warning: ", "critical: ", "plain: "};
+        shown << kinds[kind] + t;
+    }
 };
 
 } // namespace
@@ -70,24 +74,21 @@ class FirmwareE2E : public QObject {
     struct Rig {
         TempHome home;
         QWidget page;
-        QComboBox* models = new QComboBox(&page);
-        QCheckBox* eeprom = new QCheckBox(&page);
-        QLCDNumber* errors = new QLCDNumber(&page);
-        QLabel* result = new QLabel(&page);
-        QLineEdit* fileLine = new QLineEdit(&page);
+        FirmwareForm form;
+        QLCDNumber* errors = nullptr;
+        QLabel* result = nullptr;
+        QLineEdit* fileLine = nullptr;
+        const QString configuration;
         vestrel::testing::FakeShell shell;
-        ScriptedDialogs* dialogs = new ScriptedDialogs;
-        FirmwareUpdate update{shell, &page};
+        std::unique_ptr<ScriptedDialogs> dialogs = std::make_unique<ScriptedDialogs>();
+        FirmwareUpdate update{shell, form, [this] { return configuration; }, *dialogs};
 
-        explicit Rig(const QString& configuration)
+        explicit Rig(const QString& chosen) : configuration(chosen)
         {
-            models->setObjectName(QStringLiteral("modelComboBox"));
-            eeprom->setObjectName(QStringLiteral("eepromCheckBox"));
-            errors->setObjectName(QStringLiteral("writeErrorLcdNumber"));
-            result->setObjectName(QStringLiteral("confirmationUpdateFWLabel"));
-            fileLine->setObjectName(QStringLiteral("motFileLineEdit"));
-            models->addItem(configuration, configuration);
-            update.setDialogs(std::unique_ptr<FirmwareDialogs>(dialogs));
+            form.build(&page);
+            errors = form.writeErrorLcdNumber;
+            result = form.confirmationUpdateFWLabel;
+            fileLine = form.motFileLineEdit;
         }
     };
 

@@ -1,6 +1,7 @@
 // Navigation against the simulated board: the board pages open with the board
 // identified, the polling thread follows the page, and closing the window from the
 // test page takes the board out of its test mode before the port closes.
+#include "common/testsupport/scriptedprompts.h"
 #include "common/testsupport/settingshome.h"
 
 #include "board/serialthread.h"
@@ -26,6 +27,7 @@ class NavigationTest : public QObject {
     std::unique_ptr<SettingsHome> home_;
     std::unique_ptr<testing::SimBoard> board_;
     std::unique_ptr<SerialThread> thread_;
+    testing::ScriptedPrompts prompts_;
     std::unique_ptr<Vestrel> window_;
 
     void click(const char* name)
@@ -109,7 +111,8 @@ private slots:
         QVERIFY(board_->start(0));
         thread_ = std::make_unique<SerialThread>();
         window_ = std::make_unique<Vestrel>(*thread_);
-        window_->setAsker([](QWidget*, const QString&, bool) { return true; });
+        prompts_.otherwise = true; // every question answered Yes
+        window_->setPrompts(&prompts_);
     }
 
     void cleanup()

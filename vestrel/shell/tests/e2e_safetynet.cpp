@@ -2,15 +2,14 @@
 // parameter reset offers a backup first and the backup's reads come before the reset
 // write; with no board answering, PARAMETERS offers the pages of a chosen model offline
 // and nothing more reaches the line.
+#include "common/testsupport/scriptedprompts.h"
 #include "common/testsupport/settingshome.h"
 
 #include "board/serialthread.h"
-#include "firmware/firmwareupdate.h"
 #include "parameters/journal.h"
 #include "parameters/parameterpages.h"
 #include "parameters/parametertools.h"
 #include "common/prompts.h"
-#include "shell/connection.h"
 #include "base/programstate.h"
 #include "base/settingskeys.h"
 #include "base/texts.h"
@@ -48,20 +47,6 @@ public:
     int chosen = -1;
 };
 
-// The update's dialogs: no image chosen, the bootloader probe given up.
-class NoImage : public FirmwareDialogs {
-public:
-    explicit NoImage(QStringList& shown) : shown_(shown) {}
-    QString chooseImage(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    bool retryProbe(const QString&) override { return false; }
-    void information(QWidget*, const QString&, const QString& t) override { shown_ << t; }
-    void warning(QWidget*, const QString&, const QString& t) override { shown_ << t; }
-    void critical(QWidget*, const QString&, const QString& t) override { shown_ << t; }
-
-private:
-    QStringList& shown_;
-};
-
 } // namespace
 
 class SafetyNetWindowTest : public QObject {
@@ -72,7 +57,9 @@ class SafetyNetWindowTest : public QObject {
     std::unique_ptr<SerialThread> thread_;
     std::unique_ptr<Vestrel> window_;
     Scripted prompts_;
-    QStringList boxes_;
+    // The window's own questions answered Yes; the connection's and the update's
+    // messages kept; no image chosen, the bootloader probe given up.
+    testing::ScriptedPrompts boxes_;
 
     void up(const QString& model)
     {
@@ -83,9 +70,9 @@ class SafetyNetWindowTest : public QObject {
         QVERIFY(board_->start(0));
         thread_ = std::make_unique<SerialThread>();
         window_ = std::make_unique<Vestrel>(*thread_);
-        window_->setAsker([](QWidget*, const QString&, bool) { return true; });
+        boxes_.otherwise = true;
+        window_->setPrompts(&boxes_);
         window_->findChild<ParameterPages*>()->setPrompts(&prompts_);
-        BoardConnection::setReporter([this](QWidget*, const QString&, const QString& t) { boxes_ << t; });
     }
     int page() { return window_->findChild<QStackedWidget*>("stackedWidget")->currentIndex(); }
 
@@ -98,9 +85,8 @@ private slots:
         thread_.reset();
         board_.reset();
         home_.reset();
-        BoardConnection::setReporter(nullptr);
         prompts_ = Scripted();
-        boxes_.clear();
+        boxes_ = testing::ScriptedPrompts();
     }
 
     void resetOffersABackupFirst()
@@ -140,8 +126,6 @@ private slots:
         home_ = std::make_unique<SettingsHome>();
         settings::write(settings::updateFwLastBoard, QStringLiteral("Solis"));
         up("SOLIS");
-        QStringList shown;
-        window_->findChild<FirmwareUpdate*>()->setDialogs(std::make_unique<NoImage>(shown));
         prompts_.answers = {true};
         window_->updateFWSlot();
         QCOMPARE(QDir("par/backup").entryList(QDir::Files).size(), 1);
@@ -171,7 +155,7 @@ private slots:
         QCOMPARE(window_->findChild<ParameterPages*>()->model(), 3);
         QVERIFY(!window_->isConnected());
         QCOMPARE(prompts_.questions.size(), 1);
-        QVERIFY(!boxes_.isEmpty()); // the communication error came first
+        QVERIFY(!boxes_.reports.isEmpty()); // the communication error came first
         const int heard = int(board_->commands().size());
         QTest::qWait(1500); // the polling thread keeps the line clear: on a closed port
         window_->findChild<QToolButton*>("homeBPar")->click();

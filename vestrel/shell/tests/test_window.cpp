@@ -1,15 +1,18 @@
 // The main window without a board: settings on the setup page, texts, the
 // administrator password and panel, keys, and the quit question.
+#include "common/testsupport/scriptedprompts.h"
 #include "common/testsupport/settingshome.h"
 
 #include "board/serialthread.h"
 #include "base/texts.h"
+#include "shell/setuppage.h"
 #include "shell/vestrel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,18 +28,14 @@ class WindowTest : public QObject {
 
     std::unique_ptr<SettingsHome> home_;
     std::unique_ptr<SerialThread> thread_;
+    testing::ScriptedPrompts prompts_; // questions answered with prompts_.otherwise
     std::unique_ptr<Vestrel> window_;
-    QStringList questions_;
-    bool answer_ = true;
 
     void start()
     {
         thread_ = std::make_unique<SerialThread>();
         window_ = std::make_unique<Vestrel>(*thread_);
-        window_->setAsker([this](QWidget*, const QString& text, bool) {
-            questions_ << text;
-            return answer_;
-        });
+        window_->setPrompts(&prompts_);
     }
 
     template <class W> W* child(const char* name)
@@ -70,14 +69,14 @@ private slots:
     {
         home_ = std::make_unique<SettingsHome>();
         textTable = defaultTexts();
-        questions_.clear();
-        answer_ = true;
+        prompts_ = testing::ScriptedPrompts();
+        prompts_.otherwise = true;
     }
 
     void cleanup()
     {
         if (window_) {
-            answer_ = true;
+            prompts_.otherwise = true;
             window_->close();
         }
         window_.reset();
@@ -215,6 +214,29 @@ private slots:
         start();
         QCOMPARE(child<QSpinBox>("delaySpinBox")->value(), used);
         QCOMPARE(settings::readDelay(), used);
+    }
+
+    // The ports this user may not open are named under the port list, in the list's
+    // form; once they can all be opened the note goes away.
+    void portNoteNamesThePortsThatCannotBeOpened()
+    {
+        QWidget page;
+        SetupForm form;
+        form.build(&page);
+        SetupPage setup(form);
+        const QStringList problems{"COM2: no access to /dev/ttyS1", "COM3: no access to /dev/ttyUSB0"};
+        setup.showPortProblems(problems);
+        auto* note = page.findChild<QLabel*>("portAccessLabel");
+        QVERIFY(note);
+        QVERIFY(note->isVisibleTo(&page));
+        QCOMPARE(note->text(), problems.join('\n'));
+        QVERIFY(form.fields->indexOf(note) >= 0);
+        setup.showPortProblems({});
+        QVERIFY(!note->isVisibleTo(&page));
+        setup.showPortProblems(problems.mid(1));
+        QCOMPARE(page.findChildren<QLabel*>("portAccessLabel"), QList<QLabel*>{note}); // one note
+        QVERIFY(note->isVisibleTo(&page));
+        QCOMPARE(note->text(), problems[1]);
     }
 
     void languageChangeRewritesTexts()
@@ -364,11 +386,11 @@ private slots:
     {
         start();
         window_->show();
-        answer_ = false;
+        prompts_.otherwise = false;
         QVERIFY(!window_->close());
         QVERIFY(window_->isVisible());
-        QCOMPARE(questions_, QStringList{"Do you want to quit?"});
-        answer_ = true;
+        QCOMPARE(prompts_.questions, QStringList{"Do you want to quit?"});
+        prompts_.otherwise = true;
         QVERIFY(window_->close());
         QVERIFY(!window_->isVisible());
         QVERIFY(!thread_->isRunning());
