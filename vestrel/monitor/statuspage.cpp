@@ -2,6 +2,7 @@
 
 #include "common/leds.h"
 #include "monitor/livechart.h"
+#include "monitor/statusform.h"
 #include "common/shell.h"
 #include "parameters/parametertable.h"
 #include "base/programstate.h"
@@ -13,6 +14,7 @@
 #include <QSettings>
 #include <QToolButton>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -97,8 +99,8 @@ std::optional<ChartLook> chartLook(StatusBox role)
 
 } // namespace
 
-StatusPage::StatusPage(vestrel::Shell& shell, QWidget* debugPage, QObject* parent)
-    : QObject(parent), shell_(shell), page_(debugPage)
+StatusPage::StatusPage(vestrel::Shell& shell, StatusForm& form, QObject* parent)
+    : QObject(parent), shell_(shell), form_(form)
 {
     for (int g = 0; g < 6; ++g) {
         groupRecords_ << QString();
@@ -164,17 +166,17 @@ QDial* StatusPage::addDial(int row, int column, StatusBox role, int minimum, int
 
 void StatusPage::build(int modelType)
 {
-    if (builtModel_ != 0 || modelType < 1 || modelType > 3 || !page_)
+    if (builtModel_ != vestrel::NoModel || modelType < vestrel::Solis || modelType > vestrel::VentoDuct)
         return;
-    group_ = page_->findChild<QWidget*>(QStringLiteral("debugGB"));
+    group_ = form_.debugGB ? static_cast<QWidget*>(form_.debugGB) : form_.page;
     if (!group_)
-        group_ = page_;
+        return;
     builtModel_ = modelType;
     grid_ = new QGridLayout;
 
     for (int i = 0; i < sharedBoxCount; ++i) {
         auto* box = new QLineEdit(group_);
-        if (modelType == 1)
+        if (modelType == vestrel::Solis)
             box->setObjectName(QLatin1String(solisBoxNames[i]));
         shared_.append(box);
     }
@@ -193,7 +195,7 @@ void StatusPage::build(int modelType)
     addCaption(1, 4, caption(127));
     addBox(1, 5, StatusBox::Cochlea);
 
-    if (modelType == 1) {
+    if (modelType == vestrel::Solis) {
         addCaption(2, 0, caption(128));
         potentiometerDial_ = addDial(2, 1, StatusBox::Potentiometer, 24, 100);
         potentiometerDial_->setObjectName(QStringLiteral("potentiometerDial"));
@@ -215,7 +217,7 @@ void StatusPage::build(int modelType)
         addCaption(4, 2, caption(249));
         addBox(4, 3, StatusBox::AveragePressure);
         addBox(4, 4, StatusBox::Alarm, 2);
-    } else if (modelType == 2) {
+    } else if (modelType == vestrel::Unda) {
         addCaption(2, 0, caption(129));
         addBox(2, 1, StatusBox::StateCode);
         addBox(2, 2, StatusBox::StateText, 2);
