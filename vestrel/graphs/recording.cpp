@@ -1,5 +1,7 @@
 #include "graphs/recording.h"
-#include "graphs/seriestable.h"
+
+#include "base/programstate.h"
+#include "monitor/recordformat.h"
 
 #include <QFile>
 
@@ -98,12 +100,12 @@ int recordedModelType(const QString& name)
         return name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0;
     };
     if (is("SOLIS") || is("DEFAULT"))
-        return 1;
+        return Solis;
     if (is("UNDA"))
-        return 2;
+        return Unda;
     if (is("VENTO-DUCT") || is("VENTO - DUCTED"))
-        return 3;
-    return 0;
+        return VentoDuct;
+    return NoModel;
 }
 
 qint64 parseTimeStampSeconds(QByteArrayView t)
@@ -190,22 +192,16 @@ int intervalSeconds(const QTime& interval)
 
 int expectedFieldCount(int modelType)
 {
-    switch (modelType) {
-    case 1: return 16;
-    case 2: return 22;
-    case 3: return 21;
-    default: return 0;
-    }
+    return recordFieldCount(modelType);
 }
 
 DataLineReader::DataLineReader(int modelType) : fields_(expectedFieldCount(modelType))
 {
-    const int columns = fields_ >= 2 ? fields_ - 2 : 0;
-    const QList<SeriesSpec> table = seriesTable(modelType);
     data_.opened = true;
     data_.timeline = std::make_shared<Timeline>();
-    for (int k = 0; k < columns; ++k)
-        data_.columns << Column(k < table.size() ? table[k].kind : NumericSeries, data_.timeline);
+    // Each column is stored by what the recorder writes into it.
+    for (const RecordColumn& column : recordColumns(modelType))
+        data_.columns << Column(int(column.kind), data_.timeline);
 }
 
 void DataLineReader::reserve(qsizetype lines)
