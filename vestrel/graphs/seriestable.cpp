@@ -22,37 +22,32 @@ struct Look {
 
 QList<Look> looks(int modelType)
 {
-    // Columns 1 to 6, the same on every model.
-    QList<Look> t{{celsius, Qt::red},   {celsius, Qt::green},  {QString(), Qt::cyan},
-                  {QStringLiteral("[%]"), Qt::magenta}, {QString(), Qt::yellow},
-                  {QStringLiteral("[sec]"), Qt::lightGray}};
+    const QString none, percent = QStringLiteral("[%]");
+    // Columns 1 to 11 look the same on every model.
+    QList<Look> t{{celsius, Qt::red},
+                  {celsius, Qt::green},
+                  {none, Qt::cyan},
+                  {percent, Qt::magenta},
+                  {none, Qt::yellow},
+                  {QStringLiteral("[sec]"), Qt::lightGray},
+                  {celsius, Qt::darkYellow},
+                  {none, QColor(255, 75, 3)},
+                  {none, QColor(125, 184, 155)},
+                  {none, QColor(203, 46, 83)},
+                  {none, QColor(203, 136, 53)}};
     switch (modelType) {
-    case Solis:
-        t << Look{celsius, Qt::darkYellow} << Look{QString(), QColor(255, 75, 3)}
-          << Look{QString(), QColor(125, 184, 155)} << Look{QString(), QColor(203, 46, 83)}
-          << Look{QString(), QColor(203, 136, 53)} << Look{QString(), Qt::darkGreen}
-          << Look{QString(), Qt::darkMagenta} << Look{QString(), Qt::blue};
-        break;
+    case Solis: t.append({{none, Qt::darkGreen}, {none, Qt::darkMagenta}, {none, Qt::blue}}); break;
     case Unda:
-        t << Look{celsius, Qt::darkYellow} << Look{QString(), QColor(255, 75, 3)}
-          << Look{QString(), QColor(125, 184, 155)} << Look{QString(), QColor(203, 46, 83)}
-          << Look{QString(), QColor(203, 136, 53)} << Look{QString(), QColor(101, 63, 11)}
-          << Look{QString(), QColor(1, 225, 59)} << Look{QString(), Qt::blue}
-          << Look{QString(), QColor(175, 255, 0)} << Look{QString(), QColor(255, 190, 25)}
-          << Look{QString(), QColor(175, 0, 255)} << Look{QString(), QColor(0, 175, 255)}
-          << Look{QString(), Qt::darkGreen} << Look{QString(), Qt::darkMagenta};
+        t.append({{none, QColor(101, 63, 11)}, {none, QColor(1, 225, 59)}, {none, Qt::blue},
+                  {none, QColor(175, 255, 0)}, {none, QColor(255, 190, 25)}, {none, QColor(175, 0, 255)},
+                  {none, QColor(0, 175, 255)}, {none, Qt::darkGreen}, {none, Qt::darkMagenta}});
         break;
     case VentoDuct:
-        t << Look{celsius, Qt::darkYellow} << Look{QString(), QColor(255, 75, 3)}
-          << Look{QString(), QColor(125, 184, 155)} << Look{QString(), QColor(203, 46, 83)}
-          << Look{QString(), QColor(203, 136, 53)} << Look{QString(), QColor(0, 175, 255)}
-          << Look{QString(), QColor(0, 175, 189)} << Look{QString(), Qt::blue}
-          << Look{QString(), QColor(175, 255, 0)} << Look{QStringLiteral("[%]"), QColor(255, 190, 25)}
-          << Look{QStringLiteral("[%]"), QColor(175, 0, 255)} << Look{QString(), Qt::darkGreen}
-          << Look{QString(), Qt::darkMagenta};
+        t.append({{none, QColor(0, 175, 255)}, {none, QColor(0, 175, 189)}, {none, Qt::blue},
+                  {none, QColor(175, 255, 0)}, {percent, QColor(255, 190, 25)}, {percent, QColor(175, 0, 255)},
+                  {none, Qt::darkGreen}, {none, Qt::darkMagenta}});
         break;
-    default:
-        return {};
+    default: return {};
     }
     return t;
 }
