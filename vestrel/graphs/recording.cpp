@@ -1,6 +1,6 @@
 #include "graphs/recording.h"
 
-#include "base/programstate.h"
+#include "base/boardnames.h"
 #include "monitor/recordformat.h"
 
 #include <QFile>
@@ -96,16 +96,8 @@ QString readFileKeyNoSemicolons(const QString& path, const QString& key, bool* o
 
 int recordedModelType(const QString& name)
 {
-    const auto is = [&](const char* n) {
-        return name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0;
-    };
-    if (is("SOLIS") || is("DEFAULT"))
-        return Solis;
-    if (is("UNDA"))
-        return Unda;
-    if (is("VENTO-DUCT") || is("VENTO - DUCTED"))
-        return VentoDuct;
-    return NoModel;
+    // The names a board gives itself are the names the recorder writes.
+    return modelTypeFromName(name);
 }
 
 qint64 parseTimeStampSeconds(QByteArrayView t)
