@@ -3,6 +3,7 @@
 #include "board/commands.h"
 #include "board/schedules.h"
 #include "common/leds.h"
+#include "common/prompts.h"
 #include "common/shell.h"
 #include "common/waitcursor.h"
 #include "base/programstate.h"
@@ -16,7 +17,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -293,9 +293,8 @@ void TestPage::digitalOutput(QObject* sender, const char* slotName)
         }
     if (!found) {
         wait.restore();
-        QMessageBox::critical(nullptr, text(2),
-                              QString::fromLatin1(slotName) + QStringLiteral(" unhandled exception"),
-                              QMessageBox::Ok);
+        vestrel::DialogPrompts().report(nullptr, vestrel::Prompts::Critical, text(2),
+                                        QString::fromLatin1(slotName) + QStringLiteral(" unhandled exception"));
         return;
     }
     // The button's state is read anew at every attempt: it may change while we wait.
