@@ -2,6 +2,7 @@
 
 #include <QGraphicsView>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
 
@@ -71,6 +72,17 @@ QString comboStyle()
         " selection-color: rgb(255, 179, 0); border: 1px solid rgb(70, 70, 110); padding: 2px 6px; }\n"
         "QComboBox QAbstractItemView { background-color: rgb(0, 0, 0); color: rgb(0, 255, 0);"
         " selection-color: rgb(255, 179, 0); selection-background-color: rgb(40, 40, 70); }\n");
+}
+
+QHBoxLayout* identificationBar(QWidget* parent, const char* logoName, const char* suffix,
+                               IdentificationLabels& labels)
+{
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(logoView(parent, logoName, QSize(200, 50)));
+    bar->addSpacing(20);
+    bar->addLayout(identificationGrid(parent, suffix, labels));
+    bar->addStretch(1);
+    return bar;
 }
 
 } // namespace vestrel

@@ -11,6 +11,7 @@
 
 class QGraphicsView;
 class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QToolButton;
 
@@ -41,6 +42,10 @@ struct IdentificationLabels {
     QLabel* revisionValue = nullptr;
 };
 QGridLayout* identificationGrid(QWidget* parent, const char* suffix, IdentificationLabels& labels);
+// The top bar of a board page: the logo (named logoName, 200 x 50), the identification
+// grid and a stretch, after which the page adds its buttons.
+QHBoxLayout* identificationBar(QWidget* parent, const char* logoName, const char* suffix,
+                               IdentificationLabels& labels);
 
 // Combo boxes: transparent, green text, amber selection (their own sheet, so that the
 // pages' default text colour does not override it).

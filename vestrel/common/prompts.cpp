@@ -82,4 +82,15 @@ QString DialogPrompts::openFileName(QWidget* parent, const QString& caption, con
     return QFileDialog::getOpenFileName(parent, caption, start, filter);
 }
 
+QString DialogPrompts::appendFileName(QWidget* parent, const QString& caption, const QString& proposed,
+                                      const QString& filter)
+{
+    QFileDialog dialog(parent, caption, proposed, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
 } // namespace vestrel

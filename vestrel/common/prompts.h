@@ -43,6 +43,13 @@ public:
                                  const QString& filter) = 0;
     virtual QString openFileName(QWidget* parent, const QString& caption, const QString& start,
                                  const QString& filter) = 0;
+    // A file to append to: like saveFileName, but choosing an existing file asks no
+    // "replace it?" question, since nothing in it is replaced.
+    virtual QString appendFileName(QWidget* parent, const QString& caption, const QString& proposed,
+                                   const QString& filter)
+    {
+        return saveFileName(parent, caption, proposed, filter);
+    }
 };
 
 // The real dialogs: message boxes and the file dialogs.
@@ -57,6 +64,8 @@ public:
                          const QString& filter) override;
     QString openFileName(QWidget* parent, const QString& caption, const QString& start,
                          const QString& filter) override;
+    QString appendFileName(QWidget* parent, const QString& caption, const QString& proposed,
+                           const QString& filter) override;
 };
 
 } // namespace vestrel

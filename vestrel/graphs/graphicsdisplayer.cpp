@@ -3,10 +3,8 @@
 #include <QCloseEvent>
 #include <QGraphicsScene>
 #include <QLabel>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <QScrollBar>
@@ -26,6 +24,7 @@
 #include "graphs/recording.h"
 #include "graphs/seriestable.h"
 #include "base/texts.h"
+#include "common/prompts.h"
 
 using namespace vestrel::graphs;
 
@@ -568,13 +567,14 @@ void GraphicsDisplayer::exportAs(ExportKind kind)
                                                     : source.path() + QLatin1Char('/') + source.completeBaseName()
                                                           + QStringLiteral("-view"))
                              + QLatin1Char('.') + suffix;
-    const QString path = QFileDialog::getSaveFileName(
-        this, vestrel::text(366), proposal,
-        QStringLiteral("%1 (*.%2)").arg(vestrel::text(367 + kind), suffix));
+    static vestrel::DialogPrompts dialogs;
+    vestrel::Prompts& prompts = prompts_ ? *prompts_ : dialogs;
+    const QString path = prompts.saveFileName(this, vestrel::text(366), proposal,
+                                              QStringLiteral("%1 (*.%2)").arg(vestrel::text(367 + kind), suffix));
     if (path.isEmpty())
         return;
     QString error;
     const bool ok = kind == CsvRecording ? exportRecording(path, &error) : exportView(path, &error);
     if (!ok)
-        QMessageBox::critical(this, vestrel::text(366), error);
+        prompts.report(this, vestrel::Prompts::Critical, vestrel::text(366), error);
 }

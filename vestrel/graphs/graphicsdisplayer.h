@@ -20,6 +20,7 @@ class QListWidgetItem;
 class Axes;
 class BrokenLine;
 class GraphView;
+namespace vestrel { class Prompts; }
 
 class GraphicsDisplayer : public QSplitter {
     Q_OBJECT
@@ -72,6 +73,9 @@ public:
     void setSourcePath(const QString& path) { sourcePath_ = path; }
     // Asks for a file name and exports (from the window's Export menu).
     void exportAs(ExportKind kind);
+    // Where exportAs asks and reports: the real dialogs unless given (null brings them
+    // back). Not owned.
+    void setPrompts(vestrel::Prompts* prompts) { prompts_ = prompts; }
 
 public slots:
     void updateLists(QListWidgetItem* item);
@@ -93,6 +97,7 @@ private:
     QToolButton* exportButton_;
     QStringList header_;
     QString sourcePath_;
+    vestrel::Prompts* prompts_ = nullptr;
 
     QTime interval_;
     int largestCount_ = 0;

@@ -1,39 +1,45 @@
 #include "graphs/graphpage.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QLocale>
 
+#include "common/prompts.h"
 #include "common/shell.h"
+#include "common/waitcursor.h"
 #include "graphs/brokenline.h"
 #include "graphs/graphicsdisplayer.h"
 #include "graphs/recording.h"
 #include "graphs/seriestable.h"
+#include "base/programstate.h"
 #include "base/texts.h"
 
 using namespace vestrel::graphs;
+using vestrel::Prompts;
+using vestrel::WaitCursor;
 
 namespace {
 
 const QString applicationName = QStringLiteral("Vestrel");
 
-// Wait cursor for the life of the object.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 } // namespace
 
 GraphPage::GraphPage(vestrel::Shell& shell, QObject* parent)
-    : QObject(parent), shell_(shell), sampleLimit_(maxSamples)
+    : QObject(parent), shell_(shell), dialogs_(std::make_unique<vestrel::DialogPrompts>()),
+      prompts_(dialogs_.get()), sampleLimit_(maxSamples)
 {
-    report_ = [this](QMessageBox::Icon icon, const QString& title, const QString& text) {
-        QMessageBox box(icon, title, text, QMessageBox::Ok, shell_.mainWindow());
-        box.exec();
-    };
+}
+
+GraphPage::~GraphPage()
+{
+    // A window left open falls back to the real dialogs: the ones given may go with us.
+    for (GraphicsDisplayer* w : windows())
+        w->setPrompts(nullptr);
+}
+
+void GraphPage::setPrompts(Prompts* prompts)
+{
+    prompts_ = prompts ? prompts : dialogs_.get();
 }
 
 void GraphPage::showGraphicsSlot()
@@ -41,7 +47,7 @@ void GraphPage::showGraphicsSlot()
     QString path;
     {
         WaitCursor wait;
-        path = QFileDialog::getOpenFileName(
+        path = prompts_->openFileName(
             shell_.mainWindow(), vestrel::text(89),
             QStringLiteral("log") + QDir::separator() + QStringLiteral("debug.csv"),
             QStringLiteral("%1 (*.csv)").arg(vestrel::text(90)));
@@ -54,23 +60,26 @@ void GraphPage::showGraphicsSlot()
 GraphicsDisplayer* GraphPage::openRecording(const QString& path)
 {
     WaitCursor wait;
+    auto report = [this](Prompts::Kind kind, const QString& title, const QString& text) {
+        prompts_->report(shell_.mainWindow(), kind, title, text);
+    };
     bool opened = false;
     const QString model = readFileKeyNoSemicolons(path, QStringLiteral("MODEL"), &opened);
     if (!opened)
-        report_(QMessageBox::Information, applicationName,
+        report(Prompts::Information, applicationName,
                 QStringLiteral("Cannot open file %1 for reading parameter %2")
                     .arg(path, QStringLiteral("MODEL")));
     const int modelType = recordedModelType(model.trimmed());
     // A file naming no model we know is not a recording of ours: say so rather than
     // doing nothing.
-    if (model.isEmpty() || modelType == 0) {
-        report_(QMessageBox::Critical, vestrel::text(49), vestrel::text(158) + applicationName);
+    if (model.isEmpty() || modelType == vestrel::NoModel) {
+        report(Prompts::Critical, vestrel::text(49), vestrel::text(158) + applicationName);
         return nullptr;
     }
 
     RecordingData data = readRecordingData(path, modelType, sampleLimit_);
     if (!data.opened) {
-        report_(QMessageBox::Critical, vestrel::text(49),
+        report(Prompts::Critical, vestrel::text(49),
                 QStringLiteral("%0 %1").arg(vestrel::text(27), path));
         return nullptr;
     }
@@ -90,19 +99,20 @@ GraphicsDisplayer* GraphPage::openRecording(const QString& path)
 
     const RecordingTiming timing = readRecordingTiming(path);
     if (!timing.opened)
-        report_(QMessageBox::Warning, applicationName,
+        report(Prompts::Warning, applicationName,
                 QStringLiteral("Cannot open file %0 for reading").arg(path));
 
     auto* window = new GraphicsDisplayer(series, timing.interval);
     window->setRecordingHeader(data.header);
     window->setSourcePath(path);
+    window->setPrompts(prompts_);
     window->setWindowTitle(QStringLiteral("%0 - %1").arg(
         path, QLocale::system().toString(timing.start, QStringLiteral("dddd dd/MM/yyyy h:mm"))));
     window->show();
     windows_.removeAll(nullptr);
     windows_ << window;
     if (data.truncated)
-        report_(QMessageBox::Warning, vestrel::text(49),
+        report(Prompts::Warning, vestrel::text(49),
                 vestrel::text(360).arg(path, QString::number(data.dataLines),
                                        QString::number(maxSamples / 1000000)));
     return window;

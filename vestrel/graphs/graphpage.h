@@ -2,18 +2,18 @@
 #pragma once
 
 #include <QList>
-#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
-#include <functional>
+#include <memory>
 
-namespace vestrel { class Shell; }
+namespace vestrel { class Shell; class Prompts; }
 class GraphicsDisplayer;
 
 class GraphPage : public QObject {
     Q_OBJECT
 public:
     explicit GraphPage(vestrel::Shell& shell, QObject* parent = nullptr);
+    ~GraphPage() override;
 
     // Asks for a recording and shows it in a new graph window.
     void showGraphicsSlot();
@@ -26,10 +26,10 @@ public:
     // The graph windows still open, oldest first.
     QList<GraphicsDisplayer*> windows() const;
 
-    // How messages reach the user: a message box by default.
-    using Reporter = std::function<void(QMessageBox::Icon, const QString& title,
-                                        const QString& text)>;
-    void setReporter(Reporter reporter) { report_ = std::move(reporter); }
+    // Where the file is asked for and messages reach the user, here and in the graph
+    // windows opened from now on: the real dialogs unless replaced (null brings them
+    // back). Not owned.
+    void setPrompts(vestrel::Prompts* prompts);
 
     // Most values one window takes from a file (all columns together); beyond it the
     // first part is shown and the user is told.
@@ -38,6 +38,7 @@ public:
 private:
     vestrel::Shell& shell_;
     QList<QPointer<GraphicsDisplayer>> windows_;
-    Reporter report_;
+    std::unique_ptr<vestrel::Prompts> dialogs_;
+    vestrel::Prompts* prompts_;
     qint64 sampleLimit_;
 };

@@ -1,6 +1,7 @@
 #include "graphs/recording.h"
+
 #include "base/boardnames.h"
-#include "graphs/seriestable.h"
+#include "monitor/recordformat.h"
 
 #include <QFile>
 
@@ -95,7 +96,8 @@ QString readFileKeyNoSemicolons(const QString& path, const QString& key, bool* o
 
 int recordedModelType(const QString& name)
 {
-    return vestrel::modelTypeFromName(name);
+    // The names a board gives itself are the names the recorder writes.
+    return modelTypeFromName(name);
 }
 
 qint64 parseTimeStampSeconds(QByteArrayView t)
@@ -182,22 +184,16 @@ int intervalSeconds(const QTime& interval)
 
 int expectedFieldCount(int modelType)
 {
-    switch (modelType) {
-    case 1: return 16;
-    case 2: return 22;
-    case 3: return 21;
-    default: return 0;
-    }
+    return recordFieldCount(modelType);
 }
 
 DataLineReader::DataLineReader(int modelType) : fields_(expectedFieldCount(modelType))
 {
-    const int columns = fields_ >= 2 ? fields_ - 2 : 0;
-    const QList<SeriesSpec> table = seriesTable(modelType);
     data_.opened = true;
     data_.timeline = std::make_shared<Timeline>();
-    for (int k = 0; k < columns; ++k)
-        data_.columns << Column(k < table.size() ? table[k].kind : NumericSeries, data_.timeline);
+    // Each column is stored by what the recorder writes into it.
+    for (const RecordColumn& column : recordColumns(modelType))
+        data_.columns << Column(int(column.kind), data_.timeline);
 }
 
 void DataLineReader::reserve(qsizetype lines)

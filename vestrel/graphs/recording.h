@@ -65,8 +65,8 @@ RecordingTiming readRecordingTiming(const QString& path);
 // line or none) is drawn as one second per sample instead of dividing by zero.
 int intervalSeconds(const QTime& interval);
 
-// Number of ";"-separated pieces of a complete data line of the model: 16, 22, 21;
-// 0 for an unknown model.
+// Number of ";"-separated pieces of a complete data line of the model, as the recorder
+// writes it: 16, 22, 21; 0 for an unknown model.
 int expectedFieldCount(int modelType);
 
 // Samples of every column of a recording, column 1 first (the time stamp is column 0).
@@ -82,7 +82,7 @@ struct RecordingData {
 // Incremental reader, fed one line at a time (without or with its line end). Lines
 // that are not data lines are skipped. A data line with the model's field count gives
 // each column its piece; any other count gives every column "0". Columns are stored
-// by the kind of series the model draws from them.
+// by the kind of value the recorder writes into them.
 class DataLineReader {
 public:
     explicit DataLineReader(int modelType);

@@ -1,87 +1,66 @@
 #include "graphs/seriestable.h"
 
-#include "base/texts.h"
+#include "base/programstate.h"
+#include "monitor/recordformat.h"
 
 namespace vestrel::graphs {
+
+static_assert(int(RecordColumnKind::Numeric) == NumericSeries && int(RecordColumnKind::OnOff) == OnOffSeries
+                  && int(RecordColumnKind::Text) == TextSeries,
+              "a series is drawn by the kind of its column");
 
 namespace {
 
 const QString celsius = QString::fromLatin1("[\xB0" "C]");
 
-SeriesSpec spec(const QString& name, const QString& unit, const QColor& colour, int kind)
-{
-    return SeriesSpec{name, unit, colour, kind};
-}
+// How a model's columns are drawn, in column order: the unit shown with the values and
+// the colour. Names and kinds are the recording's own.
+struct Look {
+    QString unit;
+    QColor colour;
+};
 
-// Columns 1 to 6, the same on every model.
-QList<SeriesSpec> commonColumns()
+QList<Look> looks(int modelType)
 {
-    return {
-        spec(text(122), celsius, Qt::red, NumericSeries),
-        spec(text(123), celsius, Qt::green, NumericSeries),
-        spec(text(124), QString(), Qt::cyan, NumericSeries),
-        spec(text(125), QStringLiteral("[%]"), Qt::magenta, NumericSeries),
-        spec(text(126), QString(), Qt::yellow, NumericSeries),
-        spec(text(127), QStringLiteral("[sec]"), Qt::lightGray, NumericSeries),
-    };
+    const QString none, percent = QStringLiteral("[%]");
+    // Columns 1 to 11 look the same on every model.
+    QList<Look> t{{celsius, Qt::red},
+                  {celsius, Qt::green},
+                  {none, Qt::cyan},
+                  {percent, Qt::magenta},
+                  {none, Qt::yellow},
+                  {QStringLiteral("[sec]"), Qt::lightGray},
+                  {celsius, Qt::darkYellow},
+                  {none, QColor(255, 75, 3)},
+                  {none, QColor(125, 184, 155)},
+                  {none, QColor(203, 46, 83)},
+                  {none, QColor(203, 136, 53)}};
+    switch (modelType) {
+    case Solis: t.append({{none, Qt::darkGreen}, {none, Qt::darkMagenta}, {none, Qt::blue}}); break;
+    case Unda:
+        t.append({{none, QColor(101, 63, 11)}, {none, QColor(1, 225, 59)}, {none, Qt::blue},
+                  {none, QColor(175, 255, 0)}, {none, QColor(255, 190, 25)}, {none, QColor(175, 0, 255)},
+                  {none, QColor(0, 175, 255)}, {none, Qt::darkGreen}, {none, Qt::darkMagenta}});
+        break;
+    case VentoDuct:
+        t.append({{none, QColor(0, 175, 255)}, {none, QColor(0, 175, 189)}, {none, Qt::blue},
+                  {none, QColor(175, 255, 0)}, {percent, QColor(255, 190, 25)}, {percent, QColor(175, 0, 255)},
+                  {none, Qt::darkGreen}, {none, Qt::darkMagenta}});
+        break;
+    default: return {};
+    }
+    return t;
 }
 
 } // namespace
 
 QList<SeriesSpec> seriesTable(int modelType)
 {
+    const QList<RecordColumn> columns = recordColumns(modelType);
+    const QList<Look> look = looks(modelType);
     QList<SeriesSpec> t;
-    switch (modelType) {
-    case 1:
-        t = commonColumns();
-        t << spec(text(128), celsius, Qt::darkYellow, NumericSeries)
-          << spec(text(129), QString(), QColor(255, 75, 3), TextSeries)
-          << spec(text(132), QString(), QColor(125, 184, 155), NumericSeries)
-          << spec(text(130), QString(), QColor(203, 46, 83), NumericSeries)
-          << spec(text(131), QString(), QColor(203, 136, 53), NumericSeries)
-          << spec(text(248), QString(), Qt::darkGreen, NumericSeries)
-          << spec(text(249), QString(), Qt::darkMagenta, NumericSeries)
-          << spec(text(251), QString(), Qt::blue, TextSeries);
-        break;
-    case 2:
-        t = commonColumns();
-        t << spec(text(137), celsius, Qt::darkYellow, NumericSeries)
-          << spec(text(129), QString(), QColor(255, 75, 3), TextSeries)
-          << spec(text(138), QString(), QColor(125, 184, 155), OnOffSeries)
-          << spec(text(139), QString(), QColor(203, 46, 83), OnOffSeries)
-          << spec(text(141), QString(), QColor(203, 136, 53), OnOffSeries)
-          << spec(text(140), QString(), QColor(101, 63, 11), OnOffSeries)
-          << spec(text(142), QString(), QColor(1, 225, 59), OnOffSeries)
-          << spec(text(130), QString(), Qt::blue, TextSeries)
-          << spec(text(131), QString(), QColor(175, 255, 0), NumericSeries)
-          << spec(QStringLiteral("ktr 500"), QString(), QColor(255, 190, 25), NumericSeries)
-          << spec(text(143), QString(), QColor(175, 0, 255), OnOffSeries)
-          << spec(text(144), QString(), QColor(0, 175, 255), OnOffSeries)
-          << spec(text(248), QString(), Qt::darkGreen, NumericSeries)
-          << spec(text(249), QString(), Qt::darkMagenta, NumericSeries);
-        break;
-    case 3:
-        // Columns 7 and 11 carry the recorder's titles of these columns, so the graph
-        // names what the file's title line names.
-        t = commonColumns();
-        t << spec(text(39), celsius, Qt::darkYellow, NumericSeries)
-          << spec(text(129), QString(), QColor(255, 75, 3), TextSeries)
-          << spec(text(138), QString(), QColor(125, 184, 155), OnOffSeries)
-          << spec(text(139), QString(), QColor(203, 46, 83), OnOffSeries)
-          << spec(text(140) + QLatin1Char(' ') + text(38).toLower(), QString(),
-                  QColor(203, 136, 53), OnOffSeries)
-          << spec(text(140), QString(), QColor(0, 175, 255), OnOffSeries)
-          << spec(text(142), QString(), QColor(0, 175, 189), OnOffSeries)
-          << spec(text(130), QString(), Qt::blue, TextSeries)
-          << spec(text(131), QString(), QColor(175, 255, 0), NumericSeries)
-          << spec(text(37), QStringLiteral("[%]"), QColor(255, 190, 25), NumericSeries)
-          << spec(text(38), QStringLiteral("[%]"), QColor(175, 0, 255), NumericSeries)
-          << spec(text(248), QString(), Qt::darkGreen, NumericSeries)
-          << spec(text(249), QString(), Qt::darkMagenta, NumericSeries);
-        break;
-    default:
-        break;
-    }
+    for (qsizetype k = 0; k < columns.size() && k < look.size(); ++k)
+        t << SeriesSpec{columns[k].title, look[k].unit, look[k].colour, int(columns[k].kind)};
     return t;
 }
 

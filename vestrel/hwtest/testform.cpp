@@ -12,11 +12,7 @@ void TestForm::build(QWidget* p)
 {
     page = p;
     auto* v = new QVBoxLayout(page);
-    auto* top = new QHBoxLayout;
-    top->addWidget(logoView(page, "logoViewTestHW", QSize(200, 50)));
-    top->addSpacing(20);
-    top->addLayout(identificationGrid(page, "", identification));
-    top->addStretch(1);
+    QHBoxLayout* top = identificationBar(page, "logoViewTestHW", "", identification);
     automaticTestButton = toolButton(page, "automaticTestButton", "automatic.png", barIconSize);
     top->addWidget(automaticTestButton);
     homeBTest = toolButton(page, "homeBTest", "esc.png", barIconSize);

@@ -3,7 +3,9 @@
 #include "board/commands.h"
 #include "board/schedules.h"
 #include "common/leds.h"
+#include "common/prompts.h"
 #include "common/shell.h"
+#include "common/waitcursor.h"
 #include "base/programstate.h"
 #include "base/texts.h"
 
@@ -15,7 +17,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -28,12 +29,6 @@ using namespace vestrel::hwtest;
 namespace schedules = vestrel::schedules;
 
 namespace {
-
-// Wait cursor for the length of a board exchange on the GUI thread.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 QString lower(int index) { return text(index).toLower(); }
 
@@ -98,9 +93,8 @@ QLineEdit* readingBox(QWidget* parent)
 
 } // namespace
 
-TestPage::TestPage(vestrel::Shell& shell, QWidget* testhwPage, QObject* slotReceiver,
-                   QObject* parent)
-    : QObject(parent), shell_(shell), page_(testhwPage), slotReceiver_(slotReceiver)
+TestPage::TestPage(vestrel::Shell& shell, TestForm& form, QObject* slotReceiver, QObject* parent)
+    : QObject(parent), shell_(shell), form_(form), slotReceiver_(slotReceiver)
 {
 }
 
@@ -113,14 +107,14 @@ QLabel* TestPage::caption(QWidget* parent, std::function<QString()> textOf)
 
 void TestPage::build(int modelType)
 {
-    if (modelType < 1 || modelType > 3 || model_ != 0)
+    if (modelType < vestrel::Solis || modelType > vestrel::VentoDuct || model_ != vestrel::NoModel)
         return;
     model_ = modelType;
-    auto* inputs = page_->findChild<QGroupBox*>(QStringLiteral("inputGroupBox"));
-    auto* outputs = page_->findChild<QGroupBox*>(QStringLiteral("outputGroupBox"));
+    QGroupBox* inputs = form_.inputGroupBox;
+    QGroupBox* outputs = form_.outputGroupBox;
     if (!inputs || !outputs)
         return;
-    const bool solis = modelType == 1, unda = modelType == 2;
+    const bool solis = modelType == vestrel::Solis, unda = modelType == vestrel::Unda;
 
     // Inputs: caption in column 0, reading widget in column 1.
     auto* in = new QGridLayout;
@@ -241,7 +235,7 @@ void TestPage::build(int modelType)
         addSlider(5, Control::Channel2, 100, percent, [] { return text(38); });
         addButton(6, Control::Free, [] { return text(145); });
     }
-    if (modelType != 2)
+    if (!unda)
         for (int c = 0; c <= 2; ++c)
             out->setColumnStretch(c, 20);
     if (!solis)
@@ -252,19 +246,19 @@ void TestPage::build(int modelType)
 
 void TestPage::applyTexts()
 {
-    if (auto* inputs = page_->findChild<QGroupBox*>(QStringLiteral("inputGroupBox")))
-        inputs->setTitle(text(52));
-    if (auto* outputs = page_->findChild<QGroupBox*>(QStringLiteral("outputGroupBox")))
-        outputs->setTitle(text(53));
-    if (auto* automatic = page_->findChild<QWidget*>(QStringLiteral("automaticTestButton")))
-        automatic->setToolTip(text(121));
+    if (form_.inputGroupBox)
+        form_.inputGroupBox->setTitle(text(52));
+    if (form_.outputGroupBox)
+        form_.outputGroupBox->setTitle(text(53));
+    if (form_.automaticTestButton)
+        form_.automaticTestButton->setToolTip(text(121));
     for (const auto& [label, textOf] : captions_)
         label->setText(textOf());
 }
 
 void TestPage::testhwinputSlot(short input, short val)
 {
-    if (model_ == 0 || vestrel::modelType.load() == 0)
+    if (model_ == vestrel::NoModel || vestrel::modelType.load() == vestrel::NoModel)
         return;
     const InputDisplay shown = inputDisplay(model_, input, val);
     if (shown.row >= 0) {
@@ -288,7 +282,7 @@ void TestPage::digitalOutput(QObject* sender, const char* slotName)
 {
     if (left_)
         return; // the board is out of its test mode
-    WaitCursor wait;
+    vestrel::WaitCursor wait;
     auto* b = qobject_cast<QPushButton*>(sender);
     const Control* found = nullptr;
     Control c{};
@@ -298,11 +292,9 @@ void TestPage::digitalOutput(QObject* sender, const char* slotName)
             found = &c;
         }
     if (!found) {
-        QApplication::restoreOverrideCursor();
-        QMessageBox::critical(nullptr, text(2),
-                              QString::fromLatin1(slotName) + QStringLiteral(" unhandled exception"),
-                              QMessageBox::Ok);
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        wait.restore();
+        vestrel::DialogPrompts().report(nullptr, vestrel::Prompts::Critical, text(2),
+                                        QString::fromLatin1(slotName) + QStringLiteral(" unhandled exception"));
         return;
     }
     // The button's state is read anew at every attempt: it may change while we wait.
@@ -316,7 +308,7 @@ void TestPage::analogOutput(QObject* sender)
 {
     if (left_)
         return; // the board is out of its test mode
-    WaitCursor wait;
+    vestrel::WaitCursor wait;
     Control c{};
     int value = 0;
     bool found = false;
@@ -346,7 +338,7 @@ void TestPage::triLed(QObject* sender)
 {
     if (left_)
         return; // the board is out of its test mode
-    WaitCursor wait;
+    vestrel::WaitCursor wait;
     int clicked = -1;
     for (int i = 0; i < 3; ++i)
         if (ledButtons_[i] && ledButtons_[i] == sender)
@@ -376,9 +368,9 @@ void TestPage::prepare()
     left_ = false;
     withAttempts(schedules::enterTest,
                  [](int pause) { return vestrel::sendModeCommand(1, pause); });
-    if (model_ == 0)
+    if (model_ == vestrel::NoModel)
         return;
-    const int lastClearedRow = model_ == 3 ? 3 : (model_ == 2 ? 4 : 5);
+    const int lastClearedRow = model_ == vestrel::VentoDuct ? 3 : (model_ == vestrel::Unda ? 4 : 5);
     for (int row = 0; row <= lastClearedRow; ++row)
         if (QLineEdit* box = boxes_.value(row))
             box->clear();
@@ -401,10 +393,10 @@ void TestPage::leave()
     // box being edited would report the end of its editing when the page hides, so its
     // edit ends here, while the board is still in test mode.
     automaticStop_ = automaticRunning_;
-    if (QWidget* focus = QApplication::focusWidget(); focus && page_->isAncestorOf(focus))
+    if (QWidget* focus = QApplication::focusWidget(); focus && form_.page && form_.page->isAncestorOf(focus))
         focus->clearFocus();
     left_ = true;
-    if (model_ != 0)
+    if (model_ != vestrel::NoModel)
         switchAllOff();
     withAttempts(schedules::leaveTest,
                  [](int pause) { return vestrel::sendModeCommand(0, pause); });
@@ -424,17 +416,17 @@ void TestPage::setControl(Control c, short value)
     }
     if (QSlider* s = sliders_.value(c)) {
         s->setValue(value);
-        if (model_ != 1)
+        if (model_ != vestrel::Solis)
             s->setToolTip(QString::number(value) + QLatin1Char('%'));
     }
 }
 
 void TestPage::automaticTestHW()
 {
-    auto* button = page_->findChild<QWidget*>(QStringLiteral("automaticTestButton"));
+    QWidget* button = form_.automaticTestButton;
     if (button)
         button->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    vestrel::WaitCursor wait;
     automaticRunning_ = true;
     automaticStop_ = false;
     for (const PlanStep& step : automaticTestPlan(model_)) {
@@ -461,7 +453,7 @@ void TestPage::automaticTestHW()
     }
     automaticRunning_ = false;
     automaticStop_ = false;
-    QApplication::restoreOverrideCursor();
+    wait.restore();
     if (button)
         button->setEnabled(true);
 }

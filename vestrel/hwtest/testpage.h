@@ -1,6 +1,7 @@
 // The hardware test page: the model's inputs and outputs, and the automatic test.
 #pragma once
 
+#include "hwtest/testform.h"
 #include "hwtest/testplan.h"
 
 #include <QList>
@@ -21,10 +22,10 @@ namespace vestrel { class Shell; }
 class TestPage : public QObject {
     Q_OBJECT
 public:
-    // testhwPage is page 2 of the window's stack ("testhw"); inputGroupBox,
-    // outputGroupBox and automaticTestButton are found by object name. slotReceiver is
-    // the main window, whose slots the output controls are connected to.
-    TestPage(vestrel::Shell& shell, QWidget* testhwPage, QObject* slotReceiver,
+    // form holds page 2 of the window's stack ("testhw") with its input and output
+    // groups and the automatic test button. slotReceiver is the main window, whose slots
+    // the output controls are connected to.
+    TestPage(vestrel::Shell& shell, TestForm& form, QObject* slotReceiver,
              QObject* parent = nullptr);
 
     void build(int modelType); // test part of the page builder
@@ -60,7 +61,7 @@ private:
     QLabel* caption(QWidget* parent, std::function<QString()> text);
 
     vestrel::Shell& shell_;
-    QWidget* page_;
+    TestForm& form_;
     QObject* slotReceiver_;
     int model_ = 0;
     bool left_ = false;             // leave() ran: no output command until prepare()

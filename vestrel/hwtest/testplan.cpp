@@ -1,5 +1,6 @@
 #include "hwtest/testplan.h"
 
+#include "base/programstate.h"
 #include "board/commands.h"
 
 namespace vestrel::hwtest {
@@ -32,7 +33,7 @@ InputDisplay inputDisplay(int modelType, short input, short value)
 {
     InputDisplay out;
     const int v = value;
-    const bool solis = modelType == 1, unda = modelType == 2, vento = modelType == 3;
+    const bool solis = modelType == Solis, unda = modelType == Unda, vento = modelType == VentoDuct;
     if (!solis && !unda && !vento)
         return out;
     switch (input) {
@@ -72,7 +73,7 @@ InputDisplay inputDisplay(int modelType, short input, short value)
 OutputCommand outputCommand(int modelType, Control control, short value)
 {
     using K = OutputCommand;
-    if (modelType == 1) {
+    if (modelType == Solis) {
         switch (control) {
         case Control::Resistance: return {K::Load, 1, value};
         case Control::Cochlea: return {K::Load, 3, value};
@@ -82,9 +83,9 @@ OutputCommand outputCommand(int modelType, Control control, short value)
         default: return {};
         }
     }
-    if (modelType != 2 && modelType != 3)
+    if (modelType != Unda && modelType != VentoDuct)
         return {};
-    const bool unda = modelType == 2;
+    const bool unda = modelType == Unda;
     switch (control) {
     case Control::Resistance: return {K::Output, 0, value};
     case Control::Cochlea: return {K::Output, 1, value};
@@ -101,9 +102,9 @@ OutputCommand outputCommand(int modelType, Control control, short value)
 
 OutputCommand allOffCommand(int modelType)
 {
-    if (modelType == 1)
+    if (modelType == Solis)
         return {OutputCommand::Load, 10, 0};
-    if (modelType == 2 || modelType == 3)
+    if (modelType == Unda || modelType == VentoDuct)
         return {OutputCommand::Output, 10, 0};
     return {};
 }
@@ -125,16 +126,16 @@ QList<PlanStep> automaticTestPlan(int modelType)
     const QList<short> extractor{100, 200, 300, 0};
     const QList<short> speeds{20, 50, 100, 0};
     switch (modelType) {
-    case 1:
+    case Solis:
         return {{Control::Resistance, onOff}, {Control::Extractor, extractor},
                 {Control::Cochlea, onOff},    {Control::Fan, speeds},
                 {Control::Led, {1, 2, 3, 0}}};
-    case 2:
+    case Unda:
         return {{Control::Resistance, onOff},  {Control::Extractor, extractor},
                 {Control::Cochlea, onOff},     {Control::Fan, speeds},
                 {Control::HeatingPump, onOff}, {Control::SanitaryPump, onOff},
                 {Control::Free, onOff}};
-    case 3:
+    case VentoDuct:
         return {{Control::Resistance, onOff}, {Control::Extractor, speeds},
                 {Control::Cochlea, onOff},    {Control::Fan, speeds},
                 {Control::Channel1, speeds},  {Control::Channel2, speeds},

@@ -1,53 +1,25 @@
-#include "monitor/statuspage.h"
+#include "monitor/recorder.h"
 
+#include "common/prompts.h"
 #include "common/shell.h"
+#include "monitor/statusform.h"
+#include "monitor/statuspage.h"
 #include "monitor/recordfile.h"
 #include "monitor/recordformat.h"
 #include "base/programstate.h"
 #include "base/texts.h"
 
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QIcon>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPixmap>
+#include <QPointer>
 #include <QTimeEdit>
 #include <QToolButton>
 
-namespace {
-
-class QtRecordingDialogs : public RecordingDialogs {
-public:
-    QString saveFileName(QWidget* parent, const QString& caption, const QString& proposed,
-                         const QString& filter) override
-    {
-        QFileDialog dialog(parent, caption, proposed, filter);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        // An existing file is appended to, never replaced: no "replace it?" question.
-        dialog.setOption(QFileDialog::DontConfirmOverwrite);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return QString();
-        return dialog.selectedFiles().constFirst();
-    }
-    void showFailure(const QString& title, const QString& text) override
-    {
-        QMessageBox::critical(nullptr, title, text);
-    }
-};
-
-template <typename T>
-T* find(QWidget* page, const char* name)
-{
-    return page ? page->findChild<T*>(QLatin1String(name)) : nullptr;
-}
-
-} // namespace
-
-Recorder::Recorder(vestrel::Shell& shell, QWidget* debugPage, const StatusPage& status,
-                   QObject* parent)
-    : QObject(parent), shell_(shell), page_(debugPage), status_(status),
-      dialogs_(std::make_unique<QtRecordingDialogs>())
+Recorder::Recorder(vestrel::Shell& shell, StatusForm& form, const StatusPage& status, QObject* parent)
+    : QObject(parent), shell_(shell), form_(form), status_(status),
+      dialogs_(std::make_unique<vestrel::DialogPrompts>()), prompts_(dialogs_.get())
 {
     // Precise: a coarse timer may fire a little early, and a line written at 9.99 s
     // would carry the time stamp of the second before.
@@ -62,17 +34,16 @@ Recorder::Recorder(vestrel::Shell& shell, QWidget* debugPage, const StatusPage& 
     ledTimer_.setSingleShot(true);
     ledTimer_.setInterval(500);
     connect(&ledTimer_, &QTimer::timeout, this, [this] {
-        if (auto* led = find<QLabel>(page_, "ledRecordingLabel"))
-            led->clear();
+        if (form_.ledRecordingLabel)
+            form_.ledRecordingLabel->clear();
     });
 }
 
 Recorder::~Recorder() = default;
 
-void Recorder::setDialogs(std::unique_ptr<RecordingDialogs> dialogs)
+void Recorder::setPrompts(vestrel::Prompts* prompts)
 {
-    if (dialogs)
-        dialogs_ = std::move(dialogs);
+    prompts_ = prompts ? prompts : dialogs_.get();
 }
 
 void Recorder::toggleRec(bool b)
@@ -88,8 +59,8 @@ void Recorder::toggleRec(bool b)
     const QString proposed = vestrel::defaultRecordFileName(model, QDateTime::currentDateTime());
     const QString filter = QStringLiteral("%0 %1").arg(vestrel::text(90), QStringLiteral("(*.csv)"));
     QPointer<Recorder> self(this);
-    const QString path = dialogs_->saveFileName(shell_.mainWindow(), vestrel::text(91),
-                                                proposed, filter);
+    // An existing file is appended to, never replaced.
+    const QString path = prompts_->appendFileName(shell_.mainWindow(), vestrel::text(91), proposed, filter);
     if (!self)
         return;
     if (path.isEmpty()) {
@@ -111,8 +82,8 @@ void Recorder::toggleRec(bool b)
     refreshCounter();
     clockTimer_.start();
     int seconds = 0;
-    if (auto* gap = find<QTimeEdit>(page_, "gapSecondsTimeEdit"))
-        seconds = QTime(0, 0).secsTo(gap->time());
+    if (form_.gapSecondsTimeEdit)
+        seconds = QTime(0, 0).secsTo(form_.gapSecondsTimeEdit->time());
     intervalTimer_.start(qMax(1, seconds) * 1000);
 
     recording_ = true;
@@ -131,23 +102,23 @@ void Recorder::stop()
 
 void Recorder::showState(bool running)
 {
-    if (auto* button = find<QToolButton>(page_, "registrationToolButton")) {
+    if (QToolButton* button = form_.registrationToolButton) {
         button->setChecked(running);
         button->setIcon(QIcon(running ? QStringLiteral(":/icons/Resources/stop.png")
                                       : QStringLiteral(":/icons/Resources/rec.png")));
         button->setToolTip(vestrel::text(running ? 34 : 35));
     }
-    if (auto* label = find<QLabel>(page_, "elapsedTimeLabel"))
-        label->setVisible(running);
-    if (auto* counter = find<QTimeEdit>(page_, "recCounterTimeEdit"))
-        counter->setVisible(running);
-    if (auto* gap = find<QTimeEdit>(page_, "gapSecondsTimeEdit"))
-        gap->setEnabled(!running);
+    if (form_.elapsedTimeLabel)
+        form_.elapsedTimeLabel->setVisible(running);
+    if (form_.recCounterTimeEdit)
+        form_.recCounterTimeEdit->setVisible(running);
+    if (form_.gapSecondsTimeEdit)
+        form_.gapSecondsTimeEdit->setEnabled(!running);
 }
 
 void Recorder::pulse()
 {
-    auto* label = find<QLabel>(page_, "recStatusLabel");
+    QLabel* label = form_.recStatusLabel;
     if (!recording_) {
         pulseTimer_.stop();
         if (label)
@@ -159,49 +130,33 @@ void Recorder::pulse()
     pulseTimer_.start();
 }
 
-bool Recorder::handleTimer(int)
-{
-    // The recorder's timers are its own; no window timer belongs to it.
-    return false;
-}
-
 void Recorder::resetRecordingWidgets()
 {
     if (recording_) {
         // The page was left through its parameters button while recording: the
         // recording went on, so the page shows it running again.
-        if (auto* button = find<QToolButton>(page_, "registrationToolButton")) {
-            button->setChecked(true);
-            button->setIcon(QIcon(QStringLiteral(":/icons/Resources/stop.png")));
-            button->setToolTip(vestrel::text(34));
-        }
-        if (auto* label = find<QLabel>(page_, "elapsedTimeLabel"))
-            label->show();
-        if (auto* counter = find<QTimeEdit>(page_, "recCounterTimeEdit"))
-            counter->show();
-        if (auto* gap = find<QTimeEdit>(page_, "gapSecondsTimeEdit"))
-            gap->setEnabled(false);
+        showState(true);
         refreshCounter();
         return;
     }
     showState(false);
-    if (auto* led = find<QLabel>(page_, "ledRecordingLabel"))
-        led->clear();
-    if (auto* counter = find<QTimeEdit>(page_, "recCounterTimeEdit"))
-        counter->setTime(QTime(0, 0));
-    if (auto* label = find<QLabel>(page_, "recStatusLabel"))
-        label->clear();
+    if (form_.ledRecordingLabel)
+        form_.ledRecordingLabel->clear();
+    if (form_.recCounterTimeEdit)
+        form_.recCounterTimeEdit->setTime(QTime(0, 0));
+    if (form_.recStatusLabel)
+        form_.recStatusLabel->clear();
 }
 
 void Recorder::refreshCounter()
 {
-    if (auto* counter = find<QTimeEdit>(page_, "recCounterTimeEdit"))
+    if (QTimeEdit* counter = form_.recCounterTimeEdit)
         counter->setTime(QTime(0, 0).addMSecs(recordElapsed_.isValid() ? recordElapsed_.elapsed() : 0));
 }
 
 void Recorder::intervalElapsed()
 {
-    if (auto* led = find<QLabel>(page_, "ledRecordingLabel")) {
+    if (QLabel* led = form_.ledRecordingLabel) {
         led->setPixmap(QPixmap(QStringLiteral(":/icons/Resources/redled.png")));
         ledTimer_.start();
     }
@@ -246,8 +201,8 @@ void Recorder::reportFailure()
         return;
     reporting_ = true;
     QPointer<Recorder> self(this);
-    dialogs_->showFailure(QCoreApplication::applicationName(),
-                          vestrel::text(93) + u' ' + recordFilePath_);
+    prompts_->report(nullptr, vestrel::Prompts::Critical, QCoreApplication::applicationName(),
+                     vestrel::text(93) + u' ' + recordFilePath_);
     if (self)
         reporting_ = false;
 }

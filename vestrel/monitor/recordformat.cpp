@@ -2,38 +2,69 @@
 
 #include "monitor/statusdecoder.h"
 #include "base/boardnames.h"
+#include "base/programstate.h"
 #include "base/texts.h"
 
 #include <QDir>
 
 namespace vestrel {
 
-QStringList recordTitles(int modelType)
+QList<RecordColumn> recordColumns(int modelType)
 {
-    QStringList titles;
-    auto add = [&titles](std::initializer_list<int> indices) {
+    using K = RecordColumnKind;
+    QList<RecordColumn> columns;
+    auto add = [&columns](K kind, std::initializer_list<int> indices) {
         for (int i : indices)
-            titles << text(i);
+            columns.append({text(i), kind});
     };
+    if (modelType < Solis || modelType > VentoDuct)
+        return columns;
+    // The first six, the same on every model.
+    add(K::Numeric, {122, 123, 124, 125, 126, 127});
     switch (modelType) {
-    case 1:
-        add({33, 122, 123, 124, 125, 126, 127, 128, 129, 132, 130, 131, 248, 249, 251});
+    case Solis:
+        add(K::Numeric, {128});
+        add(K::Text, {129});
+        add(K::Numeric, {132, 130, 131, 248, 249});
+        add(K::Text, {251});
         break;
-    case 2:
-        add({33, 122, 123, 124, 125, 126, 127, 137, 129, 138, 139, 141, 140, 142, 130, 131});
-        titles << QStringLiteral("ktr 500");
-        add({143, 144, 248, 249});
+    case Unda:
+        add(K::Numeric, {137});
+        add(K::Text, {129});
+        add(K::OnOff, {138, 139, 141, 140, 142});
+        add(K::Text, {130});
+        add(K::Numeric, {131});
+        columns.append({QStringLiteral("ktr 500"), K::Numeric});
+        add(K::OnOff, {143, 144});
+        add(K::Numeric, {248, 249});
         break;
-    case 3:
-        add({33, 122, 123, 124, 125, 126, 127, 39, 129, 138, 139});
-        titles << text(140) + u' ' + text(38).toLower();
-        add({140, 142, 130, 131, 37, 38, 248, 249});
-        break;
-    default:
+    case VentoDuct:
+        add(K::Numeric, {39});
+        add(K::Text, {129});
+        add(K::OnOff, {138, 139});
+        columns.append({text(140) + u' ' + text(38).toLower(), K::OnOff});
+        add(K::OnOff, {140, 142});
+        add(K::Text, {130});
+        add(K::Numeric, {131, 37, 38, 248, 249});
         break;
     }
-    for (QString& title : titles)
-        title = csvField(title);
+    return columns;
+}
+
+int recordFieldCount(int modelType)
+{
+    const qsizetype columns = recordColumns(modelType).size();
+    return columns == 0 ? 0 : int(columns) + 2;
+}
+
+QStringList recordTitles(int modelType)
+{
+    const QList<RecordColumn> columns = recordColumns(modelType);
+    if (columns.isEmpty())
+        return {};
+    QStringList titles{csvField(text(33))};
+    for (const RecordColumn& column : columns)
+        titles << csvField(column.title);
     return titles;
 }
 

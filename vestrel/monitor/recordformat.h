@@ -12,8 +12,30 @@
 
 namespace vestrel {
 
-// Column titles of a model's recording in the current language (time stamp first);
-// empty for a model type other than 1, 2 or 3.
+// What a recording column holds, and so how a graph draws it.
+enum class RecordColumnKind : int {
+    Numeric = 0, // a number
+    OnOff = 1,   // 1 or 0
+    Text = 2,    // a text such as a state or an alarm name
+};
+
+struct RecordColumn {
+    QString title; // in the current language, before it is made safe for the title line
+    RecordColumnKind kind;
+};
+
+// The columns of a model's recording after the time stamp, in file order; empty for a
+// model type other than Solis, Unda or VentoDuct. The status groups' fragments fill
+// exactly these columns.
+QList<RecordColumn> recordColumns(int modelType);
+
+// Pieces of a complete data line split at ";": the time stamp, one per column and the
+// empty piece after the last ";" (16 SOLIS, 22 UNDA, 21 VENTO-DUCT); 0 for an unknown
+// model.
+int recordFieldCount(int modelType);
+
+// Column titles of a model's recording in the current language (time stamp first), as
+// the title line has them; empty for an unknown model.
 QStringList recordTitles(int modelType);
 
 // The header of a recording: the "MODEL=" line (the one-line model name in upper case) and, for a known model, the title line,

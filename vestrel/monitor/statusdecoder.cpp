@@ -1,5 +1,6 @@
 #include "monitor/statusdecoder.h"
 
+#include "base/programstate.h"
 #include "base/texts.h"
 
 namespace vestrel {
@@ -41,9 +42,9 @@ int setValue(int first, int hubaMode) { return hubaMode == 1 ? first : first * 1
 int statusGroupCount(int modelType)
 {
     switch (modelType) {
-    case 1: return 6;
-    case 2:
-    case 3: return 5;
+    case Solis: return 6;
+    case Unda:
+    case VentoDuct: return 5;
     default: return 0;
     }
 }
@@ -58,8 +59,8 @@ int statusGroupFieldCount(int modelType, int group)
     static const int unda[] = {7, 3, 4};
     static const int vento[] = {7, 3, 3};
     switch (modelType) {
-    case 1: return solis[group - 3];
-    case 2: return unda[group - 3];
+    case Solis: return solis[group - 3];
+    case Unda: return unda[group - 3];
     default: return vento[group - 3];
     }
 }
@@ -164,7 +165,7 @@ StatusUpdate decodeStatusGroup(int modelType, int group, short first, short seco
     }
 
     const QString state = csvField(stoveStateName(second));
-    if (modelType == 1) {
+    if (modelType == Solis) {
         switch (group) {
         case 3: {
             const int fuel = (v3 - 100) * 10;
@@ -199,7 +200,7 @@ StatusUpdate decodeStatusGroup(int modelType, int group, short first, short seco
     }
 
     // UNDA (2) and VENTO-DUCT (3).
-    const bool unda = modelType == 2;
+    const bool unda = modelType == Unda;
     switch (group) {
     case 3:
         u.boxes = {{unda ? StatusBox::WaterProbe : StatusBox::ProbeChannel1, n(v1)}};

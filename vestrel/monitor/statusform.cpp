@@ -15,11 +15,7 @@ void StatusForm::build(QWidget* p)
 {
     page = p;
     auto* v = new QVBoxLayout(page);
-    auto* top = new QHBoxLayout;
-    top->addWidget(logoView(page, "logoViewDebug", QSize(200, 50)));
-    top->addSpacing(20);
-    top->addLayout(identificationGrid(page, "Debug", identification));
-    top->addStretch(1);
+    QHBoxLayout* top = identificationBar(page, "logoViewDebug", "Debug", identification);
 
     auto* rec = new QGridLayout;
     recStatusLabel = named<QLabel>(page, "recStatusLabel");

@@ -2,6 +2,7 @@
 
 #include "common/leds.h"
 #include "monitor/livechart.h"
+#include "monitor/statusform.h"
 #include "common/shell.h"
 #include "parameters/parametertable.h"
 #include "base/programstate.h"
@@ -13,6 +14,7 @@
 #include <QSettings>
 #include <QToolButton>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -60,6 +62,50 @@ std::function<QString()> setCaption()
     return [] { return vestrel::text(vestrel::hubaMode == 1 ? 247 : 130); };
 }
 
+// One place of a model's layout.
+struct Cell {
+    enum Kind { Value, Wide, Dial, InputLed, OutputLed } kind;
+    std::function<QString()> caption; // none for a wide box
+    StatusBox role = StatusBox::SmokeTemperature;
+    int minimum = 0, maximum = 0; // of a dial
+};
+
+Cell value(std::function<QString()> text, StatusBox role) { return {Cell::Value, std::move(text), role}; }
+Cell value(int text, StatusBox role) { return value(caption(text), role); }
+Cell wide(StatusBox role) { return {Cell::Wide, {}, role}; }
+Cell led(std::function<QString()> text, bool input = true)
+{
+    return {input ? Cell::InputLed : Cell::OutputLed, std::move(text)};
+}
+
+// The cells of a model's page in reading order.
+QList<Cell> layout(int modelType)
+{
+    using B = StatusBox;
+    QList<Cell> cells{value(122, B::SmokeTemperature), value(123, B::AirTemperature), value(124, B::Power),
+                      value(125, B::EnvironmentFan),   value(126, B::SmokeExtractor), value(127, B::Cochlea)};
+    if (modelType == vestrel::Solis)
+        return cells << Cell{Cell::Dial, caption(128), B::Potentiometer, 24, 100} << value(129, B::StateCode)
+                     << wide(B::StateText) << Cell{Cell::Dial, caption(132), B::FuelCorrection, -1000, 1000}
+                     << value(setCaption(), B::SetValue) << value(131, B::EncoderCurrent)
+                     << value(248, B::InstantaneousPressure) << value(249, B::AveragePressure) << wide(B::Alarm);
+    const bool unda = modelType == vestrel::Unda;
+    cells << value(129, B::StateCode) << wide(B::StateText);
+    if (unda)
+        cells << value(137, B::WaterProbe) << value(setCaption(), B::SetValue) << value(131, B::EncoderCurrent)
+              << value([] { return QStringLiteral("KTR 500"); }, B::WaterPressure);
+    else
+        cells << value(39, B::ProbeChannel1) << value(37, B::Channel1) << value(38, B::Channel2)
+              << value(setCaption(), B::SetValue) << value(131, B::EncoderCurrent);
+    cells << value(248, B::InstantaneousPressure) << value(249, B::AveragePressure)
+          << led(caption(138, "\n(INP-G)")) << led(caption(139, "\n(INP-D)"));
+    if (unda)
+        return cells << led(caption(141)) << led(caption(140)) << led(caption(142, "\n(INP-T)"))
+                     << led(caption(143), false) << led(caption(144), false);
+    return cells << led([] { return vestrel::text(140) + u'\n' + vestrel::text(38).toLower(); })
+                 << led(caption(140)) << led(caption(142, "\n(INP-T)"));
+}
+
 } // namespace
 
 namespace {
@@ -97,8 +143,8 @@ std::optional<ChartLook> chartLook(StatusBox role)
 
 } // namespace
 
-StatusPage::StatusPage(vestrel::Shell& shell, QWidget* debugPage, QObject* parent)
-    : QObject(parent), shell_(shell), page_(debugPage)
+StatusPage::StatusPage(vestrel::Shell& shell, StatusForm& form, QObject* parent)
+    : QObject(parent), shell_(shell), form_(form)
 {
     for (int g = 0; g < 6; ++g) {
         groupRecords_ << QString();
@@ -164,115 +210,50 @@ QDial* StatusPage::addDial(int row, int column, StatusBox role, int minimum, int
 
 void StatusPage::build(int modelType)
 {
-    if (builtModel_ != 0 || modelType < 1 || modelType > 3 || !page_)
+    if (builtModel_ != vestrel::NoModel || modelType < vestrel::Solis || modelType > vestrel::VentoDuct)
         return;
-    group_ = page_->findChild<QWidget*>(QStringLiteral("debugGB"));
+    group_ = form_.debugGB ? static_cast<QWidget*>(form_.debugGB) : form_.page;
     if (!group_)
-        group_ = page_;
+        return;
     builtModel_ = modelType;
     grid_ = new QGridLayout;
 
     for (int i = 0; i < sharedBoxCount; ++i) {
         auto* box = new QLineEdit(group_);
-        if (modelType == 1)
+        if (modelType == vestrel::Solis)
             box->setObjectName(QLatin1String(solisBoxNames[i]));
         shared_.append(box);
     }
 
-    // Rows 0 and 1 are the same for every model.
-    addCaption(0, 0, caption(122));
-    addBox(0, 1, StatusBox::SmokeTemperature);
-    addCaption(0, 2, caption(123));
-    addBox(0, 3, StatusBox::AirTemperature);
-    addCaption(0, 4, caption(124));
-    addBox(0, 5, StatusBox::Power);
-    addCaption(1, 0, caption(125));
-    addBox(1, 1, StatusBox::EnvironmentFan);
-    addCaption(1, 2, caption(126));
-    addBox(1, 3, StatusBox::SmokeExtractor);
-    addCaption(1, 4, caption(127));
-    addBox(1, 5, StatusBox::Cochlea);
-
-    if (modelType == 1) {
-        addCaption(2, 0, caption(128));
-        potentiometerDial_ = addDial(2, 1, StatusBox::Potentiometer, 24, 100);
-        potentiometerDial_->setObjectName(QStringLiteral("potentiometerDial"));
-        addCaption(2, 2, caption(129));
-        addBox(2, 3, StatusBox::StateCode);
-        addBox(2, 4, StatusBox::StateText, 2);
-        addCaption(3, 0, caption(132));
-        fuelCorrectionDial_ = addDial(3, 1, StatusBox::FuelCorrection, -1000, 1000);
-        fuelCorrectionDial_->setObjectName(QStringLiteral("fuelCorrectionDial"));
-        // Notches every 50 of the -1000..1000 range, not a solid ring.
-        fuelCorrectionDial_->setSingleStep(50);
-        fuelCorrectionDial_->setPageStep(200);
-        addCaption(3, 2, setCaption());
-        addBox(3, 3, StatusBox::SetValue);
-        addCaption(3, 4, caption(131));
-        addBox(3, 5, StatusBox::EncoderCurrent);
-        addCaption(4, 0, caption(248));
-        addBox(4, 1, StatusBox::InstantaneousPressure);
-        addCaption(4, 2, caption(249));
-        addBox(4, 3, StatusBox::AveragePressure);
-        addBox(4, 4, StatusBox::Alarm, 2);
-    } else if (modelType == 2) {
-        addCaption(2, 0, caption(129));
-        addBox(2, 1, StatusBox::StateCode);
-        addBox(2, 2, StatusBox::StateText, 2);
-        addCaption(2, 4, caption(137));
-        addBox(2, 5, StatusBox::WaterProbe);
-        addCaption(3, 0, setCaption());
-        addBox(3, 1, StatusBox::SetValue);
-        addCaption(3, 2, caption(131));
-        addBox(3, 3, StatusBox::EncoderCurrent);
-        addCaption(3, 4, [] { return QStringLiteral("KTR 500"); });
-        addBox(3, 5, StatusBox::WaterPressure);
-        addCaption(4, 0, caption(248));
-        addBox(4, 1, StatusBox::InstantaneousPressure);
-        addCaption(4, 2, caption(249));
-        addBox(4, 3, StatusBox::AveragePressure);
-        addCaption(4, 4, caption(138, "\n(INP-G)"));
-        addLed(4, 5, true);
-        addCaption(5, 0, caption(139, "\n(INP-D)"));
-        addLed(5, 1, true);
-        addCaption(5, 2, caption(141));
-        addLed(5, 3, true);
-        addCaption(5, 4, caption(140));
-        addLed(5, 5, true);
-        addCaption(6, 0, caption(142, "\n(INP-T)"));
-        addLed(6, 1, true);
-        addCaption(6, 2, caption(143));
-        addLed(6, 3, false);
-        addCaption(6, 4, caption(144));
-        addLed(6, 5, false);
-    } else {
-        addCaption(2, 0, caption(129));
-        addBox(2, 1, StatusBox::StateCode);
-        addBox(2, 2, StatusBox::StateText, 2);
-        addCaption(2, 4, caption(39));
-        addBox(2, 5, StatusBox::ProbeChannel1);
-        addCaption(3, 0, caption(37));
-        addBox(3, 1, StatusBox::Channel1);
-        addCaption(3, 2, caption(38));
-        addBox(3, 3, StatusBox::Channel2);
-        addCaption(3, 4, setCaption());
-        addBox(3, 5, StatusBox::SetValue);
-        addCaption(4, 0, caption(131));
-        addBox(4, 1, StatusBox::EncoderCurrent);
-        addCaption(4, 2, caption(248));
-        addBox(4, 3, StatusBox::InstantaneousPressure);
-        addCaption(4, 4, caption(249));
-        addBox(4, 5, StatusBox::AveragePressure);
-        addCaption(5, 0, caption(138, "\n(INP-G)"));
-        addLed(5, 1, true);
-        addCaption(5, 2, caption(139, "\n(INP-D)"));
-        addLed(5, 3, true);
-        addCaption(5, 4, [] { return vestrel::text(140) + u'\n' + vestrel::text(38).toLower(); });
-        addLed(5, 5, true);
-        addCaption(6, 0, caption(140));
-        addLed(6, 1, true);
-        addCaption(6, 2, caption(142, "\n(INP-T)"));
-        addLed(6, 3, true);
+    // The cells fill the grid three to a row: a caption and its widget, or a wide box
+    // over both columns.
+    const QList<Cell> cells = layout(modelType);
+    for (int i = 0; i < cells.size(); ++i) {
+        const Cell& cell = cells[i];
+        const int row = i / 3, column = (i % 3) * 2;
+        if (cell.kind == Cell::Wide) {
+            addBox(row, column, cell.role, 2);
+            continue;
+        }
+        addCaption(row, column, cell.caption);
+        switch (cell.kind) {
+        case Cell::Value: addBox(row, column + 1, cell.role); break;
+        case Cell::InputLed:
+        case Cell::OutputLed: addLed(row, column + 1, cell.kind == Cell::InputLed); break;
+        default: {
+            QDial* dial = addDial(row, column + 1, cell.role, cell.minimum, cell.maximum);
+            if (cell.role == StatusBox::Potentiometer) {
+                potentiometerDial_ = dial;
+                dial->setObjectName(QStringLiteral("potentiometerDial"));
+            } else {
+                fuelCorrectionDial_ = dial;
+                dial->setObjectName(QStringLiteral("fuelCorrectionDial"));
+                // Notches every 50 of the -1000..1000 range, not a solid ring.
+                dial->setSingleStep(50);
+                dial->setPageStep(200);
+            }
+        }
+        }
     }
 
     // Boxes the layout does not use stay out of sight.

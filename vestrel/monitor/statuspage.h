@@ -1,19 +1,14 @@
-// The live status page (decoded status groups) and the CSV recorder.
+// The live status page: the decoded status groups and a live chart of chosen values.
 #pragma once
 
 #include "monitor/statusdecoder.h"
 
-#include <QDateTime>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
-#include <QTimer>
 
 #include <functional>
-#include <memory>
 
 class LiveChart;
 class QDial;
@@ -22,13 +17,14 @@ class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QWidget;
+struct StatusForm;
 namespace vestrel { class Shell; }
 
 class StatusPage : public QObject {
     Q_OBJECT
 public:
-    // debugPage is page 4 of the window's stack ("debug"); debugGB is found by name.
-    StatusPage(vestrel::Shell& shell, QWidget* debugPage, QObject* parent = nullptr);
+    // form holds page 4 of the window's stack ("debug"); the values go into its debugGB.
+    StatusPage(vestrel::Shell& shell, StatusForm& form, QObject* parent = nullptr);
 
     void build(int modelType); // status part of the page builder (once per run)
     void applyTexts();         // status captions (last step of applyParameterTexts)
@@ -69,7 +65,7 @@ private:
     QDial* addDial(int row, int column, vestrel::StatusBox role, int minimum, int maximum);
 
     vestrel::Shell& shell_;
-    QWidget* page_;
+    StatusForm& form_;
     QWidget* group_ = nullptr; // debugGB
     QGridLayout* grid_ = nullptr;
     int builtModel_ = 0;
@@ -85,58 +81,4 @@ private:
     QToolButton* pauseButton_ = nullptr;
     QHash<QLineEdit*, vestrel::StatusBox> roles_; // chartable boxes
     QHash<QLineEdit*, QString> boxStyles_;
-};
-
-// How the recorder asks for a file and reports a file it cannot write. The default
-// shows a save dialog and a critical message box; tests replace it.
-class RecordingDialogs {
-public:
-    virtual ~RecordingDialogs() = default;
-    // "" when the user gave no name.
-    virtual QString saveFileName(QWidget* parent, const QString& caption,
-                                 const QString& proposed, const QString& filter) = 0;
-    // Modal: returns once the user has closed the report.
-    virtual void showFailure(const QString& title, const QString& text) = 0;
-};
-
-class Recorder : public QObject {
-    Q_OBJECT
-public:
-    // The recording controls of page 4 (registrationToolButton, recCounterTimeEdit,
-    // gapSecondsTimeEdit, ...) are found by object name.
-    Recorder(vestrel::Shell& shell, QWidget* debugPage, const StatusPage& status,
-             QObject* parent = nullptr);
-    ~Recorder() override;
-
-    void toggleRec(bool b);
-    void pulse();
-    bool handleTimer(int timerId);  // the window's timerEvent forwards here
-    void resetRecordingWidgets();
-    bool isRecording() const { return recording_; }
-    void stop();                    // stops both recording timers, clears recording
-
-    // Appends one data line to the recording file.
-    void writeRecordLine();
-
-    void setDialogs(std::unique_ptr<RecordingDialogs> dialogs);
-    QString recordFilePath() const { return recordFilePath_; }
-
-private:
-    void reportFailure();
-    void showState(bool running); // the recording controls as running or idle
-    void refreshCounter();
-    void intervalElapsed();
-    void noteArrivals();
-
-    vestrel::Shell& shell_;
-    QWidget* page_;
-    const StatusPage& status_;
-    bool recording_ = false;
-    bool reporting_ = false; // a failure report is on screen
-    QString recordFilePath_;
-    QDateTime recordStart_;
-    QElapsedTimer recordElapsed_;
-    QTimer clockTimer_, intervalTimer_, pulseTimer_, ledTimer_;
-    std::unique_ptr<RecordingDialogs> dialogs_;
-    QList<quint64> arrivalsAtLastLine_; // the status groups' arrivals when the last line was written
 };

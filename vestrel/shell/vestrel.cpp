@@ -9,6 +9,7 @@
 #include "firmware/firmwareupdate.h"
 #include "graphs/graphpage.h"
 #include "hwtest/testpage.h"
+#include "monitor/recorder.h"
 #include "monitor/statuspage.h"
 #include "parameters/journal.h"
 #include "parameters/parameterpages.h"
@@ -45,9 +46,9 @@ Vestrel::Vestrel(SerialThread& thread, QWidget* parent)
                               parameters_.parametersGB},
         *prompts_);
     parameterPages_ = new ParameterPages(*this, parameters_.page, this, this);
-    testPage_ = new TestPage(*this, test_.page, this, this);
-    statusPage_ = new StatusPage(*this, status_.page, this);
-    recorder_ = new Recorder(*this, status_.page, *statusPage_, this);
+    testPage_ = new TestPage(*this, test_, this, this);
+    statusPage_ = new StatusPage(*this, status_, this);
+    recorder_ = new Recorder(*this, status_, *statusPage_, this);
     graphPage_ = new GraphPage(*this, this);
     firmwareUpdate_ = new FirmwareUpdate(
         *this, admin_.firmware, [this] { return adminPage_.chosenConfiguration(); }, *prompts_, this);
@@ -317,12 +318,6 @@ void Vestrel::closeEvent(QCloseEvent* event)
     graphPage_->closeAll();
     connection_->closeBoardPort();
     event->accept();
-}
-
-void Vestrel::timerEvent(QTimerEvent* event)
-{
-    if (!recorder_->handleTimer(event->timerId()))
-        QMainWindow::timerEvent(event);
 }
 
 // Shell

@@ -95,7 +95,6 @@ public slots:
     void debugSlot(short index, short tripletta1, short tripletta2, short tripletta3);
 
 protected:
-    void timerEvent(QTimerEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 

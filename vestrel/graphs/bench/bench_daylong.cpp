@@ -29,12 +29,21 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/prompts.h"
 #include "common/testsupport/fakeshell.h"
 #include "graphs/graphicsdisplayer.h"
 #include "graphs/graphpage.h"
 #include "graphs/graphview.h"
 
 namespace {
+
+// No dialog in a measurement: messages are dropped, file questions go unanswered.
+struct SilentPrompts : vestrel::Prompts {
+    void report(QWidget*, Kind, const QString&, const QString&) override {}
+    bool confirm(QWidget*, const QString&) override { return false; }
+    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+} silent;
 
 constexpr int dayLines = 86400;
 constexpr int weekLines = 7 * 86400;
@@ -197,7 +206,7 @@ void repaintBench(benchmark::State& state, int set, View mode)
 {
     vestrel::testing::FakeShell shell;
     GraphPage page(shell);
-    page.setReporter([](QMessageBox::Icon, const QString&, const QString&) {});
+    page.setPrompts(&silent);
     GraphicsDisplayer* w = page.openRecording(datasets[set].path);
     QApplication::processEvents();
     GraphView* view = w->view();
@@ -258,7 +267,7 @@ int openOnce(const QString& path)
 {
     vestrel::testing::FakeShell shell;
     GraphPage page(shell);
-    page.setReporter([](QMessageBox::Icon, const QString&, const QString&) {});
+    page.setPrompts(&silent);
     resetPeakRss();
     GraphicsDisplayer* w = page.openRecording(path);
     QApplication::processEvents();
@@ -273,7 +282,7 @@ void openBench(benchmark::State& state, int set)
     for (auto _ : state) {
         vestrel::testing::FakeShell shell;
         GraphPage page(shell);
-        page.setReporter([](QMessageBox::Icon, const QString&, const QString&) {});
+        page.setPrompts(&silent);
         QElapsedTimer t;
         t.start();
         const double c = cpuMs();
@@ -404,7 +413,7 @@ int saveShots(const QString& into)
     for (const Dataset& set : datasets) {
         vestrel::testing::FakeShell shell;
         GraphPage page(shell);
-        page.setReporter([](QMessageBox::Icon, const QString&, const QString&) {});
+        page.setPrompts(&silent);
         GraphicsDisplayer* w = page.openRecording(set.path);
         QApplication::processEvents();
         const QString name = into + "/" + QString(set.name).replace(' ', '-').toLower();

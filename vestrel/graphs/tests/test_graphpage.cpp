@@ -8,6 +8,7 @@
 #include <QGraphicsScene>
 #include <QImage>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QLocale>
 #include <QPainter>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <QSvgRenderer>
 #include <cmath>
 
+#include "common/prompts.h"
 #include "common/testsupport/fakeshell.h"
 #include "graphs/axes.h"
 #include "graphs/brokenline.h"
@@ -67,14 +69,38 @@ QByteArray evenSolisRecording(int lines, int firstSmoke)
     return content;
 }
 
+// Keeps every message as the box would show it and answers file questions with
+// `fileName` ("" = cancelled), keeping what was asked.
+struct FakePrompts : vestrel::Prompts {
+    std::vector<Message>* messages = nullptr;
+    QString fileName;
+    QStringList asked; // caption, proposal and filter of each file question
+
+    void report(QWidget*, Kind kind, const QString& title, const QString& text) override
+    {
+        const QMessageBox::Icon icons[] = {QMessageBox::Information, QMessageBox::Warning, QMessageBox::Critical};
+        messages->push_back({icons[kind], title, text});
+    }
+    bool confirm(QWidget*, const QString&) override { return false; }
+    QString saveFileName(QWidget*, const QString& caption, const QString& proposed, const QString& filter) override
+    {
+        asked << caption << proposed << filter;
+        return fileName;
+    }
+    QString openFileName(QWidget*, const QString& caption, const QString& start, const QString& filter) override
+    {
+        asked << caption << start << filter;
+        return fileName;
+    }
+};
+
 class Page : public ::testing::Test {
 protected:
     void SetUp() override
     {
         graphs_testing::app();
-        page.setReporter([this](QMessageBox::Icon icon, const QString& title, const QString& t) {
-            messages.push_back({icon, title, t});
-        });
+        prompts.messages = &messages;
+        page.setPrompts(&prompts);
     }
     void TearDown() override
     {
@@ -112,8 +138,9 @@ protected:
     }
 
     vestrel::testing::FakeShell shell;
-    GraphPage page{shell};
     std::vector<Message> messages;
+    FakePrompts prompts;
+    GraphPage page{shell};
     QTemporaryDir dir;
     int n = 0;
 };
@@ -596,6 +623,46 @@ TEST_F(Page, ExportedPicturesAreValidFiles)
     EXPECT_FALSE(w->exportRecording(blocked + ".csv", &error));
     EXPECT_EQ(error, text(371).arg(blocked + ".csv"));
     EXPECT_TRUE(messages.empty());
+}
+
+// The window's Export menu: the file is asked for with a proposal beside the source,
+// a refusal is reported in a box, and a cancelled question writes nothing.
+TEST_F(Page, ExportMenuAsksForTheFileAndReportsARefusal)
+{
+    const QString path = write("MODEL=SOLIS\n" + solisTitles + solisLine("14/12/2026@17:45:10", 180)
+                                   + solisLine("14/12/2026@17:45:20", 185),
+                               "day.csv");
+    GraphicsDisplayer* w = page.openRecording(path);
+    ASSERT_NE(w, nullptr);
+    const QString blocked = path + "/not-a-folder/view.csv";
+    struct Case {
+        const char* what;
+        QString answer;
+        bool written;
+        QString message; // "" = none
+    } cases[] = {
+        {"cancelled", "", false, ""},
+        {"refused", blocked, false, text(371).arg(blocked)},
+        {"written", dir.filePath("out.csv"), true, ""},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        prompts.asked.clear();
+        prompts.fileName = c.answer;
+        w->exportAs(GraphicsDisplayer::CsvRecording);
+        EXPECT_EQ(prompts.asked, QStringList({text(366), dir.filePath("day-view.csv"),
+                                              QString("%1 (*.csv)").arg(text(370))}))
+            << c.what;
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(messages.empty()) << c.what;
+        } else {
+            ASSERT_EQ(messages.size(), 1u) << c.what;
+            EXPECT_EQ(messages[0].icon, QMessageBox::Critical);
+            EXPECT_EQ(messages[0].title, text(366));
+            EXPECT_EQ(messages[0].text, c.message);
+        }
+        EXPECT_EQ(QFile::exists(dir.filePath("out.csv")), c.written) << c.what;
+    }
 }
 
 TEST_F(Page, ExportedDrawingHoldsTheVisibleViewOnly)

@@ -45,17 +45,19 @@ class TestPageE2E : public QObject {
         QWidget testhw;
         Window window;
         FakeShell shell;
-        TestPage page{shell, &testhw, &window};
+        TestForm form;
+        TestPage page{shell, form, &window};
         qsizetype seen = 0;
 
         Rig(const QString& model, int modelType, QStringList args = {}) : sim(model, args)
         {
             auto* layout = new QVBoxLayout(&testhw);
-            auto* in = new QGroupBox(&testhw);
+            form.page = &testhw;
+            auto* in = form.inputGroupBox = new QGroupBox(&testhw);
             in->setObjectName(QStringLiteral("inputGroupBox"));
-            auto* out = new QGroupBox(&testhw);
+            auto* out = form.outputGroupBox = new QGroupBox(&testhw);
             out->setObjectName(QStringLiteral("outputGroupBox"));
-            auto* automatic = new QToolButton(&testhw);
+            auto* automatic = form.automaticTestButton = new QToolButton(&testhw);
             automatic->setObjectName(QStringLiteral("automaticTestButton"));
             layout->addWidget(in);
             layout->addWidget(out);

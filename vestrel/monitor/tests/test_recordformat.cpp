@@ -1,6 +1,7 @@
 // The recording file format: header lines, time stamps, data lines, proposed file name.
 #include "monitor/recordformat.h"
 #include "monitor/statusdecoder.h"
+#include "base/programstate.h"
 #include "base/texts.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,55 @@ TEST(RecordHeader, FollowsTheLanguageAndNotHubaMode)
     EXPECT_EQ(vestrel::recordTitles(3).at(11), "Termostato esterno canale 2");
     EXPECT_EQ(vestrel::recordHeader(1).count(u';'), 14);
     vestrel::textTable = saved;
+}
+
+// The columns are what the status groups write: as many as their fields, and each
+// holding the kind of value its kind says (on-off columns only "0" or "1", numeric
+// columns numbers or the "OFF"/"MAX" words of the speeds, never a state or alarm name;
+// a text column may hold any text).
+TEST(RecordColumns, KindsAndCountFollowTheGroupsWritten)
+{
+    using K = vestrel::RecordColumnKind;
+    auto* rng = QRandomGenerator::global();
+    for (int model = vestrel::Solis; model <= vestrel::VentoDuct; ++model) {
+        const QList<vestrel::RecordColumn> columns = vestrel::recordColumns(model);
+        int fields = 0;
+        for (int g = 1; g <= vestrel::statusGroupCount(model); ++g)
+            fields += vestrel::statusGroupFieldCount(model, g);
+        ASSERT_EQ(columns.size(), fields) << model;
+        EXPECT_EQ(vestrel::recordFieldCount(model), fields + 2) << model;
+        const QStringList titles = vestrel::recordTitles(model);
+        ASSERT_EQ(titles.size(), columns.size() + 1);
+        for (qsizetype k = 0; k < columns.size(); ++k)
+            EXPECT_EQ(titles[k + 1], vestrel::csvField(columns[k].title)) << model << " " << k;
+
+        for (int i = 0; i < 300; ++i) {
+            QList<std::array<short, 4>> groups;
+            for (int g = 1; g <= vestrel::statusGroupCount(model); ++g)
+                groups.append({short(g), short(rng->generate()), short(rng->bounded(0, 32) | (rng->bounded(0, 4) << 5)),
+                               short(rng->generate())});
+            const QStringList pieces =
+                vestrel::recordDataLine(model, "T", received(model, groups, int(rng->bounded(2)))).split(u';');
+            ASSERT_EQ(pieces.size(), columns.size() + 2);
+            for (qsizetype k = 0; k < columns.size(); ++k) {
+                const QString& v = pieces[k + 1];
+                bool number = false;
+                v.toDouble(&number);
+                switch (columns[k].kind) {
+                case K::OnOff: EXPECT_TRUE(v == "0" || v == "1") << model << " " << k << " " << v.toStdString(); break;
+                case K::Numeric:
+                    EXPECT_TRUE(number || v == "OFF" || v == "MAX" || v.endsWith('%'))
+                        << model << " " << k << " " << v.toStdString();
+                    break;
+                case K::Text: break;
+                }
+            }
+        }
+    }
+    for (int model : {int(vestrel::NoModel), 4, -1}) {
+        EXPECT_TRUE(vestrel::recordColumns(model).isEmpty()) << model;
+        EXPECT_EQ(vestrel::recordFieldCount(model), 0) << model;
+    }
 }
 
 TEST(RecordTimeStamp, StartPlusWholeSeconds)

@@ -22,7 +22,7 @@ QString FakeDialogs::saveFileName(QWidget*, const QString& caption_, const QStri
     return path;
 }
 
-void FakeDialogs::showFailure(const QString&, const QString& text)
+void FakeDialogs::report(QWidget*, Kind, const QString&, const QString& text)
 {
     failures << text;
     mostOpen = std::max(mostOpen, ++open);
@@ -88,14 +88,21 @@ DebugPage::DebugPage()
         controls->addWidget(w);
     controls->addStretch();
     column->addLayout(controls);
+    form.page = &page;
+    form.debugGB = group;
+    form.registrationToolButton = record;
+    form.recStatusLabel = recStatus;
+    form.ledRecordingLabel = led;
+    form.gapLabel = gapLabel;
+    form.gapSecondsTimeEdit = gap;
+    form.elapsedTimeLabel = elapsedLabel;
+    form.recCounterTimeEdit = counter;
 }
 
 Rig::Rig(int modelType)
 {
     vestrel::modelType = modelType;
-    auto fake = std::make_unique<FakeDialogs>();
-    dialogs = fake.get();
-    recorder.setDialogs(std::move(fake));
+    recorder.setPrompts(dialogs);
     QObject::connect(debug.record, &QToolButton::clicked, &recorder, &Recorder::toggleRec);
     debug.model->setText(vestrel::modelTypeName(modelType, true).toUpper());
     status.build(modelType);

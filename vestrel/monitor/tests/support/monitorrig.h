@@ -4,6 +4,9 @@
 #pragma once
 
 #include "common/testsupport/fakeshell.h"
+#include "common/prompts.h"
+#include "monitor/recorder.h"
+#include "monitor/statusform.h"
 #include "monitor/statuspage.h"
 
 #include <QGroupBox>
@@ -21,7 +24,7 @@ using FakeShell = vestrel::testing::FakeShell;
 // Answers the save dialog with `path` ("" = cancelled) and keeps every failure report.
 // With holdMs set, a report stays "on screen" that long, running the event loop as a
 // modal box does.
-class FakeDialogs : public RecordingDialogs {
+class FakeDialogs : public vestrel::Prompts {
 public:
     QString path;
     int holdMs = 0;
@@ -31,7 +34,9 @@ public:
 
     QString saveFileName(QWidget*, const QString& caption, const QString& proposed,
                          const QString& filter) override;
-    void showFailure(const QString& title, const QString& text) override;
+    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    bool confirm(QWidget*, const QString&) override { return false; }
+    void report(QWidget*, Kind, const QString& title, const QString& text) override;
 };
 
 // Page 4 as the window's form lays it out.
@@ -46,6 +51,7 @@ struct DebugPage {
     QLabel* gapLabel;
     QTimeEdit* gap;
     QLabel* model;
+    StatusForm form; // the widgets above, as the window's form holds them
 
     DebugPage();
 };
@@ -53,9 +59,10 @@ struct DebugPage {
 struct Rig {
     FakeShell shell;
     DebugPage debug;
-    StatusPage status{shell, &debug.page};
-    Recorder recorder{shell, &debug.page, status};
-    FakeDialogs* dialogs;
+    FakeDialogs fakeDialogs;
+    FakeDialogs* dialogs = &fakeDialogs;
+    StatusPage status{shell, debug.form};
+    Recorder recorder{shell, debug.form, status};
 
     // Sets modelType, builds the page for it and prepares it as entering page 4 does.
     explicit Rig(int modelType);
