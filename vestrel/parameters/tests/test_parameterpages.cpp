@@ -61,11 +61,8 @@ class ParameterPagesTest : public QObject {
 private slots:
     void initTestCase()
     {
-        QLocale::setDefault(QLocale::c());
+        paramtest::setUpProgram();
         useMetricCompatibleArial();
-        QCoreApplication::setOrganizationName(settings::organizationName);
-        QCoreApplication::setApplicationName(settings::applicationName);
-        textTable = defaultTexts();
     }
 
     void layout_data()
@@ -124,8 +121,8 @@ private slots:
         const QList<QRadioButton*> bankButtons = w->pages.bankButtons();
         QCOMPARE(bankButtons.size(), banks);
         if (banks) {
-            auto* bar = w->parametersPage->findChild<QBoxLayout*>("parametersButtonLayout");
-            auto* memo = w->parametersPage->findChild<QWidget*>("memoButton");
+            QBoxLayout* bar = w->form.buttonBar;
+            QWidget* memo = w->form.memoButton;
             auto* grid = qobject_cast<QGridLayout*>(bar->itemAt(bar->indexOf(memo) + 1)->layout());
             QVERIFY(grid);
             const int cells[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
@@ -143,18 +140,18 @@ private slots:
     void navigation()
     {
         auto w = pagesOf(2);
-        auto* down = w->parametersPage->findChild<QToolButton*>("downParB");
-        auto* up = w->parametersPage->findChild<QToolButton*>("upParB");
+        QToolButton* down = w->form.downParB;
+        QToolButton* up = w->form.upParB;
         QVERIFY(!down->isEnabled());
         QVERIFY(up->isEnabled());
         const int expected[] = {1, 2, 3, 4, 4};
         for (int e : expected) {
-            paramtest::click(*w, "upParB");
+            up->click();
             QCOMPARE(w->pages.currentPage(), e);
         }
         QVERIFY(!up->isEnabled());
         QVERIFY(down->isEnabled());
-        paramtest::click(*w, "downParB");
+        down->click();
         QCOMPARE(w->pages.currentPage(), 3);
         QVERIFY(up->isEnabled());
     }
@@ -399,7 +396,7 @@ private slots:
         const QList<QWidget*> pages = w->pages.pages();
         for (int p = 0; p < pages.size(); ++p) {
             while (w->pages.currentPage() < p)
-                paramtest::click(*w, "upParB");
+                w->form.upParB->click();
             QCoreApplication::processEvents();
             const QRect area = pages[p]->contentsRect();
             QMap<int, int> boxCentre; // column group -> centre x of its value boxes

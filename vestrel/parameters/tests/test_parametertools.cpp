@@ -34,13 +34,7 @@ class ParameterToolsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QLocale::setDefault(QLocale::c());
-        QCoreApplication::setOrganizationName(settings::organizationName);
-        QCoreApplication::setApplicationName(settings::applicationName);
-        textTable = defaultTexts();
-    }
+    void initTestCase() { paramtest::setUpProgram(); }
 
     void searchShowsEveryRowOnItsPage_data()
     {
@@ -55,7 +49,7 @@ private slots:
         QFETCH(int, model);
         Window w; // the port stays closed: the build's board read sends nothing
         w.pages.build(model);
-        ParameterTools tools(w, w.pages, w.parametersPage);
+        ParameterTools tools(w, w.pages, w.form);
         tools.refresh();
         w.show();
         w.activateWindow();
@@ -93,7 +87,7 @@ private slots:
         Window w;
         modelType = 2;
         w.pages.build(2);
-        ParameterTools tools(w, w.pages, w.parametersPage);
+        ParameterTools tools(w, w.pages, w.form);
         QDateTime t = QDateTime::currentDateTime();
         const struct {
             const char* model;

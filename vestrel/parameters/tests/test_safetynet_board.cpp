@@ -37,15 +37,13 @@
 
 using namespace vestrel;
 using paramtest::Window;
+using paramtest::boardWrite;
+using paramtest::collapse;
+using paramtest::modelOf;
 using vestrel::testing::SimBoard;
 using vestrel::testing::TempHome;
 
 namespace {
-
-int modelOf(const QString& name)
-{
-    return name == "SOLIS" ? 1 : name == "UNDA" ? 2 : 3;
-}
 
 QString boardKey(const ParameterDefinition& d)
 {
@@ -68,21 +66,6 @@ QStringList shownFromFile(const QByteArray& content, int model)
     const RowValues v = fileValuesForRows(model, parseParameterFile(content));
     for (int i = 0; i < parameterCount(model); ++i)
         out << (v[i] ? shownText(model, i, *v[i]) : QString("none"));
-    return out;
-}
-
-bool boardWrite(short table, short command, short value)
-{
-    return withAttempts(schedules::writeOne,
-        [&](int pause) { return writeParameter(table, command, value, pause); });
-}
-
-QList<QByteArray> collapse(const QList<QByteArray>& commands)
-{
-    QList<QByteArray> out;
-    for (const QByteArray& c : commands)
-        if (out.isEmpty() || out.last() != c)
-            out << c;
     return out;
 }
 
@@ -159,7 +142,7 @@ class SafetyNetBoardTest : public QObject {
     {
         w = std::make_unique<Window>();
         w->pages.setPrompts(&prompts);
-        tools = std::make_unique<ParameterTools>(*w, w->pages, w->parametersPage);
+        tools = std::make_unique<ParameterTools>(*w, w->pages, w->form);
         if (open)
             QCOMPARE(w->openBoardPort(), 0);
     }
@@ -177,13 +160,7 @@ class SafetyNetBoardTest : public QObject {
     QList<QByteArray> since(int from) const { return sim->commands().mid(from); }
 
 private slots:
-    void initTestCase()
-    {
-        QLocale::setDefault(QLocale::c());
-        QCoreApplication::setOrganizationName(settings::organizationName);
-        QCoreApplication::setApplicationName(settings::applicationName);
-        textTable = defaultTexts();
-    }
+    void initTestCase() { paramtest::setUpProgram(); }
 
     void init()
     {
@@ -277,7 +254,7 @@ private slots:
             QCOMPARE(j.last().result, QString(journal::written));
         }
         from = sim->commands().size();
-        w->pages.parDef(w->configurationPage);
+        w->pages.parDef(w->parDefResult, w->imageFile);
         QVERIFY(collapse(since(from)).contains("WRTECP09255\r"));
         j = journalNow();
         QCOMPARE(j.last().action, QString(journal::reset));
@@ -325,7 +302,7 @@ private slots:
         QCOMPARE(shownFromFile(content, m), shownFromState(before, m));
         QCOMPARE(prompts.reports.size(), 1);
         QVERIFY(prompts.reports[0].text.contains(file));
-        w->pages.parDef(w->configurationPage);
+        w->pages.parDef(w->parDefResult, w->imageFile);
         QCOMPARE(backups().size(), 1); // the reset keeps it
         QVERIFY(sim->state().value("G01") != "7");
     }
@@ -555,8 +532,8 @@ private slots:
         QVERIFY(!w->pages.showButton(0)->isEnabled());
         QVERIFY(!w->pages.setButton(79)->isEnabled());
         QVERIFY(!w->pages.bankButtons().at(0)->isEnabled());
-        for (const char* name : { "memoButton", "viewAllButton", "setAllButton" })
-            QVERIFY(!w->parametersPage->findChild<QWidget*>(name)->isEnabled());
+        for (QToolButton* b : { w->form.memoButton, w->form.viewAllButton, w->form.setAllButton })
+            QVERIFY(!b->isEnabled());
         // Another language re-labels the offline rows too.
         const QStringList english = textTable;
         textTable[activeVariant(*parameterAt(2, 0)).nameText] = "Tempo massimo di accensione";
