@@ -125,7 +125,7 @@ QList<QWidget*> ParameterPages::pages() const
 
 void ParameterPages::build(int modelType)
 {
-    if (model_ != 0 || parameterCount(modelType) == 0)
+    if (model_ != NoModel || parameterCount(modelType) == 0)
         return; // built once per run, for the first known model
     QGroupBox* group = form_.parametersGB;
     model_ = modelType;
@@ -245,7 +245,7 @@ void ParameterPages::addDataBankButtons()
 
 void ParameterPages::applyTexts(int mode)
 {
-    if (model_ == 0)
+    if (model_ == NoModel)
         return;
     const int genPages = modelConstant(model_, QStringLiteral("GENPARPAGES"));
     const int tecPages = modelConstant(model_, QStringLiteral("TECPARPAGES"));
@@ -327,7 +327,7 @@ void ParameterPages::clearPageFocus()
 
 void ParameterPages::scrollPage(QObject* sender)
 {
-    if (model_ == 0 || !sender)
+    if (model_ == NoModel || !sender)
         return;
     const int last = modelConstant(model_, QStringLiteral("PARPAGES")) - 1;
     if (sender == form_.downParB && currentPage_ > 0)
@@ -468,7 +468,7 @@ void ParameterPages::setParameter(QObject* sender)
 
 void ParameterPages::memo()
 {
-    if (model_ == 0)
+    if (model_ == NoModel)
         return;
     WaitCursor cursor;
     const bool ok = store(schedules::storeOnRequest);
@@ -483,7 +483,7 @@ void ParameterPages::memo()
 
 void ParameterPages::viewAll()
 {
-    if (model_ == 0)
+    if (model_ == NoModel)
         return;
     if (QWidget* focus = shell_.mainWindow()->focusWidget())
         focus->clearFocus();
@@ -509,7 +509,7 @@ void ParameterPages::viewAll()
 
 void ParameterPages::setAll()
 {
-    if (model_ == 0)
+    if (model_ == NoModel)
         return;
     const int n = rowCount();
 
@@ -592,7 +592,7 @@ void ParameterPages::setAll()
 
 void ParameterPages::saveToFile()
 {
-    if (model_ == 0)
+    if (model_ == NoModel)
         return;
     const int n = rowCount();
     for (int i = 0; i < n; ++i) {
@@ -632,7 +632,7 @@ void ParameterPages::saveToFile()
 
 void ParameterPages::loadFromFile()
 {
-    if (model_ == 0)
+    if (model_ == NoModel)
         return;
     const QString start = settings::readText(settings::paramsFileName, defaultParameterFileName(model_, false));
     const QString path = prompts_->openFileName(

@@ -127,7 +127,7 @@ void ParameterTools::applyTexts()
 
 void ParameterTools::refresh()
 {
-    const bool pages = pages_.model() != 0;
+    const bool pages = pages_.model() != NoModel;
     compareButton_->setEnabled(pages);
     search_->setEnabled(pages);
     rebuildSearchList();
@@ -195,7 +195,7 @@ bool ParameterTools::holdsBoardValue(int i) const
 void ParameterTools::compare()
 {
     const int model = pages_.model();
-    if (model == 0)
+    if (model == NoModel)
         return;
     Prompts& prompts = pages_.prompts();
     QWidget* window = shell_.mainWindow();
@@ -278,7 +278,7 @@ void ParameterTools::takeFileValues()
 void ParameterTools::writeDifferences()
 {
     const int model = pages_.model();
-    if (offline_ || model == 0)
+    if (offline_ || model == NoModel)
         return;
     QList<CompareRow> rows;
     for (const CompareRow& r : compared_)
@@ -376,7 +376,7 @@ bool ParameterTools::beforeWipe(Wipe wipe)
 
 bool ParameterTools::offerOffline()
 {
-    if (pages_.model() != 0 && !offline_)
+    if (pages_.model() != NoModel && !offline_)
         return false;
     if (offline_)
         return true; // the offline pages are there already

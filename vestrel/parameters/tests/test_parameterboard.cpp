@@ -387,13 +387,13 @@ private slots:
         QCOMPARE(sim->state().value("G01"), QString("77"));
         const int before = sim->commands().size();
         // The polling thread idles for the reset and gets its mode back afterwards.
-        w->pollingThread().setMode(3);
+        w->pollingThread().setMode(SerialThread::KeepClear);
         int modeDuringReset = -1;
         w->prompts.onReport = [&] { modeDuringReset = w->pollingThread().mode(); };
         w->pages.parDef(w->parDefResult, w->imageFile);
-        QCOMPARE(modeDuringReset, 0);
-        QCOMPARE(w->pollingThread().mode(), 3);
-        w->pollingThread().setMode(0);
+        QCOMPARE(modeDuringReset, int(SerialThread::Idle));
+        QCOMPARE(w->pollingThread().mode(), int(SerialThread::KeepClear));
+        w->pollingThread().setMode(SerialThread::Idle);
         QCOMPARE(collapse(since(*sim, before)), (QList<QByteArray>{"WRTECP09255\r", "SAVEPAR\r"}));
         QCOMPARE(sim->state().value("G01"), factory);
         QCOMPARE(w->prompts.reports.size(), 1);

@@ -121,6 +121,7 @@ private slots:
     {
         TempHome home;
         Window w;
+        w.revision = " 12/03/13 "; // as the window's label shows it
         ChangeLog log(w, [&w] { return static_cast<Prompts*>(&w.prompts); });
         QFile blocker("log"); // a file where the folder should be
         QVERIFY(blocker.open(QIODevice::WriteOnly));
@@ -140,6 +141,7 @@ private slots:
         QCOMPARE(e[0].key, QString("PG3"));
         QCOMPARE(e[0].before, QString());
         QCOMPARE(e[0].firmware, QString("1.23"));
+        QCOMPARE(e[0].revision, QString("12/03/13"));
         QCOMPARE(w.prompts.reports.size(), 1);
     }
 };
