@@ -7,7 +7,7 @@
 #include "common/testsupport/fakeshell.h"
 #include "parameters/parameterpages.h"
 #include "parameters/parametersform.h"
-#include "common/prompts.h"
+#include "parameters/tests/recordingprompts.h"
 
 #include <QList>
 #include <QObject>
@@ -21,45 +21,6 @@ class QLabel;
 class QLineEdit;
 
 namespace paramtest {
-
-struct Report {
-    vestrel::Prompts::Kind kind;
-    QString title;
-    QString text;
-};
-
-class RecordingPrompts : public vestrel::Prompts {
-public:
-    void report(QWidget*, Kind kind, const QString& title, const QString& text) override
-    {
-        reports.append({kind, title, text});
-        if (onReport)
-            onReport();
-    }
-    bool confirm(QWidget*, const QString& informativeText) override
-    {
-        questions.append(informativeText);
-        return answerYes;
-    }
-    QString saveFileName(QWidget*, const QString& caption, const QString& proposed, const QString&) override
-    {
-        fileDialogs.append(caption + QLatin1Char('|') + proposed);
-        return saveName;
-    }
-    QString openFileName(QWidget*, const QString& caption, const QString& start, const QString&) override
-    {
-        fileDialogs.append(caption + QLatin1Char('|') + start);
-        return openName;
-    }
-
-    QList<Report> reports;
-    std::function<void()> onReport; // runs inside the reporting procedure
-    QStringList questions;
-    QStringList fileDialogs;
-    bool answerYes = false;
-    QString saveName;
-    QString openName;
-};
 
 // The window: the parameters page built by its form, and the reset's result picture and
 // firmware file field of the board configuration page (not shown).

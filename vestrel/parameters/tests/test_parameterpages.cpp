@@ -11,6 +11,7 @@
 #include "common/fonts.h"
 #include "common/testsupport/simboard.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -154,6 +155,24 @@ private slots:
         down->click();
         QCOMPARE(w->pages.currentPage(), 3);
         QVERIFY(up->isEnabled());
+    }
+
+    // A page that comes into view has no focused box, whichever page held the focus:
+    // the stack would otherwise hand it on to the new page's first box.
+    void aShownPageHasNoFocusedBox()
+    {
+        auto w = pagesOf(2);
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        const QList<QWidget*> pages = w->pages.pages();
+        w->pages.showRow(0);
+        QCOMPARE(QApplication::focusWidget(), w->pages.valueBox(0));
+        for (QToolButton* b : {w->form.upParB, w->form.upParB, w->form.downParB}) {
+            b->click();
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY(!focus || !pages[w->pages.currentPage()]->isAncestorOf(focus));
+        }
     }
 
     void typingMarksTheSetButtonOnce()

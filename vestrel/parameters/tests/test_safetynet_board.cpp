@@ -36,6 +36,7 @@
 #include <sys/stat.h>
 
 using namespace vestrel;
+using paramtest::Scripted;
 using paramtest::Window;
 using paramtest::boardWrite;
 using paramtest::collapse;
@@ -94,23 +95,6 @@ QStringList backups()
 {
     return QDir("par/backup").entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
 }
-
-// Questions answered in order from a list (then No); the model choice given.
-class Scripted : public paramtest::RecordingPrompts {
-public:
-    bool confirm(QWidget*, const QString& t) override
-    {
-        questions << t;
-        return answers.isEmpty() ? false : answers.takeFirst();
-    }
-    int choose(QWidget*, const QString& label, const QStringList&) override
-    {
-        questions << label;
-        return chosen;
-    }
-    QList<bool> answers;
-    int chosen = -1;
-};
 
 // A valid value for every row, different from the board's where the row allows it.
 void fillOther(Window& w, int model, const QMap<QString, QString>& state)
