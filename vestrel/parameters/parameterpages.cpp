@@ -12,29 +12,27 @@
 #include "parameters/parameterfile.h"
 #include "parameters/parametertable.h"
 #include "common/prompts.h"
+#include "common/waitcursor.h"
+#include "parameters/parametersform.h"
+#include "parameters/placeholderediting.h"
 #include "parameters/safetynet.h"
 #include "base/programstate.h"
 #include "base/settingskeys.h"
 #include "base/texts.h"
 
-#include <QApplication>
-#include <QBoxLayout>
 #include <QDoubleSpinBox>
-#include <QFile>
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
-#include <QProgressDialog>
 #include <QRadioButton>
 #include <QSaveFile>
 #include <QSignalBlocker>
 #include <QStackedLayout>
-#include <QStackedWidget>
 #include <QToolButton>
 
 #include <functional>
@@ -42,66 +40,6 @@
 using namespace vestrel;
 
 namespace {
-
-// Wait cursor for the life of the object; restore() ends it early (before a box).
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { restore(); }
-    void restore()
-    {
-        if (on_)
-            QApplication::restoreOverrideCursor();
-        on_ = false;
-    }
-
-private:
-    bool on_ = true;
-};
-
-// A box shows "ERR" (a failed read) or "----" (out of range after a refresh) only while
-// it holds its minimum, so typing the minimum would change no value: the box would show
-// "ERR" again and count as empty. The first key that edits such a box therefore starts
-// a new value in an empty box and counts as an edit (`edited` marks the row).
-class PlaceholderEditing : public QObject {
-public:
-    PlaceholderEditing(std::function<void(QDoubleSpinBox*)> edited, QObject* parent)
-        : QObject(parent), edited_(std::move(edited))
-    {
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        auto* box = qobject_cast<QDoubleSpinBox*>(watched);
-        const QString placeholder = box ? box->specialValueText() : QString();
-        if (placeholder.isEmpty() || box->text() != placeholder
-            || !editsText(*static_cast<QKeyEvent*>(event)))
-            return false;
-        {
-            const QSignalBlocker blocker(box);
-            box->setSpecialValueText(QString());
-            box->clear();
-        }
-        edited_(box);
-        return false; // the key itself goes on into the emptied box
-    }
-
-private:
-    static bool editsText(const QKeyEvent& key)
-    {
-        if (key.key() == Qt::Key_Backspace || key.key() == Qt::Key_Delete
-            || key.matches(QKeySequence::Paste) || key.matches(QKeySequence::Cut))
-            return true;
-        if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-            return false;
-        const QString typed = key.text();
-        return !typed.isEmpty() && typed.at(0).isPrint();
-    }
-
-    std::function<void(QDoubleSpinBox*)> edited_;
-};
 
 using Progress = vestrel::ParameterProgress;
 
@@ -131,9 +69,9 @@ bool store(const Schedule& schedule)
 
 } // namespace
 
-ParameterPages::ParameterPages(vestrel::Shell& shell, QWidget* parametersPage,
-                               QObject* slotReceiver, QObject* parent)
-    : QObject(parent), shell_(shell), page_(parametersPage), slotReceiver_(slotReceiver),
+ParameterPages::ParameterPages(vestrel::Shell& shell, ParametersForm& form, QObject* slotReceiver,
+                               QObject* parent)
+    : QObject(parent), shell_(shell), form_(form), slotReceiver_(slotReceiver),
       dialogs_(std::make_unique<DialogPrompts>()), prompts_(dialogs_.get()),
       log_(std::make_unique<ChangeLog>(shell, [this] { return prompts_; }))
 {
@@ -187,11 +125,9 @@ QList<QWidget*> ParameterPages::pages() const
 
 void ParameterPages::build(int modelType)
 {
-    if (model_ != 0 || parameterCount(modelType) == 0)
+    if (model_ != NoModel || parameterCount(modelType) == 0)
         return; // built once per run, for the first known model
-    auto* group = page_->findChild<QGroupBox*>(QStringLiteral("parametersGB"));
-    if (!group)
-        return;
+    QGroupBox* group = form_.parametersGB;
     model_ = modelType;
     currentPage_ = 0;
 
@@ -220,6 +156,7 @@ void ParameterPages::build(int modelType)
     for (const QList<PageSlot>& pageSlots : pageLayout(model_)) {
         auto* box = new QGroupBox(group);
         auto* grid = new QGridLayout;
+        QList<QWidget*> rowWidgets;
         for (const PageSlot& slot : pageSlots) {
             if (slot.position < 0)
                 continue;
@@ -245,6 +182,7 @@ void ParameterPages::build(int modelType)
             grid->addWidget(units_[i], slot.row, c + 2, Qt::AlignLeft);
             grid->addWidget(shows_[i], slot.row, c + 3, Qt::AlignLeft);
             grid->addWidget(sets_[i], slot.row, c + 4, Qt::AlignLeft);
+            rowWidgets << names_[i] << boxes_[i] << units_[i] << shows_[i] << sets_[i];
             showButtonMap_.insert(shows_[i], i);
             setButtonMap_.insert(sets_[i], i);
             if (firstSet) {
@@ -262,9 +200,10 @@ void ParameterPages::build(int modelType)
         box->setLayout(grid);
         stack_->addWidget(box);
         pageBoxes_ << box;
+        pageWidgets_ << rowWidgets;
     }
 
-    if (model_ == 2 || model_ == 3)
+    if (model_ == Unda || model_ == VentoDuct)
         addDataBankButtons();
 
     // From the first build on the ordinary variant is in force. The board's extractor
@@ -288,7 +227,7 @@ void ParameterPages::addDataBankButtons()
 {
     auto* grid = new QGridLayout;
     for (int bank = 1; bank <= 4; ++bank) {
-        auto* button = new QRadioButton(QStringLiteral("%1 %2").arg(text(227)).arg(bank), page_);
+        auto* button = new QRadioButton(QStringLiteral("%1 %2").arg(text(227)).arg(bank), form_.page);
         button->setObjectName(QStringLiteral("bank%1Button").arg(bank));
         button->setCheckable(true);
         button->setChecked(false);
@@ -297,21 +236,16 @@ void ParameterPages::addDataBankButtons()
         QObject::connect(button, SIGNAL(clicked()), slotReceiver_, SLOT(assignDataBank()));
         banks_ << button;
     }
-    auto* bar = page_->findChild<QBoxLayout*>(QStringLiteral("parametersButtonLayout"));
-    auto* memo = page_->findChild<QWidget*>(QStringLiteral("memoButton"));
-    if (bar) {
-        const int at = memo ? bar->indexOf(memo) : -1;
-        bar->insertLayout(at < 0 ? bar->count() : at + 1, grid, 0);
-    } else {
-        delete grid; // no button bar: the buttons stay on the page without a layout
-    }
+    QHBoxLayout* bar = form_.buttonBar;
+    const int at = bar->indexOf(form_.memoButton);
+    bar->insertLayout(at < 0 ? bar->count() : at + 1, grid, 0);
 }
 
 // Texts
 
 void ParameterPages::applyTexts(int mode)
 {
-    if (model_ == 0)
+    if (model_ == NoModel)
         return;
     const int genPages = modelConstant(model_, QStringLiteral("GENPARPAGES"));
     const int tecPages = modelConstant(model_, QStringLiteral("TECPARPAGES"));
@@ -322,12 +256,11 @@ void ParameterPages::applyTexts(int mode)
                                     .arg(p % genPages + 1)
                                     .arg(general ? genPages : tecPages));
     }
-    const struct { const char* name; int tip; } tips[] = {
-        {"memoButton", 75}, {"viewAllButton", 76}, {"setAllButton", 77},
-        {"writeToFile", 87}, {"readFromFile", 88}};
+    const struct { QWidget* button; int tip; } tips[] = {
+        {form_.memoButton, 75}, {form_.viewAllButton, 76}, {form_.setAllButton, 77},
+        {form_.writeToFile, 87}, {form_.readFromFile, 88}};
     for (const auto& t : tips)
-        if (auto* w = page_->findChild<QWidget*>(QLatin1String(t.name)))
-            w->setToolTip(text(t.tip));
+        t.button->setToolTip(text(t.tip));
 
     for (int i = 0; i < rowCount(); ++i) {
         const ParameterDefinition& d = *parameterAt(model_, i);
@@ -380,28 +313,26 @@ void ParameterPages::showPageOf(int position)
 void ParameterPages::updatePageButtons()
 {
     const int last = modelConstant(model_, QStringLiteral("PARPAGES")) - 1;
-    if (auto* down = page_->findChild<QWidget*>(QStringLiteral("downParB")))
-        down->setEnabled(currentPage_ != 0);
-    if (auto* up = page_->findChild<QWidget*>(QStringLiteral("upParB")))
-        up->setEnabled(currentPage_ != last);
+    form_.downParB->setEnabled(currentPage_ != 0);
+    form_.upParB->setEnabled(currentPage_ != last);
 }
 
 void ParameterPages::clearPageFocus()
 {
-    if (currentPage_ < 0 || currentPage_ >= pageBoxes_.size())
+    if (currentPage_ < 0 || currentPage_ >= pageWidgets_.size())
         return;
-    for (QWidget* w : pageBoxes_[currentPage_]->findChildren<QWidget*>())
+    for (QWidget* w : pageWidgets_[currentPage_])
         w->clearFocus();
 }
 
 void ParameterPages::scrollPage(QObject* sender)
 {
-    if (model_ == 0 || !sender)
+    if (model_ == NoModel || !sender)
         return;
     const int last = modelConstant(model_, QStringLiteral("PARPAGES")) - 1;
-    if (sender->objectName() == QLatin1String("downParB") && currentPage_ > 0)
+    if (sender == form_.downParB && currentPage_ > 0)
         --currentPage_;
-    else if (sender->objectName() == QLatin1String("upParB") && currentPage_ < last)
+    else if (sender == form_.upParB && currentPage_ < last)
         ++currentPage_;
     showPage(currentPage_);
 }
@@ -537,7 +468,7 @@ void ParameterPages::setParameter(QObject* sender)
 
 void ParameterPages::memo()
 {
-    if (model_ == 0)
+    if (model_ == NoModel)
         return;
     WaitCursor cursor;
     const bool ok = store(schedules::storeOnRequest);
@@ -552,7 +483,7 @@ void ParameterPages::memo()
 
 void ParameterPages::viewAll()
 {
-    if (model_ == 0)
+    if (model_ == NoModel)
         return;
     if (QWidget* focus = shell_.mainWindow()->focusWidget())
         focus->clearFocus();
@@ -578,7 +509,7 @@ void ParameterPages::viewAll()
 
 void ParameterPages::setAll()
 {
-    if (model_ == 0)
+    if (model_ == NoModel)
         return;
     const int n = rowCount();
 
@@ -661,7 +592,7 @@ void ParameterPages::setAll()
 
 void ParameterPages::saveToFile()
 {
-    if (model_ == 0)
+    if (model_ == NoModel)
         return;
     const int n = rowCount();
     for (int i = 0; i < n; ++i) {
@@ -682,10 +613,7 @@ void ParameterPages::saveToFile()
     QList<double> shown;
     for (int i = 0; i < n; ++i)
         shown << boxes_[i]->value();
-    QString firmware;
-    if (auto* version = shell_.mainWindow()->findChild<QLabel*>(QStringLiteral("versionValue")))
-        firmware = version->text();
-    const QByteArray content = formatParameterFile(model_, firmware, hubaMode, shown);
+    const QByteArray content = formatParameterFile(model_, shell_.firmwareVersion(), hubaMode, shown);
 
     // The file is replaced only once the new one is complete.
     WaitCursor cursor;
@@ -704,7 +632,7 @@ void ParameterPages::saveToFile()
 
 void ParameterPages::loadFromFile()
 {
-    if (model_ == 0)
+    if (model_ == NoModel)
         return;
     const QString start = settings::readText(settings::paramsFileName, defaultParameterFileName(model_, false));
     const QString path = prompts_->openFileName(
@@ -769,7 +697,7 @@ void ParameterPages::assignDataBank(QObject* sender)
         report(Prompts::Warning, text(3), text(32));
 }
 
-void ParameterPages::parDef(QWidget* boardConfigurationPage)
+void ParameterPages::parDef(QLabel* result, QLineEdit* imageFile)
 {
     // The reset opens the port itself: no polling or keep-clear drains in between.
     const SerialThread::IdleScope idle(shell_.pollingThread());
@@ -783,26 +711,21 @@ void ParameterPages::parDef(QWidget* boardConfigurationPage)
         sessionBoardValues().clear(); // the board's values are its factory ones now
         const bool stored = store(schedules::storeAfterReset);
         const bool ok = reset && stored;
-        if (boardConfigurationPage) {
-            if (auto* label = boardConfigurationPage->findChild<QLabel*>(QStringLiteral("confirmationParDefLabel")))
-                label->setPixmap(QPixmap(ok ? QStringLiteral(":/icons/Resources/confirmed.png")
-                                            : QStringLiteral(":/icons/Resources/caution.png")));
-        }
+        if (result)
+            result->setPixmap(QPixmap(ok ? QStringLiteral(":/icons/Resources/confirmed.png")
+                                         : QStringLiteral(":/icons/Resources/caution.png")));
         cursor.restore();
         if (ok) {
             report(Prompts::Warning, text(104), text(103));
-            if (auto* stack = shell_.mainWindow()->findChild<QStackedWidget*>(QStringLiteral("stackedWidget")))
-                stack->setCurrentIndex(0);
+            shell_.showPage(Shell::Home);
         } else {
             report(Prompts::Critical, text(104), text(32));
         }
     }
     // Whatever happened, the port is left closed.
     shell_.closeBoardPort();
-    if (boardConfigurationPage) {
-        if (auto* mot = boardConfigurationPage->findChild<QLineEdit*>(QStringLiteral("motFileLineEdit")))
-            mot->clear();
-    }
+    if (imageFile)
+        imageFile->clear();
 }
 
 // Parameter tools

@@ -11,19 +11,21 @@
 class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QRadioButton;
 class QStackedLayout;
 class QToolButton;
 class QWidget;
 namespace vestrel { class Shell; class Prompts; class ChangeLog; }
+struct ParametersForm;
 
 class ParameterPages : public QObject {
     Q_OBJECT
 public:
-    // parametersPage is page 3 of the window's stack ("parameters"); its fixed widgets
-    // (parametersGB, upParB, downParB, ...) are found by object name. slotReceiver is the
-    // main window, whose slots the per-row widgets are connected to.
-    ParameterPages(vestrel::Shell& shell, QWidget* parametersPage, QObject* slotReceiver,
+    // form holds the page's fixed widgets (the group the sub-pages go into, the button
+    // bar); it outlives the pages. slotReceiver is the main window, whose slots the
+    // per-row widgets are connected to.
+    ParameterPages(vestrel::Shell& shell, ParametersForm& form, QObject* slotReceiver,
                    QObject* parent = nullptr);
     ~ParameterPages() override;
 
@@ -41,7 +43,9 @@ public:
     void saveToFile();
     void loadFromFile();
     void assignDataBank(QObject* sender);
-    void parDef(QWidget* boardConfigurationPage);
+    // The parameter reset; result gets the confirmed or caution mark, imageFile (the
+    // firmware file field of the same page) is emptied. Either may be nullptr.
+    void parDef(QLabel* result, QLineEdit* imageFile);
 
     // Questions, reports and file choices go through `prompts` (not owned) instead of
     // the dialogs; nullptr restores the dialogs.
@@ -83,7 +87,7 @@ private:
     void report(int kind, const QString& title, const QString& text);
 
     vestrel::Shell& shell_;
-    QWidget* page_;
+    ParametersForm& form_;
     QObject* slotReceiver_;
     std::unique_ptr<vestrel::Prompts> dialogs_;
     vestrel::Prompts* prompts_;
@@ -92,6 +96,7 @@ private:
     int currentPage_ = 0;
     QStackedLayout* stack_ = nullptr;
     QList<QGroupBox*> pageBoxes_;
+    QList<QList<QWidget*>> pageWidgets_; // the row widgets of each sub-page
     QList<QLabel*> names_;
     QList<QDoubleSpinBox*> boxes_;
     QList<QLabel*> units_;

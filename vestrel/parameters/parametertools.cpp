@@ -12,6 +12,8 @@
 #include "parameters/parameterpages.h"
 #include "parameters/parametertable.h"
 #include "common/prompts.h"
+#include "common/waitcursor.h"
+#include "parameters/parametersform.h"
 #include "parameters/search.h"
 #include "base/programstate.h"
 #include "base/settingskeys.h"
@@ -19,7 +21,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QBoxLayout>
+#include <QHBoxLayout>
 #include <QCompleter>
 #include <QDoubleSpinBox>
 #include <QEvent>
@@ -50,26 +52,27 @@ namespace {
 } // namespace
 
 ParameterTools::ParameterTools(
-    Shell& shell, ParameterPages& pages, QWidget* parametersPage, QObject* parent)
+    Shell& shell, ParameterPages& pages, ParametersForm& form, QObject* parent)
     : QObject(parent)
     , shell_(shell)
     , pages_(pages)
-    , page_(parametersPage)
+    , form_(form)
 {
-    historyButton_ = new QToolButton(page_);
+    QWidget* page = form_.page;
+    historyButton_ = new QToolButton(page);
     historyButton_->setObjectName(QStringLiteral("historyButton"));
-    compareButton_ = new QToolButton(page_);
+    compareButton_ = new QToolButton(page);
     compareButton_->setObjectName(QStringLiteral("compareButton"));
     for (QToolButton* b : { historyButton_, compareButton_ }) {
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
         b->setMinimumHeight(40);
     }
-    offlineLabel_ = new QLabel(page_);
+    offlineLabel_ = new QLabel(page);
     offlineLabel_->setObjectName(QStringLiteral("offlineLabel"));
     offlineLabel_->setStyleSheet(QStringLiteral("color: rgb(255, 179, 0); font-weight: bold;"));
     offlineLabel_->hide();
-    search_ = new QLineEdit(page_);
+    search_ = new QLineEdit(page);
     search_->setObjectName(QStringLiteral("parameterSearch"));
     search_->setClearButtonEnabled(true);
     search_->setMinimumWidth(150);
@@ -92,18 +95,16 @@ ParameterTools::ParameterTools(
                 this, [this, position] { chooseRow(position); }, Qt::QueuedConnection);
         });
 
-    if (auto* bar = page_->findChild<QBoxLayout*>(QStringLiteral("parametersButtonLayout"))) {
-        auto* from = page_->findChild<QWidget*>(QStringLiteral("readFromFile"));
-        int at = from ? bar->indexOf(from) + 1 : bar->count();
-        bar->insertWidget(at++, compareButton_);
-        bar->insertWidget(at++, historyButton_);
-        bar->insertSpacing(at++, 10);
-        bar->insertWidget(at++, search_);
-        bar->insertWidget(at++, offlineLabel_);
-    }
+    QHBoxLayout* bar = form_.buttonBar;
+    int at = bar->indexOf(form_.readFromFile) + 1;
+    bar->insertWidget(at++, compareButton_);
+    bar->insertWidget(at++, historyButton_);
+    bar->insertSpacing(at++, 10);
+    bar->insertWidget(at++, search_);
+    bar->insertWidget(at++, offlineLabel_);
     connect(historyButton_, &QToolButton::clicked, this, &ParameterTools::openHistory);
     connect(compareButton_, &QToolButton::clicked, this, &ParameterTools::compare);
-    page_->installEventFilter(this);
+    page->installEventFilter(this);
     applyTexts();
     refresh();
 }
@@ -126,7 +127,7 @@ void ParameterTools::applyTexts()
 
 void ParameterTools::refresh()
 {
-    const bool pages = pages_.model() != 0;
+    const bool pages = pages_.model() != NoModel;
     compareButton_->setEnabled(pages);
     search_->setEnabled(pages);
     rebuildSearchList();
@@ -194,7 +195,7 @@ bool ParameterTools::holdsBoardValue(int i) const
 void ParameterTools::compare()
 {
     const int model = pages_.model();
-    if (model == 0)
+    if (model == NoModel)
         return;
     Prompts& prompts = pages_.prompts();
     QWidget* window = shell_.mainWindow();
@@ -277,7 +278,7 @@ void ParameterTools::takeFileValues()
 void ParameterTools::writeDifferences()
 {
     const int model = pages_.model();
-    if (offline_ || model == 0)
+    if (offline_ || model == NoModel)
         return;
     QList<CompareRow> rows;
     for (const CompareRow& r : compared_)
@@ -292,7 +293,7 @@ void ParameterTools::writeDifferences()
     ChangeLog& log = pages_.changeLog();
     BoardValues& board = sessionBoardValues();
     bool allWritten = true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    WaitCursor cursor;
     {
         vestrel::ParameterProgress progress(window, text(446), int(rows.size()));
         for (int k = 0; k < rows.size(); ++k) {
@@ -356,7 +357,7 @@ void ParameterTools::writeDifferences()
     }
     const bool stored = withAttempts(
         schedules::storeOnRequest, [](int pause) { return sendModeCommand(2, pause); });
-    QApplication::restoreOverrideCursor();
+    cursor.restore();
     pages_.prompts().report(window, allWritten && stored ? Prompts::Information : Prompts::Warning,
         text(3), QStringLiteral("%1\n%2").arg(text(allWritten ? 447 : 99), text(stored ? 84 : 66)));
 }
@@ -375,13 +376,16 @@ bool ParameterTools::beforeWipe(Wipe wipe)
 
 bool ParameterTools::offerOffline()
 {
-    if (pages_.model() != 0 && !offline_)
+    if (pages_.model() != NoModel && !offline_)
         return false;
     if (offline_)
         return true; // the offline pages are there already
     Prompts& prompts = pages_.prompts();
     QWidget* window = shell_.mainWindow();
-    const QStringList models = { modelName(1), modelName(2), modelName(3) };
+    const ModelType offered[] = { Solis, Unda, VentoDuct };
+    QStringList models;
+    for (ModelType m : offered)
+        models << modelName(m);
     const int chosen = prompts.choose(window, text(457), models);
     if (chosen < 0 || chosen >= models.size())
         return false;
@@ -390,7 +394,7 @@ bool ParameterTools::offerOffline()
     if (shell_.isConnected())
         shell_.closeBoardPort();
     offline_ = true;
-    pages_.build(chosen + 1);
+    pages_.build(offered[chosen]);
     applyOffline();
     refresh();
     return true;
@@ -408,9 +412,8 @@ void ParameterTools::applyOffline()
     }
     for (QRadioButton* bank : pages_.bankButtons())
         bank->setEnabled(!offline_);
-    for (const char* name : { "memoButton", "viewAllButton", "setAllButton" })
-        if (auto* w = page_->findChild<QWidget*>(QLatin1String(name)))
-            w->setEnabled(!offline_);
+    for (QToolButton* b : { form_.memoButton, form_.viewAllButton, form_.setAllButton })
+        b->setEnabled(!offline_);
     applyTexts();
     offlineLabel_->setVisible(offline_);
 }
@@ -425,7 +428,7 @@ void ParameterTools::boardIdentified(int model)
 
 bool ParameterTools::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == page_ && event->type() == QEvent::Show)
+    if (watched == form_.page && event->type() == QEvent::Show)
         refresh();
     return QObject::eventFilter(watched, event);
 }

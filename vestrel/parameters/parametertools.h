@@ -12,6 +12,7 @@
 #include <QPointer>
 
 class ParameterPages;
+struct ParametersForm;
 class QCompleter;
 class QLabel;
 class QLineEdit;
@@ -26,9 +27,10 @@ class Shell;
 class ParameterTools : public QObject {
     Q_OBJECT
 public:
-    // Adds its buttons and the search field to "parametersButtonLayout" of the page.
+    // Adds its buttons and the search field to the form's button bar, after its file
+    // buttons. The form outlives the tools.
     ParameterTools(
-        Shell& shell, ParameterPages& pages, QWidget* parametersPage, QObject* parent = nullptr);
+        Shell& shell, ParameterPages& pages, ParametersForm& form, QObject* parent = nullptr);
 
     // Texts of its widgets (language change) and their enabled state (pages built).
     void applyTexts();
@@ -74,7 +76,7 @@ private:
 
     Shell& shell_;
     ParameterPages& pages_;
-    QWidget* page_;
+    ParametersForm& form_;
     QToolButton* historyButton_;
     QToolButton* compareButton_;
     QLineEdit* search_;

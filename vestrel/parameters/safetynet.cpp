@@ -11,25 +11,17 @@
 #include "parameters/parameterfile.h"
 #include "parameters/parametertable.h"
 #include "common/prompts.h"
+#include "common/waitcursor.h"
+#include "base/programstate.h"
 #include "base/boardnames.h"
 #include "base/texts.h"
 
-#include <QApplication>
-#include <QLabel>
 #include <QProgressDialog>
 #include <QStringList>
 
 namespace vestrel {
 
 namespace {
-
-    QString labelText(QWidget* window, const char* name)
-    {
-        if (!window)
-            return QString();
-        const auto* label = window->findChild<QLabel*>(QLatin1String(name));
-        return label ? label->text().trimmed() : QString();
-    }
 
     // The row's key as the user sees it: "PG12", "PT5".
     QString rowKey(int modelType, int position)
@@ -48,15 +40,6 @@ namespace {
     }
 
 } // namespace
-
-QString identifiedVersion(QWidget* window)
-{
-    return labelText(window, "versionValue");
-}
-QString identifiedRevision(QWidget* window)
-{
-    return labelText(window, "revisionValue");
-}
 
 // Journal
 
@@ -91,11 +74,11 @@ void ChangeLog::append(const char* action, int modelType, const QString& key, co
     const QString& before, const QString& written, const char* result)
 {
     QWidget* window = shell_.mainWindow();
-    if (modelType == 0)
+    if (modelType == NoModel)
         modelType = unidentifiedModel_;
     const JournalEntry entry { QDateTime::currentDateTime(),
-        modelType ? modelName(modelType) : QString(), identifiedVersion(window),
-        identifiedRevision(window), QString::fromLatin1(action), key, name, before, written,
+        modelType ? modelName(modelType) : QString(), shell_.firmwareVersion().trimmed(),
+        shell_.firmwareRevision().trimmed(), QString::fromLatin1(action), key, name, before, written,
         QString::fromLatin1(result) };
     QString error;
     if (appendJournal(journalPath(), entry, &error)) {
@@ -117,7 +100,7 @@ RowReading readRowsFromBoard(
 {
     RowReading reading;
     reading.values = RowValues(parameterCount(modelType), std::nullopt);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    WaitCursor cursor;
     {
         vestrel::ParameterProgress progress(parent, label, int(positions.size()));
         int done = 0;
@@ -145,7 +128,6 @@ RowReading readRowsFromBoard(
         }
         progress.setValue(int(positions.size()));
     }
-    QApplication::restoreOverrideCursor();
     return reading;
 }
 
@@ -163,16 +145,16 @@ bool offerBackup(Shell& shell, Prompts& prompts, Wipe wipe, int pagesModel, int*
     };
 
     int model = pagesModel;
-    QString firmware = identifiedVersion(window);
+    QString firmware = shell.firmwareVersion().trimmed();
     if (wipe != Wipe::SetAllFromFile) {
         // The action works on whatever board is on the line now: ask it who it is.
         if (!shell.isConnected() && shell.openBoardPort() != 0)
             return goOnWithout(text(428));
         char area[22] = {};
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        WaitCursor cursor;
         const bool answered
             = withAttempts(schedules::identify, [&](int pause) { return readModel(area, pause); });
-        QApplication::restoreOverrideCursor();
+        cursor.restore();
         const BoardIdentity id = answered ? decodeIdentity(area) : BoardIdentity();
         if (!id.valid || parameterCount(id.modelType) == 0)
             return goOnWithout(text(428));

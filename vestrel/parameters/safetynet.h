@@ -20,7 +20,7 @@ class Shell;
 struct BoardWrite;
 
 // Appends the program's board writes to the change journal. The board's identity comes
-// from the window's identification labels. When the journal cannot be written the user
+// from the window's (Shell::firmwareVersion and firmwareRevision). When the journal cannot be written the user
 // is told once (again only after it worked in between); the board write stands.
 class ChangeLog {
 public:
@@ -73,9 +73,5 @@ enum class Wipe { Reset, Firmware, SetAllFromFile };
 // identified (when given) gets the model type the board named itself for a reset or a
 // firmware update (0 when it was not asked or did not answer).
 bool offerBackup(Shell& shell, Prompts& prompts, Wipe wipe, int pagesModel, int* identified = nullptr);
-
-// The board's identification labels of the window, for journal lines and files.
-QString identifiedVersion(QWidget* window);
-QString identifiedRevision(QWidget* window);
 
 } // namespace vestrel

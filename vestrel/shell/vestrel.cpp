@@ -45,14 +45,14 @@ Vestrel::Vestrel(SerialThread& thread, QWidget* parent)
                               {test_.inputGroupBox, test_.outputGroupBox, status_.debugGB},
                               parameters_.parametersGB},
         *prompts_);
-    parameterPages_ = new ParameterPages(*this, parameters_.page, this, this);
+    parameterPages_ = new ParameterPages(*this, parameters_, this, this);
     testPage_ = new TestPage(*this, test_, this, this);
     statusPage_ = new StatusPage(*this, status_, this);
     recorder_ = new Recorder(*this, status_, *statusPage_, this);
     graphPage_ = new GraphPage(*this, this);
     firmwareUpdate_ = new FirmwareUpdate(
         *this, admin_.firmware, [this] { return adminPage_.chosenConfiguration(); }, *prompts_, this);
-    parameterTools_ = new ParameterTools(*this, *parameterPages_, parameters_.page, this);
+    parameterTools_ = new ParameterTools(*this, *parameterPages_, parameters_, this);
     firmwareUpdate_->setJournal([this](const char* action, const QString& key, const QString& written, bool ok) {
         parameterPages_->changeLog().other(action, modelType.load(), key, text(key.isEmpty() ? 31 : 454),
                                            QString(), written, ok ? journal::written : journal::failed);
@@ -381,7 +381,7 @@ void Vestrel::parDef()
     const UserInputBlock block;
     const SerialThread::IdleScope idle(thread_);
     if (parameterTools_->beforeWipe(Wipe::Reset))
-        parameterPages_->parDef(admin_.page);
+        parameterPages_->parDef(admin_.confirmationParDefLabel, admin_.firmware.motFileLineEdit);
 }
 void Vestrel::updateFWSlot()
 {

@@ -1,12 +1,13 @@
-// A stand-in for the main window around the parameter pages: the fixed widgets the pages
-// find by name, a Shell that opens the port on the simulated board with short read
-// time-outs, the window slots the rows connect to, and recorded questions and reports.
+// A stand-in for the main window around the parameter pages: the page's form, a Shell
+// that opens the port on the simulated board with short read time-outs and records the
+// page it is asked to show, the window slots the rows connect to, recorded questions and
+// reports, and what the parameter tests of the pages, the tools and the safety net share.
 #pragma once
 
-#include "board/serialthread.h"
-#include "common/shell.h"
+#include "common/testsupport/fakeshell.h"
 #include "parameters/parameterpages.h"
-#include "common/prompts.h"
+#include "parameters/parametersform.h"
+#include "parameters/tests/recordingprompts.h"
 
 #include <QList>
 #include <QObject>
@@ -16,81 +17,30 @@
 #include <functional>
 #include <memory>
 
-class QStackedWidget;
+class QLabel;
+class QLineEdit;
 
 namespace paramtest {
 
-struct Report {
-    vestrel::Prompts::Kind kind;
-    QString title;
-    QString text;
-};
-
-class RecordingPrompts : public vestrel::Prompts {
-public:
-    void report(QWidget*, Kind kind, const QString& title, const QString& text) override
-    {
-        reports.append({kind, title, text});
-        if (onReport)
-            onReport();
-    }
-    bool confirm(QWidget*, const QString& informativeText) override
-    {
-        questions.append(informativeText);
-        return answerYes;
-    }
-    QString saveFileName(QWidget*, const QString& caption, const QString& proposed, const QString&) override
-    {
-        fileDialogs.append(caption + QLatin1Char('|') + proposed);
-        return saveName;
-    }
-    QString openFileName(QWidget*, const QString& caption, const QString& start, const QString&) override
-    {
-        fileDialogs.append(caption + QLatin1Char('|') + start);
-        return openName;
-    }
-
-    QList<Report> reports;
-    std::function<void()> onReport; // runs inside the reporting procedure
-    QStringList questions;
-    QStringList fileDialogs;
-    bool answerYes = false;
-    QString saveName;
-    QString openName;
-};
-
-// The window: parameters page (with parametersGB and its button bar), home page and
-// board configuration page in "stackedWidget".
-class Window : public QWidget, public vestrel::Shell {
+// The window: the parameters page built by its form, and the reset's result picture and
+// firmware file field of the board configuration page (not shown).
+class Window : public QWidget, public vestrel::testing::FakeShell {
     Q_OBJECT
 public:
     Window();
     ~Window() override;
 
     QWidget* mainWindow() override { return this; }
-    SerialThread& pollingThread() override { return thread_; }
-    bool isConnected() const override { return connected_; }
-    int openBoardPort() override;
-    void closeBoardPort() override;
-    QColor editHighlightColour() const override { return QColor(237, 46, 41); }
     void applyParameterTexts(int mode) override;
     bool pagesBuilt() const override { return pages.currentPage() >= 0; }
-    void buildModelPages() override {}
-    void prepareTestPage() override {}
-    void showPage(Page page) override { shownPage = page; }
-    QString firmwareVersion() const override { return version; }
-    QString firmwareRevision() const override { return revision; }
-    Page shownPage = Home;
-    QString version, revision; // what the test page would show
-    void prepareStatusPage() override {}
 
     QWidget* parametersPage = nullptr;
-    QWidget* configurationPage = nullptr;
-    QStackedWidget* stack = nullptr;
+    ParametersForm form;
+    QLabel* parDefResult = nullptr;
+    QLineEdit* imageFile = nullptr;
     ParameterPages pages;
     RecordingPrompts prompts;
     int textRefreshes = 0;
-    int openResult = 0; // result of the last openBoardPort
 
 public slots:
     void userInsertText() { pages.userInsertText(sender()); }
@@ -98,13 +48,19 @@ public slots:
     void setParameter() { pages.setParameter(sender()); }
     void scrollPage() { pages.scrollPage(sender()); }
     void assignDataBank() { pages.assignDataBank(sender()); }
-
-private:
-    SerialThread thread_;
-    bool connected_ = false;
 };
 
-// Clicks a named tool button of the parameters page.
-void click(Window& w, const char* objectName);
+// The program's texts and settings names, the C locale: every parameter test's start.
+void setUpProgram();
+
+// The model type of a simulator model name.
+int modelOf(const QString& name);
+
+// Writes a board value behind the pages' back, as another tool would.
+bool boardWrite(short table, short command, short value);
+
+// The commands with repeats of one command in a row folded into one: a retry after a
+// late answer on a loaded machine is no fault.
+QList<QByteArray> collapse(const QList<QByteArray>& commands);
 
 } // namespace paramtest

@@ -26,15 +26,13 @@
 
 using namespace vestrel;
 using paramtest::Window;
+using paramtest::boardWrite;
+using paramtest::collapse;
+using paramtest::modelOf;
 using vestrel::testing::SimBoard;
 using vestrel::testing::TempHome;
 
 namespace {
-
-int modelOf(const QString& name)
-{
-    return name == "SOLIS" ? 1 : name == "UNDA" ? 2 : 3;
-}
 
 // The simulator's raw value of a row's board value.
 int boardRaw(const QMap<QString, QString>& state, const ParameterDefinition& d)
@@ -43,27 +41,9 @@ int boardRaw(const QMap<QString, QString>& state, const ParameterDefinition& d)
     return state.value(key, "-1").toInt();
 }
 
-// Writes a board value behind the pages' back, as another tool would.
-bool boardWrite(short table, short command, short value)
-{
-    return withAttempts(schedules::writeOne,
-                        [&](int pause) { return writeParameter(table, command, value, pause); });
-}
-
 QList<QByteArray> since(const SimBoard& sim, int from)
 {
     return sim.commands().mid(from);
-}
-
-// The commands with repeats of one command in a row folded into one: a retry after a
-// late answer on a loaded machine is no fault.
-QList<QByteArray> collapse(const QList<QByteArray>& commands)
-{
-    QList<QByteArray> out;
-    for (const QByteArray& c : commands)
-        if (out.isEmpty() || out.last() != c)
-            out << c;
-    return out;
 }
 
 QList<QByteArray> writesIn(const QList<QByteArray>& commands)
@@ -108,13 +88,7 @@ class ParameterBoardTest : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        QLocale::setDefault(QLocale::c());
-        QCoreApplication::setOrganizationName(settings::organizationName);
-        QCoreApplication::setApplicationName(settings::applicationName);
-        textTable = defaultTexts();
-    }
+    void initTestCase() { paramtest::setUpProgram(); }
 
     void cleanup()
     {
@@ -413,22 +387,22 @@ private slots:
         QCOMPARE(sim->state().value("G01"), QString("77"));
         const int before = sim->commands().size();
         // The polling thread idles for the reset and gets its mode back afterwards.
-        w->pollingThread().setMode(3);
+        w->pollingThread().setMode(SerialThread::KeepClear);
         int modeDuringReset = -1;
         w->prompts.onReport = [&] { modeDuringReset = w->pollingThread().mode(); };
-        w->pages.parDef(w->configurationPage);
-        QCOMPARE(modeDuringReset, 0);
-        QCOMPARE(w->pollingThread().mode(), 3);
-        w->pollingThread().setMode(0);
+        w->pages.parDef(w->parDefResult, w->imageFile);
+        QCOMPARE(modeDuringReset, int(SerialThread::Idle));
+        QCOMPARE(w->pollingThread().mode(), int(SerialThread::KeepClear));
+        w->pollingThread().setMode(SerialThread::Idle);
         QCOMPARE(collapse(since(*sim, before)), (QList<QByteArray>{"WRTECP09255\r", "SAVEPAR\r"}));
         QCOMPARE(sim->state().value("G01"), factory);
         QCOMPARE(w->prompts.reports.size(), 1);
         QCOMPARE(w->prompts.reports[0].title, QString("Caution!"));
         QCOMPARE(w->prompts.reports[0].text, QString(text(103)));
-        QCOMPARE(w->stack->currentIndex(), 0);
+        QCOMPARE(w->shownPage, Shell::Home);
         QVERIFY(!w->isConnected());
-        QVERIFY(w->configurationPage->findChild<QLineEdit*>("motFileLineEdit")->text().isEmpty());
-        QVERIFY(!w->configurationPage->findChild<QLabel*>("confirmationParDefLabel")->pixmap().isNull());
+        QVERIFY(w->imageFile->text().isEmpty());
+        QVERIFY(!w->parDefResult->pixmap().isNull());
         QCOMPARE(ClearComm(), 0); // the port is closed
     }
 
@@ -436,14 +410,14 @@ private slots:
     {
         boardUp("SOLIS", {"--silent"});
         const int before = sim->commands().size();
-        w->pages.parDef(w->configurationPage);
+        w->pages.parDef(w->parDefResult, w->imageFile);
         const QList<QByteArray> sent = since(*sim, before);
         QCOMPARE(sent.count("WRTECP09255\r"), 6);
         QCOMPARE(sent.count("SAVEPAR\r"), 6);
         QCOMPARE(w->prompts.reports.size(), 1);
         QCOMPARE(w->prompts.reports[0].kind, Prompts::Critical);
         QCOMPARE(w->prompts.reports[0].text, QString(text(32)));
-        QCOMPARE(w->stack->currentIndex(), 1);
+        QCOMPARE(w->shownPage, Shell::Parameters);
         QVERIFY(!w->isConnected());
     }
 

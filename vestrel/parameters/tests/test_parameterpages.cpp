@@ -11,6 +11,7 @@
 #include "common/fonts.h"
 #include "common/testsupport/simboard.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -61,11 +62,8 @@ class ParameterPagesTest : public QObject {
 private slots:
     void initTestCase()
     {
-        QLocale::setDefault(QLocale::c());
+        paramtest::setUpProgram();
         useMetricCompatibleArial();
-        QCoreApplication::setOrganizationName(settings::organizationName);
-        QCoreApplication::setApplicationName(settings::applicationName);
-        textTable = defaultTexts();
     }
 
     void layout_data()
@@ -124,8 +122,8 @@ private slots:
         const QList<QRadioButton*> bankButtons = w->pages.bankButtons();
         QCOMPARE(bankButtons.size(), banks);
         if (banks) {
-            auto* bar = w->parametersPage->findChild<QBoxLayout*>("parametersButtonLayout");
-            auto* memo = w->parametersPage->findChild<QWidget*>("memoButton");
+            QBoxLayout* bar = w->form.buttonBar;
+            QWidget* memo = w->form.memoButton;
             auto* grid = qobject_cast<QGridLayout*>(bar->itemAt(bar->indexOf(memo) + 1)->layout());
             QVERIFY(grid);
             const int cells[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
@@ -143,20 +141,38 @@ private slots:
     void navigation()
     {
         auto w = pagesOf(2);
-        auto* down = w->parametersPage->findChild<QToolButton*>("downParB");
-        auto* up = w->parametersPage->findChild<QToolButton*>("upParB");
+        QToolButton* down = w->form.downParB;
+        QToolButton* up = w->form.upParB;
         QVERIFY(!down->isEnabled());
         QVERIFY(up->isEnabled());
         const int expected[] = {1, 2, 3, 4, 4};
         for (int e : expected) {
-            paramtest::click(*w, "upParB");
+            up->click();
             QCOMPARE(w->pages.currentPage(), e);
         }
         QVERIFY(!up->isEnabled());
         QVERIFY(down->isEnabled());
-        paramtest::click(*w, "downParB");
+        down->click();
         QCOMPARE(w->pages.currentPage(), 3);
         QVERIFY(up->isEnabled());
+    }
+
+    // A page that comes into view has no focused box, whichever page held the focus:
+    // the stack would otherwise hand it on to the new page's first box.
+    void aShownPageHasNoFocusedBox()
+    {
+        auto w = pagesOf(2);
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        const QList<QWidget*> pages = w->pages.pages();
+        w->pages.showRow(0);
+        QCOMPARE(QApplication::focusWidget(), w->pages.valueBox(0));
+        for (QToolButton* b : {w->form.upParB, w->form.upParB, w->form.downParB}) {
+            b->click();
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY(!focus || !pages[w->pages.currentPage()]->isAncestorOf(focus));
+        }
     }
 
     void typingMarksTheSetButtonOnce()
@@ -399,7 +415,7 @@ private slots:
         const QList<QWidget*> pages = w->pages.pages();
         for (int p = 0; p < pages.size(); ++p) {
             while (w->pages.currentPage() < p)
-                paramtest::click(*w, "upParB");
+                w->form.upParB->click();
             QCoreApplication::processEvents();
             const QRect area = pages[p]->contentsRect();
             QMap<int, int> boxCentre; // column group -> centre x of its value boxes

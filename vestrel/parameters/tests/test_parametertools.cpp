@@ -34,13 +34,7 @@ class ParameterToolsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QLocale::setDefault(QLocale::c());
-        QCoreApplication::setOrganizationName(settings::organizationName);
-        QCoreApplication::setApplicationName(settings::applicationName);
-        textTable = defaultTexts();
-    }
+    void initTestCase() { paramtest::setUpProgram(); }
 
     void searchShowsEveryRowOnItsPage_data()
     {
@@ -55,7 +49,7 @@ private slots:
         QFETCH(int, model);
         Window w; // the port stays closed: the build's board read sends nothing
         w.pages.build(model);
-        ParameterTools tools(w, w.pages, w.parametersPage);
+        ParameterTools tools(w, w.pages, w.form);
         tools.refresh();
         w.show();
         w.activateWindow();
@@ -93,7 +87,7 @@ private slots:
         Window w;
         modelType = 2;
         w.pages.build(2);
-        ParameterTools tools(w, w.pages, w.parametersPage);
+        ParameterTools tools(w, w.pages, w.form);
         QDateTime t = QDateTime::currentDateTime();
         const struct {
             const char* model;
@@ -127,6 +121,7 @@ private slots:
     {
         TempHome home;
         Window w;
+        w.revision = " 12/03/13 "; // as the window's label shows it
         ChangeLog log(w, [&w] { return static_cast<Prompts*>(&w.prompts); });
         QFile blocker("log"); // a file where the folder should be
         QVERIFY(blocker.open(QIODevice::WriteOnly));
@@ -146,6 +141,7 @@ private slots:
         QCOMPARE(e[0].key, QString("PG3"));
         QCOMPARE(e[0].before, QString());
         QCOMPARE(e[0].firmware, QString("1.23"));
+        QCOMPARE(e[0].revision, QString("12/03/13"));
         QCOMPARE(w.prompts.reports.size(), 1);
     }
 };

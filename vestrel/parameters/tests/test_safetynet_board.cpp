@@ -36,16 +36,15 @@
 #include <sys/stat.h>
 
 using namespace vestrel;
+using paramtest::Scripted;
 using paramtest::Window;
+using paramtest::boardWrite;
+using paramtest::collapse;
+using paramtest::modelOf;
 using vestrel::testing::SimBoard;
 using vestrel::testing::TempHome;
 
 namespace {
-
-int modelOf(const QString& name)
-{
-    return name == "SOLIS" ? 1 : name == "UNDA" ? 2 : 3;
-}
 
 QString boardKey(const ParameterDefinition& d)
 {
@@ -68,21 +67,6 @@ QStringList shownFromFile(const QByteArray& content, int model)
     const RowValues v = fileValuesForRows(model, parseParameterFile(content));
     for (int i = 0; i < parameterCount(model); ++i)
         out << (v[i] ? shownText(model, i, *v[i]) : QString("none"));
-    return out;
-}
-
-bool boardWrite(short table, short command, short value)
-{
-    return withAttempts(schedules::writeOne,
-        [&](int pause) { return writeParameter(table, command, value, pause); });
-}
-
-QList<QByteArray> collapse(const QList<QByteArray>& commands)
-{
-    QList<QByteArray> out;
-    for (const QByteArray& c : commands)
-        if (out.isEmpty() || out.last() != c)
-            out << c;
     return out;
 }
 
@@ -111,23 +95,6 @@ QStringList backups()
 {
     return QDir("par/backup").entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
 }
-
-// Questions answered in order from a list (then No); the model choice given.
-class Scripted : public paramtest::RecordingPrompts {
-public:
-    bool confirm(QWidget*, const QString& t) override
-    {
-        questions << t;
-        return answers.isEmpty() ? false : answers.takeFirst();
-    }
-    int choose(QWidget*, const QString& label, const QStringList&) override
-    {
-        questions << label;
-        return chosen;
-    }
-    QList<bool> answers;
-    int chosen = -1;
-};
 
 // A valid value for every row, different from the board's where the row allows it.
 void fillOther(Window& w, int model, const QMap<QString, QString>& state)
@@ -159,7 +126,7 @@ class SafetyNetBoardTest : public QObject {
     {
         w = std::make_unique<Window>();
         w->pages.setPrompts(&prompts);
-        tools = std::make_unique<ParameterTools>(*w, w->pages, w->parametersPage);
+        tools = std::make_unique<ParameterTools>(*w, w->pages, w->form);
         if (open)
             QCOMPARE(w->openBoardPort(), 0);
     }
@@ -177,13 +144,7 @@ class SafetyNetBoardTest : public QObject {
     QList<QByteArray> since(int from) const { return sim->commands().mid(from); }
 
 private slots:
-    void initTestCase()
-    {
-        QLocale::setDefault(QLocale::c());
-        QCoreApplication::setOrganizationName(settings::organizationName);
-        QCoreApplication::setApplicationName(settings::applicationName);
-        textTable = defaultTexts();
-    }
+    void initTestCase() { paramtest::setUpProgram(); }
 
     void init()
     {
@@ -277,7 +238,7 @@ private slots:
             QCOMPARE(j.last().result, QString(journal::written));
         }
         from = sim->commands().size();
-        w->pages.parDef(w->configurationPage);
+        w->pages.parDef(w->parDefResult, w->imageFile);
         QVERIFY(collapse(since(from)).contains("WRTECP09255\r"));
         j = journalNow();
         QCOMPARE(j.last().action, QString(journal::reset));
@@ -325,7 +286,7 @@ private slots:
         QCOMPARE(shownFromFile(content, m), shownFromState(before, m));
         QCOMPARE(prompts.reports.size(), 1);
         QVERIFY(prompts.reports[0].text.contains(file));
-        w->pages.parDef(w->configurationPage);
+        w->pages.parDef(w->parDefResult, w->imageFile);
         QCOMPARE(backups().size(), 1); // the reset keeps it
         QVERIFY(sim->state().value("G01") != "7");
     }
@@ -555,8 +516,8 @@ private slots:
         QVERIFY(!w->pages.showButton(0)->isEnabled());
         QVERIFY(!w->pages.setButton(79)->isEnabled());
         QVERIFY(!w->pages.bankButtons().at(0)->isEnabled());
-        for (const char* name : { "memoButton", "viewAllButton", "setAllButton" })
-            QVERIFY(!w->parametersPage->findChild<QWidget*>(name)->isEnabled());
+        for (QToolButton* b : { w->form.memoButton, w->form.viewAllButton, w->form.setAllButton })
+            QVERIFY(!b->isEnabled());
         // Another language re-labels the offline rows too.
         const QStringList english = textTable;
         textTable[activeVariant(*parameterAt(2, 0)).nameText] = "Tempo massimo di accensione";

@@ -152,7 +152,7 @@ private slots:
         QCOMPARE(page(), int(Vestrel::Parameters));
         auto* tools = window_->findChild<ParameterTools*>();
         QVERIFY(tools->isOffline());
-        QCOMPARE(window_->findChild<ParameterPages*>()->model(), 3);
+        QCOMPARE(window_->findChild<ParameterPages*>()->model(), int(VentoDuct));
         QVERIFY(!window_->isConnected());
         QCOMPARE(prompts_.questions.size(), 1);
         QVERIFY(!boxes_.reports.isEmpty()); // the communication error came first
