@@ -442,7 +442,7 @@ void TestPage::automaticTestHW()
                     ok = vestrel::hwtest::sendOutputCommand(command, automaticTestPause(k));
                 }
                 ++k;
-                if (ok || k >= 4)
+                if (ok || k >= schedules::automaticTest.attempts)
                     break;
             }
             setControl(step.control, value);

@@ -2,6 +2,8 @@
 // board command each output control sends, and the automatic test plans.
 #pragma once
 
+#include "board/schedules.h"
+
 #include <QList>
 #include <QString>
 #include <array>
@@ -76,7 +78,7 @@ struct PlanStep {
 QList<PlanStep> automaticTestPlan(int modelType);
 
 // Pause of the k-th attempt of an automatic test step (k counted from 0 per step).
-constexpr int automaticTestPause(int k) { return (k + 3) * 25; }
+constexpr int automaticTestPause(int k) { return schedules::automaticTest.pause(k + 1); }
 
 // Whether a control is an on/off button (as opposed to a slider or the LED group).
 constexpr bool isSwitch(Control c)

@@ -67,6 +67,8 @@ public:
     // For the parameter tools (comparison, search, offline work):
     int model() const { return model_; }
     vestrel::Prompts& prompts() const { return *prompts_; }
+    // The group of each sub-page, in page order (empty before the build).
+    const QList<QGroupBox*>& pageBoxes() const { return pageBoxes_; }
     vestrel::ChangeLog& changeLog() const { return *log_; }
     // Shows the sub-page of a row and puts the focus on its value box.
     void showRow(int position);

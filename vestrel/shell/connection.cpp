@@ -323,12 +323,11 @@ void BoardConnection::applySmallScreenStyle()
     const QString style = QStringLiteral("font: 8pt Arial;");
     for (QWidget* w : view_.smallScreen)
         w->setStyleSheet(style);
-    if (QGroupBox* pars = view_.parameterPages) {
+    if (view_.parameterPages) {
         const int pages = modelConstant(modelType.load(), QStringLiteral("PARPAGES"));
-        int styled = 0;
-        for (QGroupBox* g : pars->findChildren<QGroupBox*>(QString(), Qt::FindDirectChildrenOnly))
-            if (styled++ < pages)
-                g->setStyleSheet(style);
+        const QList<QGroupBox*> boxes = view_.parameterPages();
+        for (int p = 0; p < pages && p < boxes.size(); ++p)
+            boxes[p]->setStyleSheet(style);
     }
     if (QWidget* window = view_.window) {
         // Fit the smaller pages, but never shrink below the current size: the home

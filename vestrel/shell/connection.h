@@ -2,8 +2,10 @@
 // port, identification with "MODELLO\r" and the preparation of a board page.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 class QComboBox;
@@ -24,9 +26,9 @@ public:
         // status page).
         std::vector<const vestrel::IdentificationLabels*> identity;
         // Given the small font on small screens once the board's pages are built: the
-        // fixed groups, and the first PARPAGES page groups of the parameter pages.
+        // fixed groups, and the first PARPAGES groups of the parameter sub-pages.
         std::vector<QWidget*> smallScreen;
-        QGroupBox* parameterPages = nullptr;
+        std::function<QList<QGroupBox*>()> parameterPages;
     };
 
     // The messages go to `prompts`; the link library's messages, from any thread, go to

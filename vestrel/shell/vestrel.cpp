@@ -43,7 +43,7 @@ Vestrel::Vestrel(SerialThread& thread, QWidget* parent)
         BoardConnection::View{this,
                               {&test_.identification, &status_.identification},
                               {test_.inputGroupBox, test_.outputGroupBox, status_.debugGB},
-                              parameters_.parametersGB},
+                              [this] { return parameterPages_ ? parameterPages_->pageBoxes() : QList<QGroupBox*>(); }},
         *prompts_);
     parameterPages_ = new ParameterPages(*this, parameters_, this, this);
     testPage_ = new TestPage(*this, test_, this, this);

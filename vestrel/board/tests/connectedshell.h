@@ -51,10 +51,9 @@ private:
     {
         delete vestrel::identificationGrid(&window, "", identity[0]);
         delete vestrel::identificationGrid(&window, "Debug", identity[1]);
-        BoardConnection::View v{&window, {&identity[0], &identity[1]}, {}, nullptr};
+        BoardConnection::View v{&window, {&identity[0], &identity[1]}, {}, {}};
         for (const char* name : {"inputGroupBox", "outputGroupBox", "debugGB"})
             v.smallScreen.push_back(vestrel::named<QGroupBox>(&window, name));
-        v.parameterPages = vestrel::named<QGroupBox>(&window, "parametersGB");
         return v;
     }
 };

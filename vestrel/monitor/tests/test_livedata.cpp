@@ -47,7 +47,8 @@ TEST(LiveData, BoxTextsAsNumbers)
         bool ok = false;
         const double v = vestrel::chartValue(c.text, &ok);
         EXPECT_EQ(ok, c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(v, c.value) << c.text;
+        }
     }
 }

@@ -62,7 +62,7 @@ class StartupE2E : public QObject {
     static void copyLanguages(const QString& from, const QString& to)
     {
         QDir().mkpath(to);
-        for (const QString& name : { "English.lng", "Italiano.lng" })
+        for (const char* name : { "English.lng", "Italiano.lng" })
             QVERIFY(QFile::copy(from + "/" + name, to + "/" + name));
     }
     static QString line(const QString& file, int n)
