@@ -31,7 +31,8 @@ namespace {
 // A raw pseudo-terminal mapped to port `port`, with an optional device thread.
 class Pty {
 public:
-    explicit Pty(int port) {
+    explicit Pty(int port)
+    {
         char name[128];
         openpty(&master_, &slave_, name, nullptr, nullptr);
         termios tio{};
@@ -42,30 +43,43 @@ public:
         env_ = "FXCOMM_COM" + std::to_string(port + 1);
         setenv(env_.c_str(), name, 1);
     }
-    ~Pty() {
+    ~Pty()
+    {
         stop();
         unsetenv(env_.c_str());
         close(master_);
         close(slave_);
     }
     // The device swallows everything, sends without pause, or echoes.
-    void drain() { run([this] { pump(false, false); }); }
-    void flood() { run([this] { pump(false, true); }); }
-    void echo() { run([this] { pump(true, false); }); }
-    void stop() {
+    void drain()
+    {
+        run([this] { pump(false, false); });
+    }
+    void flood()
+    {
+        run([this] { pump(false, true); });
+    }
+    void echo()
+    {
+        run([this] { pump(true, false); });
+    }
+    void stop()
+    {
         running_ = false;
         if (thread_.joinable())
             thread_.join();
     }
 
 private:
-    template <class F> void run(F f) {
+    template <class F> void run(F f)
+    {
         running_ = true;
         thread_ = std::thread(f);
     }
     // Writes everything unless stopped; the master end never blocks, so stopping
     // works even when nobody reads the line any more.
-    void writeAll(const std::uint8_t* data, std::size_t n) {
+    void writeAll(const std::uint8_t* data, std::size_t n)
+    {
         while (n > 0 && running_) {
             pollfd p{master_, POLLOUT, 0};
             if (poll(&p, 1, 20) <= 0)
@@ -77,7 +91,8 @@ private:
             }
         }
     }
-    void pump(bool echo, bool flood) {
+    void pump(bool echo, bool flood)
+    {
         std::vector<std::uint8_t> buf(4096, 0x5A);
         while (running_) {
             if (flood) {
@@ -99,14 +114,16 @@ private:
 };
 
 // Opens port 0 for a benchmark, or marks it skipped.
-bool openPort0(benchmark::State& state) {
+bool openPort0(benchmark::State& state)
+{
     if (OpenComm(0, 115200, 0, 50, 0, 5) == 0)
         return true;
     state.SkipWithError("open failed");
     return false;
 }
 
-void BM_PtyWrite(benchmark::State& state) {
+void BM_PtyWrite(benchmark::State& state)
+{
     Pty pty(0);
     pty.drain();
     if (!openPort0(state))
@@ -120,7 +137,8 @@ void BM_PtyWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_PtyWrite)->Arg(64)->Arg(4096)->UseRealTime();
 
-void BM_PtyRead(benchmark::State& state) {
+void BM_PtyRead(benchmark::State& state)
+{
     Pty pty(0);
     pty.flood();
     if (!openPort0(state))
@@ -140,7 +158,8 @@ BENCHMARK(BM_PtyRead)->UseRealTime();
 // fxproxy beside this program, on a free loopback port.
 class Fxproxy {
 public:
-    Fxproxy() {
+    Fxproxy()
+    {
         char self[4096] = {};
         if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
             return;
@@ -175,7 +194,8 @@ public:
         if (std::string(line).rfind("LISTENING ", 0) == 0)
             port_ = std::atoi(line + 10);
     }
-    ~Fxproxy() {
+    ~Fxproxy()
+    {
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
@@ -188,7 +208,8 @@ private:
     int port_ = 0;
 };
 
-void BM_ProxyEcho(benchmark::State& state) {
+void BM_ProxyEcho(benchmark::State& state)
+{
     Pty pty(1);
     pty.echo();
     Fxproxy proxy;
@@ -224,7 +245,8 @@ void BM_ProxyEcho(benchmark::State& state) {
 BENCHMARK(BM_ProxyEcho)->Arg(64)->Arg(4096)->UseRealTime();
 
 // Quiet line, fixed time-out of range(0) ms: the time a read takes beyond it.
-void BM_ReadTimeoutOvershoot(benchmark::State& state) {
+void BM_ReadTimeoutOvershoot(benchmark::State& state)
+{
     Pty pty(0);
     const int timeout = int(state.range(0));
     if (OpenComm(0, 9600, 0, std::int16_t(timeout), 0, 0) != 0) {
@@ -249,6 +271,6 @@ void BM_ReadTimeoutOvershoot(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadTimeoutOvershoot)->Arg(5)->Arg(20)->Arg(100)->Iterations(40)->UseRealTime();
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -34,7 +34,7 @@ int main(int argc, char* argv[])
     uint8_t answer[64];
     uint32_t received = 0;
     const int ok = WriteComm((const uint8_t*)request, (int32_t)strlen(request))
-        && ReadComm(answer, (int32_t)sizeof answer, &received) && received > 0;
+                   && ReadComm(answer, (int32_t)sizeof answer, &received) && received > 0;
     CloseComm();
     if (!ok) {
         fprintf(stderr, "COM%d: no answer\n", com);

@@ -28,8 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (bytes[i] == 0x55 && bytes[i + 1] == 0xAA)
                 std::abort();
         if (withData) {
-            if (a.data != bytes + a.offset + kHeaderSize
-                || a.offset + kHeaderSize + a.length + 1 > length
+            if (a.data != bytes + a.offset + kHeaderSize || a.offset + kHeaderSize + a.length + 1 > length
                 || sum8(a.data, a.length) != a.data[a.length])
                 std::abort();
         }
@@ -51,8 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             }
             Answer a;
             if (scan.kind == Scan::Found
-                && (!findAnswer(rest, left, command, withData, &a)
-                    || getBE32(rest + a.offset + 6) != 0x4000))
+                && (!findAnswer(rest, left, command, withData, &a) || getBE32(rest + a.offset + 6) != 0x4000))
                 std::abort();
             break;
         }

@@ -11,7 +11,8 @@
 
 using namespace fxcomm::proxy;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     if (size < 4)
         return 0;
     const Op op = Op(data[0] & 3);

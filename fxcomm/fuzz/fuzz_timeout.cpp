@@ -13,13 +13,13 @@ using namespace fxcomm;
 
 namespace {
 std::uint16_t get16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
-}  // namespace
+} // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     if (size < 8)
         return 0;
-    const Timeouts t{std::int16_t(get16(data)), std::int16_t(get16(data + 2)),
-                     std::int16_t(get16(data + 4))};
+    const Timeouts t{std::int16_t(get16(data)), std::int16_t(get16(data + 2)), std::int16_t(get16(data + 4))};
     const std::int32_t count = get16(data + 6) % 16380;
     const ReadPlan plan = planRead(t, count);
     if (plan.immediate && readWaitUs(plan, 0, -1) != 0)
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t pos = 8;
     for (int steps = 0;; ++steps) {
         if (steps > 20000)
-            __builtin_trap();  // a read that never ends
+            __builtin_trap(); // a read that never ends
         const std::int64_t wait = readWaitUs(plan, now, lastByte < 0 ? -1 : now - lastByte);
         if (wait < -1)
             __builtin_trap();
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         const std::int64_t delay = std::int64_t(get16(data + pos)) * 16;
         pos += 2;
-        if (wait >= 0 && delay > wait) {  // the time-out comes first
+        if (wait >= 0 && delay > wait) { // the time-out comes first
             now += wait;
             if (readWaitUs(plan, now, lastByte < 0 ? -1 : now - lastByte) != 0)
                 __builtin_trap();

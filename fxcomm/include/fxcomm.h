@@ -47,8 +47,8 @@ extern "C" {
  * refused; -10001 no proxy address; -10002 socket failed; -10003 address reuse
  * refused; -10004 connecting to the proxy failed; -10006 a proxy connection is
  * already up (it stays up and its slot stays open). */
-FXCOMM_API int32_t OpenComm(int32_t port, int32_t baud, int16_t controllerType,
-                            int16_t t1, int16_t t2, int16_t t3);
+FXCOMM_API int32_t OpenComm(int32_t port, int32_t baud, int16_t controllerType, int16_t t1, int16_t t2,
+    int16_t t3);
 
 /* Closes the active slot (and the proxy connection in proxy mode). */
 FXCOMM_API void CloseComm(void);
@@ -61,12 +61,12 @@ FXCOMM_API int32_t ClearComm(void);
 /* Reads up to `count` bytes into `buffer`; the number received goes to *received.
  * 1 on a completed read (also 0 bytes after a time-out); 0 on failure, a closed port,
  * a missing buffer or count <= 0. Through the proxy at most 16379 bytes per read. */
-FXCOMM_API int32_t ReadComm(uint8_t* buffer, int32_t count, uint32_t* received);
+FXCOMM_API int32_t ReadComm(uint8_t *buffer, int32_t count, uint32_t *received);
 
 /* Writes `count` bytes. 1 when every byte went out; 0 otherwise (closed port,
  * missing data, count <= 0, or more than 16380 bytes through the proxy, refused
  * before anything is sent). */
-FXCOMM_API int32_t WriteComm(const uint8_t* data, int32_t count);
+FXCOMM_API int32_t WriteComm(const uint8_t *data, int32_t count);
 
 /* Makes slot `port` (0..15) the active one without opening or closing anything.
  * Other numbers are ignored. The result has no meaning. */
@@ -78,7 +78,7 @@ FXCOMM_API int32_t SetCts(uint8_t on);
 
 /* Reads the CTS line of the active serial port: *cts = 1 when asserted, else 0.
  * 1 on success, 0 on failure. */
-FXCOMM_API int32_t ReadCts(int16_t* cts);
+FXCOMM_API int32_t ReadCts(int16_t *cts);
 
 /* Sets the proxy address a.b.c.d of the active slot (does not connect) and returns
  * it packed, a in the top byte. 255.255.255.255 returns the slot to serial mode. */
@@ -89,7 +89,7 @@ FXCOMM_API uint32_t SetRemoteIP(int32_t a, int32_t b, int32_t c, int32_t d);
 FXCOMM_API int32_t DoDebug(int32_t flag);
 
 /* Receives the library's messages: caption is always "FxComm". */
-typedef void (*FxMessageHandler)(const char* caption, const char* text);
+typedef void (*FxMessageHandler)(const char *caption, const char *text);
 
 /* Installs the message handler; NULL restores the default, which writes
  * "FxComm: <text>" to standard error. The handler runs in the calling thread, inside
@@ -121,15 +121,13 @@ FXCOMM_API void SetMessageHandler(FxMessageHandler handler);
 /* Reads count bytes from controller memory at start into buffer, in requests of at
  * most 127 bytes. 1 when every chunk was read; 0 otherwise (also for count <= 0).
  * Bytes read before a failing chunk stay in buffer. */
-FXCOMM_API int ReadBytes(unsigned char address, unsigned int start, short count,
-                         unsigned char *buffer);
+FXCOMM_API int ReadBytes(unsigned char address, unsigned int start, short count, unsigned char *buffer);
 /* Writes count bytes to controller memory at start, in chunks of at most 127 bytes,
  * each acknowledged. 1 when every chunk was acknowledged; 0 otherwise. */
-FXCOMM_API int WriteBytes(unsigned char address, unsigned int start, short count,
-                          const unsigned char *data);
+FXCOMM_API int WriteBytes(unsigned char address, unsigned int start, short count, const unsigned char *data);
 /* As WriteBytes, into the controller's flash memory. */
 FXCOMM_API int WriteBytesFlash(unsigned char address, unsigned int start, short count,
-                               const unsigned char *data);
+    const unsigned char *data);
 /* Erases one flash sector. After each request the call waits until the seconds
  * clock has advanced by 5 (4 to 5 s: the erase takes that long) before looking for
  * the acknowledgement; three tries. 1 when acknowledged, else 0. */
@@ -137,10 +135,9 @@ FXCOMM_API int DelOneSect(unsigned char address, unsigned char sector);
 /* As ReadBytes / WriteBytes, each chunk announced to the controller first.
  * 1 on success, -1 when an announcement failed, -2 when a transfer failed,
  * 0 for count <= 0 or a closed port. */
-FXCOMM_API int ReadBytesEx(unsigned char address, unsigned int start, short count,
-                           unsigned char *buffer);
+FXCOMM_API int ReadBytesEx(unsigned char address, unsigned int start, short count, unsigned char *buffer);
 FXCOMM_API int WriteBytesEx(unsigned char address, unsigned int start, short count,
-                            const unsigned char *data);
+    const unsigned char *data);
 /* Identifies a controller: reads its version text and the function addresses its
  * controller type (given to OpenComm) uses, then marks it configured. 0 when
  * identified; -6 when the port is not open or an exchange failed three times; -7 for
@@ -160,8 +157,7 @@ FXCOMM_API int GetVerSW(unsigned char address, char *text);
  * 1 on success, else 0. */
 FXCOMM_API int LoadFileISORam(unsigned char address, const char *path);
 /* As LoadFileISORam, into the controller's RAM at ramAddress. */
-FXCOMM_API int LoadFileISORamEx(unsigned char address, const char *path,
-                                unsigned int ramAddress);
+FXCOMM_API int LoadFileISORamEx(unsigned char address, const char *path, unsigned int ramAddress);
 /* As LoadFileISORam, then asks the controller to store the file into flash and waits
  * up to 10 s for its acknowledgement (three tries) instead of registering it. */
 FXCOMM_API int LoadFileISOFlash(unsigned char address, const char *path);
@@ -282,13 +278,11 @@ FXCOMM_API int GetNumParAx(unsigned char address);
  * other than text are stored only when every read succeeded; a NULL output is not
  * wanted (a NULL text skips reading the text). 1 success, 0 failure, -1 when the
  * parameter has no value. */
-FXCOMM_API int GetParGen(unsigned char address, short index, char *text, int *value,
-                         short *kind, int *attribute1, int *attribute2,
-                         short *attributeHigh, short *attributeLow);
+FXCOMM_API int GetParGen(unsigned char address, short index, char *text, int *value, short *kind,
+    int *attribute1, int *attribute2, short *attributeHigh, short *attributeLow);
 /* The same for axis parameter `index` of `axis` (kinds word and long). */
-FXCOMM_API int GetParAx(unsigned char address, short index, short axis, char *text,
-                        int *value, short *kind, int *attribute1, int *attribute2,
-                        short *attributeHigh, short *attributeLow);
+FXCOMM_API int GetParAx(unsigned char address, short index, short axis, char *text, int *value, short *kind,
+    int *attribute1, int *attribute2, short *attributeHigh, short *attributeLow);
 /* Writes a parameter's value in its kind. 1, 0, or -1 when it has no value. */
 FXCOMM_API int SetParGen(unsigned char address, short index, const int *value);
 FXCOMM_API int SetParAx(unsigned char address, short index, short axis, const int *value);
@@ -315,13 +309,13 @@ FXCOMM_API int WriteKeyEx(unsigned char address, short key);
  */
 
 /* As OpenComm; on success the slot is in CAN mode until CloseComm. */
-FXCOMM_API int32_t OpenSerCan(int32_t port, int32_t baud, int16_t controllerType,
-                              int16_t t1, int16_t t2, int16_t t3);
+FXCOMM_API int32_t OpenSerCan(int32_t port, int32_t baud, int16_t controllerType, int16_t t1, int16_t t2,
+    int16_t t3);
 /* Sets the acceptance identifiers and starts the adapter: command 0x87 with
  * identifierA and identifierB, then 0x86 with two[0], two[1], four[0..3], then 0x82.
  * 1 when all three were acknowledged; 0 at the first that was not. */
 FXCOMM_API int32_t StartCan(int16_t identifierA, const int16_t two[2], int16_t identifierB,
-                            const int16_t four[4]);
+    const int16_t four[4]);
 /* Stops the adapter (0x83, up to three tries). 1 or 0. */
 FXCOMM_API int32_t StopCan(void);
 /* Reads the adapter's four configuration bytes into configuration[4]. 1 or 0. */
@@ -341,23 +335,21 @@ FXCOMM_API int32_t ReadMsgCan(int16_t *identifier, uint8_t *length, uint8_t *dat
  * WriteSDO sends the first min(size, 4) bytes of data. ReadSDO stores the object's
  * size (1, 2 or 4) in *size and the response's four value bytes in data. The _Wait
  * forms wait waitMs milliseconds between the request and reading the response. */
-FXCOMM_API int32_t WriteSDO(uint8_t node, uint16_t index, uint8_t subindex, uint8_t size,
-                            uint8_t data[4]);
+FXCOMM_API int32_t WriteSDO(uint8_t node, uint16_t index, uint8_t subindex, uint8_t size, uint8_t data[4]);
 FXCOMM_API int32_t WriteSDO_Wait(uint8_t node, uint16_t index, uint8_t subindex, uint8_t size,
-                                 uint8_t data[4], int32_t waitMs);
-FXCOMM_API int32_t ReadSDO(uint8_t node, uint16_t index, uint8_t subindex, uint8_t *size,
-                           uint8_t data[4]);
+    uint8_t data[4], int32_t waitMs);
+FXCOMM_API int32_t ReadSDO(uint8_t node, uint16_t index, uint8_t subindex, uint8_t *size, uint8_t data[4]);
 FXCOMM_API int32_t ReadSDO_Wait(uint8_t node, uint16_t index, uint8_t subindex, uint8_t *size,
-                                uint8_t data[4], int32_t waitMs);
+    uint8_t data[4], int32_t waitMs);
 
 /* NMT commands to `node` (a message to identifier 0 with the command specifier and
  * the node). 1 when the adapter acknowledged the message; no answer of the node is
  * awaited. */
-FXCOMM_API int32_t StartRemoteNode(uint8_t node);      /* 0x01 */
-FXCOMM_API int32_t StopRemoteNode(uint8_t node);       /* 0x02 */
-FXCOMM_API int32_t EnterPreOperational(uint8_t node);  /* 0x80 */
-FXCOMM_API int32_t ResetNode(uint8_t node);            /* 0x81 */
-FXCOMM_API int32_t ResetCommunication(uint8_t node);   /* 0x82 */
+FXCOMM_API int32_t StartRemoteNode(uint8_t node); /* 0x01 */
+FXCOMM_API int32_t StopRemoteNode(uint8_t node); /* 0x02 */
+FXCOMM_API int32_t EnterPreOperational(uint8_t node); /* 0x80 */
+FXCOMM_API int32_t ResetNode(uint8_t node); /* 0x81 */
+FXCOMM_API int32_t ResetCommunication(uint8_t node); /* 0x82 */
 
 /* ===== Modbus registers, TXR and RDTX5 device families ==================== */
 /*
@@ -369,24 +361,21 @@ FXCOMM_API int32_t ResetCommunication(uint8_t node);   /* 0x82 */
 
 /* Modbus RTU function 3: reads `count` (1..125) holding registers from
  * firstRegister (low 16 bits sent) into values[count]. */
-FXCOMM_API int32_t ReadWRegMBus(uint8_t address, uint32_t firstRegister, uint16_t count,
-                                int16_t *values);
+FXCOMM_API int32_t ReadWRegMBus(uint8_t address, uint32_t firstRegister, uint16_t count, int16_t *values);
 /* Modbus RTU function 16: writes values[count] from firstRegister. More than 123
  * registers go out as several requests of at most 123, each acknowledged before the
  * next; 1 when all were. */
 FXCOMM_API int32_t WriteWRegMBus(uint8_t address, uint32_t firstRegister, uint16_t count,
-                                 const int16_t *values);
+    const int16_t *values);
 
 /* TXR family: '?' reads the frequencies (16-bit, big-endian on the wire). */
-FXCOMM_API int32_t ReadFreqTXR(uint8_t address, int16_t *f1, int16_t *f2, int16_t *f3,
-                               int16_t *f4);
+FXCOMM_API int32_t ReadFreqTXR(uint8_t address, int16_t *f1, int16_t *f2, int16_t *f3, int16_t *f4);
 /* Reads the device's own address ('N'). */
 FXCOMM_API int32_t ReadConfTXR2(uint8_t address, uint8_t *deviceAddress);
 /* Gives the device a new address ('S'); the answer must carry the new address. */
 FXCOMM_API int32_t SetConfTXR2(uint8_t address, uint8_t newAddress);
-FXCOMM_API int32_t ReadFreqTXR2(uint8_t address, int16_t *f1, int16_t *f2, int16_t *f3,
-                                int16_t *f4, int16_t *f5, int16_t *f6, int16_t *f7,
-                                int16_t *f8);
+FXCOMM_API int32_t ReadFreqTXR2(uint8_t address, int16_t *f1, int16_t *f2, int16_t *f3, int16_t *f4,
+    int16_t *f5, int16_t *f6, int16_t *f7, int16_t *f8);
 /* Eight frequencies into values[8]; request and answer carry a sum byte. */
 FXCOMM_API int32_t ReadFreqTXR3(uint8_t address, int16_t values[8]);
 

@@ -94,8 +94,7 @@ int readValue(uint8_t address, int entry, uint32_t offset, T *value, bool boolea
 }
 
 template <typename T>
-int writeValue(uint8_t address, int entry, uint32_t offset, const T *value,
-               bool boolean = false)
+int writeValue(uint8_t address, int entry, uint32_t offset, const T *value, bool boolean = false)
 {
     Target t;
     if (!value || !locate(address, entry, offset, &t))
@@ -117,8 +116,7 @@ int announced(uint8_t address, uint32_t memory, int size, bool write, int32_t *v
 }
 
 // Announced raw access of a value of T's size.
-template <typename T>
-int readAnnounced(uint8_t address, uint32_t memory, T *value)
+template <typename T> int readAnnounced(uint8_t address, uint32_t memory, T *value)
 {
     int32_t x = 0;
     const int r = value ? announced(address, memory, int(sizeof(T)), false, &x) : 0;
@@ -127,8 +125,7 @@ int readAnnounced(uint8_t address, uint32_t memory, T *value)
     return r;
 }
 
-template <typename T>
-int writeAnnounced(uint8_t address, uint32_t memory, const T *value)
+template <typename T> int writeAnnounced(uint8_t address, uint32_t memory, const T *value)
 {
     int32_t x = value ? int32_t(*value) : 0;
     return value ? announced(address, memory, int(sizeof(T)), true, &x) : 0;
@@ -151,10 +148,7 @@ int readInputs(uint8_t address, unsigned char *bits, int n)
     return 1;
 }
 
-int physicalOutput(int type, int k)
-{
-    return type == 3 ? k : outputBit(k);
-}
+int physicalOutput(int type, int k) { return type == 3 ? k : outputBit(k); }
 
 int readOutputs(uint8_t address, unsigned char *bits, int n)
 {
@@ -238,7 +232,7 @@ uint32_t valueAddress(const ControllerRecord &r, const ParameterRecord &p, int a
     if (axis < 0)
         return p.valueAddress;
     return r.functions[AxisParameters] + uint32_t(kAxisArea) * uint32_t(axis)
-         + (p.valueAddress - r.functions[AxisValueBase]);
+           + (p.valueAddress - r.functions[AxisValueBase]);
 }
 
 struct ParameterOut {
@@ -358,14 +352,20 @@ extern "C" {
 FXCOMM_API int ReadMB(unsigned char a, unsigned int m, unsigned char *v) { return readValue(a, Raw, m, v); }
 FXCOMM_API int ReadMW(unsigned char a, unsigned int m, short *v) { return readValue(a, Raw, m, v); }
 FXCOMM_API int ReadML(unsigned char a, unsigned int m, int *v) { return readValue(a, Raw, m, v); }
-FXCOMM_API int WriteMB(unsigned char a, unsigned int m, const unsigned char *v) { return writeValue(a, Raw, m, v); }
+FXCOMM_API int WriteMB(unsigned char a, unsigned int m, const unsigned char *v)
+{
+    return writeValue(a, Raw, m, v);
+}
 FXCOMM_API int WriteMW(unsigned char a, unsigned int m, const short *v) { return writeValue(a, Raw, m, v); }
 FXCOMM_API int WriteML(unsigned char a, unsigned int m, const int *v) { return writeValue(a, Raw, m, v); }
 
 FXCOMM_API int ReadMBEx(unsigned char a, unsigned int m, unsigned char *v) { return readAnnounced(a, m, v); }
 FXCOMM_API int ReadMWEx(unsigned char a, unsigned int m, short *v) { return readAnnounced(a, m, v); }
 FXCOMM_API int ReadMLEx(unsigned char a, unsigned int m, int *v) { return readAnnounced(a, m, v); }
-FXCOMM_API int WriteMBEx(unsigned char a, unsigned int m, const unsigned char *v) { return writeAnnounced(a, m, v); }
+FXCOMM_API int WriteMBEx(unsigned char a, unsigned int m, const unsigned char *v)
+{
+    return writeAnnounced(a, m, v);
+}
 FXCOMM_API int WriteMWEx(unsigned char a, unsigned int m, const short *v) { return writeAnnounced(a, m, v); }
 FXCOMM_API int WriteMLEx(unsigned char a, unsigned int m, const int *v) { return writeAnnounced(a, m, v); }
 
@@ -374,53 +374,152 @@ FXCOMM_API int WriteMLEx(unsigned char a, unsigned int m, const int *v) { return
 FXCOMM_API int ReadStatus(unsigned char a, short *v) { return readValue(a, StatusWord, 0, v); }
 FXCOMM_API int WriteStatus(unsigned char a, const short *v) { return writeValue(a, StatusWord, 0, v); }
 FXCOMM_API int ReadStatusCNC(unsigned char a, unsigned char *v) { return readValue(a, CncStatus, 0, v); }
-FXCOMM_API int WriteStatusCNC(unsigned char a, const unsigned char *v) { return writeValue(a, CncStatus, 0, v); }
+FXCOMM_API int WriteStatusCNC(unsigned char a, const unsigned char *v)
+{
+    return writeValue(a, CncStatus, 0, v);
+}
 FXCOMM_API int ReadPidEnabled(unsigned char a, unsigned char *v) { return readValue(a, PidEnabled, 0, v); }
-FXCOMM_API int WritePidEnabled(unsigned char a, const unsigned char *v) { return writeValue(a, PidEnabled, 0, v); }
+FXCOMM_API int WritePidEnabled(unsigned char a, const unsigned char *v)
+{
+    return writeValue(a, PidEnabled, 0, v);
+}
 
-FXCOMM_API int ReadVB(unsigned char a, unsigned char i, unsigned char *v) { return readValue(a, VarBytes, i, v, true); }
-FXCOMM_API int WriteVB(unsigned char a, unsigned char i, const unsigned char *v) { return writeValue(a, VarBytes, i, v, true); }
-FXCOMM_API int ReadVW(unsigned char a, unsigned char i, short *v) { return readValue(a, VarWords, 2u * i, v); }
-FXCOMM_API int WriteVW(unsigned char a, unsigned char i, const short *v) { return writeValue(a, VarWords, 2u * i, v); }
+FXCOMM_API int ReadVB(unsigned char a, unsigned char i, unsigned char *v)
+{
+    return readValue(a, VarBytes, i, v, true);
+}
+FXCOMM_API int WriteVB(unsigned char a, unsigned char i, const unsigned char *v)
+{
+    return writeValue(a, VarBytes, i, v, true);
+}
+FXCOMM_API int ReadVW(unsigned char a, unsigned char i, short *v)
+{
+    return readValue(a, VarWords, 2u * i, v);
+}
+FXCOMM_API int WriteVW(unsigned char a, unsigned char i, const short *v)
+{
+    return writeValue(a, VarWords, 2u * i, v);
+}
 FXCOMM_API int ReadVL(unsigned char a, unsigned char i, int *v) { return readValue(a, VarLongs, 4u * i, v); }
-FXCOMM_API int WriteVL(unsigned char a, unsigned char i, const int *v) { return writeValue(a, VarLongs, 4u * i, v); }
+FXCOMM_API int WriteVL(unsigned char a, unsigned char i, const int *v)
+{
+    return writeValue(a, VarLongs, 4u * i, v);
+}
 
-FXCOMM_API int ReadVBAXEx(unsigned char a, unsigned short i, unsigned char *v) { return readValue(a, AxisBytes, i, v, true); }
-FXCOMM_API int WriteVBAXEx(unsigned char a, unsigned short i, const unsigned char *v) { return writeValue(a, AxisBytes, i, v, true); }
-FXCOMM_API int ReadVWAXEx(unsigned char a, unsigned short i, short *v) { return readValue(a, AxisWords, 2u * i, v); }
-FXCOMM_API int WriteVWAXEx(unsigned char a, unsigned short i, const short *v) { return writeValue(a, AxisWords, 2u * i, v); }
-FXCOMM_API int ReadVLAXEx(unsigned char a, unsigned short i, int *v) { return readValue(a, AxisLongs, 4u * i, v); }
-FXCOMM_API int WriteVLAXEx(unsigned char a, unsigned short i, const int *v) { return writeValue(a, AxisLongs, 4u * i, v); }
+FXCOMM_API int ReadVBAXEx(unsigned char a, unsigned short i, unsigned char *v)
+{
+    return readValue(a, AxisBytes, i, v, true);
+}
+FXCOMM_API int WriteVBAXEx(unsigned char a, unsigned short i, const unsigned char *v)
+{
+    return writeValue(a, AxisBytes, i, v, true);
+}
+FXCOMM_API int ReadVWAXEx(unsigned char a, unsigned short i, short *v)
+{
+    return readValue(a, AxisWords, 2u * i, v);
+}
+FXCOMM_API int WriteVWAXEx(unsigned char a, unsigned short i, const short *v)
+{
+    return writeValue(a, AxisWords, 2u * i, v);
+}
+FXCOMM_API int ReadVLAXEx(unsigned char a, unsigned short i, int *v)
+{
+    return readValue(a, AxisLongs, 4u * i, v);
+}
+FXCOMM_API int WriteVLAXEx(unsigned char a, unsigned short i, const int *v)
+{
+    return writeValue(a, AxisLongs, 4u * i, v);
+}
 
 FXCOMM_API int ReadVBAX(unsigned char a, unsigned char i, unsigned char *v) { return ReadVBAXEx(a, i, v); }
-FXCOMM_API int WriteVBAX(unsigned char a, unsigned char i, const unsigned char *v) { return WriteVBAXEx(a, i, v); }
+FXCOMM_API int WriteVBAX(unsigned char a, unsigned char i, const unsigned char *v)
+{
+    return WriteVBAXEx(a, i, v);
+}
 FXCOMM_API int ReadVWAX(unsigned char a, unsigned char i, short *v) { return ReadVWAXEx(a, i, v); }
 FXCOMM_API int WriteVWAX(unsigned char a, unsigned char i, const short *v) { return WriteVWAXEx(a, i, v); }
 FXCOMM_API int ReadVLAX(unsigned char a, unsigned char i, int *v) { return ReadVLAXEx(a, i, v); }
 FXCOMM_API int WriteVLAX(unsigned char a, unsigned char i, const int *v) { return WriteVLAXEx(a, i, v); }
 
-FXCOMM_API int ReadMBPers(unsigned char a, unsigned int o, unsigned char *v) { return readValue(a, Persistent, o, v); }
-FXCOMM_API int ReadMWPers(unsigned char a, unsigned int o, short *v) { return readValue(a, Persistent, o, v); }
+FXCOMM_API int ReadMBPers(unsigned char a, unsigned int o, unsigned char *v)
+{
+    return readValue(a, Persistent, o, v);
+}
+FXCOMM_API int ReadMWPers(unsigned char a, unsigned int o, short *v)
+{
+    return readValue(a, Persistent, o, v);
+}
 FXCOMM_API int ReadMLPers(unsigned char a, unsigned int o, int *v) { return readValue(a, Persistent, o, v); }
-FXCOMM_API int WriteMBPers(unsigned char a, unsigned int o, const unsigned char *v) { return writeValue(a, Persistent, o, v); }
-FXCOMM_API int WriteMWPers(unsigned char a, unsigned int o, const short *v) { return writeValue(a, Persistent, o, v); }
-FXCOMM_API int WriteMLPers(unsigned char a, unsigned int o, const int *v) { return writeValue(a, Persistent, o, v); }
+FXCOMM_API int WriteMBPers(unsigned char a, unsigned int o, const unsigned char *v)
+{
+    return writeValue(a, Persistent, o, v);
+}
+FXCOMM_API int WriteMWPers(unsigned char a, unsigned int o, const short *v)
+{
+    return writeValue(a, Persistent, o, v);
+}
+FXCOMM_API int WriteMLPers(unsigned char a, unsigned int o, const int *v)
+{
+    return writeValue(a, Persistent, o, v);
+}
 
-FXCOMM_API int ReadMWParGen(unsigned char a, unsigned int o, short *v) { return readValue(a, GeneralParameters, o, v); }
-FXCOMM_API int ReadMLParGen(unsigned char a, unsigned int o, int *v) { return readValue(a, GeneralParameters, o, v); }
-FXCOMM_API int WriteMWParGen(unsigned char a, unsigned int o, const short *v) { return writeValue(a, GeneralParameters, o, v); }
-FXCOMM_API int WriteMLParGen(unsigned char a, unsigned int o, const int *v) { return writeValue(a, GeneralParameters, o, v); }
-FXCOMM_API int ReadMWParAx(unsigned char a, unsigned int o, short *v) { return readValue(a, AxisParameters, o, v); }
-FXCOMM_API int ReadMLParAx(unsigned char a, unsigned int o, int *v) { return readValue(a, AxisParameters, o, v); }
-FXCOMM_API int WriteMWParAx(unsigned char a, unsigned int o, const short *v) { return writeValue(a, AxisParameters, o, v); }
-FXCOMM_API int WriteMLParAx(unsigned char a, unsigned int o, const int *v) { return writeValue(a, AxisParameters, o, v); }
+FXCOMM_API int ReadMWParGen(unsigned char a, unsigned int o, short *v)
+{
+    return readValue(a, GeneralParameters, o, v);
+}
+FXCOMM_API int ReadMLParGen(unsigned char a, unsigned int o, int *v)
+{
+    return readValue(a, GeneralParameters, o, v);
+}
+FXCOMM_API int WriteMWParGen(unsigned char a, unsigned int o, const short *v)
+{
+    return writeValue(a, GeneralParameters, o, v);
+}
+FXCOMM_API int WriteMLParGen(unsigned char a, unsigned int o, const int *v)
+{
+    return writeValue(a, GeneralParameters, o, v);
+}
+FXCOMM_API int ReadMWParAx(unsigned char a, unsigned int o, short *v)
+{
+    return readValue(a, AxisParameters, o, v);
+}
+FXCOMM_API int ReadMLParAx(unsigned char a, unsigned int o, int *v)
+{
+    return readValue(a, AxisParameters, o, v);
+}
+FXCOMM_API int WriteMWParAx(unsigned char a, unsigned int o, const short *v)
+{
+    return writeValue(a, AxisParameters, o, v);
+}
+FXCOMM_API int WriteMLParAx(unsigned char a, unsigned int o, const int *v)
+{
+    return writeValue(a, AxisParameters, o, v);
+}
 
-FXCOMM_API int ReadSysB(unsigned char a, unsigned char i, unsigned char *v) { return readValue(a, SysBytes, i, v); }
-FXCOMM_API int ReadSysW(unsigned char a, unsigned char i, short *v) { return readValue(a, SysWords, 2u * i, v); }
-FXCOMM_API int ReadSysL(unsigned char a, unsigned char i, int *v) { return readValue(a, SysLongs, 4u * i, v); }
-FXCOMM_API int WriteSysB(unsigned char a, unsigned char i, const unsigned char *v) { return writeValue(a, SysBytes, i, v); }
-FXCOMM_API int WriteSysW(unsigned char a, unsigned char i, const short *v) { return writeValue(a, SysWords, 2u * i, v); }
-FXCOMM_API int WriteSysL(unsigned char a, unsigned char i, const int *v) { return writeValue(a, SysLongs, 4u * i, v); }
+FXCOMM_API int ReadSysB(unsigned char a, unsigned char i, unsigned char *v)
+{
+    return readValue(a, SysBytes, i, v);
+}
+FXCOMM_API int ReadSysW(unsigned char a, unsigned char i, short *v)
+{
+    return readValue(a, SysWords, 2u * i, v);
+}
+FXCOMM_API int ReadSysL(unsigned char a, unsigned char i, int *v)
+{
+    return readValue(a, SysLongs, 4u * i, v);
+}
+FXCOMM_API int WriteSysB(unsigned char a, unsigned char i, const unsigned char *v)
+{
+    return writeValue(a, SysBytes, i, v);
+}
+FXCOMM_API int WriteSysW(unsigned char a, unsigned char i, const short *v)
+{
+    return writeValue(a, SysWords, 2u * i, v);
+}
+FXCOMM_API int WriteSysL(unsigned char a, unsigned char i, const int *v)
+{
+    return writeValue(a, SysLongs, 4u * i, v);
+}
 
 // ---- Digital and analog I/O ------------------------------------------------------------
 
@@ -454,22 +553,20 @@ FXCOMM_API int WriteAnOut(unsigned char a, unsigned char i, const short *v)
 FXCOMM_API int GetNumParGen(unsigned char a) { return countRecords(a, GeneralTable); }
 FXCOMM_API int GetNumParAx(unsigned char a) { return countRecords(a, AxisTable); }
 
-FXCOMM_API int GetParGen(unsigned char a, short index, char *text, int *value, short *kind,
-                         int *attribute1, int *attribute2, short *attributeHigh,
-                         short *attributeLow)
+FXCOMM_API int GetParGen(unsigned char a, short index, char *text, int *value, short *kind, int *attribute1,
+    int *attribute2, short *attributeHigh, short *attributeLow)
 {
     return getParameter(a, index, -1,
-                        {text, value, kind, attribute1, attribute2, attributeHigh, attributeLow});
+        {text, value, kind, attribute1, attribute2, attributeHigh, attributeLow});
 }
 
-FXCOMM_API int GetParAx(unsigned char a, short index, short axis, char *text, int *value,
-                        short *kind, int *attribute1, int *attribute2, short *attributeHigh,
-                        short *attributeLow)
+FXCOMM_API int GetParAx(unsigned char a, short index, short axis, char *text, int *value, short *kind,
+    int *attribute1, int *attribute2, short *attributeHigh, short *attributeLow)
 {
     if (axis < 0)
         return 0;
     return getParameter(a, index, axis,
-                        {text, value, kind, attribute1, attribute2, attributeHigh, attributeLow});
+        {text, value, kind, attribute1, attribute2, attributeHigh, attributeLow});
 }
 
 FXCOMM_API int SetParGen(unsigned char a, short index, const int *value)
@@ -499,7 +596,7 @@ FXCOMM_API int GetAddrFun(unsigned char a, const char *name, int *functionAddres
     if (length + 1 + kHeaderSize + 1 > kMaxFrame)
         return 0;
     const std::size_t n = buildRequest(requestBuffer, a, LookupFunction, uint8_t(length + 1), 0,
-                                       reinterpret_cast<const uint8_t *>(name), length + 1);
+        reinterpret_cast<const uint8_t *>(name), length + 1);
     uint32_t found = 0;
     const auto check = [&](const uint8_t *b, std::size_t l) { return parseLookupAnswer(b, l, &found); };
     if (!exchange(n, LookupFunction, true, 16, check))

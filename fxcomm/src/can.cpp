@@ -52,8 +52,7 @@ int startStop(uint8_t command)
     for (int t = 0; t < 3; ++t) {
         const std::size_t n = buildSimple(requestBuffer, command);
         uint32_t got = 0;
-        if (WriteComm(requestBuffer, int32_t(n))
-            && ReadComm(answerBuffer, kMaxReadPerCall, &got) && got >= 2
+        if (WriteComm(requestBuffer, int32_t(n)) && ReadComm(answerBuffer, kMaxReadPerCall, &got) && got >= 2
             && answerBuffer[0] == command && answerBuffer[1] == command)
             return 1;
     }
@@ -66,8 +65,7 @@ int nmt(uint8_t specifier, uint8_t node)
     return WriteMsgCan(0, 2, data);
 }
 
-int sdo(uint8_t node, uint16_t index, uint8_t subindex, bool upload, uint8_t *size,
-        uint8_t *data, int waitMs)
+int sdo(uint8_t node, uint16_t index, uint8_t subindex, bool upload, uint8_t *size, uint8_t *data, int waitMs)
 {
     if (!canReady() || !data || (upload && !size))
         return 0;
@@ -92,8 +90,8 @@ int sdo(uint8_t node, uint16_t index, uint8_t subindex, bool upload, uint8_t *si
 
 } // namespace
 
-FXCOMM_API int32_t OpenSerCan(int32_t port, int32_t baud, int16_t controllerType, int16_t t1,
-                              int16_t t2, int16_t t3)
+FXCOMM_API int32_t OpenSerCan(int32_t port, int32_t baud, int16_t controllerType, int16_t t1, int16_t t2,
+    int16_t t3)
 {
     const int32_t result = OpenComm(port, baud, controllerType, t1, t2, t3);
     if (result == 0)
@@ -101,16 +99,15 @@ FXCOMM_API int32_t OpenSerCan(int32_t port, int32_t baud, int16_t controllerType
     return result;
 }
 
-FXCOMM_API int32_t StartCan(int16_t identifierA, const int16_t *two, int16_t identifierB,
-                            const int16_t *four)
+FXCOMM_API int32_t StartCan(int16_t identifierA, const int16_t *two, int16_t identifierB, const int16_t *four)
 {
     if (!canReady() || !two || !four)
         return 0;
     const uint16_t pair[2] = {uint16_t(identifierA), uint16_t(identifierB)};
     if (!acknowledged(buildSetIdentifiers(requestBuffer, 0x87, pair, 2), 2))
         return 0;
-    const uint16_t six[6] = {uint16_t(two[0]),  uint16_t(two[1]),  uint16_t(four[0]),
-                             uint16_t(four[1]), uint16_t(four[2]), uint16_t(four[3])};
+    const uint16_t six[6] = {uint16_t(two[0]), uint16_t(two[1]), uint16_t(four[0]), uint16_t(four[1]),
+        uint16_t(four[2]), uint16_t(four[3])};
     if (!acknowledged(buildSetIdentifiers(requestBuffer, 0x86, six, 6), 2))
         return 0;
     return startStop(0x82);
@@ -168,26 +165,24 @@ FXCOMM_API int32_t ReadMsgCan(int16_t *identifier, uint8_t *length, uint8_t *dat
     return 1;
 }
 
-FXCOMM_API int32_t WriteSDO(uint8_t node, uint16_t index, uint8_t subindex, uint8_t size,
-                            uint8_t *data)
+FXCOMM_API int32_t WriteSDO(uint8_t node, uint16_t index, uint8_t subindex, uint8_t size, uint8_t *data)
 {
     return sdo(node, index, subindex, false, &size, data, 0);
 }
 
-FXCOMM_API int32_t WriteSDO_Wait(uint8_t node, uint16_t index, uint8_t subindex, uint8_t size,
-                                 uint8_t *data, int32_t waitMs)
+FXCOMM_API int32_t WriteSDO_Wait(uint8_t node, uint16_t index, uint8_t subindex, uint8_t size, uint8_t *data,
+    int32_t waitMs)
 {
     return sdo(node, index, subindex, false, &size, data, waitMs);
 }
 
-FXCOMM_API int32_t ReadSDO(uint8_t node, uint16_t index, uint8_t subindex, uint8_t *size,
-                           uint8_t *data)
+FXCOMM_API int32_t ReadSDO(uint8_t node, uint16_t index, uint8_t subindex, uint8_t *size, uint8_t *data)
 {
     return sdo(node, index, subindex, true, size, data, 0);
 }
 
-FXCOMM_API int32_t ReadSDO_Wait(uint8_t node, uint16_t index, uint8_t subindex, uint8_t *size,
-                                uint8_t *data, int32_t waitMs)
+FXCOMM_API int32_t ReadSDO_Wait(uint8_t node, uint16_t index, uint8_t subindex, uint8_t *size, uint8_t *data,
+    int32_t waitMs)
 {
     return sdo(node, index, subindex, true, size, data, waitMs);
 }

@@ -23,10 +23,7 @@ ControllerRecord records[kMaxControllers + 1];
 
 // Whole seconds of a clock that never jumps (a changed wall clock must neither end a
 // wait early nor stretch it).
-int64_t wholeSeconds()
-{
-    return monotonicMs() / 1000;
-}
+int64_t wholeSeconds() { return monotonicMs() / 1000; }
 
 // Waits until the whole-second clock has advanced by `seconds` from `from`.
 void waitUntilSecond(int64_t from, int seconds)
@@ -104,10 +101,7 @@ bool waitAnswer(const Expectation &expect, std::size_t expected)
 
 } // namespace
 
-ControllerRecord &record(int controller)
-{
-    return records[std::clamp(controller, 0, kMaxControllers)];
-}
+ControllerRecord &record(int controller) { return records[std::clamp(controller, 0, kMaxControllers)]; }
 
 ControllerRecord *configuredRecord(uint8_t address, uint8_t *wireAddress)
 {
@@ -123,7 +117,7 @@ ControllerRecord *configuredRecord(uint8_t address, uint8_t *wireAddress)
 }
 
 bool exchange(std::size_t requestLength, const Expectation &expect, std::size_t expected,
-              const AnswerCheck &check)
+    const AnswerCheck &check)
 {
     for (int attempt = 0; attempt < kTries; ++attempt) {
         if (!portOpen())
@@ -140,7 +134,7 @@ bool exchange(std::size_t requestLength, const Expectation &expect, std::size_t 
 }
 
 bool exchange(std::size_t requestLength, uint8_t command, bool withData, std::size_t expected,
-              const AnswerCheck &check)
+    const AnswerCheck &check)
 {
     return exchange(requestLength, Expectation{command, withData, false, 0}, expected, check);
 }
@@ -151,8 +145,7 @@ bool simpleExchange(uint8_t address, uint8_t command, uint8_t byte5, uint32_t ar
     return exchange(n, command, false, kHeaderSize);
 }
 
-bool longExchange(uint8_t address, uint8_t command, uint8_t byte5, uint32_t argument,
-                  int seconds)
+bool longExchange(uint8_t address, uint8_t command, uint8_t byte5, uint32_t argument, int seconds)
 {
     const std::size_t n = buildRequest(requestBuffer, address, command, byte5, argument);
     for (int attempt = 0; attempt < kTries; ++attempt) {
@@ -166,8 +159,7 @@ bool longExchange(uint8_t address, uint8_t command, uint8_t byte5, uint32_t argu
         while (wholeSeconds() < start + seconds) {
             if (have >= std::size_t(kMaxReadPerCall)) {
                 // Only noise so far: keep the tail, where a header may be starting.
-                std::memmove(answerBuffer, answerBuffer + have - (kHeaderSize - 1),
-                             kHeaderSize - 1);
+                std::memmove(answerBuffer, answerBuffer + have - (kHeaderSize - 1), kHeaderSize - 1);
                 have = kHeaderSize - 1;
             }
             uint32_t got = 0;
@@ -178,7 +170,7 @@ bool longExchange(uint8_t address, uint8_t command, uint8_t byte5, uint32_t argu
             if (findAnswer(answerBuffer, have, command, false, nullptr))
                 return true;
             if (got == 0)
-                sleepMs(10);   // reads may return at once: do not spin
+                sleepMs(10); // reads may return at once: do not spin
         }
     }
     return false;
@@ -211,8 +203,8 @@ bool writeMemory(uint8_t address, uint8_t command, uint32_t start, long count, c
         return false;
     while (count > 0) {
         const int chunk = int(std::min<long>(count, kMaxChunk));
-        const std::size_t n =
-            buildRequest(requestBuffer, address, command, uint8_t(chunk), start, data, std::size_t(chunk));
+        const std::size_t n = buildRequest(requestBuffer, address, command, uint8_t(chunk), start, data,
+            std::size_t(chunk));
         if (!exchange(n, Expectation{command, false, true, start}, kHeaderSize))
             return false;
         data += chunk;
@@ -225,8 +217,8 @@ bool writeMemory(uint8_t address, uint8_t command, uint32_t start, long count, c
 namespace {
 
 // Announced transfer: each chunk is announced (command 20 or 21) before it moves.
-int announcedTransfer(uint8_t address, uint8_t announce, uint32_t start, long count,
-                      uint8_t *readInto, const uint8_t *writeFrom)
+int announcedTransfer(uint8_t address, uint8_t announce, uint32_t start, long count, uint8_t *readInto,
+    const uint8_t *writeFrom)
 {
     if (count <= 0 || !portOpen() || (!readInto && !writeFrom))
         return 0;
@@ -262,7 +254,7 @@ int loadFile(uint8_t address, const char *path, bool ex, uint32_t ramAddress, bo
         return 0;
     struct stat st {};
     bool readOk = ::fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0
-               && uint64_t(st.st_size) <= 0xFFFFFFFFull;
+                  && uint64_t(st.st_size) <= 0xFFFFFFFFull;
     const long size = readOk ? long(st.st_size) : 0;
     std::vector<uint8_t> bytes;
     if (readOk) {
@@ -306,16 +298,14 @@ using namespace fxcomm::ctl;
 
 extern "C" {
 
-FXCOMM_API int ReadBytes(unsigned char address, unsigned int start, short count,
-                         unsigned char *buffer)
+FXCOMM_API int ReadBytes(unsigned char address, unsigned int start, short count, unsigned char *buffer)
 {
     if (count <= 0 || !buffer || !portOpen())
         return 0;
     return readMemory(address, start, count, buffer) ? 1 : 0;
 }
 
-FXCOMM_API int WriteBytes(unsigned char address, unsigned int start, short count,
-                          const unsigned char *data)
+FXCOMM_API int WriteBytes(unsigned char address, unsigned int start, short count, const unsigned char *data)
 {
     if (count <= 0 || !data || !portOpen())
         return 0;
@@ -323,7 +313,7 @@ FXCOMM_API int WriteBytes(unsigned char address, unsigned int start, short count
 }
 
 FXCOMM_API int WriteBytesFlash(unsigned char address, unsigned int start, short count,
-                               const unsigned char *data)
+    const unsigned char *data)
 {
     if (count <= 0 || !data || !portOpen())
         return 0;
@@ -349,14 +339,12 @@ FXCOMM_API int DelOneSect(unsigned char address, unsigned char sector)
     return 0;
 }
 
-FXCOMM_API int ReadBytesEx(unsigned char address, unsigned int start, short count,
-                           unsigned char *buffer)
+FXCOMM_API int ReadBytesEx(unsigned char address, unsigned int start, short count, unsigned char *buffer)
 {
     return announcedTransfer(address, AnnounceRead, start, count, buffer, nullptr);
 }
 
-FXCOMM_API int WriteBytesEx(unsigned char address, unsigned int start, short count,
-                            const unsigned char *data)
+FXCOMM_API int WriteBytesEx(unsigned char address, unsigned int start, short count, const unsigned char *data)
 {
     return announcedTransfer(address, AnnounceWrite, start, count, nullptr, data);
 }

@@ -17,10 +17,7 @@ uint32_t getBE32(const uint8_t *p)
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
 
-uint16_t getBE16(const uint8_t *p)
-{
-    return uint16_t((p[0] << 8) | p[1]);
-}
+uint16_t getBE16(const uint8_t *p) { return uint16_t((p[0] << 8) | p[1]); }
 
 void putBE32(uint8_t *p, uint32_t v)
 {
@@ -36,8 +33,8 @@ void putBE16(uint8_t *p, uint16_t v)
     p[1] = uint8_t(v);
 }
 
-std::size_t buildRequest(uint8_t *out, uint8_t address, uint8_t command, uint8_t byte5,
-                         uint32_t argument, const uint8_t *data, std::size_t n)
+std::size_t buildRequest(uint8_t *out, uint8_t address, uint8_t command, uint8_t byte5, uint32_t argument,
+    const uint8_t *data, std::size_t n)
 {
     out[0] = 0x55;
     out[1] = 0xAA;
@@ -54,8 +51,7 @@ std::size_t buildRequest(uint8_t *out, uint8_t address, uint8_t command, uint8_t
     return kHeaderSize + n + 1;
 }
 
-bool findAnswer(const uint8_t *bytes, std::size_t length, uint8_t command, bool withData,
-                Answer *answer)
+bool findAnswer(const uint8_t *bytes, std::size_t length, uint8_t command, bool withData, Answer *answer)
 {
     if (!bytes || length < kHeaderSize)
         return false;
@@ -93,8 +89,7 @@ bool answerCarriesData(uint8_t command, bool *known)
     case ReadMemory:
     case ReadVersion:
     case ReadFunctionAddress:
-    case LookupFunction:
-        return true;
+    case LookupFunction: return true;
     case WriteMemory:
     case WriteFlash:
     case EraseSector:
@@ -104,11 +99,8 @@ bool answerCarriesData(uint8_t command, bool *known)
     case PressKey:
     case AnnounceRead:
     case AnnounceWrite:
-    case AnnounceKey:
-        return false;
-    default:
-        *known = false;
-        return false;
+    case AnnounceKey: return false;
+    default: *known = false; return false;
     }
 }
 
@@ -159,8 +151,7 @@ bool parseReadAnswer(const uint8_t *bytes, std::size_t length, int asked, Answer
     return true;
 }
 
-bool parseFunctionAddress(const uint8_t *bytes, std::size_t length, uint8_t code,
-                          uint32_t *address)
+bool parseFunctionAddress(const uint8_t *bytes, std::size_t length, uint8_t code, uint32_t *address)
 {
     Answer a;
     const int offset = functionAddressOffset(code);
@@ -244,13 +235,67 @@ void fileDescriptorName(const char *path, uint8_t name[12])
 namespace {
 
 constexpr uint8_t kFunctionCodes[kFunctionEntries] = {
-    73, 6, 7, 9, 10, 11, 27, 28, 36, 37, 38, 71, 78,
-    79, 80, 81, 82, 83, 76, 84, 85, 86, 87, 88, 89, 4,
+    73,
+    6,
+    7,
+    9,
+    10,
+    11,
+    27,
+    28,
+    36,
+    37,
+    38,
+    71,
+    78,
+    79,
+    80,
+    81,
+    82,
+    83,
+    76,
+    84,
+    85,
+    86,
+    87,
+    88,
+    89,
+    4,
 };
 
 constexpr uint8_t kOutputMap[32] = {
-    8, 6, 4, 2, 9, 11, 13, 15, 17, 19, 21, 23, 32, 30, 28, 26,
-    29, 27, 25, 7, 5, 3, 1, 10, 12, 14, 16, 18, 20, 22, 24, 31,
+    8,
+    6,
+    4,
+    2,
+    9,
+    11,
+    13,
+    15,
+    17,
+    19,
+    21,
+    23,
+    32,
+    30,
+    28,
+    26,
+    29,
+    27,
+    25,
+    7,
+    5,
+    3,
+    1,
+    10,
+    12,
+    14,
+    16,
+    18,
+    20,
+    22,
+    24,
+    31,
 };
 
 struct Key {
@@ -260,18 +305,30 @@ struct Key {
 };
 
 constexpr Key kKeys[25] = {
-    {0x00000000, 0x00000000, 0x0000}, {0x00001000, 0x00001000, 0x0010},
-    {0x00000400, 0x00000400, 0x0080}, {0x00000800, 0x00000800, 0x0020},
-    {0x00008000, 0x00008000, 0x2000}, {0x00000100, 0x00000100, 0x0400},
-    {0x00002000, 0x00002000, 0x0100}, {0x00000200, 0x00000200, 0x1000},
-    {0x00004000, 0x00004000, 0x0200}, {0x20000000, 0x00200000, 0x0030},
-    {0x80000000, 0x00800000, 0x0031}, {0x00020000, 0x00000002, 0x0032},
-    {0x00080000, 0x00000008, 0x0033}, {0x00200000, 0x00000020, 0x0034},
-    {0x40000000, 0x00400000, 0x0035}, {0x00010000, 0x00000001, 0x0036},
-    {0x00040000, 0x00000004, 0x0037}, {0x00100000, 0x00000010, 0x0038},
-    {0x00400000, 0x00000040, 0x0039}, {0x00800000, 0x00000080, 0x002E},
-    {0x01000000, 0x00010000, 0x0008}, {0x02000000, 0x00020000, 0x0004},
-    {0x04000000, 0x00040000, 0x0002}, {0x08000000, 0x00080000, 0x0001},
+    {0x00000000, 0x00000000, 0x0000},
+    {0x00001000, 0x00001000, 0x0010},
+    {0x00000400, 0x00000400, 0x0080},
+    {0x00000800, 0x00000800, 0x0020},
+    {0x00008000, 0x00008000, 0x2000},
+    {0x00000100, 0x00000100, 0x0400},
+    {0x00002000, 0x00002000, 0x0100},
+    {0x00000200, 0x00000200, 0x1000},
+    {0x00004000, 0x00004000, 0x0200},
+    {0x20000000, 0x00200000, 0x0030},
+    {0x80000000, 0x00800000, 0x0031},
+    {0x00020000, 0x00000002, 0x0032},
+    {0x00080000, 0x00000008, 0x0033},
+    {0x00200000, 0x00000020, 0x0034},
+    {0x40000000, 0x00400000, 0x0035},
+    {0x00010000, 0x00000001, 0x0036},
+    {0x00040000, 0x00000004, 0x0037},
+    {0x00100000, 0x00000010, 0x0038},
+    {0x00400000, 0x00000040, 0x0039},
+    {0x00800000, 0x00000080, 0x002E},
+    {0x01000000, 0x00010000, 0x0008},
+    {0x02000000, 0x00020000, 0x0004},
+    {0x04000000, 0x00040000, 0x0002},
+    {0x08000000, 0x00080000, 0x0001},
     {0x10000000, 0x00100000, 0x0040},
 };
 
@@ -294,10 +351,7 @@ bool entryQueried(int entry, int controllerType)
     return controllerType == 2;
 }
 
-int functionAddressOffset(uint8_t code)
-{
-    return (code == 80 || code == 4) ? 0 : 4;
-}
+int functionAddressOffset(uint8_t code) { return (code == 80 || code == 4) ? 0 : 4; }
 
 int outputBit(int k)
 {

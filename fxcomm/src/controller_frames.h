@@ -39,12 +39,12 @@ uint8_t sum8(const uint8_t *bytes, std::size_t n);
 // Writes a request into out (room for kHeaderSize + n + 1 bytes) and returns its
 // length: 11 without data, n + 12 with n data bytes. byte5 is the length or small
 // argument of the header; argument goes big-endian into bytes 6 to 9.
-std::size_t buildRequest(uint8_t *out, uint8_t address, uint8_t command, uint8_t byte5,
-                         uint32_t argument, const uint8_t *data = nullptr, std::size_t n = 0);
+std::size_t buildRequest(uint8_t *out, uint8_t address, uint8_t command, uint8_t byte5, uint32_t argument,
+    const uint8_t *data = nullptr, std::size_t n = 0);
 
 struct Answer {
-    std::size_t offset = 0;     // where the header starts in the received bytes
-    uint8_t length = 0;         // byte 5 of the answer: data length m
+    std::size_t offset = 0; // where the header starts in the received bytes
+    uint8_t length = 0; // byte 5 of the answer: data length m
     const uint8_t *data = nullptr; // first data byte (answers with data only)
 };
 
@@ -52,8 +52,7 @@ struct Answer {
 // whose 11-byte header fits in the bytes is looked at: its header checksum must
 // match and it must echo the command. With withData the m data bytes and their
 // checksum must also be present and match.
-bool findAnswer(const uint8_t *bytes, std::size_t length, uint8_t command, bool withData,
-                Answer *answer);
+bool findAnswer(const uint8_t *bytes, std::size_t length, uint8_t command, bool withData, Answer *answer);
 
 // What one try waits for: the answer to `command`, with or without a data block, and,
 // for the memory transfers, the start address echoed in bytes 6 to 9.
@@ -90,8 +89,7 @@ bool answerCarriesData(uint8_t command, bool *known);
 // would stall or overrun the transfer).
 bool parseReadAnswer(const uint8_t *bytes, std::size_t length, int asked, Answer *answer);
 // Function address for `code`: at data bytes 0-3 for codes 80 and 4, else 4-7.
-bool parseFunctionAddress(const uint8_t *bytes, std::size_t length, uint8_t code,
-                          uint32_t *address);
+bool parseFunctionAddress(const uint8_t *bytes, std::size_t length, uint8_t code, uint32_t *address);
 // Function address looked up by name: data bytes 0-3.
 bool parseLookupAnswer(const uint8_t *bytes, std::size_t length, uint32_t *address);
 // Version text: at most 79 characters and a terminating zero into text.
@@ -101,9 +99,9 @@ bool parseAcknowledgement(const uint8_t *bytes, std::size_t length, uint8_t comm
 
 // A 32-byte parameter descriptor record.
 struct ParameterRecord {
-    uint16_t text = 0;           // text number, from 1
-    uint32_t valueAddress = 0;   // 0: no value
-    uint16_t kind = 0;           // 0 word, 1 long, 3 byte
+    uint16_t text = 0; // text number, from 1
+    uint32_t valueAddress = 0; // 0: no value
+    uint16_t kind = 0; // 0 word, 1 long, 3 byte
     uint8_t attributeHigh = 0;
     uint8_t attributeLow = 0;
     uint32_t attribute1 = 0;

@@ -35,25 +35,23 @@ using AnswerCheck = std::function<bool(const uint8_t *bytes, std::size_t length)
 // `command`, up to three times. `expected` is the whole answer length when known
 // (0: any length); withData says whether the answer carries a data block. `check`
 // decides whether a try succeeded; without it the answer only has to be found.
-bool exchange(std::size_t requestLength, uint8_t command, bool withData,
-              std::size_t expected, const AnswerCheck &check = {});
+bool exchange(std::size_t requestLength, uint8_t command, bool withData, std::size_t expected,
+    const AnswerCheck &check = {});
 // Same, for an answer that must also echo the request's argument (memory transfers).
 // Every try first discards the input already waiting: it can only answer earlier tries.
 bool exchange(std::size_t requestLength, const Expectation &expect, std::size_t expected,
-              const AnswerCheck &check = {});
+    const AnswerCheck &check = {});
 
 // Header-only request and acknowledgement, three tries.
 bool simpleExchange(uint8_t address, uint8_t command, uint8_t byte5, uint32_t argument);
 
 // Same, but each try keeps waiting for the acknowledgement until the seconds clock
 // has advanced by `seconds` (storing into flash takes that long).
-bool longExchange(uint8_t address, uint8_t command, uint8_t byte5, uint32_t argument,
-                  int seconds);
+bool longExchange(uint8_t address, uint8_t command, uint8_t byte5, uint32_t argument, int seconds);
 
 // Memory transfers in chunks of at most 127 bytes. true when all went through.
 bool readMemory(uint8_t address, uint32_t start, long count, uint8_t *buffer);
-bool writeMemory(uint8_t address, uint8_t command, uint32_t start, long count,
-                 const uint8_t *data);
+bool writeMemory(uint8_t address, uint8_t command, uint32_t start, long count, const uint8_t *data);
 
 // Waits that the tests may shorten: settling time of a sector erase, and the longest
 // wait for a store into flash, both in whole seconds of the monotonic clock.

@@ -58,7 +58,7 @@ std::size_t buildReadRegisters(uint8_t *out, uint8_t address, uint16_t first, ui
 }
 
 std::size_t buildWriteRegisters(uint8_t *out, uint8_t address, uint16_t first, uint16_t count,
-                                const int16_t *values)
+    const int16_t *values)
 {
     if (count == 0 || count > kModbusMaxWrite)
         return 0;
@@ -82,8 +82,7 @@ namespace {
 // bytes are present with a matching CRC over the first size - 2 of them; -1 if none.
 // Positions whose address or function differ are passed over; the first position that
 // matches both decides.
-long findModbus(const uint8_t *bytes, std::size_t n, uint8_t address, uint8_t function,
-                std::size_t size)
+long findModbus(const uint8_t *bytes, std::size_t n, uint8_t address, uint8_t function, std::size_t size)
 {
     for (std::size_t i = 0; i + 1 < n; ++i) {
         if (!(addressMatches(bytes[i], address) && bytes[i + 1] == function))
@@ -100,8 +99,7 @@ long findModbus(const uint8_t *bytes, std::size_t n, uint8_t address, uint8_t fu
 
 } // namespace
 
-bool parseReadAnswer(const uint8_t *bytes, std::size_t n, uint8_t address, uint16_t count,
-                     int16_t *values)
+bool parseReadAnswer(const uint8_t *bytes, std::size_t n, uint8_t address, uint16_t count, int16_t *values)
 {
     const std::size_t size = 2 * std::size_t(count) + 5;
     if (count == 0 || n < size)
@@ -135,8 +133,8 @@ long findByte(const uint8_t *bytes, std::size_t n, uint8_t marker)
     return hit ? long(static_cast<const uint8_t *>(hit) - bytes) : -1;
 }
 
-bool parseTxrFrequencies(const uint8_t *bytes, std::size_t n, uint8_t address, bool wildcard,
-                         int count, int16_t *values)
+bool parseTxrFrequencies(const uint8_t *bytes, std::size_t n, uint8_t address, bool wildcard, int count,
+    int16_t *values)
 {
     const long at = findByte(bytes, n, '?');
     const std::size_t size = 2 + 2 * std::size_t(count);
@@ -163,8 +161,8 @@ bool parseTxr3Frequencies(const uint8_t *bytes, std::size_t n, uint8_t address, 
     return true;
 }
 
-bool parseTxrLetter(const uint8_t *bytes, std::size_t n, uint8_t letter, uint8_t expect,
-                    bool wildcard, uint8_t *value)
+bool parseTxrLetter(const uint8_t *bytes, std::size_t n, uint8_t letter, uint8_t expect, bool wildcard,
+    uint8_t *value)
 {
     const long at = findByte(bytes, n, letter);
     if (at < 0 || n - std::size_t(at) < 2)
@@ -187,7 +185,7 @@ std::size_t buildRdtx5(uint8_t *out, uint8_t address, const uint8_t *payload, st
 }
 
 bool parseRdtx5(const uint8_t *bytes, std::size_t n, const Rdtx5Answer &shape, uint8_t address,
-                std::size_t *at)
+    std::size_t *at)
 {
     const long start = findByte(bytes, n, '?');
     if (start < 0 || n - std::size_t(start) < shape.length)
@@ -276,8 +274,7 @@ bool parseMessage(const uint8_t *bytes, std::size_t n, CanMessage *message)
     return true;
 }
 
-void sdoDownload(uint8_t out[8], uint16_t index, uint8_t subindex, uint8_t size,
-                 const uint8_t *data)
+void sdoDownload(uint8_t out[8], uint16_t index, uint8_t subindex, uint8_t size, const uint8_t *data)
 {
     out[0] = size == 1 ? 0x2F : size == 2 ? 0x2B : 0x23;
     out[1] = uint8_t(index);
@@ -297,8 +294,8 @@ void sdoUpload(uint8_t out[8], uint16_t index, uint8_t subindex)
     out[4] = out[5] = out[6] = out[7] = 0;
 }
 
-int parseSdoResponse(const CanMessage &r, uint8_t node, uint16_t index, uint8_t subindex,
-                     bool upload, uint8_t *size, uint8_t *data)
+int parseSdoResponse(const CanMessage &r, uint8_t node, uint16_t index, uint8_t subindex, bool upload,
+    uint8_t *size, uint8_t *data)
 {
     if (r.id != 0x580 + node || r.length != 8)
         return 0;
@@ -308,7 +305,7 @@ int parseSdoResponse(const CanMessage &r, uint8_t node, uint16_t index, uint8_t 
         return -1;
     }
     const bool sameObject = r.data[1] == uint8_t(index) && r.data[2] == uint8_t(index >> 8)
-        && r.data[3] == subindex;
+                            && r.data[3] == subindex;
     if (!sameObject)
         return 0;
     if (!upload)

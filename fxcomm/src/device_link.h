@@ -18,8 +18,7 @@ bool sendAndRead(std::size_t requestLength, std::size_t minimum);
 // Up to kTries tries of the request already in the request buffer; `accept` checks
 // the answer in the answer buffer. 1 on the first accepted answer, else 0 (also when
 // the port is closed meanwhile).
-template <typename Accept>
-int tryExchange(std::size_t requestLength, std::size_t minimum, Accept accept)
+template <typename Accept> int tryExchange(std::size_t requestLength, std::size_t minimum, Accept accept)
 {
     for (int t = 0; t < kTries; ++t) {
         if (!portOpen())

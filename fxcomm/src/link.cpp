@@ -26,23 +26,25 @@ struct Slot {
 std::array<Slot, kPortCount> slots;
 int active = 0;
 ProxyLink proxyLink;
-int proxyOwner = -1;          // slot whose open went through the proxy connection
+int proxyOwner = -1; // slot whose open went through the proxy connection
 bool notConnectedReport = true;
 bool haveSerialTimeouts = false;
-Timeouts serialTimeouts;      // of the last successful serial OpenComm
+Timeouts serialTimeouts; // of the last successful serial OpenComm
 
 SlotFields& cur() { return slots[std::size_t(active)].fields; }
 
 // The carrier of a slot with the given proxy address: the shared proxy connection
 // when there is an address, otherwise the slot's own serial port.
-Transport& carrierFor(std::uint32_t address, Slot& slot) {
+Transport& carrierFor(std::uint32_t address, Slot& slot)
+{
     if (address != kNoProxy)
         return proxyLink;
     return slot.serial;
 }
 
 // The carrier in force for the active slot.
-Transport& transport() {
+Transport& transport()
+{
     Slot& slot = slots[std::size_t(active)];
     return carrierFor(slot.fields.proxyAddress, slot);
 }
@@ -53,7 +55,8 @@ bool isShared(const Transport& carrier) { return &carrier == &proxyLink; }
 // A connection that ended (closed by the proxy, failed send or receive, no answer)
 // leaves that slot not connected until the next OpenComm. Exchanges over a serial
 // port leave the connection as it was, so this changes nothing after them.
-void syncProxyFlags() {
+void syncProxyFlags()
+{
     if (proxyOwner < 0)
         return;
     SlotFields& f = slots[std::size_t(proxyOwner)].fields;
@@ -63,21 +66,20 @@ void syncProxyFlags() {
         proxyOwner = -1;
 }
 
-bool proxyLinkUp() {
+bool proxyLinkUp()
+{
     const SlotFields& f = cur();
-    return f.proxyConnected && f.proxyPort != -1 && f.open && proxyLink.connected() &&
-           proxyOwner == active;
+    return f.proxyConnected && f.proxyPort != -1 && f.open && proxyLink.connected() && proxyOwner == active;
 }
 
 // Whether the active slot's carrier is open for it: a serial port while the slot is
 // open, the proxy connection while it is up and owned by the slot.
-bool carrierUp(const Transport& carrier) {
-    return isShared(carrier) ? proxyLinkUp() : cur().open != 0;
-}
+bool carrierUp(const Transport& carrier) { return isShared(carrier) ? proxyLinkUp() : cur().open != 0; }
 
 // As carrierUp before an exchange. The first refused proxy exchange after a connect
 // is reported, later ones not; a closed serial port refuses silently.
-bool linkReady(const Transport& carrier, const char* refusal) {
+bool linkReady(const Transport& carrier, const char* refusal)
+{
     if (carrierUp(carrier))
         return true;
     if (isShared(carrier)) {
@@ -91,7 +93,8 @@ bool linkReady(const Transport& carrier, const char* refusal) {
 // The proxy connection serves one slot at a time. A slot about to open over it becomes
 // its owner. A slot switched back to serial mode while its proxy connection is up
 // closes that connection; otherwise nothing could close it any more.
-void claimCarrier(int port, const Transport& carrier, std::uint32_t address) {
+void claimCarrier(int port, const Transport& carrier, std::uint32_t address)
+{
     if (isShared(carrier)) {
         proxyLink.setAddress(address);
         proxyOwner = port;
@@ -102,8 +105,8 @@ void claimCarrier(int port, const Transport& carrier, std::uint32_t address) {
 }
 
 // ReadComm with the wait of a read of timeoutCount bytes.
-std::int32_t readActive(std::uint8_t* buffer, std::int32_t count, int timeoutCount,
-                        std::uint32_t* received) {
+std::int32_t readActive(std::uint8_t* buffer, std::int32_t count, int timeoutCount, std::uint32_t* received)
+{
     std::uint32_t got = 0;
     std::int32_t result = 0;
     Transport& carrier = transport();
@@ -118,7 +121,7 @@ std::int32_t readActive(std::uint8_t* buffer, std::int32_t count, int timeoutCou
 
 bool validPort(std::int32_t port) { return port >= 0 && port < kPortCount; }
 
-}  // namespace
+} // namespace
 
 int activePort() { return active; }
 const SlotFields& current() { return cur(); }
@@ -127,29 +130,33 @@ std::int16_t controllerType() { return cur().controllerType; }
 bool proxyMode() { return cur().proxyAddress != kNoProxy; }
 void setCanMode(bool on) { cur().canMode = on ? 1 : 0; }
 
-void discardInput() {
+void discardInput()
+{
     if (cur().open)
         transport().discardInput();
 }
 
-bool readWithin(std::uint8_t* buffer, int count, int timeoutCount, std::uint32_t* received) {
+bool readWithin(std::uint8_t* buffer, int count, int timeoutCount, std::uint32_t* received)
+{
     return readActive(buffer, count, timeoutCount, received) == 1;
 }
 
-bool lastSerialTimeouts(Timeouts* out) {
+bool lastSerialTimeouts(Timeouts* out)
+{
     if (haveSerialTimeouts && out)
         *out = serialTimeouts;
     return haveSerialTimeouts;
 }
 
-}  // namespace fxcomm
+} // namespace fxcomm
 
 using namespace fxcomm;
 
 extern "C" {
 
-FXCOMM_API int32_t OpenComm(int32_t port, int32_t baud, int16_t controllerType, int16_t t1,
-                            int16_t t2, int16_t t3) {
+FXCOMM_API int32_t OpenComm(int32_t port, int32_t baud, int16_t controllerType, int16_t t1, int16_t t2,
+    int16_t t3)
+{
     if (!validPort(port))
         return -1;
     // The address set on the active slot passes to the slot being opened and decides
@@ -188,7 +195,8 @@ FXCOMM_API int32_t OpenComm(int32_t port, int32_t baud, int16_t controllerType, 
     return 0;
 }
 
-FXCOMM_API void CloseComm(void) {
+FXCOMM_API void CloseComm(void)
+{
     Transport& carrier = transport();
     if (!carrierUp(carrier))
         return;
@@ -198,11 +206,13 @@ FXCOMM_API void CloseComm(void) {
     cur().canMode = 0;
 }
 
-FXCOMM_API int32_t ReadComm(uint8_t* buffer, int32_t count, uint32_t* received) {
+FXCOMM_API int32_t ReadComm(uint8_t* buffer, int32_t count, uint32_t* received)
+{
     return readActive(buffer, count, count, received);
 }
 
-FXCOMM_API int32_t WriteComm(const uint8_t* data, int32_t count) {
+FXCOMM_API int32_t WriteComm(const uint8_t* data, int32_t count)
+{
     Transport& carrier = transport();
     if (!linkReady(carrier, "ProxyWriteComm NOT CONNECTED") || !data || count <= 0)
         return 0;
@@ -211,7 +221,8 @@ FXCOMM_API int32_t WriteComm(const uint8_t* data, int32_t count) {
     return ok ? 1 : 0;
 }
 
-FXCOMM_API int32_t ClearComm(void) {
+FXCOMM_API int32_t ClearComm(void)
+{
     if (!cur().open)
         return 0;
     for (int i = 0; i < 3; ++i) {
@@ -227,19 +238,22 @@ FXCOMM_API int32_t ClearComm(void) {
     return 0;
 }
 
-FXCOMM_API int32_t SetActiveComm(int32_t port) {
+FXCOMM_API int32_t SetActiveComm(int32_t port)
+{
     if (validPort(port))
         active = port;
     return active;
 }
 
-FXCOMM_API int32_t SetCts(uint8_t on) {
+FXCOMM_API int32_t SetCts(uint8_t on)
+{
     if (!cur().open)
         return 0;
     return transport().setCtsFlowControl(on != 0) ? 1 : 0;
 }
 
-FXCOMM_API int32_t ReadCts(int16_t* cts) {
+FXCOMM_API int32_t ReadCts(int16_t* cts)
+{
     if (cts)
         *cts = 0;
     bool asserted = false;
@@ -249,11 +263,12 @@ FXCOMM_API int32_t ReadCts(int16_t* cts) {
     return 1;
 }
 
-FXCOMM_API uint32_t SetRemoteIP(int32_t a, int32_t b, int32_t c, int32_t d) {
-    const uint32_t address = (uint32_t(a & 0xFF) << 24) | (uint32_t(b & 0xFF) << 16) |
-                             (uint32_t(c & 0xFF) << 8) | uint32_t(d & 0xFF);
+FXCOMM_API uint32_t SetRemoteIP(int32_t a, int32_t b, int32_t c, int32_t d)
+{
+    const uint32_t address = (uint32_t(a & 0xFF) << 24) | (uint32_t(b & 0xFF) << 16)
+                             | (uint32_t(c & 0xFF) << 8) | uint32_t(d & 0xFF);
     cur().proxyAddress = address;
     return address;
 }
 
-}  // extern "C"
+} // extern "C"

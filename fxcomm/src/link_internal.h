@@ -14,11 +14,11 @@ namespace fxcomm {
 // ---- Shared request and answer buffers ------------------------------------------
 
 constexpr std::size_t kBufferSize = 256;
-constexpr int kMaxReadPerCall = 255;  // largest single ReadComm into answerBuffer
+constexpr int kMaxReadPerCall = 255; // largest single ReadComm into answerBuffer
 
 extern std::uint8_t requestBuffer[kBufferSize];
 extern std::uint8_t answerBuffer[kBufferSize];
-extern std::uint32_t answerLength;  // bytes received into answerBuffer by the last read
+extern std::uint32_t answerLength; // bytes received into answerBuffer by the last read
 
 // ---- The active port slot ---------------------------------------------------------
 
@@ -27,26 +27,26 @@ constexpr std::uint32_t kNoProxy = 0xFFFFFFFFu;
 
 // The seven fields of a port slot (the platform handle lives in the slot's transport).
 struct SlotFields {
-    std::int32_t open = 0;               // 1 while open (serial) or opened on the proxy
-    std::int16_t controllerType = 0;     // third argument of OpenComm, 0..3
-    std::uint32_t proxyAddress = kNoProxy;  // a.b.c.d with a in the top byte
-    std::int32_t proxyConnected = 0;     // 1 while the TCP connection is up
-    std::int32_t proxyPort = -1;         // port the proxy was asked to open
-    std::int32_t canMode = 0;            // set by OpenSerCan, cleared by CloseComm
+    std::int32_t open = 0; // 1 while open (serial) or opened on the proxy
+    std::int16_t controllerType = 0; // third argument of OpenComm, 0..3
+    std::uint32_t proxyAddress = kNoProxy; // a.b.c.d with a in the top byte
+    std::int32_t proxyConnected = 0; // 1 while the TCP connection is up
+    std::int32_t proxyPort = -1; // port the proxy was asked to open
+    std::int32_t canMode = 0; // set by OpenSerCan, cleared by CloseComm
 };
 
-int activePort();                     // 0..15
-const SlotFields& current();          // the current copy of the active slot
-bool portOpen();                      // current().open != 0
-std::int16_t controllerType();        // current().controllerType
-bool proxyMode();                     // current().proxyAddress != kNoProxy
-void setCanMode(bool on);             // writes the current copy and the active slot
+int activePort(); // 0..15
+const SlotFields& current(); // the current copy of the active slot
+bool portOpen(); // current().open != 0
+std::int16_t controllerType(); // current().controllerType
+bool proxyMode(); // current().proxyAddress != kNoProxy
+void setCanMode(bool on); // writes the current copy and the active slot
 
 // Read time-outs in milliseconds as given to OpenComm.
 struct Timeouts {
-    std::int16_t t1 = 0;  // fixed part of the total
-    std::int16_t t2 = 0;  // per-byte part of the total
-    std::int16_t t3 = 0;  // longest gap between bytes; -1 = none and fixed part forced to 0
+    std::int16_t t1 = 0; // fixed part of the total
+    std::int16_t t2 = 0; // per-byte part of the total
+    std::int16_t t3 = 0; // longest gap between bytes; -1 = none and fixed part forced to 0
 };
 
 // Drops the bytes the active serial port has received and nobody has read yet, without
@@ -79,19 +79,21 @@ public:
     virtual bool read(std::uint8_t* buffer, int count, std::uint32_t* received) = 0;
     // As read, but waiting as long as a read of timeoutCount bytes may; the read still
     // ends once count bytes are in. A carrier that cannot shape its wait just reads.
-    virtual bool readWithin(std::uint8_t* buffer, int count, int timeoutCount,
-                            std::uint32_t* received) {
+    virtual bool readWithin(std::uint8_t* buffer, int count, int timeoutCount, std::uint32_t* received)
+    {
         (void)timeoutCount;
         return read(buffer, count, received);
     }
     // Drops received bytes not read yet, without waiting; nothing where none can be.
     virtual void discardInput() {}
     // CTS flow control and the CTS line: false where the carrier has no such line.
-    virtual bool setCtsFlowControl(bool on) {
+    virtual bool setCtsFlowControl(bool on)
+    {
         (void)on;
         return false;
     }
-    virtual bool readCts(bool* asserted) {
+    virtual bool readCts(bool* asserted)
+    {
         *asserted = false;
         return false;
     }
@@ -99,24 +101,23 @@ public:
 
 // ---- Timing -----------------------------------------------------------------------
 
-std::int64_t monotonicMs();       // milliseconds from an arbitrary fixed start
-std::int64_t monotonicUs();       // microseconds, same clock
-std::int64_t timeOfDaySeconds();  // wall clock, whole seconds since the epoch
-void sleepMs(std::int64_t ms);    // sleeps at least ms (no-op for ms <= 0)
+std::int64_t monotonicMs(); // milliseconds from an arbitrary fixed start
+std::int64_t monotonicUs(); // microseconds, same clock
+std::int64_t timeOfDaySeconds(); // wall clock, whole seconds since the epoch
+void sleepMs(std::int64_t ms); // sleeps at least ms (no-op for ms <= 0)
 
 // The three time-outs of a serial read of `count` bytes, worked out once.
 struct ReadPlan {
-    bool immediate = false;    // return at once with whatever has arrived
+    bool immediate = false; // return at once with whatever has arrived
     std::int64_t totalMs = -1; // -1: no total limit
-    std::int64_t gapMs = -1;   // -1: no gap limit
+    std::int64_t gapMs = -1; // -1: no gap limit
 };
 ReadPlan planRead(const Timeouts& timeouts, std::int32_t count);
 
 // How long a read may still wait for more bytes: 0 means stop now, -1 wait without
 // limit, otherwise microseconds. elapsedUs counts from the start of the read,
 // sinceLastByteUs from the last byte received (-1 while none has come).
-std::int64_t readWaitUs(const ReadPlan& plan, std::int64_t elapsedUs,
-                        std::int64_t sinceLastByteUs);
+std::int64_t readWaitUs(const ReadPlan& plan, std::int64_t elapsedUs, std::int64_t sinceLastByteUs);
 
 // ---- Messages ---------------------------------------------------------------------
 
@@ -128,4 +129,4 @@ void reportf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Shows text whatever the debug flag (the two close-request messages).
 void reportAlways(const char* text);
 
-}  // namespace fxcomm
+} // namespace fxcomm

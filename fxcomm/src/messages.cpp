@@ -17,7 +17,8 @@ bool debugFlag = false;
 
 // Writes "FxComm: <text>" to standard error in one write, and drops the message
 // rather than wait when standard error cannot take it now (a full pipe nobody reads).
-void defaultHandler(const char*, const char* text) {
+void defaultHandler(const char*, const char* text)
+{
     char line[1024];
     int n = std::snprintf(line, sizeof line, "FxComm: %s\n", text);
     if (n < 0)
@@ -33,18 +34,20 @@ void defaultHandler(const char*, const char* text) {
 
 FxMessageHandler handler = defaultHandler;
 
-}  // namespace
+} // namespace
 
 bool debugOn() { return debugFlag; }
 
 void reportAlways(const char* text) { handler("FxComm", text); }
 
-void report(const char* text) {
+void report(const char* text)
+{
     if (debugFlag)
         reportAlways(text);
 }
 
-void reportf(const char* format, ...) {
+void reportf(const char* format, ...)
+{
     if (!debugFlag)
         return;
     char text[512];
@@ -55,17 +58,16 @@ void reportf(const char* format, ...) {
     reportAlways(text);
 }
 
-}  // namespace fxcomm
+} // namespace fxcomm
 
 extern "C" {
 
-FXCOMM_API int32_t DoDebug(int32_t flag) {
+FXCOMM_API int32_t DoDebug(int32_t flag)
+{
     fxcomm::debugFlag = flag != 0;
     return flag;
 }
 
-FXCOMM_API void SetMessageHandler(FxMessageHandler h) {
-    fxcomm::handler = h ? h : fxcomm::defaultHandler;
-}
+FXCOMM_API void SetMessageHandler(FxMessageHandler h) { fxcomm::handler = h ? h : fxcomm::defaultHandler; }
 
-}  // extern "C"
+} // extern "C"

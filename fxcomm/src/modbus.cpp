@@ -19,20 +19,18 @@ int writeFrame(uint8_t address, uint16_t first, uint16_t count, const int16_t *v
 
 } // namespace
 
-FXCOMM_API int32_t ReadWRegMBus(uint8_t address, uint32_t firstRegister, uint16_t count,
-                                int16_t *values)
+FXCOMM_API int32_t ReadWRegMBus(uint8_t address, uint32_t firstRegister, uint16_t count, int16_t *values)
 {
     // A longer answer would not fit one read: Modbus itself allows 125 at most.
     if (!portOpen() || !values || count == 0 || count > kModbusMaxRead)
         return 0;
     const std::size_t n = buildReadRegisters(requestBuffer, address, uint16_t(firstRegister), count);
-    return tryExchange(n, 2 * std::size_t(count) + 5, [&] {
-        return parseReadAnswer(answerBuffer, answerLength, address, count, values);
-    });
+    return tryExchange(n, 2 * std::size_t(count) + 5,
+        [&] { return parseReadAnswer(answerBuffer, answerLength, address, count, values); });
 }
 
 FXCOMM_API int32_t WriteWRegMBus(uint8_t address, uint32_t firstRegister, uint16_t count,
-                                 const int16_t *values)
+    const int16_t *values)
 {
     if (!portOpen() || !values || count == 0)
         return 0;

@@ -22,8 +22,8 @@
 namespace fxcomm {
 namespace {
 
-std::int64_t envNumber(const char* name, std::int64_t fallback, std::int64_t lo,
-                       std::int64_t hi) {
+std::int64_t envNumber(const char* name, std::int64_t fallback, std::int64_t lo, std::int64_t hi)
+{
     const char* s = std::getenv(name);
     if (!s || !*s)
         return fallback;
@@ -39,11 +39,12 @@ std::int64_t answerWaitMs() { return envNumber("FXCOMM_PROXY_WAIT_MS", 5000, 1, 
 
 int pollMs(std::int64_t ms) { return int(std::clamp<std::int64_t>(ms, 0, INT_MAX)); }
 
-}  // namespace
+} // namespace
 
 int proxyTcpPort() { return int(envNumber("FXCOMM_PROXY_PORT", proxy::kDefaultTcpPort, 1, 65535)); }
 
-bool sendAll(int fd, const std::uint8_t* data, std::size_t size) {
+bool sendAll(int fd, const std::uint8_t* data, std::size_t size)
+{
     std::size_t sent = 0;
     while (sent < size) {
         const ssize_t n = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL);
@@ -58,14 +59,16 @@ bool sendAll(int fd, const std::uint8_t* data, std::size_t size) {
 
 ProxyLink::~ProxyLink() { drop(); }
 
-void ProxyLink::drop() {
+void ProxyLink::drop()
+{
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
     port_ = -1;
 }
 
-int ProxyLink::connect() {
+int ProxyLink::connect()
+{
     if (address_ == kNoProxy) {
         report("Tried to open remote with address 255.255.255.255");
         return -1;
@@ -114,14 +117,16 @@ int ProxyLink::connect() {
     return 0;
 }
 
-void ProxyLink::discardPending() {
+void ProxyLink::discardPending()
+{
     std::uint8_t junk[512];
     while (fd_ >= 0 && ::recv(fd_, junk, sizeof junk, MSG_DONTWAIT) > 0) {
     }
 }
 
 ProxyLink::Rx ProxyLink::exchange(proxy::Op op, const std::vector<std::uint8_t>& request,
-                                  std::int64_t extraWaitMs) {
+    std::int64_t extraWaitMs)
+{
     answer_.clear();
     if (!sendAll(fd_, request.data(), request.size())) {
         drop();
@@ -144,7 +149,7 @@ ProxyLink::Rx ProxyLink::exchange(proxy::Op op, const std::vector<std::uint8_t>&
             if (n < 0 && (errno == EINTR || errno == EAGAIN))
                 continue;
         }
-        if (n <= 0) {  // closed, failed or silent too long
+        if (n <= 0) { // closed, failed or silent too long
             const bool some = !answer_.empty();
             drop();
             return some ? Rx::Short : Rx::RecvFailed;
@@ -156,7 +161,8 @@ ProxyLink::Rx ProxyLink::exchange(proxy::Op op, const std::vector<std::uint8_t>&
     return Rx::Ok;
 }
 
-int ProxyLink::open(int port, std::int32_t baud, const Timeouts& timeouts) {
+int ProxyLink::open(int port, std::int32_t baud, const Timeouts& timeouts)
+{
     if (fd_ >= 0) {
         report("Proxy already active");
         report("ProxyOpenComm OpenProxy() error");
@@ -170,7 +176,7 @@ int ProxyLink::open(int port, std::int32_t baud, const Timeouts& timeouts) {
     port_ = port;
     timeouts_ = timeouts;
     reportf("Opening COM%d \r\n        Vel=%d  T1=%d  T2=%d  T3=%d\r\n", port + 1, int(baud),
-            int(timeouts.t1), int(timeouts.t2), int(timeouts.t3));
+        int(timeouts.t1), int(timeouts.t2), int(timeouts.t3));
     switch (exchange(proxy::OpOpen, proxy::openRequest(port, std::uint32_t(baud), timeouts), 0)) {
     case Rx::SendFailed: report("ProxyOpenComm send() error"); return -3;
     case Rx::RecvFailed: report("ProxyOpenComm recv() error"); return -3;
@@ -185,7 +191,8 @@ int ProxyLink::open(int port, std::int32_t baud, const Timeouts& timeouts) {
     return 0;
 }
 
-void ProxyLink::close() {
+void ProxyLink::close()
+{
     if (!isOpen())
         return;
     switch (exchange(proxy::OpClose, proxy::closeRequest(port_), 0)) {
@@ -197,7 +204,8 @@ void ProxyLink::close() {
     drop();
 }
 
-bool ProxyLink::write(const std::uint8_t* data, int count) {
+bool ProxyLink::write(const std::uint8_t* data, int count)
+{
     if (!isOpen() || !data || count <= 0)
         return false;
     if (count > proxy::kMaxWrite) {
@@ -218,7 +226,8 @@ bool ProxyLink::write(const std::uint8_t* data, int count) {
     }
 }
 
-bool ProxyLink::read(std::uint8_t* buffer, int count, std::uint32_t* received) {
+bool ProxyLink::read(std::uint8_t* buffer, int count, std::uint32_t* received)
+{
     if (received)
         *received = 0;
     if (!isOpen() || !buffer || count <= 0)
@@ -238,7 +247,7 @@ bool ProxyLink::read(std::uint8_t* buffer, int count, std::uint32_t* received) {
     case proxy::Check::Ok: break;
     case proxy::Check::TooShort: report("ProxyReadComm answer too short"); return false;
     case proxy::Check::Wrong: report("ProxyReadComm wrong answer"); return false;
-    default: return false;  // a data count above the limit: no message
+    default: return false; // a data count above the limit: no message
     }
     const int take = std::min<int>(n, count);
     std::copy(answer_.begin() + 5, answer_.begin() + 5 + take, buffer);
@@ -247,4 +256,4 @@ bool ProxyLink::read(std::uint8_t* buffer, int count, std::uint32_t* received) {
     return true;
 }
 
-}  // namespace fxcomm
+} // namespace fxcomm

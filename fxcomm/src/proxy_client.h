@@ -41,8 +41,7 @@ private:
     int connect();
     // Sends one request and receives its complete answer, joined from as many
     // receives as it takes, within the answer wait. Any failure drops the connection.
-    Rx exchange(proxy::Op op, const std::vector<std::uint8_t>& request,
-                std::int64_t extraWaitMs);
+    Rx exchange(proxy::Op op, const std::vector<std::uint8_t>& request, std::int64_t extraWaitMs);
     void discardPending();
 
     int fd_ = -1;
@@ -52,4 +51,4 @@ private:
     std::vector<std::uint8_t> answer_;
 };
 
-}  // namespace fxcomm
+} // namespace fxcomm

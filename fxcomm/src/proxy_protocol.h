@@ -12,8 +12,8 @@
 namespace fxcomm::proxy {
 
 constexpr int kDefaultTcpPort = 1996;
-constexpr int kMaxWrite = 16380;  // data bytes of one write request
-constexpr int kMaxRead = 16379;   // data bytes of one read answer
+constexpr int kMaxWrite = 16380; // data bytes of one write request
+constexpr int kMaxRead = 16379; // data bytes of one read answer
 
 enum Op : std::uint8_t { OpOpen = 0, OpWrite = 1, OpRead = 2, OpClose = 3 };
 
@@ -33,8 +33,7 @@ Check checkOpenAnswer(const std::uint8_t* a, std::size_t len, int port);
 // *written gets the count the proxy reports.
 Check checkWriteAnswer(const std::uint8_t* a, std::size_t len, int port, int sent);
 // On Ok the data are a[5 .. 5 + *dataCount); *dataCount never exceeds len - 5.
-Check checkReadAnswer(const std::uint8_t* a, std::size_t len, int port,
-                      std::uint16_t* dataCount);
+Check checkReadAnswer(const std::uint8_t* a, std::size_t len, int port, std::uint16_t* dataCount);
 
 // Server side: length of the complete request starting at got[0] (0 while the header
 // is incomplete), or -1 when the bytes cannot start a valid request.
@@ -42,8 +41,7 @@ long expectedRequestLength(const std::uint8_t* got, std::size_t len);
 
 std::vector<std::uint8_t> openAnswer(int port, bool ok);
 std::vector<std::uint8_t> writeAnswer(int port, bool ok, std::uint16_t written);
-std::vector<std::uint8_t> readAnswer(int port, bool ok, const std::uint8_t* data,
-                                     std::uint16_t count);
+std::vector<std::uint8_t> readAnswer(int port, bool ok, const std::uint8_t* data, std::uint16_t count);
 std::vector<std::uint8_t> closeAnswer(int port);
 
-}  // namespace fxcomm::proxy
+} // namespace fxcomm::proxy

@@ -27,11 +27,9 @@ public:
     bool isOpen() const override { return fd_ >= 0; }
     bool write(const std::uint8_t* data, int count) override;
     bool read(std::uint8_t* buffer, int count, std::uint32_t* received) override;
-    bool readWithin(std::uint8_t* buffer, int count, int timeoutCount,
-                    std::uint32_t* received) override;
+    bool readWithin(std::uint8_t* buffer, int count, int timeoutCount, std::uint32_t* received) override;
     // As read, under a plan of the caller's own instead of the port's time-outs.
-    bool readWithPlan(std::uint8_t* buffer, int count, std::uint32_t* received,
-                      const ReadPlan& plan);
+    bool readWithPlan(std::uint8_t* buffer, int count, std::uint32_t* received, const ReadPlan& plan);
 
     void discardInput() override;
     bool setCtsFlowControl(bool on) override;
@@ -43,4 +41,4 @@ private:
     Timeouts timeouts_;
 };
 
-}  // namespace fxcomm
+} // namespace fxcomm

@@ -17,7 +17,8 @@
 
 namespace fxcomm {
 
-std::string serialDevicePath(int port) {
+std::string serialDevicePath(int port)
+{
     if (port < 0 || port >= kPortCount)
         return {};
     char name[32];
@@ -35,7 +36,8 @@ std::string serialDevicePath(int port) {
 
 namespace {
 
-speed_t speedCode(std::int32_t baud) {
+speed_t speedCode(std::int32_t baud)
+{
     switch (baud) {
     case 9600: return B9600;
     case 19200: return B19200;
@@ -47,12 +49,13 @@ speed_t speedCode(std::int32_t baud) {
 }
 
 // Waits for the descriptor: 1 ready, 0 time-out or interrupted, -1 error or hang-up.
-int pollFor(int fd, short events, std::int64_t waitUs) {
+int pollFor(int fd, short events, std::int64_t waitUs)
+{
     pollfd p{fd, events, 0};
     int ms;
     if (waitUs < 0)
         ms = -1;
-    else  // round up so a wait never ends before the time-out
+    else // round up so a wait never ends before the time-out
         ms = int(std::min<std::int64_t>((waitUs + 999) / 1000, INT_MAX));
     int r = ::poll(&p, 1, ms);
     if (r < 0)
@@ -66,13 +69,14 @@ int pollFor(int fd, short events, std::int64_t waitUs) {
     return (p.revents & events) ? 1 : 0;
 }
 
-}  // namespace
+} // namespace
 
 bool supportedSpeed(std::int32_t baud) { return speedCode(baud) != B0; }
 
 SerialPort::~SerialPort() { close(); }
 
-int SerialPort::open(int port, std::int32_t baud, const Timeouts& timeouts) {
+int SerialPort::open(int port, std::int32_t baud, const Timeouts& timeouts)
+{
     close();
     const speed_t speed = speedCode(baud);
     if (speed == B0)
@@ -102,8 +106,7 @@ int SerialPort::open(int port, std::int32_t baud, const Timeouts& timeouts) {
     tio.c_iflag &= ~tcflag_t(IXON | IXOFF | IXANY);
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
-    if (cfsetispeed(&tio, speed) != 0 || cfsetospeed(&tio, speed) != 0 ||
-        tcsetattr(fd, TCSANOW, &tio) != 0) {
+    if (cfsetispeed(&tio, speed) != 0 || cfsetospeed(&tio, speed) != 0 || tcsetattr(fd, TCSANOW, &tio) != 0) {
         ::ioctl(fd, TIOCNXCL);
         ::close(fd);
         return -4;
@@ -114,15 +117,17 @@ int SerialPort::open(int port, std::int32_t baud, const Timeouts& timeouts) {
     return 0;
 }
 
-void SerialPort::close() {
+void SerialPort::close()
+{
     if (fd_ < 0)
         return;
-    ::ioctl(fd_, TIOCNXCL);  // the exclusive flag outlives the descriptor otherwise
+    ::ioctl(fd_, TIOCNXCL); // the exclusive flag outlives the descriptor otherwise
     ::close(fd_);
     fd_ = -1;
 }
 
-bool SerialPort::write(const std::uint8_t* data, int count) {
+bool SerialPort::write(const std::uint8_t* data, int count)
+{
     if (fd_ < 0 || !data || count <= 0)
         return false;
     int done = 0;
@@ -141,17 +146,18 @@ bool SerialPort::write(const std::uint8_t* data, int count) {
     return true;
 }
 
-bool SerialPort::read(std::uint8_t* buffer, int count, std::uint32_t* received) {
+bool SerialPort::read(std::uint8_t* buffer, int count, std::uint32_t* received)
+{
     return readWithin(buffer, count, count, received);
 }
 
-bool SerialPort::readWithin(std::uint8_t* buffer, int count, int timeoutCount,
-                            std::uint32_t* received) {
+bool SerialPort::readWithin(std::uint8_t* buffer, int count, int timeoutCount, std::uint32_t* received)
+{
     return readWithPlan(buffer, count, received, planRead(timeouts_, timeoutCount));
 }
 
-bool SerialPort::readWithPlan(std::uint8_t* buffer, int count, std::uint32_t* received,
-                              const ReadPlan& plan) {
+bool SerialPort::readWithPlan(std::uint8_t* buffer, int count, std::uint32_t* received, const ReadPlan& plan)
+{
     if (received)
         *received = 0;
     if (fd_ < 0 || !buffer || count <= 0)
@@ -171,8 +177,7 @@ bool SerialPort::readWithPlan(std::uint8_t* buffer, int count, std::uint32_t* re
         if (n < 0 && errno != EAGAIN && errno != EINTR)
             return false;
         const std::int64_t now = monotonicUs();
-        const std::int64_t wait =
-            readWaitUs(plan, now - start, lastByte < 0 ? -1 : now - lastByte);
+        const std::int64_t wait = readWaitUs(plan, now - start, lastByte < 0 ? -1 : now - lastByte);
         if (wait == 0)
             break;
         if (pollFor(fd_, POLLIN, wait) < 0)
@@ -183,12 +188,14 @@ bool SerialPort::readWithPlan(std::uint8_t* buffer, int count, std::uint32_t* re
     return true;
 }
 
-void SerialPort::discardInput() {
+void SerialPort::discardInput()
+{
     if (fd_ >= 0)
         ::tcflush(fd_, TCIFLUSH);
 }
 
-bool SerialPort::setCtsFlowControl(bool on) {
+bool SerialPort::setCtsFlowControl(bool on)
+{
     if (fd_ < 0)
         return false;
     termios tio{};
@@ -201,7 +208,8 @@ bool SerialPort::setCtsFlowControl(bool on) {
     return tcsetattr(fd_, TCSANOW, &tio) == 0;
 }
 
-bool SerialPort::readCts(bool* asserted) {
+bool SerialPort::readCts(bool* asserted)
+{
     *asserted = false;
     int lines = 0;
     if (fd_ < 0 || ::ioctl(fd_, TIOCMGET, &lines) != 0)
@@ -210,4 +218,4 @@ bool SerialPort::readCts(bool* asserted) {
     return true;
 }
 
-}  // namespace fxcomm
+} // namespace fxcomm

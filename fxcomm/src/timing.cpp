@@ -7,7 +7,8 @@
 
 namespace fxcomm {
 
-std::int64_t monotonicUs() {
+std::int64_t monotonicUs()
+{
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return std::int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
@@ -17,7 +18,8 @@ std::int64_t monotonicMs() { return monotonicUs() / 1000; }
 
 std::int64_t timeOfDaySeconds() { return std::int64_t(std::time(nullptr)); }
 
-void sleepMs(std::int64_t ms) {
+void sleepMs(std::int64_t ms)
+{
     if (ms <= 0)
         return;
     timespec ts{time_t(ms / 1000), long(ms % 1000) * 1000000L};
@@ -25,7 +27,8 @@ void sleepMs(std::int64_t ms) {
     }
 }
 
-ReadPlan planRead(const Timeouts& t, std::int32_t count) {
+ReadPlan planRead(const Timeouts& t, std::int32_t count)
+{
     ReadPlan plan;
     const std::int64_t n = std::max<std::int32_t>(count, 0);
     // Negative values other than T3 = -1 mean nothing to the port: treat them as 0.
@@ -46,8 +49,8 @@ ReadPlan planRead(const Timeouts& t, std::int32_t count) {
     return plan;
 }
 
-std::int64_t readWaitUs(const ReadPlan& plan, std::int64_t elapsedUs,
-                        std::int64_t sinceLastByteUs) {
+std::int64_t readWaitUs(const ReadPlan& plan, std::int64_t elapsedUs, std::int64_t sinceLastByteUs)
+{
     if (plan.immediate)
         return 0;
     std::int64_t wait = -1;
@@ -67,4 +70,4 @@ std::int64_t readWaitUs(const ReadPlan& plan, std::int64_t elapsedUs,
     return wait;
 }
 
-}  // namespace fxcomm
+} // namespace fxcomm

@@ -19,8 +19,8 @@ using devsim::ControllerFrame;
 namespace {
 
 // Function codes of the table entries, in entry order.
-const uint8_t kCodes[26] = {73, 6, 7, 9, 10, 11, 27, 28, 36, 37, 38, 71, 78,
-                            79, 80, 81, 82, 83, 76, 84, 85, 86, 87, 88, 89, 4};
+const uint8_t kCodes[26] = {73, 6, 7, 9, 10, 11, 27, 28, 36, 37, 38, 71, 78, 79, 80, 81, 82, 83, 76, 84, 85,
+    86, 87, 88, 89, 4};
 
 class Access : public ::testing::Test, protected fxtest::ControllerRig {
 protected:
@@ -67,7 +67,7 @@ TEST_F(Access, ReadsFindTheirAddressAndDecode)
         Bytes stored;
         int64_t want;
         std::function<int64_t()> got;
-        bool announced = false;  // command 20 with the size first
+        bool announced = false; // command 20 with the size first
     };
     auto B = [&] { return int64_t(b); };
     auto W = [&] { return int64_t(w); };
@@ -82,22 +82,29 @@ TEST_F(Access, ReadsFindTheirAddressAndDecode)
         {"ReadPidEnabled", [&] { return ReadPidEnabled(1, &b); }, entry(18), 1, {0x03}, 3, B},
         {"ReadVBAXEx 300", [&] { return ReadVBAXEx(1, 300, &b); }, entry(8) + 300, 1, {0x40}, 1, B},
         {"ReadVWAXEx 300", [&] { return ReadVWAXEx(1, 300, &w); }, entry(9) + 600, 2, {0x7F, 0xFF}, 32767, W},
-        {"ReadVLAXEx 65535", [&] { return ReadVLAXEx(1, 65535, &l); }, entry(10) + 4 * 65535u, 4, {0, 0, 1, 0}, 256, L},
+        {"ReadVLAXEx 65535", [&] { return ReadVLAXEx(1, 65535, &l); }, entry(10) + 4 * 65535u, 4,
+            {0, 0, 1, 0}, 256, L},
         {"ReadVWAX 200", [&] { return ReadVWAX(1, 200, &w); }, entry(9) + 400, 2, {0, 5}, 5, W},
         {"ReadMBPers", [&] { return ReadMBPers(1, 0x123, &b); }, entry(11) + 0x123, 1, {0xAB}, 0xAB, B},
-        {"ReadMLPers", [&] { return ReadMLPers(1, 8, &l); }, entry(11) + 8, 4, {0xFF, 0xFF, 0xFF, 0xFF}, -1, L},
-        {"ReadMWParGen", [&] { return ReadMWParGen(1, 0x40, &w); }, entry(13) + 0x40, 2, {0x01, 0x02}, 0x0102, W},
-        {"ReadMLParAx", [&] { return ReadMLParAx(1, 0x44, &l); }, entry(12) + 0x44, 4, {0, 1, 0, 0}, 65536, L},
+        {"ReadMLPers", [&] { return ReadMLPers(1, 8, &l); }, entry(11) + 8, 4, {0xFF, 0xFF, 0xFF, 0xFF}, -1,
+            L},
+        {"ReadMWParGen", [&] { return ReadMWParGen(1, 0x40, &w); }, entry(13) + 0x40, 2, {0x01, 0x02}, 0x0102,
+            W},
+        {"ReadMLParAx", [&] { return ReadMLParAx(1, 0x44, &l); }, entry(12) + 0x44, 4, {0, 1, 0, 0}, 65536,
+            L},
         {"ReadSysB 7", [&] { return ReadSysB(1, 7, &b); }, entry(15) + 7, 1, {0x55}, 0x55, B},
         {"ReadSysW 7", [&] { return ReadSysW(1, 7, &w); }, entry(16) + 14, 2, {0x80, 0x00}, -32768, W},
         {"ReadSysL 7", [&] { return ReadSysL(1, 7, &l); }, entry(17) + 28, 4, {0, 0, 0, 42}, 42, L},
         {"ReadAnInp 1", [&] { return ReadAnInp(1, 1, &w); }, entry(6) + 2, 2, {0x03, 0xE8}, 1000, W},
         {"ReadAnOut 7", [&] { return ReadAnOut(1, 7, &w); }, entry(7) + 14, 2, {0x00, 0x10}, 16, W},
-        {"ReadMW raw", [&] { return ReadMW(1, 0x00C0FFEE, &w); }, 0x00C0FFEE, 2, {0xAB, 0xCD}, int16_t(0xABCD), W},
+        {"ReadMW raw", [&] { return ReadMW(1, 0x00C0FFEE, &w); }, 0x00C0FFEE, 2, {0xAB, 0xCD},
+            int16_t(0xABCD), W},
         {"ReadMB raw, negative address", [&] { return ReadMB(0xFF, 0x10, &b); }, 0x10, 1, {0x99}, 0x99, B},
         {"ReadMBEx", [&] { return ReadMBEx(1, 0x700, &b); }, 0x700, 1, {0x81}, 0x81, B, true},
-        {"ReadMWEx", [&] { return ReadMWEx(1, 0x700, &w); }, 0x700, 2, {0x81, 0x82}, int16_t(0x8182), W, true},
-        {"ReadMLEx", [&] { return ReadMLEx(1, 0x700, &l); }, 0x700, 4, {0x81, 0x82, 0x83, 0x84}, int32_t(0x81828384), L, true},
+        {"ReadMWEx", [&] { return ReadMWEx(1, 0x700, &w); }, 0x700, 2, {0x81, 0x82}, int16_t(0x8182), W,
+            true},
+        {"ReadMLEx", [&] { return ReadMLEx(1, 0x700, &l); }, 0x700, 4, {0x81, 0x82, 0x83, 0x84},
+            int32_t(0x81828384), L, true},
     };
     for (const Row &r : rows) {
         withDevice([&](auto &d) {
@@ -127,7 +134,7 @@ TEST_F(Access, WritesSendBigEndianValues)
         std::function<int()> call;
         uint32_t at;
         Bytes sent;
-        bool announced = false;  // command 21 with the size first
+        bool announced = false; // command 21 with the size first
     };
     const unsigned char five = 5, zero = 0, byte = 0xA5;
     const short word = -2;
@@ -189,9 +196,15 @@ TEST_F(Access, AnnouncedValues)
     unsigned char b = 0;
     withDevice([](auto &d) { d.faults.wrongEcho = 3; });
     EXPECT_EQ(ReadMBEx(1, 0x500, &b), -1);
-    withDevice([](auto &d) { d.faults.wrongEcho = 0; d.faults.zeroLength = 3; });
+    withDevice([](auto &d) {
+        d.faults.wrongEcho = 0;
+        d.faults.zeroLength = 3;
+    });
     EXPECT_EQ(ReadMBEx(1, 0x500, &b), -2);
-    withDevice([](auto &d) { d.faults.zeroLength = 0; d.faults.ignoreCommand = 1; });
+    withDevice([](auto &d) {
+        d.faults.zeroLength = 0;
+        d.faults.ignoreCommand = 1;
+    });
     EXPECT_EQ(WriteMBEx(1, 0x500, &b), -2);
 }
 
@@ -263,8 +276,8 @@ TEST_F(Access, AnalogInputLimitsByControllerType)
         unsigned char index;
         bool sends;
     };
-    const Row rows[] = {{0, 1, true}, {0, 2, false}, {1, 2, false}, {2, 2, false},
-                        {3, 2, true}, {3, 63, true}, {3, 64, false}};
+    const Row rows[] = {{0, 1, true}, {0, 2, false}, {1, 2, false}, {2, 2, false}, {3, 2, true},
+        {3, 63, true}, {3, 64, false}};
     for (const Row &r : rows) {
         open(r.type);
         clearFrames();
@@ -284,8 +297,8 @@ TEST_F(Access, DigitalOutputBitMap)
     // Type 1: logical 0 is physical bit 7 of byte 0; logical 22 is bit 0 of byte 0.
     open(1);
     unsigned char bits[8] = {};
-    bits[0] = 0x01;          // logical 0
-    bits[2] = 0x40;          // logical 22
+    bits[0] = 0x01; // logical 0
+    bits[2] = 0x40; // logical 22
     ASSERT_EQ(WriteDigOut(1, bits), 1);
     auto f = frames();
     ASSERT_EQ(f.size(), 1u);
@@ -306,7 +319,7 @@ TEST_F(Access, DigitalOutputBitMap)
                 withDevice([&](auto &d) { EXPECT_EQ(d.bytes(entry(2), n), Bytes(out, out + n)); });
             }
             if (type == 0)
-                continue;   // type 0 reads one byte per output back
+                continue; // type 0 reads one byte per output back
             std::memset(back, 0xCC, sizeof back);
             ASSERT_EQ(ex ? ReadDigOutEx(1, back) : ReadDigOut(1, back), 1);
             EXPECT_EQ(Bytes(back, back + n), Bytes(out, out + n)) << type << "/" << n;
@@ -336,7 +349,7 @@ TEST_F(Access, TypeZeroPacksOneBytePerPoint)
     EXPECT_EQ(Bytes(bits, bits + 8), Bytes({0x00, 0x02, 0, 0, 0, 0, 0, 0}));
     const auto f = frames();
     ASSERT_GE(f.size(), 3u);
-    EXPECT_EQ(f[0].byte5, 64);   // 8 bytes of bits = 64 input bytes
+    EXPECT_EQ(f[0].byte5, 64); // 8 bytes of bits = 64 input bytes
 
     // Other types read the bit set as it is.
     CloseComm();
@@ -435,10 +448,16 @@ TEST_F(Access, StoreParametersAndKeys)
     withDevice([](auto &d) { EXPECT_EQ(d.stores, 1); });
 
     fxcomm::ctl::storeLimitSeconds = 1;
-    withDevice([](auto &d) { d.faults.ignoreCommand = 12; d.frames.clear(); });
+    withDevice([](auto &d) {
+        d.faults.ignoreCommand = 12;
+        d.frames.clear();
+    });
     EXPECT_EQ(MemoPar(1), 0);
     EXPECT_EQ(frames().size(), 3u);
-    withDevice([](auto &d) { d.faults.ignoreCommand = -1; d.frames.clear(); });
+    withDevice([](auto &d) {
+        d.faults.ignoreCommand = -1;
+        d.frames.clear();
+    });
 
     ASSERT_EQ(WriteKey(1, 9), 1);
     ASSERT_EQ(WriteKeyEx(1, 24), 1);
@@ -462,7 +481,10 @@ TEST_F(Access, StoreParametersAndKeys)
     // Type 0 masks; a type-2 controller has no keys.
     CloseComm();
     open(0);
-    withDevice([](auto &d) { d.faults.ignoreCommand = -1; d.frames.clear(); });
+    withDevice([](auto &d) {
+        d.faults.ignoreCommand = -1;
+        d.frames.clear();
+    });
     ASSERT_EQ(WriteKey(1, 9), 1);
     EXPECT_EQ(frames().at(0).data, Bytes({0x20, 0x00, 0x00, 0x00, 0x00, 0x30}));
     CloseComm();
@@ -475,7 +497,7 @@ TEST_F(Access, StoreParametersAndKeys)
 
 TEST_F(Access, FunctionAddressByName)
 {
-    open(2, false);   // needs no identification
+    open(2, false); // needs no identification
     int address = 0;
     ASSERT_EQ(GetAddrFun(7, "main", &address), 1);
     EXPECT_EQ(address, 0x8000);

@@ -20,15 +20,15 @@ protected:
     void SetUp() override
     {
         fxtest::resetLink();
-        adapter.objects[0x100000] = {0x91, 0x01, 0x00, 0x00};  // 0x1000/0: 4 bytes
-        adapter.objects[0x200001] = {0x07};                    // 0x2000/1: 1 byte
-        adapter.objects[0x200002] = {0x01, 0x02, 0x03};        // 0x2000/2: 3 bytes
+        adapter.objects[0x100000] = {0x91, 0x01, 0x00, 0x00}; // 0x1000/0: 4 bytes
+        adapter.objects[0x200001] = {0x07}; // 0x2000/1: 1 byte
+        adapter.objects[0x200002] = {0x01, 0x02, 0x03}; // 0x2000/2: 3 bytes
         ASSERT_EQ(OpenSerCan(0, 19200, 0, 50, 1, 5), 0);
     }
     void TearDown() override { CloseComm(); }
 };
 
-}  // namespace
+} // namespace
 
 TEST(CanFrames, MessagesAndIdentifiers)
 {
@@ -52,7 +52,7 @@ TEST_F(Can, MessagesAndNmt)
     DeviceThread device(peer, [&](const Bytes& r) { return adapter.respond(r); });
     const uint8_t data[9] = {0xAA, 0xBB};
     EXPECT_EQ(WriteMsgCan(0x123, 2, data), 1);
-    EXPECT_EQ(WriteMsgCan(0x123, 9, data), 0);  // refused, nothing sent
+    EXPECT_EQ(WriteMsgCan(0x123, 9, data), 0); // refused, nothing sent
     EXPECT_EQ(StartRemoteNode(5), 1);
     ASSERT_EQ(adapter.messages.size(), 2u);
     EXPECT_EQ(adapter.messages[0], (Bytes{0x80, 0x24, 0x60, 0x02, 0xAA, 0xBB, 0xD7}));
@@ -83,7 +83,7 @@ TEST_F(Can, SdoTransfers)
     ASSERT_EQ(ReadSDO_Wait(5, 0x2000, 1, &size, data, 5), 1);
     EXPECT_EQ(size, 1);
     EXPECT_EQ(data[0], 0x07);
-    EXPECT_EQ(ReadSDO(5, 0x2000, 2, &size, data), 0);  // a 3-byte answer (0x47)
+    EXPECT_EQ(ReadSDO(5, 0x2000, 2, &size, data), 0); // a 3-byte answer (0x47)
 
     // A missing object: the node aborts and the abort code comes back.
     EXPECT_EQ(ReadSDO(5, 0x3000, 0, &size, data), -1);
@@ -94,7 +94,7 @@ TEST_F(Can, SdoTransfers)
     ASSERT_EQ(WriteSDO(5, 0x2000, 2, 3, three), 1);
     const Bytes& sent = adapter.messages.back();
     EXPECT_EQ(Bytes(sent.begin() + 4, sent.begin() + 12),
-              (Bytes{0x23, 0x00, 0x20, 0x02, 0x0A, 0x0B, 0x0C, 0x00}));
+        (Bytes{0x23, 0x00, 0x20, 0x02, 0x0A, 0x0B, 0x0C, 0x00}));
     uint8_t one[4] = {0x42};
     ASSERT_EQ(WriteSDO_Wait(5, 0x2000, 1, 1, one, 2), 1);
     EXPECT_EQ(adapter.objects[0x200001], (Bytes{0x42}));
@@ -113,5 +113,5 @@ TEST_F(Can, PlainOpenIsNotCanMode)
     uint8_t size = 0, buf[4];
     EXPECT_EQ(ReadSDO(5, 0x1000, 0, &size, buf), 0);
     EXPECT_EQ(StopCan(), 0);
-    EXPECT_TRUE(peer.receive(1, 100).empty());  // nothing sent
+    EXPECT_TRUE(peer.receive(1, 100).empty()); // nothing sent
 }

@@ -60,7 +60,7 @@ protected:
     // Puts n pattern bytes at `at` in controller 1's memory, gives the device the faults
     // `setFaults` sets, and reads the bytes back: they must come out as they went in.
     void readsBack(uint32_t at, std::size_t n, int seed,
-                   const std::function<void(devsim::ControllerFaults &)> &setFaults = {})
+        const std::function<void(devsim::ControllerFaults &)> &setFaults = {})
     {
         const Bytes want = pattern(n, seed);
         withDevice([&](auto &d) {
@@ -97,7 +97,10 @@ TEST_F(ControllerLink, ReadBytesChunksAndCopies)
     ASSERT_NO_FATAL_FAILURE(readsBack(0x1000, 300, 1));
     const auto f = frames();
     ASSERT_EQ(f.size(), 3u);
-    const struct { uint32_t at; uint8_t count; } chunks[] = {{0x1000, 127}, {0x107F, 127}, {0x10FE, 46}};
+    const struct {
+        uint32_t at;
+        uint8_t count;
+    } chunks[] = {{0x1000, 127}, {0x107F, 127}, {0x10FE, 46}};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(f[i].command, 0);
         EXPECT_EQ(f[i].address, 1);
@@ -132,7 +135,10 @@ TEST_F(ControllerLink, FaultyAnswersAreRetriedThreeTimes)
         return f;
     };
     const Row rows[] = {
-        {"stray bytes before the answer", fault([](auto &f) { f.stray = {0x00, 0x55, 0x13}; }), 1, 1},
+        {"stray bytes before the answer", fault([](auto &f) {
+             f.stray = {0x00, 0x55, 0x13};
+         }),
+            1, 1},
         {"one corrupt answer", fault([](auto &f) { f.badChecksum = 1; }), 1, 2},
         {"two foreign answers", fault([](auto &f) { f.wrongEcho = 2; }), 1, 3},
         {"three foreign answers", fault([](auto &f) { f.wrongEcho = 3; }), 0, 3},
@@ -266,7 +272,10 @@ TEST_F(ControllerLink, WritesChunkAndAcknowledge)
     ASSERT_GE(raw.size(), 139u);
     EXPECT_EQ(raw.size() - (11 + 128) - (11 + 74), 139u);
 
-    withDevice([](auto &d) { d.faults.wrongEcho = 3; d.frames.clear(); });
+    withDevice([](auto &d) {
+        d.faults.wrongEcho = 3;
+        d.frames.clear();
+    });
     EXPECT_EQ(WriteBytes(1, 0x4000, 10, data.data()), 0);
     EXPECT_EQ(frames().size(), 3u);
 }
@@ -288,7 +297,7 @@ TEST_F(ControllerLink, RefusalsSendNothing)
     EXPECT_EQ(WriteBytesEx(1, 0, -1, buf), 0);
     EXPECT_EQ(ReadConf(100), -7);
     EXPECT_EQ(ReadConf(0), -7);
-    EXPECT_EQ(GetVerSW(5, text), 0);   // never identified
+    EXPECT_EQ(GetVerSW(5, text), 0); // never identified
     EXPECT_EQ(LoadFileISORam(5, "/nonexistent"), 0);
     EXPECT_TRUE(peer.received().empty());
 }
@@ -323,8 +332,8 @@ TEST_F(ControllerLink, AnnouncedTransfers)
     ASSERT_EQ(ReadBytesEx(2, 0x5000, 150, got.data()), 1);
     EXPECT_EQ(got, data);
     const auto f = frames();
-    const uint8_t want[][3] = {{21, 127, 1}, {1, 127, 1}, {21, 23, 1}, {1, 23, 1},
-                               {20, 127, 0}, {0, 127, 0}, {20, 23, 0}, {0, 23, 0}};
+    const uint8_t want[][3] = {{21, 127, 1}, {1, 127, 1}, {21, 23, 1}, {1, 23, 1}, {20, 127, 0}, {0, 127, 0},
+        {20, 23, 0}, {0, 23, 0}};
     ASSERT_EQ(f.size(), 8u);
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(f[i].command, want[i][0]) << i;
@@ -335,7 +344,10 @@ TEST_F(ControllerLink, AnnouncedTransfers)
     // First announcement refused: -1; first transfer refused: -2.
     withDevice([](auto &d) { d.faults.wrongEcho = 3; });
     EXPECT_EQ(ReadBytesEx(2, 0x5000, 10, got.data()), -1);
-    withDevice([](auto &d) { d.faults = {}; d.faults.zeroLength = 3; });
+    withDevice([](auto &d) {
+        d.faults = {};
+        d.faults.zeroLength = 3;
+    });
     EXPECT_EQ(ReadBytesEx(2, 0x5000, 10, got.data()), -2);
 }
 
@@ -448,7 +460,10 @@ TEST_F(ControllerLink, LoadProgramFileIntoRamAndFlash)
     open({2});
     ASSERT_EQ(ReadConf(1), 0);
     uint32_t base = 0;
-    withDevice([&](auto &d) { base = d.function(80); d.frames.clear(); });
+    withDevice([&](auto &d) {
+        base = d.function(80);
+        d.frames.clear();
+    });
 
     char dir[] = "/tmp/ctrl-load-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
@@ -492,7 +507,10 @@ TEST_F(ControllerLink, LoadProgramFileIntoRamAndFlash)
     // A controller that never acknowledges the store: three tries, each waiting
     // for the seconds clock, then failure. A file that cannot be read fails at once.
     fxcomm::ctl::storeLimitSeconds = 1;
-    withDevice([](auto &d) { d.faults.ignoreCommand = 11; d.frames.clear(); });
+    withDevice([](auto &d) {
+        d.faults.ignoreCommand = 11;
+        d.frames.clear();
+    });
     EXPECT_EQ(LoadFileISOFlash(1, path.c_str()), 0);
     std::size_t stores = 0;
     for (const auto &fr : frames())
@@ -512,9 +530,13 @@ TEST_F(ControllerLink, PollingAnswerWait)
     // has been idle for T1.
     open({2, 300, 0, -1});
     ASSERT_NO_FATAL_FAILURE(readsBack(0x6000, 60, 4, [](auto &f) { f.splitDelayMs = 30; }));
-    ASSERT_EQ(ReadConf(1), 0);   // answers of unknown length
+    ASSERT_EQ(ReadConf(1), 0); // answers of unknown length
 
-    withDevice([](auto &d) { d.faults = {}; d.faults.silent = 3; d.frames.clear(); });
+    withDevice([](auto &d) {
+        d.faults = {};
+        d.faults.silent = 3;
+        d.frames.clear();
+    });
     Bytes got(10, 0);
     EXPECT_EQ(ReadBytes(1, 0x6000, 10, got.data()), 0);
     EXPECT_EQ(frames().size(), 3u);

@@ -29,9 +29,8 @@ public:
         if (mkdtemp(dir))
             dir_ = dir;
         dump_ = dir_ + "/flash.bin";
-        std::vector<std::string> args = {program, "--model", "SOLIS", "--bootloader",
-                                         "--erase-ms", "100", "--flash-dump", dump_,
-                                         "--log", dir_ + "/sim.log"};
+        std::vector<std::string> args = {program, "--model", "SOLIS", "--bootloader", "--erase-ms", "100",
+            "--flash-dump", dump_, "--log", dir_ + "/sim.log"};
         args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char *> argv;
         for (auto &a : args)
@@ -131,7 +130,7 @@ TEST(ControllerBootloader, LineFaultsAreRetried)
     ASSERT_EQ(OpenComm(0, 9600, 0, 20, 2, 2), 0);
     std::vector<uint8_t> back(254, 0xAA);
     ASSERT_EQ(ReadBytes(1, 0x3000, 254, back.data()), 1);
-    EXPECT_EQ(back, std::vector<uint8_t>(254, 0xFF));   // erased data sector
+    EXPECT_EQ(back, std::vector<uint8_t>(254, 0xFF)); // erased data sector
 
     // Writing into flash that was never erased reads back wrong: the caller sees it.
     const std::vector<uint8_t> data = image(16);

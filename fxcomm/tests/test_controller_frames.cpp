@@ -11,12 +11,11 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-Bytes request(uint8_t address, uint8_t command, uint8_t byte5, uint32_t argument,
-              const Bytes &data = {})
+Bytes request(uint8_t address, uint8_t command, uint8_t byte5, uint32_t argument, const Bytes &data = {})
 {
     Bytes out(kMaxFrame);
     out.resize(buildRequest(out.data(), address, command, byte5, argument,
-                            data.empty() ? nullptr : data.data(), data.size()));
+        data.empty() ? nullptr : data.data(), data.size()));
     return out;
 }
 
@@ -25,9 +24,9 @@ Bytes answer(uint8_t command, const Bytes &data, bool withData = true)
 {
     Bytes out(kMaxFrame);
     out.resize(buildRequest(out.data(), 1, command, uint8_t(data.size()), 0,
-                            data.empty() ? nullptr : data.data(), data.size()));
+        data.empty() ? nullptr : data.data(), data.size()));
     if (withData && data.empty())
-        out.push_back(0);   // checksum of an empty data block
+        out.push_back(0); // checksum of an empty data block
     return out;
 }
 
@@ -48,15 +47,15 @@ TEST(ControllerFrames, Requests)
     };
     const Row rows[] = {
         {"erase sector 3", request(1, EraseSector, 2, 0, {0x00, 0x03}),
-         {0x55, 0xAA, 0x00, 0x01, 0x05, 0x02, 0x00, 0x00, 0x00, 0x00, 0x07, 0x00, 0x03, 0x03}},
+            {0x55, 0xAA, 0x00, 0x01, 0x05, 0x02, 0x00, 0x00, 0x00, 0x00, 0x07, 0x00, 0x03, 0x03}},
         {"read 127 at 0x1000", request(1, ReadMemory, 127, 0x1000),
-         {0x55, 0xAA, 0x00, 0x01, 0x00, 0x7F, 0x00, 0x00, 0x10, 0x00, 0x8F}},
+            {0x55, 0xAA, 0x00, 0x01, 0x00, 0x7F, 0x00, 0x00, 0x10, 0x00, 0x8F}},
         {"read 46 at 0x10FE, address 7", request(7, ReadMemory, 46, 0x10FE),
-         {0x55, 0xAA, 0x00, 0x07, 0x00, 0x2E, 0x00, 0x00, 0x10, 0xFE, 0x42}},
+            {0x55, 0xAA, 0x00, 0x07, 0x00, 0x2E, 0x00, 0x00, 0x10, 0xFE, 0x42}},
         {"header checksum wraps", request(0xFF, 0xFF, 0xFF, 0xFFFFFFFF),
-         {0x55, 0xAA, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xF8}},
+            {0x55, 0xAA, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xF8}},
         {"function lookup 'A'", request(1, LookupFunction, 2, 0, {'A', 0}),
-         {0x55, 0xAA, 0x00, 0x01, 0x13, 0x02, 0, 0, 0, 0, 0x15, 'A', 0x00, 'A'}},
+            {0x55, 0xAA, 0x00, 0x01, 0x13, 0x02, 0, 0, 0, 0, 0x15, 'A', 0x00, 'A'}},
     };
     for (const Row &r : rows)
         EXPECT_EQ(r.got, r.want) << r.name;
@@ -100,9 +99,11 @@ TEST(ControllerFrames, AnswerSearch)
         {"header only, 10 bytes", Bytes(ack.begin(), ack.begin() + 10), WriteMemory, false, false, 0, 0},
         {"acknowledgement", ack, WriteMemory, false, true, 0, 0},
         {"acknowledgement after stray 0x55", cat({0x55}, ack), WriteMemory, false, true, 1, 0},
-        {"candidate too close to the end", cat(Bytes(11, 0), {0x55, 0xAA, 0, 1}), WriteMemory, false, false, 0, 0},
-        {"oversize length", cat(Bytes(good.begin(), good.begin() + 5), cat({0xFF}, Bytes(good.begin() + 6, good.end()))),
-         ReadMemory, true, false, 0, 0},
+        {"candidate too close to the end", cat(Bytes(11, 0), {0x55, 0xAA, 0, 1}), WriteMemory, false, false,
+            0, 0},
+        {"oversize length",
+            cat(Bytes(good.begin(), good.begin() + 5), cat({0xFF}, Bytes(good.begin() + 6, good.end()))),
+            ReadMemory, true, false, 0, 0},
         {"empty", {}, ReadMemory, true, false, 0, 0},
     };
     for (const Row &r : rows) {
@@ -127,7 +128,7 @@ TEST(ControllerFrames, AnswerScan)
     const auto at = [](uint8_t command, uint32_t address, const Bytes &data, bool withData) {
         Bytes out(kMaxFrame);
         out.resize(buildRequest(out.data(), 1, command, uint8_t(data.size()), address,
-                                data.empty() ? nullptr : data.data(), data.size()));
+            data.empty() ? nullptr : data.data(), data.size()));
         if (withData && data.empty())
             out.push_back(0);
         return out;
@@ -158,14 +159,13 @@ TEST(ControllerFrames, AnswerScan)
         {"a late acknowledgement of a write", ack4000, read, Scan::Stale, 11},
         {"a late acknowledgement for another address", ack4000, write, Scan::Stale, 11},
         {"the awaited acknowledgement", ack4020, write, Scan::Found, 0},
-        {"a late read answer cut short", Bytes(read4000.begin(), read4000.end() - 2), write,
-         Scan::Incomplete, 0},
+        {"a late read answer cut short", Bytes(read4000.begin(), read4000.end() - 2), write, Scan::Incomplete,
+            0},
         {"half a header", Bytes(ack4020.begin(), ack4020.begin() + 6), write, Scan::Incomplete, 0},
         {"nothing", {}, write, Scan::Incomplete, 0},
         {"a damaged data block", spoiled, read, Scan::Wrong, 0},
         {"a frame of unknown layout", unknown, read, Scan::Wrong, 0},
-        {"any address when none is checked", at(ReadVersion, 9, {'B'}, true), anyVersion,
-         Scan::Found, 0},
+        {"any address when none is checked", at(ReadVersion, 9, {'B'}, true), anyVersion, Scan::Found, 0},
     };
     for (const Row &r : rows) {
         const Scan scan = scanAnswer(r.bytes.data(), r.bytes.size(), r.expect);
@@ -219,8 +219,16 @@ TEST(ControllerFrames, OutputBitMap)
         int physical;
     };
     const Row rows[] = {
-        {0, 7}, {22, 0}, {3, 1}, {12, 31}, {31, 30},
-        {32, 39}, {54, 32}, {127, 126}, {-1, -1}, {128, -1},
+        {0, 7},
+        {22, 0},
+        {3, 1},
+        {12, 31},
+        {31, 30},
+        {32, 39},
+        {54, 32},
+        {127, 126},
+        {-1, -1},
+        {128, -1},
     };
     for (const Row &r : rows)
         EXPECT_EQ(outputBit(r.logical), r.physical) << r.logical;
@@ -266,8 +274,8 @@ TEST(ControllerFrames, Keys)
 
 TEST(ControllerFrames, PackingAndTables)
 {
-    const uint8_t in[16] = {0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x07,
-                            0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+    const uint8_t in[16] = {0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x07, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+        0xFF, 0xFF, 0x00};
     uint8_t out[2];
     packBytesToBits(in, 2, out);
     EXPECT_EQ(out[0], 0x82);
@@ -359,9 +367,8 @@ TEST(ControllerFrames, OperationAnswers)
 
 TEST(ControllerFrames, ParameterRecords)
 {
-    const uint8_t raw[32] = {0x00, 0x07, 0xEE, 0xEE, 0x00, 0x10, 0x20, 0x30, 0x00, 0x01, 0xEE,
-                             0xEE, 0xA1, 0xB2, 0xEE, 0xEE, 0xFF, 0xFF, 0xFF, 0xF6, 0x00, 0x00,
-                             0x01, 0x00};
+    const uint8_t raw[32] = {0x00, 0x07, 0xEE, 0xEE, 0x00, 0x10, 0x20, 0x30, 0x00, 0x01, 0xEE, 0xEE, 0xA1,
+        0xB2, 0xEE, 0xEE, 0xFF, 0xFF, 0xFF, 0xF6, 0x00, 0x00, 0x01, 0x00};
     const ParameterRecord r = parseParameterRecord(raw);
     EXPECT_EQ(r.text, 7);
     EXPECT_EQ(r.valueAddress, 0x00102030u);
@@ -377,7 +384,7 @@ TEST(ControllerFrames, ParameterRecords)
         int size;
     };
     for (const Row k : {Row{0, false, 2}, Row{1, true, 4}, Row{3, false, 1}, Row{3, true, 0},
-                        Row{2, false, 0}, Row{0xFFFF, false, 0}})
+             Row{2, false, 0}, Row{0xFFFF, false, 0}})
         EXPECT_EQ(parameterKindSize(k.kind, k.axis), k.size) << k.kind << "/" << k.axis;
 
     const uint8_t v[4] = {0xFF, 0xFE, 0x00, 0x01};

@@ -24,9 +24,21 @@ protected:
     void TearDown() override { CloseComm(); }
 };
 
-Bytes hex(const char* text) { Bytes b; for (const char* p = text; *p;) { while (*p == ' ') ++p; if (!*p) break; b.push_back(uint8_t(std::stoi(std::string(p, 2), nullptr, 16))); p += 2; } return b; }
+Bytes hex(const char* text)
+{
+    Bytes b;
+    for (const char* p = text; *p;) {
+        while (*p == ' ')
+            ++p;
+        if (!*p)
+            break;
+        b.push_back(uint8_t(std::stoi(std::string(p, 2), nullptr, 16)));
+        p += 2;
+    }
+    return b;
+}
 
-}  // namespace
+} // namespace
 
 TEST(ModbusFrames, CrcAndReadRequest)
 {
@@ -62,13 +74,13 @@ TEST(ModbusFrames, AnswerSearch)
     EXPECT_EQ(v, 0x1234);
 
     Bytes stray = answer;
-    stray.insert(stray.begin(), 0x55);  // a stray byte before the answer
+    stray.insert(stray.begin(), 0x55); // a stray byte before the answer
     EXPECT_TRUE(parseReadAnswer(stray.data(), stray.size(), 1, 1, &v));
 
     Bytes foreign = answer;
-    foreign[0] = 2;  // another device's answer: skipped for address 1, taken with 0
+    foreign[0] = 2; // another device's answer: skipped for address 1, taken with 0
     EXPECT_FALSE(parseReadAnswer(foreign.data(), foreign.size(), 1, 1, &v));
-    EXPECT_FALSE(parseReadAnswer(foreign.data(), foreign.size(), 2, 1, &v));  // CRC no longer fits
+    EXPECT_FALSE(parseReadAnswer(foreign.data(), foreign.size(), 2, 1, &v)); // CRC no longer fits
     Bytes fixed = hex("02 03 02 12 34");
     const uint16_t crc2 = fxcomm::dev::crc16(fixed.data(), fixed.size());
     fixed.push_back(uint8_t(crc2));
@@ -85,18 +97,18 @@ TEST(ModbusFrames, AnswerSearch)
 TEST_F(Devices, ModbusRequestOnTheLine)
 {
     int16_t v = 0;
-    EXPECT_EQ(ReadWRegMBus(1, 0, 1, &v), 0);  // nobody answers: three tries
+    EXPECT_EQ(ReadWRegMBus(1, 0, 1, &v), 0); // nobody answers: three tries
     const Bytes sent = peer.receive(24, 200);
     EXPECT_EQ(sent.size(), 24u);
     EXPECT_EQ(Bytes(sent.begin(), sent.begin() + 8), hex("01 03 00 00 00 01 84 0A"));
-    EXPECT_EQ(ReadWRegMBus(1, 0, 126, &v), 0);  // beyond one request: refused unsent
+    EXPECT_EQ(ReadWRegMBus(1, 0, 126, &v), 0); // beyond one request: refused unsent
     EXPECT_TRUE(peer.receive(1, 100).empty());
 }
 
 TEST_F(Devices, TxrFamily)
 {
     fxtest::TxrDevice txr;
-    txr.junk = {0x00, 0x11};  // answers found at an offset
+    txr.junk = {0x00, 0x11}; // answers found at an offset
     DeviceThread device(peer, [&](const Bytes& r) { return txr.respond(r); });
     int16_t f[8] = {};
     ASSERT_EQ(ReadFreqTXR(7, &f[0], &f[1], &f[2], &f[3]), 1);
@@ -108,7 +120,7 @@ TEST_F(Devices, TxrFamily)
     int16_t v3[8] = {};
     ASSERT_EQ(ReadFreqTXR3(7, v3), 1);
     EXPECT_EQ(v3[0], 1000);
-    EXPECT_EQ(ReadFreqTXR3(8, v3), 0);  // no device at 8
+    EXPECT_EQ(ReadFreqTXR3(8, v3), 0); // no device at 8
     uint8_t own = 0;
     ASSERT_EQ(ReadConfTXR2(0, &own), 1);
     EXPECT_EQ(own, 7);
@@ -120,12 +132,12 @@ TEST_F(Devices, TxrFamily)
 TEST_F(Devices, Rdtx5Family)
 {
     fxtest::Rdtx5Device rdtx;
-    rdtx.junk = {0x01, 0x02, 0x03};  // the answer starts at offset 3
+    rdtx.junk = {0x01, 0x02, 0x03}; // the answer starts at offset 3
     rdtx.words[4] = 0x1234;
     DeviceThread device(peer, [&](const Bytes& r) { return rdtx.respond(r); });
     int16_t w = 0;
     ASSERT_EQ(ReadVWRDTX5(9, 4, &w), 1);
-    EXPECT_EQ(w, 0x1234);  // bytes 0x34 0x12 on the wire
+    EXPECT_EQ(w, 0x1234); // bytes 0x34 0x12 on the wire
     ASSERT_EQ(WriteVWRDTX5(9, 5, -2), 1);
     EXPECT_EQ(rdtx.words[5], 0xFFFE);
     ASSERT_EQ(ReadVWRDTX5Adv(9, 5, &w), 1);
@@ -155,7 +167,7 @@ TEST_F(Devices, Rdtx5Family)
     ASSERT_EQ(ResetRDTX5(9), 1);
     EXPECT_TRUE(rdtx.words.empty());
 
-    EXPECT_EQ(ReadVWRDTX5(8, 4, &w), 0);  // another address: nobody answers
+    EXPECT_EQ(ReadVWRDTX5(8, 4, &w), 0); // another address: nobody answers
     rdtx.wrongSum = true;
     EXPECT_EQ(ReadVWRDTX5(9, 4, &w), 0);
 }

@@ -21,9 +21,9 @@ using fxtest::PtyPeer;
 
 namespace {
 
-std::int64_t msSince(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now() - t0)
+std::int64_t msSince(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
         .count();
 }
 
@@ -33,7 +33,8 @@ struct ReadResult {
     std::int64_t ms;
 };
 
-ReadResult readComm(int count) {
+ReadResult readComm(int count)
+{
     std::vector<std::uint8_t> buf(std::size_t(count > 0 ? count : 1), 0);
     std::uint32_t got = 12345;
     const auto t0 = std::chrono::steady_clock::now();
@@ -44,7 +45,8 @@ ReadResult readComm(int count) {
     return {r, buf, ms};
 }
 
-int writeComm(const std::string& text) {
+int writeComm(const std::string& text)
+{
     return WriteComm(reinterpret_cast<const std::uint8_t*>(text.data()), int(text.size()));
 }
 
@@ -54,11 +56,12 @@ protected:
     void TearDown() override { fxtest::resetLink(); }
 };
 
-}  // namespace
+} // namespace
 
 // ---- Time-out arithmetic ---------------------------------------------------------
 
-TEST(ReadPlan, TimeoutsMakeFixedPerByteAndGapParts) {
+TEST(ReadPlan, TimeoutsMakeFixedPerByteAndGapParts)
+{
     struct Row {
         const char* name;
         std::int16_t t1, t2, t3;
@@ -76,8 +79,7 @@ TEST(ReadPlan, TimeoutsMakeFixedPerByteAndGapParts) {
         {"T3 -1 drops the fixed part", 100, 5, -1, 10, false, 50, -1},
         {"T3 -1 with a count of 0", 100, 5, -1, 0, true, -1, -1},
         {"negative parts count as 0", -5, -5, -5, 10, false, -1, -1},
-        {"largest values do not overflow", 32767, 32767, 32767, 16379, false,
-         32767 + 32767LL * 16379, 32767},
+        {"largest values do not overflow", 32767, 32767, 32767, 16379, false, 32767 + 32767LL * 16379, 32767},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -90,7 +92,8 @@ TEST(ReadPlan, TimeoutsMakeFixedPerByteAndGapParts) {
     }
 }
 
-TEST(ReadPlan, WaitEndsAtTheFirstLimitReached) {
+TEST(ReadPlan, WaitEndsAtTheFirstLimitReached)
+{
     using fxcomm::ReadPlan;
     const ReadPlan both{false, 100, 20}, totalOnly{false, 100, -1}, gapOnly{false, -1, 20},
         none{false, -1, -1}, immediate{true, -1, -1};
@@ -117,13 +120,13 @@ TEST(ReadPlan, WaitEndsAtTheFirstLimitReached) {
 
 // ---- Port mapping and opening ---------------------------------------------------------
 
-TEST(PortMapping, DefaultTableAndOverride) {
+TEST(PortMapping, DefaultTableAndOverride)
+{
     struct Row {
         int port;
         const char* device;
-    } rows[] = {{0, "/dev/ttyS0"},    {3, "/dev/ttyS3"},    {4, "/dev/ttyUSB0"},
-                {9, "/dev/ttyUSB5"},  {11, "/dev/ttyUSB7"}, {12, "/dev/ttyACM0"},
-                {15, "/dev/ttyACM3"}, {16, ""},             {-1, ""}};
+    } rows[] = {{0, "/dev/ttyS0"}, {3, "/dev/ttyS3"}, {4, "/dev/ttyUSB0"}, {9, "/dev/ttyUSB5"},
+        {11, "/dev/ttyUSB7"}, {12, "/dev/ttyACM0"}, {15, "/dev/ttyACM3"}, {16, ""}, {-1, ""}};
     for (const Row& r : rows)
         EXPECT_EQ(fxcomm::serialDevicePath(r.port), r.device) << "port " << r.port;
     // FXCOMM_COM10 names the tenth port, number 9.
@@ -132,7 +135,8 @@ TEST(PortMapping, DefaultTableAndOverride) {
     EXPECT_EQ(fxcomm::serialDevicePath(8), "/dev/ttyUSB4");
 }
 
-TEST_F(LinkTest, OpenCommResultCodes) {
+TEST_F(LinkTest, OpenCommResultCodes)
+{
     PtyPeer pty;
     struct Row {
         const char* name;
@@ -158,7 +162,8 @@ TEST_F(LinkTest, OpenCommResultCodes) {
     }
 }
 
-TEST_F(LinkTest, RefusedPortNumberLeavesTheOpenPortAlone) {
+TEST_F(LinkTest, RefusedPortNumberLeavesTheOpenPortAlone)
+{
     PtyPeer pty;
     auto map = pty.mapAsPort(0);
     ASSERT_EQ(OpenComm(0, 9600, 0, 50, 1, 1), 0);
@@ -170,12 +175,13 @@ TEST_F(LinkTest, RefusedPortNumberLeavesTheOpenPortAlone) {
     EXPECT_EQ(pty.receive(3), fxtest::bytes("OK\r"));
 }
 
-TEST_F(LinkTest, PortHeldElsewhereIsRefusedUntilReleased) {
+TEST_F(LinkTest, PortHeldElsewhereIsRefusedUntilReleased)
+{
     PtyPeer pty;
     auto map0 = pty.mapAsPort(0);
     auto map1 = pty.mapAsPort(1);
     ASSERT_EQ(OpenComm(0, 9600, 0, 50, 1, 1), 0);
-    EXPECT_EQ(OpenComm(1, 9600, 0, 50, 1, 1), -3);  // same device, another holder
+    EXPECT_EQ(OpenComm(1, 9600, 0, 50, 1, 1), -3); // same device, another holder
     SetActiveComm(0);
     // Reopening the slot that holds the port closes it first instead of refusing itself.
     EXPECT_EQ(OpenComm(0, 19200, 0, 50, 1, 1), 0);
@@ -208,7 +214,8 @@ TEST_F(LinkTest, PortHeldElsewhereIsRefusedUntilReleased) {
     waitpid(child, nullptr, 0);
 }
 
-TEST_F(LinkTest, LineSettingsAreRaw8N1AtTheRequestedSpeed) {
+TEST_F(LinkTest, LineSettingsAreRaw8N1AtTheRequestedSpeed)
+{
     PtyPeer pty;
     auto map = pty.mapAsPort(5);
     ASSERT_EQ(OpenComm(5, 57600, 0, 50, 1, 1), 0);
@@ -221,7 +228,8 @@ TEST_F(LinkTest, LineSettingsAreRaw8N1AtTheRequestedSpeed) {
     EXPECT_EQ(tio.c_iflag & (IXON | IXOFF | ICRNL), 0u);
 }
 
-TEST_F(LinkTest, BytesGoBothWaysUnchanged) {
+TEST_F(LinkTest, BytesGoBothWaysUnchanged)
+{
     PtyPeer pty;
     auto map = pty.mapAsPort(0);
     ASSERT_EQ(OpenComm(0, 9600, 0, 500, 2, 50), 0);
@@ -239,12 +247,13 @@ TEST_F(LinkTest, BytesGoBothWaysUnchanged) {
     EXPECT_EQ(r.data, Bytes(all.begin() + 200, all.end()));
 }
 
-TEST_F(LinkTest, ReadsAndWritesRefusedWithoutAnOpenPortOrBytes) {
+TEST_F(LinkTest, ReadsAndWritesRefusedWithoutAnOpenPortOrBytes)
+{
     PtyPeer pty;
     auto map = pty.mapAsPort(0);
     std::uint8_t buf[8];
     std::uint32_t got = 0;
-    EXPECT_EQ(ReadComm(buf, 8, &got), 0);  // never opened
+    EXPECT_EQ(ReadComm(buf, 8, &got), 0); // never opened
     EXPECT_EQ(writeComm("x"), 0);
     ASSERT_EQ(OpenComm(0, 9600, 0, 20, 1, 1), 0);
     EXPECT_EQ(ReadComm(buf, 0, &got), 0);
@@ -258,17 +267,19 @@ TEST_F(LinkTest, ReadsAndWritesRefusedWithoutAnOpenPortOrBytes) {
     EXPECT_EQ(pty.receive(1, 100), Bytes{});
 }
 
-TEST_F(LinkTest, HungUpLineFailsInsteadOfHanging) {
+TEST_F(LinkTest, HungUpLineFailsInsteadOfHanging)
+{
     PtyPeer pty;
     auto map = pty.mapAsPort(0);
-    ASSERT_EQ(OpenComm(0, 9600, 0, 0, 0, 0), 0);  // no time-out at all
+    ASSERT_EQ(OpenComm(0, 9600, 0, 0, 0, 0), 0); // no time-out at all
     pty.hangUp();
     EXPECT_EQ(readComm(10).result, 0);
 }
 
 // ---- Read time-outs -------------------------------------------------------------
 
-TEST_F(LinkTest, QuietLineReadLastsTheTotalTimeout) {
+TEST_F(LinkTest, QuietLineReadLastsTheTotalTimeout)
+{
     PtyPeer pty;
     auto map = pty.mapAsPort(0);
     struct Row {
@@ -288,16 +299,17 @@ TEST_F(LinkTest, QuietLineReadLastsTheTotalTimeout) {
         EXPECT_EQ(res.result, 1);
         EXPECT_TRUE(res.data.empty());
         EXPECT_GE(res.ms, r.atLeastMs);
-        EXPECT_LT(res.ms, 2500);  // the 3000 ms fixed part of the last row is ignored
+        EXPECT_LT(res.ms, 2500); // the 3000 ms fixed part of the last row is ignored
         CloseComm();
     }
 }
 
-TEST_F(LinkTest, T3MinusOneWithoutPerBytePartReturnsAtOnce) {
+TEST_F(LinkTest, T3MinusOneWithoutPerBytePartReturnsAtOnce)
+{
     PtyPeer pty;
     auto map = pty.mapAsPort(0);
     ASSERT_EQ(OpenComm(0, 9600, 0, 5000, 0, -1), 0);
-    ReadResult r = readComm(10);  // nothing there: 0 bytes, still a completed read
+    ReadResult r = readComm(10); // nothing there: 0 bytes, still a completed read
     EXPECT_EQ(r.result, 1);
     EXPECT_TRUE(r.data.empty());
     EXPECT_LT(r.ms, 2000);
@@ -309,9 +321,10 @@ TEST_F(LinkTest, T3MinusOneWithoutPerBytePartReturnsAtOnce) {
     EXPECT_LT(r.ms, 2000);
 }
 
-TEST_F(LinkTest, PacedDeviceReadEndsAsItsTimeoutsSay) {
+TEST_F(LinkTest, PacedDeviceReadEndsAsItsTimeoutsSay)
+{
     struct Piece {
-        int pauseMs;  // before the piece is sent
+        int pauseMs; // before the piece is sent
         const char* text;
     };
     struct Row {
@@ -323,8 +336,7 @@ TEST_F(LinkTest, PacedDeviceReadEndsAsItsTimeoutsSay) {
     } rows[] = {
         // Ended by the gap, not the 5 s total.
         {"gap between bytes", 5000, 0, 150, {{0, "ab"}, {20, "cd"}, {900, "ef"}}, 10, "abcd"},
-        {"all-zero time-outs wait for the full count", 0, 0, 0, {{0, "abc"}, {150, "de"}}, 5,
-         "abcde"},
+        {"all-zero time-outs wait for the full count", 0, 0, 0, {{0, "abc"}, {150, "de"}}, 5, "abcde"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -345,7 +357,8 @@ TEST_F(LinkTest, PacedDeviceReadEndsAsItsTimeoutsSay) {
     }
 }
 
-TEST_F(LinkTest, ChatteringLineEndsAtTheTotalWithWhatCame) {
+TEST_F(LinkTest, ChatteringLineEndsAtTheTotalWithWhatCame)
+{
     PtyPeer pty;
     auto map = pty.mapAsPort(0);
     ASSERT_EQ(OpenComm(0, 9600, 0, 200, 0, 0), 0);
@@ -360,10 +373,11 @@ TEST_F(LinkTest, ChatteringLineEndsAtTheTotalWithWhatCame) {
 
 // ---- Draining, CTS, slots -------------------------------------------------------------
 
-TEST_F(LinkTest, ClearCommDrainsAQuietLineButNotAChatteringOne) {
+TEST_F(LinkTest, ClearCommDrainsAQuietLineButNotAChatteringOne)
+{
     PtyPeer pty;
     auto map = pty.mapAsPort(0);
-    EXPECT_EQ(ClearComm(), 0);  // closed port: nothing read
+    EXPECT_EQ(ClearComm(), 0); // closed port: nothing read
     ASSERT_EQ(OpenComm(0, 9600, 0, 30, 0, 5), 0);
     EXPECT_EQ(ClearComm(), 1);
     // 300 stale bytes: 255, 45, then a read with nothing.
@@ -383,10 +397,11 @@ TEST_F(LinkTest, ClearCommDrainsAQuietLineButNotAChatteringOne) {
     pty.stopChatter();
 }
 
-TEST_F(LinkTest, CtsFlowControlFollowsSetCts) {
+TEST_F(LinkTest, CtsFlowControlFollowsSetCts)
+{
     PtyPeer pty;
     auto map = pty.mapAsPort(0);
-    EXPECT_EQ(SetCts(1), 0);  // no open port
+    EXPECT_EQ(SetCts(1), 0); // no open port
     ASSERT_EQ(OpenComm(0, 9600, 0, 30, 1, 1), 0);
     for (std::uint8_t on : {1, 0, 7}) {
         EXPECT_EQ(SetCts(on), 1);
@@ -404,7 +419,8 @@ TEST_F(LinkTest, CtsFlowControlFollowsSetCts) {
     EXPECT_EQ(cts, 0);
 }
 
-TEST_F(LinkTest, SetActiveCommSwitchesBetweenOpenSlots) {
+TEST_F(LinkTest, SetActiveCommSwitchesBetweenOpenSlots)
+{
     PtyPeer a, b;
     auto mapA = a.mapAsPort(0);
     auto mapB = b.mapAsPort(7);
@@ -415,17 +431,18 @@ TEST_F(LinkTest, SetActiveCommSwitchesBetweenOpenSlots) {
     SetActiveComm(0);
     EXPECT_EQ(fxcomm::controllerType(), 1);
     EXPECT_EQ(writeComm("A"), 1);
-    SetActiveComm(16);  // ignored
+    SetActiveComm(16); // ignored
     EXPECT_EQ(fxcomm::activePort(), 0);
     EXPECT_EQ(a.receive(1), fxtest::bytes("A"));
     EXPECT_EQ(b.receive(1), fxtest::bytes("B"));
-    CloseComm();  // closes slot 0 only
+    CloseComm(); // closes slot 0 only
     EXPECT_EQ(writeComm("A"), 0);
     SetActiveComm(7);
     EXPECT_EQ(writeComm("B"), 1);
 }
 
-TEST_F(LinkTest, LastSerialTimeoutsAreKept) {
+TEST_F(LinkTest, LastSerialTimeoutsAreKept)
+{
     PtyPeer pty;
     auto map = pty.mapAsPort(0);
     ASSERT_EQ(OpenComm(0, 9600, 0, 77, 0, -1), 0);
@@ -435,20 +452,20 @@ TEST_F(LinkTest, LastSerialTimeoutsAreKept) {
     EXPECT_EQ(t.t3, -1);
 }
 
-TEST(LinkAddress, SetRemoteIPPacksTheOctets) {
+TEST(LinkAddress, SetRemoteIPPacksTheOctets)
+{
     struct Row {
         int a, b, c, d;
         std::uint32_t packed;
-    } rows[] = {{192, 168, 1, 10, 0xC0A8010Au},
-                {127, 0, 0, 1, 0x7F000001u},
-                {0, 0, 0, 0, 0u},
-                {255, 255, 255, 255, 0xFFFFFFFFu}};
+    } rows[] = {{192, 168, 1, 10, 0xC0A8010Au}, {127, 0, 0, 1, 0x7F000001u}, {0, 0, 0, 0, 0u},
+        {255, 255, 255, 255, 0xFFFFFFFFu}};
     for (const Row& r : rows)
         EXPECT_EQ(SetRemoteIP(r.a, r.b, r.c, r.d), r.packed);
     EXPECT_FALSE(fxcomm::proxyMode());
 }
 
-TEST(LinkDebug, DoDebugReturnsTheFlag) {
+TEST(LinkDebug, DoDebugReturnsTheFlag)
+{
     EXPECT_EQ(DoDebug(5), 5);
     EXPECT_TRUE(fxcomm::debugOn());
     EXPECT_EQ(DoDebug(0), 0);

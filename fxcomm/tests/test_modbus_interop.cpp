@@ -102,7 +102,7 @@ private:
     bool ok_ = false;
 };
 
-}  // namespace
+} // namespace
 
 TEST(ModbusInterop, RegistersRoundTripThroughALibmodbusServer)
 {

@@ -28,8 +28,8 @@ namespace {
 
 // What the fake proxy does with one request.
 struct Reply {
-    std::vector<Bytes> pieces;  // sent one after another with a short pause
-    bool closeAfter = false;    // then the proxy closes the connection
+    std::vector<Bytes> pieces; // sent one after another with a short pause
+    bool closeAfter = false; // then the proxy closes the connection
 };
 
 Reply send(Bytes b) { return {{std::move(b)}, false}; }
@@ -38,7 +38,8 @@ Reply closeNow() { return {{}, true}; }
 Reply silence() { return {}; }
 
 // A well-behaved proxy's answer to any request.
-Reply goodReply(const Bytes& rq) {
+Reply goodReply(const Bytes& rq)
+{
     const std::uint8_t port = rq.size() > 1 ? rq[1] : 0;
     switch (rq[0]) {
     case 0: return send({0, port, 0});
@@ -50,7 +51,8 @@ Reply goodReply(const Bytes& rq) {
 
 using Replier = std::function<Reply(const Bytes&)>;
 
-FakeProxy::Script replying(Replier replier) {
+FakeProxy::Script replying(Replier replier)
+{
     return [replier](FakeProxy::Connection& c) {
         for (;;) {
             const Bytes rq = c.request();
@@ -69,18 +71,21 @@ FakeProxy::Script replying(Replier replier) {
 }
 
 // Good answers except to requests of one kind, answered by `special`.
-Replier except(std::uint8_t op, std::function<Reply()> special) {
+Replier except(std::uint8_t op, std::function<Reply()> special)
+{
     return [op, special](const Bytes& rq) { return rq[0] == op ? special() : goodReply(rq); };
 }
 
-Bytes readAnswer(std::uint8_t port, const Bytes& data, int announced = -1) {
+Bytes readAnswer(std::uint8_t port, const Bytes& data, int announced = -1)
+{
     const int n = announced < 0 ? int(data.size()) : announced;
     Bytes a{2, port, 0, std::uint8_t(n), std::uint8_t(n >> 8)};
     a.insert(a.end(), data.begin(), data.end());
     return a;
 }
 
-Bytes pattern(std::size_t n) {
+Bytes pattern(std::size_t n)
+{
     Bytes b(n);
     for (std::size_t i = 0; i < n; ++i)
         b[i] = std::uint8_t(i * 7 + 1);
@@ -94,7 +99,8 @@ protected:
 
     // Makes slot `port` use the proxy on 127.0.0.1 and opens it.
     static int openThrough(int tcpPort, int port = 0, int baud = 9600, std::int16_t t1 = 50,
-                           std::int16_t t2 = 2, std::int16_t t3 = 2) {
+        std::int16_t t2 = 2, std::int16_t t3 = 2)
+    {
         ScopedEnv where("FXCOMM_PROXY_PORT", std::to_string(tcpPort));
         SetActiveComm(port);
         SetRemoteIP(127, 0, 0, 1);
@@ -105,15 +111,15 @@ protected:
     // that answers requests of kind `op` with `reply` and all others well; exactly
     // `message` must show (nothing for "").
     template <typename Exchange>
-    static void misbehaving(std::uint8_t op, const Reply& reply, const char* message,
-                            Exchange exchange) {
+    static void misbehaving(std::uint8_t op, const Reply& reply, const char* message, Exchange exchange)
+    {
         FakeProxy fake(replying(except(op, [&] { return reply; })));
         ASSERT_EQ(openThrough(fake.port()), 0);
         DoDebug(1);
         MessageCapture messages;
         exchange();
         EXPECT_EQ(messages.texts(),
-                  *message ? std::vector<std::string>{message} : std::vector<std::string>{});
+            *message ? std::vector<std::string>{message} : std::vector<std::string>{});
         DoDebug(0);
         fxtest::resetLink();
     }
@@ -128,7 +134,8 @@ struct ReadOutcome {
     bool bufferTailUntouched;
 };
 
-ReadOutcome readComm(int count) {
+ReadOutcome readComm(int count)
+{
     Bytes buf(std::size_t(count) + 64, 0xEE);
     std::uint32_t got = 99999;
     const int r = ReadComm(buf.data(), count, &got);
@@ -140,18 +147,20 @@ ReadOutcome readComm(int count) {
     return {r, Bytes(buf.begin(), buf.begin() + got), tail};
 }
 
-}  // namespace
+} // namespace
 
-TEST(ProxyFrames, RequestsAreLittleEndianWithSignedTimeouts) {
+TEST(ProxyFrames, RequestsAreLittleEndianWithSignedTimeouts)
+{
     EXPECT_EQ(fxcomm::proxy::openRequest(2, 115200, {20, 3, -1}),
-              (Bytes{0, 2, 0x00, 0xC2, 0x01, 0x00, 20, 0, 0, 0, 3, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
+        (Bytes{0, 2, 0x00, 0xC2, 0x01, 0x00, 20, 0, 0, 0, 3, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
     const Bytes data = fxtest::bytes("abc");
     EXPECT_EQ(fxcomm::proxy::writeRequest(9, data.data(), 3), (Bytes{1, 9, 3, 0, 'a', 'b', 'c'}));
     EXPECT_EQ(fxcomm::proxy::readRequest(15), (Bytes{2, 15}));
     EXPECT_EQ(fxcomm::proxy::closeRequest(0), (Bytes{3, 0}));
 }
 
-TEST_F(ProxyTest, ConversationCarriesEveryRequestAsSpecified) {
+TEST_F(ProxyTest, ConversationCarriesEveryRequestAsSpecified)
+{
     FakeProxy fake(replying([](const Bytes& rq) {
         return rq[0] == 2 ? send(readAnswer(rq[1], fxtest::bytes("PONG"))) : goodReply(rq);
     }));
@@ -175,7 +184,8 @@ TEST_F(ProxyTest, ConversationCarriesEveryRequestAsSpecified) {
     EXPECT_FALSE(fxcomm::portOpen());
 }
 
-TEST_F(ProxyTest, ReadAnswersFromAMisbehavingProxy) {
+TEST_F(ProxyTest, ReadAnswersFromAMisbehavingProxy)
+{
     const Bytes p300 = pattern(300);
     struct Row {
         const char* name;
@@ -183,22 +193,20 @@ TEST_F(ProxyTest, ReadAnswersFromAMisbehavingProxy) {
         int count;
         int result;
         Bytes data;
-        const char* message;  // expected with debug reporting on; "" for none
+        const char* message; // expected with debug reporting on; "" for none
     } rows[] = {
         {"data", send(readAnswer(0, fxtest::bytes("abc"))), 255, 1, fxtest::bytes("abc"), ""},
         {"no data", send(readAnswer(0, {})), 255, 1, {}, ""},
         {"300 bytes for a read of 255", send(readAnswer(0, p300)), 255, 1,
-         Bytes(p300.begin(), p300.begin() + 255), ""},
+            Bytes(p300.begin(), p300.begin() + 255), ""},
         {"header and data split", Reply{{{2, 0, 0}, {3, 0, 'x'}, {'y', 'z'}}, false}, 255, 1,
-         fxtest::bytes("xyz"), ""},
+            fxtest::bytes("xyz"), ""},
         {"4 bytes then silence", send({2, 0, 0, 0}), 255, 0, {}, "ProxyReadComm answer too short"},
-        {"4 bytes then close", sendThenClose({2, 0, 0, 0}), 255, 0, {},
-         "ProxyReadComm answer too short"},
-        {"fewer data than announced, then close", sendThenClose(readAnswer(0, {'a'}, 10)), 255,
-         0, {}, "ProxyReadComm answer too short"},
+        {"4 bytes then close", sendThenClose({2, 0, 0, 0}), 255, 0, {}, "ProxyReadComm answer too short"},
+        {"fewer data than announced, then close", sendThenClose(readAnswer(0, {'a'}, 10)), 255, 0, {},
+            "ProxyReadComm answer too short"},
         {"bad status", send({2, 0, 1, 0, 0}), 255, 0, {}, "ProxyReadComm wrong answer"},
-        {"answer to another request", send({1, 0, 0, 0, 0}), 255, 0, {},
-         "ProxyReadComm wrong answer"},
+        {"answer to another request", send({1, 0, 0, 0, 0}), 255, 0, {}, "ProxyReadComm wrong answer"},
         {"another port", send({2, 5, 0, 0, 0}), 255, 0, {}, "ProxyReadComm wrong answer"},
         {"data count above the limit", send(readAnswer(0, {}, 16380)), 255, 0, {}, ""},
         {"closed connection", closeNow(), 255, 0, {}, "ProxyReadComm recv() error"},
@@ -217,7 +225,8 @@ TEST_F(ProxyTest, ReadAnswersFromAMisbehavingProxy) {
     }
 }
 
-TEST_F(ProxyTest, WriteAnswersFromAMisbehavingProxy) {
+TEST_F(ProxyTest, WriteAnswersFromAMisbehavingProxy)
+{
     struct Row {
         const char* name;
         Reply reply;
@@ -235,16 +244,16 @@ TEST_F(ProxyTest, WriteAnswersFromAMisbehavingProxy) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        ASSERT_NO_FATAL_FAILURE(misbehaving(1, row.reply, row.message, [&] {
-            EXPECT_EQ(WriteComm(reinterpret_cast<const std::uint8_t*>("abc"), 3), row.result);
-        }));
+        ASSERT_NO_FATAL_FAILURE(misbehaving(1, row.reply, row.message,
+            [&] { EXPECT_EQ(WriteComm(reinterpret_cast<const std::uint8_t*>("abc"), 3), row.result); }));
     }
 }
 
 // Through the proxy there is no CTS line and nothing to drop: an answer the proxy
 // holds is still read after a discard, and a read shaped for a longer answer is an
 // ordinary read request. None of them sends a request of its own.
-TEST_F(ProxyTest, ProxySlotHasNoCtsLineAndDropsNothing) {
+TEST_F(ProxyTest, ProxySlotHasNoCtsLineAndDropsNothing)
+{
     FakeProxy fake(replying([](const Bytes& rq) {
         return rq[0] == 2 ? send(readAnswer(rq[1], fxtest::bytes("PONG"))) : goodReply(rq);
     }));
@@ -264,23 +273,25 @@ TEST_F(ProxyTest, ProxySlotHasNoCtsLineAndDropsNothing) {
                                }));
 }
 
-TEST_F(ProxyTest, WriteLimitIsCheckedBeforeSending) {
+TEST_F(ProxyTest, WriteLimitIsCheckedBeforeSending)
+{
     FakeProxy fake(replying(goodReply));
     ASSERT_EQ(openThrough(fake.port()), 0);
     const Bytes big = pattern(16381);
     EXPECT_EQ(WriteComm(big.data(), 16381), 0);
     EXPECT_EQ(WriteComm(big.data(), 16380), 1);
     const std::vector<Bytes> rq = fake.requests();
-    ASSERT_EQ(rq.size(), 2u);  // the open, then the one block of the 16380-byte write
+    ASSERT_EQ(rq.size(), 2u); // the open, then the one block of the 16380-byte write
     EXPECT_EQ(rq[1].size(), 16384u);
     EXPECT_EQ(Bytes(rq[1].begin(), rq[1].begin() + 4), (Bytes{1, 0, 0xFC, 0x3F}));
     EXPECT_EQ(Bytes(rq[1].begin() + 4, rq[1].end()), Bytes(big.begin(), big.begin() + 16380));
 }
 
-TEST_F(ProxyTest, EndedConnectionIsForgottenAndReportedOnce) {
+TEST_F(ProxyTest, EndedConnectionIsForgottenAndReportedOnce)
+{
     FakeProxy fake(replying(except(2, closeNow)));
     ASSERT_EQ(openThrough(fake.port()), 0);
-    EXPECT_EQ(readComm(10).result, 0);  // the proxy hangs up
+    EXPECT_EQ(readComm(10).result, 0); // the proxy hangs up
     DoDebug(1);
     MessageCapture messages;
     EXPECT_EQ(readComm(10).result, 0);
@@ -297,27 +308,28 @@ TEST_F(ProxyTest, EndedConnectionIsForgottenAndReportedOnce) {
     EXPECT_EQ(readComm(10).result, 0);
     std::vector<std::string> texts = messages.texts();
     std::erase_if(texts, [](const std::string& t) { return t.rfind("Opening COM", 0) == 0; });
-    EXPECT_EQ(texts, (std::vector<std::string>{"ProxyReadComm NOT CONNECTED",
-                                               "ProxyReadComm recv() error",
-                                               "ProxyWriteComm NOT CONNECTED"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"ProxyReadComm NOT CONNECTED", "ProxyReadComm recv() error",
+                         "ProxyWriteComm NOT CONNECTED"}));
 }
 
-TEST_F(ProxyTest, RefusalWithDebugOffStillUsesUpTheReport) {
+TEST_F(ProxyTest, RefusalWithDebugOffStillUsesUpTheReport)
+{
     FakeProxy fake(replying(except(2, closeNow)));
     ASSERT_EQ(openThrough(fake.port()), 0);
     EXPECT_EQ(readComm(10).result, 0);
     MessageCapture messages;
-    EXPECT_EQ(readComm(10).result, 0);  // debug off: refused, nothing shown
+    EXPECT_EQ(readComm(10).result, 0); // debug off: refused, nothing shown
     DoDebug(1);
     EXPECT_EQ(readComm(10).result, 0);
     EXPECT_TRUE(messages.texts().empty());
 }
 
-TEST_F(ProxyTest, SecondOpenIsRefusedAndKeepsTheConnectionUsable) {
+TEST_F(ProxyTest, SecondOpenIsRefusedAndKeepsTheConnectionUsable)
+{
     FakeProxy fake(replying(goodReply));
     ASSERT_EQ(openThrough(fake.port()), 0);
     EXPECT_EQ(openThrough(fake.port()), -10006);
-    EXPECT_EQ(openThrough(fake.port(), 3), -10006);  // another slot: one connection only
+    EXPECT_EQ(openThrough(fake.port(), 3), -10006); // another slot: one connection only
     SetActiveComm(0);
     EXPECT_TRUE(fxcomm::portOpen());
     EXPECT_EQ(readComm(10).result, 1);
@@ -327,7 +339,8 @@ TEST_F(ProxyTest, SecondOpenIsRefusedAndKeepsTheConnectionUsable) {
     EXPECT_EQ(fake.connections(), 2);
 }
 
-TEST_F(ProxyTest, OpenFailures) {
+TEST_F(ProxyTest, OpenFailures)
+{
     // A port nobody listens on.
     int probe = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in sa{};
@@ -341,14 +354,14 @@ TEST_F(ProxyTest, OpenFailures) {
 
     struct Row {
         const char* name;
-        std::optional<Reply> reply;  // none: nobody listening
+        std::optional<Reply> reply; // none: nobody listening
         int port;
         int result;
         std::vector<std::string> messages;
     } rows[] = {
         {"port 16", send({0, 16, 0}), 16, -1, {}},
         {"nobody listening", std::nullopt, 0, -10004,
-         {"connect() Error 111", "ProxyOpenComm OpenProxy() error"}},
+            {"connect() Error 111", "ProxyOpenComm OpenProxy() error"}},
         {"refused by the proxy", send({0, 0, 1}), 0, -3, {"ProxyOpenComm got wrong answer"}},
         {"answer for another port", send({0, 1, 0}), 0, -3, {"ProxyOpenComm got wrong answer"}},
         {"closed", closeNow(), 0, -3, {"ProxyOpenComm recv() error"}},
@@ -381,7 +394,8 @@ TEST_F(ProxyTest, OpenFailures) {
     }
 }
 
-TEST_F(ProxyTest, CloseMessagesShowEvenWithDebugOff) {
+TEST_F(ProxyTest, CloseMessagesShowEvenWithDebugOff)
+{
     FakeProxy fake(replying(except(3, closeNow)));
     ASSERT_EQ(openThrough(fake.port()), 0);
     MessageCapture messages;
@@ -389,11 +403,12 @@ TEST_F(ProxyTest, CloseMessagesShowEvenWithDebugOff) {
     CloseComm();
     EXPECT_EQ(messages.texts(), std::vector<std::string>{"ProxyCloseComm recv() error"});
     EXPECT_FALSE(fxcomm::portOpen());
-    CloseComm();  // nothing more to close
+    CloseComm(); // nothing more to close
     EXPECT_EQ(messages.texts().size(), 1u);
 }
 
-TEST_F(ProxyTest, DebugOffShowsNothingForOtherFailures) {
+TEST_F(ProxyTest, DebugOffShowsNothingForOtherFailures)
+{
     FakeProxy fake(replying(except(2, [] { return sendThenClose({2, 0, 0, 0}); })));
     MessageCapture messages;
     ASSERT_EQ(openThrough(fake.port()), 0);
@@ -403,7 +418,8 @@ TEST_F(ProxyTest, DebugOffShowsNothingForOtherFailures) {
     EXPECT_TRUE(messages.texts().empty());
 }
 
-TEST_F(ProxyTest, BackToSerialAfterSetRemoteIPBroadcast) {
+TEST_F(ProxyTest, BackToSerialAfterSetRemoteIPBroadcast)
+{
     FakeProxy fake(replying(goodReply));
     PtyPeer pty;
     auto map = pty.mapAsPort(0);
@@ -416,7 +432,8 @@ TEST_F(ProxyTest, BackToSerialAfterSetRemoteIPBroadcast) {
     EXPECT_EQ(fake.connections(), 1);
 }
 
-TEST_F(ProxyTest, SwitchingAnOpenProxySlotToSerialClosesTheConnection) {
+TEST_F(ProxyTest, SwitchingAnOpenProxySlotToSerialClosesTheConnection)
+{
     FakeProxy fake(replying(goodReply));
     PtyPeer pty;
     auto map = pty.mapAsPort(0);
@@ -424,10 +441,11 @@ TEST_F(ProxyTest, SwitchingAnOpenProxySlotToSerialClosesTheConnection) {
     SetRemoteIP(255, 255, 255, 255);
     ASSERT_EQ(OpenComm(0, 9600, 0, 30, 1, 1), 0);
     EXPECT_EQ(fake.requests().back(), (Bytes{3, 0}));
-    EXPECT_EQ(openThrough(fake.port(), 1), 0);  // no -10006: nothing left behind
+    EXPECT_EQ(openThrough(fake.port(), 1), 0); // no -10006: nothing left behind
 }
 
-TEST_F(ProxyTest, DefaultSinkWritesToStandardErrorWithoutBlocking) {
+TEST_F(ProxyTest, DefaultSinkWritesToStandardErrorWithoutBlocking)
+{
     int pipeFds[2];
     ASSERT_EQ(::pipe2(pipeFds, O_NONBLOCK), 0);
     const int savedErr = ::dup(STDERR_FILENO);
@@ -436,17 +454,17 @@ TEST_F(ProxyTest, DefaultSinkWritesToStandardErrorWithoutBlocking) {
     DoDebug(1);
     std::uint8_t b;
     std::uint32_t got;
-    ReadComm(&b, 1, &got);  // refused: not connected
+    ReadComm(&b, 1, &got); // refused: not connected
     char text[128] = {};
     const ssize_t n = ::read(pipeFds[0], text, sizeof text - 1);
     // A full pipe nobody reads must not hold the caller.
     const Bytes filler(4096, 'f');
     while (::write(pipeFds[1], filler.data(), filler.size()) > 0) {
     }
-    ::fcntl(STDERR_FILENO, F_SETFL, 0);  // even a blocking standard error
+    ::fcntl(STDERR_FILENO, F_SETFL, 0); // even a blocking standard error
     FakeProxy fake(replying(except(2, closeNow)));
     ASSERT_EQ(openThrough(fake.port()), 0);
-    EXPECT_EQ(readComm(1).result, 0);  // reports "recv() error" into the full pipe
+    EXPECT_EQ(readComm(1).result, 0); // reports "recv() error" into the full pipe
     ::dup2(savedErr, STDERR_FILENO);
     ::close(savedErr);
     ::close(pipeFds[0]);
@@ -457,9 +475,10 @@ TEST_F(ProxyTest, DefaultSinkWritesToStandardErrorWithoutBlocking) {
 
 // ---- The real fxproxy ---------------------------------------------------------------
 
-TEST_F(ProxyTest, FxproxyRelaysToItsSerialPort) {
+TEST_F(ProxyTest, FxproxyRelaysToItsSerialPort)
+{
     PtyPeer pty;
-    auto map = pty.mapAsPort(2);  // inherited by fxproxy
+    auto map = pty.mapAsPort(2); // inherited by fxproxy
     fxtest::FxproxyProcess server;
     ASSERT_TRUE(server.ready()) << server.log();
     ASSERT_EQ(openThrough(server.port(), 2, 19200, 50, 1, 5), 0);
@@ -485,7 +504,8 @@ TEST_F(ProxyTest, FxproxyRelaysToItsSerialPort) {
     EXPECT_EQ(server.stop(), 0);
 }
 
-TEST_F(ProxyTest, FxproxySurvivesGarbageAndVanishingClients) {
+TEST_F(ProxyTest, FxproxySurvivesGarbageAndVanishingClients)
+{
     PtyPeer pty;
     auto map = pty.mapAsPort(0);
     fxtest::FxproxyProcess server;
@@ -498,15 +518,15 @@ TEST_F(ProxyTest, FxproxySurvivesGarbageAndVanishingClients) {
         sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
         ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-        ::shutdown(fd, SHUT_WR);  // and goes away
+        ::shutdown(fd, SHUT_WR); // and goes away
         std::uint8_t b[64];
-        ::recv(fd, b, sizeof b, 0);  // the proxy answers or hangs up
+        ::recv(fd, b, sizeof b, 0); // the proxy answers or hangs up
         ::close(fd);
     };
-    rawClient({0x7F, 1, 2, 3});                                     // not a request
-    rawClient({1, 0, 0xFF, 0xFF});                                  // write count too big
-    rawClient({0, 0, 0x80, 0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});  // open, vanish
-    rawClient({0, 0, 0x80});                                        // half a request
+    rawClient({0x7F, 1, 2, 3}); // not a request
+    rawClient({1, 0, 0xFF, 0xFF}); // write count too big
+    rawClient({0, 0, 0x80, 0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}); // open, vanish
+    rawClient({0, 0, 0x80}); // half a request
     // A port the proxy cannot open is refused with a bad status.
     EXPECT_EQ(openThrough(server.port(), 9), -3);
     // Still serving.
@@ -517,7 +537,8 @@ TEST_F(ProxyTest, FxproxySurvivesGarbageAndVanishingClients) {
     EXPECT_EQ(server.stop(), 0);
 }
 
-TEST_F(ProxyTest, SimulatedBoardAnswersThroughFxproxy) {
+TEST_F(ProxyTest, SimulatedBoardAnswersThroughFxproxy)
+{
     fxtest::Program board("stove-sim", {"--model", "UNDA", "--fw-version", "02.10"}, "PTY ");
     ASSERT_TRUE(board.ready()) << board.log();
     ScopedEnv map("FXCOMM_COM1", board.readyValue());

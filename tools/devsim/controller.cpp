@@ -31,10 +31,13 @@ void put32(Bytes &out, uint32_t v)
 bool carriesData(uint8_t command)
 {
     switch (command) {
-    case 1: case 4: case 5: case 13: case 17: case 19:
-        return true;
-    default:
-        return false;
+    case 1:
+    case 4:
+    case 5:
+    case 13:
+    case 17:
+    case 19: return true;
+    default: return false;
     }
 }
 
@@ -88,8 +91,8 @@ uint32_t ControllerDevice::function(uint8_t code) const
 
 void ControllerDevice::loadDemoLayout()
 {
-    for (uint8_t code : {73, 6, 7, 9, 10, 11, 27, 28, 36, 37, 38, 71, 78, 79, 80, 81, 82, 83,
-                         76, 84, 85, 86, 87, 88, 89, 4})
+    for (uint8_t code :
+        {73, 6, 7, 9, 10, 11, 27, 28, 36, 37, 38, 71, 78, 79, 80, 81, 82, 83, 76, 84, 85, 86, 87, 88, 89, 4})
         setFunction(code, kAreaBase + uint32_t(code) * kAreaSize);
     nextText_ = function(87);
     const uint32_t gen = function(79);
@@ -111,8 +114,7 @@ void ControllerDevice::loadDemoLayout()
 }
 
 int ControllerDevice::addParameter(bool axis, uint16_t textNumber, const std::string &text,
-                                   uint32_t valueAddress, uint16_t kind, uint16_t attributes,
-                                   uint32_t attribute1, uint32_t attribute2)
+    uint32_t valueAddress, uint16_t kind, uint16_t attributes, uint32_t attribute1, uint32_t attribute2)
 {
     int &count = axis ? axisCount_ : generalCount_;
     const uint32_t table = function(axis ? 84 : 85);
@@ -129,7 +131,7 @@ int ControllerDevice::addParameter(bool axis, uint16_t textNumber, const std::st
     rec[12] = uint8_t(attributes >> 8);
     rec[13] = uint8_t(attributes);
     setBytes(table + 32 * uint32_t(count), rec);
-    setBytes(table + 32 * uint32_t(count + 1), Bytes(32, 0));   // end record
+    setBytes(table + 32 * uint32_t(count + 1), Bytes(32, 0)); // end record
 
     if (textNumber > 0) {
         // Text pointer table entry -> a pair of longs whose second points at the text.
@@ -144,8 +146,8 @@ int ControllerDevice::addParameter(bool axis, uint16_t textNumber, const std::st
     return count++;
 }
 
-Bytes ControllerDevice::answer(uint8_t command, uint8_t address, uint32_t argument,
-                               const Bytes *data, uint8_t length)
+Bytes ControllerDevice::answer(uint8_t command, uint8_t address, uint32_t argument, const Bytes *data,
+    uint8_t length)
 {
     Bytes out{0x55, 0xAA, 0x00, address, command, length};
     put32(out, argument);
@@ -166,7 +168,7 @@ std::vector<Output> ControllerDevice::handle(const ControllerFrame &f)
     uint8_t length = 0;
 
     switch (f.command) {
-    case 0: {   // read memory
+    case 0: { // read memory
         int m = std::min<int>(f.byte5, faults.maxDelivered);
         if (faults.zeroLength > 0) {
             --faults.zeroLength;
@@ -181,19 +183,19 @@ std::vector<Output> ControllerDevice::handle(const ControllerFrame &f)
         break;
     }
     case 1:
-    case 4:     // write memory or flash
+    case 4: // write memory or flash
         setBytes(f.argument, f.data);
         break;
-    case 5:     // erase a flash sector
+    case 5: // erase a flash sector
         if (f.data.size() == 2)
             erasedSectors.push_back(f.data[1]);
         break;
-    case 9:     // version text
+    case 9: // version text
         data.assign(version_.begin(), version_.end());
         withData = true;
         length = uint8_t(data.size());
         break;
-    case 10: {  // function address
+    case 10: { // function address
         const uint8_t code = uint8_t(f.argument);
         const uint32_t a = function(code);
         if (code == 80 || code == 4) {
@@ -207,10 +209,10 @@ std::vector<Output> ControllerDevice::handle(const ControllerFrame &f)
         length = uint8_t(data.size());
         break;
     }
-    case 12:    // store parameters
+    case 12: // store parameters
         ++stores;
         break;
-    case 19: {  // function address by name
+    case 19: { // function address by name
         std::string name(f.data.begin(), f.data.end());
         name = name.c_str();
         auto it = names_.find(name);
@@ -219,7 +221,7 @@ std::vector<Output> ControllerDevice::handle(const ControllerFrame &f)
         length = 4;
         break;
     }
-    default:    // 11, 13, 17, 20, 21, 22 and unknown: acknowledged
+    default: // 11, 13, 17, 20, 21, 22 and unknown: acknowledged
         break;
     }
 
@@ -245,7 +247,7 @@ std::vector<Output> ControllerDevice::handle(const ControllerFrame &f)
     if (faults.splitDelayMs > 0 && out.size() > 1) {
         const std::size_t half = out.size() / 2;
         return {Output{Bytes(out.begin(), out.begin() + half), faults.answerDelayMs},
-                Output{Bytes(out.begin() + half, out.end()), faults.splitDelayMs}};
+            Output{Bytes(out.begin() + half, out.end()), faults.splitDelayMs}};
     }
     return {Output{out, faults.answerDelayMs}};
 }
@@ -258,18 +260,18 @@ Bytes ControllerDevice::noise(uint8_t command, bool withData)
     };
     Bytes out;
     switch (next() % 4) {
-    case 0:     // random bytes of random length, up to more than one read takes
+    case 0: // random bytes of random length, up to more than one read takes
         for (int i = 0, n = next() + next() % 64; i < n; ++i)
             out.push_back(next());
         break;
-    case 1: {   // a header announcing far more data than follows; for requests
-                // answered by a header alone, it echoes another command
+    case 1: { // a header announcing far more data than follows; for requests
+        // answered by a header alone, it echoes another command
         Bytes data = {next(), next()};
         out = answer(withData ? command : uint8_t(command ^ 0x80), 1, 0, &data, 0xFF);
         out.resize(out.size() - 1);
         break;
     }
-    case 2: {   // a header with a wrong checksum, then an answer to another command
+    case 2: { // a header with a wrong checksum, then an answer to another command
         Bytes data = {next(), next(), next(), next()};
         Bytes bad = answer(command, 1, 0, &data, 4);
         bad[10] ^= 0xFF;
@@ -278,7 +280,7 @@ Bytes ControllerDevice::noise(uint8_t command, bool withData)
         out.insert(out.end(), foreign.begin(), foreign.end());
         break;
     }
-    default:    // a lone, cut-off header
+    default: // a lone, cut-off header
         out = {0x55, 0xAA, 0x00, 0x01, command};
         break;
     }

@@ -22,19 +22,19 @@ struct ControllerFrame {
 
 // Faults apply to the next answers; each counter drops by one per answer it spoils.
 struct ControllerFaults {
-    int silent = 0;         // answer nothing
-    int badChecksum = 0;    // spoil the header checksum
-    int wrongEcho = 0;      // echo another command code
-    int zeroLength = 0;     // read answers carrying no data
-    int oversize = 0;       // read answers carrying one byte more than asked
-    Bytes stray;            // bytes sent before every answer
+    int silent = 0; // answer nothing
+    int badChecksum = 0; // spoil the header checksum
+    int wrongEcho = 0; // echo another command code
+    int zeroLength = 0; // read answers carrying no data
+    int oversize = 0; // read answers carrying one byte more than asked
+    Bytes stray; // bytes sent before every answer
     int maxDelivered = 127; // read answers deliver at most this many bytes
-    int splitDelayMs = 0;   // send each answer in two halves this far apart
-    int answerDelayMs = 0;  // wait before answering
+    int splitDelayMs = 0; // send each answer in two halves this far apart
+    int answerDelayMs = 0; // wait before answering
     int ignoreCommand = -1; // never answer this command
-    bool garbage = false;   // answer every request with line noise that never holds
-                            // its answer: random bytes, bad checksums, foreign or
-                            // cut-off headers, oversize lengths
+    bool garbage = false; // answer every request with line noise that never holds
+        // its answer: random bytes, bad checksums, foreign or
+        // cut-off headers, oversize lengths
 };
 
 class ControllerDevice : public Device {
@@ -62,9 +62,8 @@ public:
 
     // Appends a parameter record to the general (axis = false) or axis table.
     // valueAddress 0 makes a record without value. Returns the record's index.
-    int addParameter(bool axis, uint16_t textNumber, const std::string &text,
-                     uint32_t valueAddress, uint16_t kind, uint16_t attributes = 0,
-                     uint32_t attribute1 = 0, uint32_t attribute2 = 0);
+    int addParameter(bool axis, uint16_t textNumber, const std::string &text, uint32_t valueAddress,
+        uint16_t kind, uint16_t attributes = 0, uint32_t attribute1 = 0, uint32_t attribute2 = 0);
 
     ControllerFaults faults;
 
@@ -74,8 +73,7 @@ public:
     int stores = 0;
 
 private:
-    Bytes answer(uint8_t command, uint8_t address, uint32_t argument, const Bytes *data,
-                 uint8_t length);
+    Bytes answer(uint8_t command, uint8_t address, uint32_t argument, const Bytes *data, uint8_t length);
     std::vector<Output> handle(const ControllerFrame &f);
     Bytes noise(uint8_t command, bool withData); // withData: the request is answered with data
 

@@ -12,10 +12,7 @@ namespace devsim {
 
 PtyPeer::PtyPeer(Device &device) : device_(device) {}
 
-PtyPeer::~PtyPeer()
-{
-    stop();
-}
+PtyPeer::~PtyPeer() { stop(); }
 
 bool PtyPeer::start()
 {

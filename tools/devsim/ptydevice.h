@@ -37,8 +37,8 @@ public:
     PtyPeer(const PtyPeer &) = delete;
     PtyPeer &operator=(const PtyPeer &) = delete;
 
-    bool start();      // opens the pseudo-terminal and starts serving
-    void stop();       // ends serving and closes the pseudo-terminal
+    bool start(); // opens the pseudo-terminal and starts serving
+    void stop(); // ends serving and closes the pseudo-terminal
     const std::string &slavePath() const { return slavePath_; }
 
     // Every byte received so far, in order.

@@ -44,7 +44,8 @@ constexpr int kStalledRequestSeconds = 10;
 void onSignal(int) { stopping = 1; }
 
 void logLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void logLine(const char* format, ...) {
+void logLine(const char* format, ...)
+{
     char stamp[32];
     std::time_t now = std::time(nullptr);
     std::strftime(stamp, sizeof stamp, "%H:%M:%S", std::localtime(&now));
@@ -59,7 +60,8 @@ void logLine(const char* format, ...) {
 // The machine's own serial ports.
 class SerialBackend : public fxproxy::PortBackend {
 public:
-    bool open(int port, std::int32_t baud, const Timeouts& timeouts) override {
+    bool open(int port, std::int32_t baud, const Timeouts& timeouts) override
+    {
         const bool ok = serial_.open(port, baud, timeouts) == 0;
         if (!ok)
             logLine("cannot open COM%d (%s)", port + 1, fxcomm::serialDevicePath(port).c_str());
@@ -70,8 +72,8 @@ public:
     // A read request carries no count: it is served like a local read of 255 bytes (the
     // largest the library reads at once) that takes up to 16379 bytes, and never waits
     // longer than two seconds when the time-outs set no total limit.
-    bool read(std::uint8_t* data, std::uint32_t max, std::uint32_t* got,
-              const Timeouts& timeouts) override {
+    bool read(std::uint8_t* data, std::uint32_t max, std::uint32_t* got, const Timeouts& timeouts) override
+    {
         fxcomm::ReadPlan plan = fxcomm::planRead(timeouts, fxcomm::kMaxReadPerCall);
         if (!plan.immediate && plan.totalMs < 0)
             plan.totalMs = 2000;
@@ -86,16 +88,18 @@ struct Options {
     std::string listenAddress = "127.0.0.1";
     long tcpPort = proxy::kDefaultTcpPort;
     long idleSeconds = 60;
-    std::vector<fxproxy::AddressRange> allowed;  // empty: loopback only
+    std::vector<fxproxy::AddressRange> allowed; // empty: loopback only
 };
 
-std::int64_t nowMs() {
+std::int64_t nowMs()
+{
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
     return std::int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-std::string peerText(const sockaddr_in& peer) {
+std::string peerText(const sockaddr_in& peer)
+{
     char who[INET_ADDRSTRLEN] = "?";
     ::inet_ntop(AF_INET, &peer.sin_addr, who, sizeof who);
     return std::string(who) + ":" + std::to_string(ntohs(peer.sin_port));
@@ -104,8 +108,8 @@ std::string peerText(const sockaddr_in& peer) {
 // Accepts the next waiting connection. A client outside the allowed addresses, or any
 // client while `busyWith` is being served, is closed at once; otherwise its socket is
 // returned and *who names it.
-int acceptClient(int listener, const Options& options, const std::string* busyWith,
-                 std::string* who) {
+int acceptClient(int listener, const Options& options, const std::string* busyWith, std::string* who)
+{
     sockaddr_in peer{};
     socklen_t peerLen = sizeof peer;
     const int fd = ::accept4(listener, reinterpret_cast<sockaddr*>(&peer), &peerLen, SOCK_CLOEXEC);
@@ -125,22 +129,23 @@ int acceptClient(int listener, const Options& options, const std::string* busyWi
     return fd;
 }
 
-void turnAway(int listener, const Options& options, const std::string& busyWith) {
+void turnAway(int listener, const Options& options, const std::string& busyWith)
+{
     std::string who;
     acceptClient(listener, options, &busyWith, &who);
 }
 
 // Serves one client until it leaves, sends garbage, stalls or we are stopped. Clients
 // that connect meanwhile are turned away.
-void serve(int fd, const std::string& who, int listener, const Options& options) {
+void serve(int fd, const std::string& who, int listener, const Options& options)
+{
     int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     // A client that stops reading its answers must not hold the proxy either.
     timeval sendLimit{kStalledRequestSeconds, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
     SerialBackend backend;
-    fxproxy::RequestServer server(backend,
-                                  [](const std::string& text) { logLine("%s", text.c_str()); });
+    fxproxy::RequestServer server(backend, [](const std::string& text) { logLine("%s", text.c_str()); });
     std::vector<std::uint8_t> answers;
     std::uint8_t buf[16384];
     std::int64_t lastActive = nowMs(), requestSince = -1;
@@ -158,8 +163,7 @@ void serve(int fd, const std::string& who, int listener, const Options& options)
             return;
         }
         if (now - lastActive >= options.idleSeconds * 1000) {
-            logLine("nothing from %s for %ld s, closing the connection", who.c_str(),
-                    options.idleSeconds);
+            logLine("nothing from %s for %ld s, closing the connection", who.c_str(), options.idleSeconds);
             return;
         }
         if (r <= 0 || !(p[0].revents & (POLLIN | POLLHUP | POLLERR))) {
@@ -194,11 +198,11 @@ void serve(int fd, const std::string& who, int listener, const Options& options)
     }
 }
 
-int usage(const char* error) {
+int usage(const char* error)
+{
     if (error)
         std::fprintf(stderr, "fxproxy: %s\n", error);
-    std::fprintf(
-        stderr,
+    std::fprintf(stderr,
         "usage: fxproxy [--listen ADDR] [--port N] [--idle-timeout S] [--allow ADDR[/BITS]]...\n"
         "  --listen ADDR       IPv4 address to listen on (default 127.0.0.1)\n"
         "  --port N            TCP port (default 1996; 0 picks a free one)\n"
@@ -210,9 +214,10 @@ int usage(const char* error) {
     return error ? 2 : 0;
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -258,18 +263,18 @@ int main(int argc, char** argv) {
     addr.sin_port = htons(std::uint16_t(options.tcpPort));
     if (::inet_pton(AF_INET, options.listenAddress.c_str(), &addr.sin_addr) != 1)
         return usage("bad listen address");
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::listen(listener, 16) != 0) {
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0
+        || ::listen(listener, 16) != 0) {
         logLine("cannot listen on %s:%ld: %s", options.listenAddress.c_str(), options.tcpPort,
-                std::strerror(errno));
+            std::strerror(errno));
         return 1;
     }
     socklen_t len = sizeof addr;
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
     std::printf("LISTENING %d\n", ntohs(addr.sin_port));
     std::fflush(stdout);
-    logLine("listening on %s:%d, idle time-out %ld s", options.listenAddress.c_str(),
-            ntohs(addr.sin_port), options.idleSeconds);
+    logLine("listening on %s:%d, idle time-out %ld s", options.listenAddress.c_str(), ntohs(addr.sin_port),
+        options.idleSeconds);
 
     while (!stopping) {
         pollfd p{listener, POLLIN, 0};

@@ -27,7 +27,7 @@ public:
     virtual bool write(const std::uint8_t* data, int count) = 0;
     // Reads what arrives under the open request's time-outs, at most `max` bytes.
     virtual bool read(std::uint8_t* data, std::uint32_t max, std::uint32_t* got,
-                      const fxcomm::Timeouts& timeouts) = 0;
+        const fxcomm::Timeouts& timeouts) = 0;
 };
 
 // One client's session: its port (at most one open at a time) and its requests.
@@ -35,7 +35,7 @@ class RequestServer {
 public:
     using Log = std::function<void(const std::string&)>;
     RequestServer(PortBackend& backend, Log log);
-    ~RequestServer();  // closes the client's port
+    ~RequestServer(); // closes the client's port
     RequestServer(const RequestServer&) = delete;
     RequestServer& operator=(const RequestServer&) = delete;
 
@@ -60,13 +60,13 @@ private:
     bool refused_ = false;
     int port_ = -1;
     fxcomm::Timeouts timeouts_;
-    std::vector<std::uint8_t> data_;  // one read answer's data
+    std::vector<std::uint8_t> data_; // one read answer's data
 };
 
 // A client address range: an IPv4 address and the number of leading bits that must
 // match (32 for one address).
 struct AddressRange {
-    std::uint32_t address = 0;  // host order
+    std::uint32_t address = 0; // host order
     int bits = 32;
 };
 
@@ -77,4 +77,4 @@ bool addressAllowed(const std::vector<AddressRange>& ranges, std::uint32_t addre
 // The ranges served when none is given: the loopback network, 127.0.0.0/8.
 std::vector<AddressRange> loopbackOnly();
 
-}  // namespace fxproxy
+} // namespace fxproxy

@@ -26,10 +26,7 @@ const QColor red(235, 40, 35);
 const QColor steel(150, 165, 190);
 const QColor sky(80, 170, 255);
 
-QPen pen(const QColor& c, qreal w)
-{
-    return QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-}
+QPen pen(const QColor& c, qreal w) { return QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
 
 QPainterPath gearPath(QPointF c, qreal outer, qreal inner, int teeth, qreal hole)
 {
@@ -232,8 +229,7 @@ QString svgPath(const QPainterPath& path)
         } else if (e.isCurveTo()) {
             const QPainterPath::Element c2 = path.elementAt(i + 1), end = path.elementAt(i + 2);
             d += QStringLiteral("C%1 %2 %3 %4 %5 %6 ")
-                     .arg(number(e.x), number(e.y), number(c2.x), number(c2.y), number(end.x),
-                          number(end.y));
+                     .arg(number(e.x), number(e.y), number(c2.x), number(c2.y), number(end.x), number(end.y));
             i += 2;
         }
     }
@@ -245,10 +241,9 @@ QString svgGradient(const char* id, const QLinearGradient& g)
     QString out = QStringLiteral("  <linearGradient id=\"%1\" gradientUnits=\"userSpaceOnUse\" "
                                  "x1=\"%2\" y1=\"%3\" x2=\"%4\" y2=\"%5\">\n")
                       .arg(QLatin1String(id), number(g.start().x()), number(g.start().y()),
-                           number(g.finalStop().x()), number(g.finalStop().y()));
+                          number(g.finalStop().x()), number(g.finalStop().y()));
     for (const auto& [at, colour] : g.stops())
-        out += QStringLiteral("    <stop offset=\"%1\" stop-color=\"%2\"/>\n")
-                   .arg(number(at), colour.name());
+        out += QStringLiteral("    <stop offset=\"%1\" stop-color=\"%2\"/>\n").arg(number(at), colour.name());
     return out + QStringLiteral("  </linearGradient>\n");
 }
 
@@ -263,24 +258,21 @@ bool saveAppSvg(const QString& path)
     QLinearGradient core(0, f.base, 0, f.base - f.h * 0.5);
     core.setColorAt(0, QColor(255, 255, 220));
     core.setColorAt(1, QColor(255, 210, 60));
-    QString svg = QStringLiteral(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" "
-        "viewBox=\"0 0 100 100\">\n"
-        "  <title>Vestrel</title>\n"
-        "  <defs>\n");
-    svg += svgGradient("tile", tileGradient()) + svgGradient("flame", outer)
-        + svgGradient("core", core);
+    QString svg = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                 "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" "
+                                 "viewBox=\"0 0 100 100\">\n"
+                                 "  <title>Vestrel</title>\n"
+                                 "  <defs>\n");
+    svg += svgGradient("tile", tileGradient()) + svgGradient("flame", outer) + svgGradient("core", core);
     svg += QStringLiteral("  </defs>\n");
     svg += QStringLiteral("  <rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" rx=\"%5\" "
                           "fill=\"url(#tile)\" stroke=\"%6\" stroke-width=\"2\"/>\n")
-               .arg(number(tile.x()), number(tile.y()), number(tile.width()),
-                    number(tile.height()), number(tileRadius), lilac.name());
+               .arg(number(tile.x()), number(tile.y()), number(tile.width()), number(tile.height()),
+                   number(tileRadius), lilac.name());
     svg += QStringLiteral("  <path fill=\"url(#flame)\" d=\"%1\"/>\n")
                .arg(svgPath(flamePath(f.cx, f.base, f.w, f.h)));
     svg += QStringLiteral("  <path fill=\"url(#core)\" d=\"%1\"/>\n")
-               .arg(svgPath(flamePath(f.cx + f.w * 0.05, f.base - f.h * 0.04, f.w * 0.45,
-                                      f.h * 0.45)));
+               .arg(svgPath(flamePath(f.cx + f.w * 0.05, f.base - f.h * 0.04, f.w * 0.45, f.h * 0.45)));
     svg += QStringLiteral("</svg>\n");
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
@@ -297,8 +289,7 @@ bool appIcons(const QString& folder)
     QDir().mkpath(app);
     bool ok = saveAppSvg(QDir(app).filePath(QStringLiteral("vestrel.svg")));
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
-        ok &= save(app, QStringLiteral("vestrel-%1.png").arg(size), QSize(size, size), size / 100.0,
-                   appIcon);
+        ok &= save(app, QStringLiteral("vestrel-%1.png").arg(size), QSize(size, size), size / 100.0, appIcon);
     return ok;
 }
 
@@ -333,7 +324,7 @@ int main(int argc, char* argv[])
         p.setFont(s);
         p.setPen(amber);
         p.drawText(QRectF(196, 140, 600, 45), Qt::AlignLeft | Qt::AlignVCenter,
-                   QStringLiteral("pellet stove service tool"));
+            QStringLiteral("pellet stove service tool"));
     });
 
     // Hardware test: a test probe touching a board trace.

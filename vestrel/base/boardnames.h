@@ -26,11 +26,11 @@ QString modelTypeName(int type, bool twoLines);
 
 // The identification a board sends in reply to "MODELLO\r".
 struct BoardIdentity {
-    bool valid = false;  // at least 21 characters before the first zero byte
-    QString modelName;   // characters 0-9 without surrounding white space
-    int modelType = 0;   // modelTypeFromName(modelName)
-    QString version;     // characters 11-15, a leading "0" shown as a blank
-    QString revision;    // "aa/bb/cc" from characters 16-17, 18-19, 20-21
+    bool valid = false; // at least 21 characters before the first zero byte
+    QString modelName; // characters 0-9 without surrounding white space
+    int modelType = 0; // modelTypeFromName(modelName)
+    QString version; // characters 11-15, a leading "0" shown as a blank
+    QString revision; // "aa/bb/cc" from characters 16-17, 18-19, 20-21
 };
 // Decodes the first 22 reply bytes, taken as Latin-1 up to the first zero byte.
 BoardIdentity decodeIdentity(const char area[22]);

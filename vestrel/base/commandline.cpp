@@ -8,24 +8,24 @@ namespace vestrel {
 
 namespace {
 
-    // Options QApplication takes for itself; declared so the parser lets them through.
-    void addQtOptions(QCommandLineParser& parser)
-    {
-        const char* withValue[] = { "platform", "platformpluginpath", "platformtheme", "plugin",
-            "qwindowgeometry", "qwindowicon", "qwindowtitle", "style", "stylesheet", "session",
-            "display", "geometry", "qmljsdebugger" };
-        const char* flags[] = { "reverse", "widgetcount", "nograb", "dograb", "sync" };
-        for (const char* name : withValue) {
-            QCommandLineOption o(QString::fromLatin1(name), QString(), QStringLiteral("value"));
-            o.setFlags(QCommandLineOption::HiddenFromHelp);
-            parser.addOption(o);
-        }
-        for (const char* name : flags) {
-            QCommandLineOption o(QString::fromLatin1(name));
-            o.setFlags(QCommandLineOption::HiddenFromHelp);
-            parser.addOption(o);
-        }
+// Options QApplication takes for itself; declared so the parser lets them through.
+void addQtOptions(QCommandLineParser& parser)
+{
+    const char* withValue[] = {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+        "qwindowicon", "qwindowtitle", "style", "stylesheet", "session", "display", "geometry",
+        "qmljsdebugger"};
+    const char* flags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+    for (const char* name : withValue) {
+        QCommandLineOption o(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        o.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(o);
     }
+    for (const char* name : flags) {
+        QCommandLineOption o(QString::fromLatin1(name));
+        o.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(o);
+    }
+}
 
 } // namespace
 
@@ -43,8 +43,7 @@ CommandLine parseCommandLine(QCommandLineParser& parser, const QStringList& argu
         QStringLiteral("port"));
     parser.addOption(port);
     parser.addPositionalArgument(QStringLiteral("recording"),
-        QStringLiteral("A recording (.csv) to open in the graph viewer."),
-        QStringLiteral("[recording]"));
+        QStringLiteral("A recording (.csv) to open in the graph viewer."), QStringLiteral("[recording]"));
     addQtOptions(parser);
 
     CommandLine result;
@@ -67,8 +66,8 @@ CommandLine parseCommandLine(QCommandLineParser& parser, const QStringList& argu
         if (given.size() > 1 || result.port < 0) {
             result.action = CommandLine::Action::UsageError;
             result.error = given.size() > 1
-                ? QStringLiteral("Give --port once.")
-                : QStringLiteral("Unknown port '%1': use COM1 to COM16.").arg(given.last());
+                               ? QStringLiteral("Give --port once.")
+                               : QStringLiteral("Unknown port '%1': use COM1 to COM16.").arg(given.last());
             result.port = -1;
             return result;
         }
@@ -76,8 +75,7 @@ CommandLine parseCommandLine(QCommandLineParser& parser, const QStringList& argu
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1) {
         result.action = CommandLine::Action::UsageError;
-        result.error
-            = QStringLiteral("Give one recording at most (%1 were given).").arg(positional.size());
+        result.error = QStringLiteral("Give one recording at most (%1 were given).").arg(positional.size());
         return result;
     }
     if (!positional.isEmpty())

@@ -21,37 +21,31 @@ namespace vestrel {
 
 namespace {
 
-    Folders& current()
-    {
-        static Folders f;
-        return f;
-    }
+Folders& current()
+{
+    static Folders f;
+    return f;
+}
 
 } // namespace
 
-Folders chooseFolders(const QString& workingDir, const QString& userLanguages,
-    const QString& systemLanguages, const QString& userFolder)
+Folders chooseFolders(const QString& workingDir, const QString& userLanguages, const QString& systemLanguages,
+    const QString& userFolder)
 {
     Folders f;
     if (QFileInfo(QDir(workingDir).filePath(QStringLiteral("lang"))).isDir())
         return f;
     f.workingFolder = false;
-    f.languageFolders = QStringList { userLanguages, systemLanguages };
+    f.languageFolders = QStringList{userLanguages, systemLanguages};
     f.languageFolders.removeAll(QString());
     f.languageFolders.removeDuplicates();
     f.userFolder = userFolder;
     return f;
 }
 
-const Folders& folders()
-{
-    return current();
-}
+const Folders& folders() { return current(); }
 
-void setFolders(const Folders& folders)
-{
-    current() = folders;
-}
+void setFolders(const Folders& folders) { current() = folders; }
 
 QString userLanguageFolder()
 {
@@ -59,54 +53,48 @@ QString userLanguageFolder()
     return data.isEmpty() ? QString() : data + QStringLiteral("/vestrel/lang");
 }
 
-QString systemLanguageFolder()
-{
-    return QStringLiteral(VESTREL_DATADIR "/vestrel/lang");
-}
+QString systemLanguageFolder() { return QStringLiteral(VESTREL_DATADIR "/vestrel/lang"); }
 
-QString defaultUserFolder()
-{
-    return QDir::homePath() + QStringLiteral("/Vestrel");
-}
+QString defaultUserFolder() { return QDir::homePath() + QStringLiteral("/Vestrel"); }
 
 namespace {
 
-    // Makes `path` and its missing parents. Empty, or "<folder>: <the system's reason>" for
-    // the first folder that could not be made or written.
-    QString makeFolder(const QString& path)
-    {
-        const QFileInfo info(path);
-        if (!info.exists()) {
-            const QString parent = info.path();
-            if (parent != path) {
-                const QString problem = makeFolder(parent);
-                if (!problem.isEmpty())
-                    return problem;
-            }
-            if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0 && errno != EEXIST)
-                return QStringLiteral("%1: %2").arg(
-                    QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(errno)));
+// Makes `path` and its missing parents. Empty, or "<folder>: <the system's reason>" for
+// the first folder that could not be made or written.
+QString makeFolder(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        const QString parent = info.path();
+        if (parent != path) {
+            const QString problem = makeFolder(parent);
+            if (!problem.isEmpty())
+                return problem;
         }
-        const QFileInfo made(path);
-        if (!made.isDir())
-            return QStringLiteral("%1: %2").arg(
-                QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(ENOTDIR)));
-        return {};
+        if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0 && errno != EEXIST)
+            return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path),
+                QString::fromLocal8Bit(std::strerror(errno)));
     }
+    const QFileInfo made(path);
+    if (!made.isDir())
+        return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path),
+            QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+    return {};
+}
 
 } // namespace
 
 QString createUserFolder(const QString& userFolder)
 {
     const QDir dir(userFolder);
-    for (const char* sub : { "par", "log", "fw" }) {
+    for (const char* sub : {"par", "log", "fw"}) {
         const QString path = dir.filePath(QLatin1String(sub));
         const QString problem = makeFolder(path);
         if (!problem.isEmpty())
             return problem;
         if (::access(QFile::encodeName(path).constData(), W_OK | X_OK) != 0)
-            return QStringLiteral("%1: %2").arg(
-                QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(errno)));
+            return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path),
+                QString::fromLocal8Bit(std::strerror(errno)));
     }
     return {};
 }
@@ -123,7 +111,7 @@ bool languageFilesPresent(const QStringList& languageFolders)
 QStringList languageFileCandidates(const QString& language)
 {
     if (folders().workingFolder)
-        return { languageFilePath(language) };
+        return {languageFilePath(language)};
     QStringList files;
     for (const QString& folder : folders().languageFolders)
         files << QDir(folder).filePath(language + QStringLiteral(".lng"));

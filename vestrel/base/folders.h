@@ -18,7 +18,7 @@ struct Folders {
     // True when the working folder holds "lang": nothing moves.
     bool workingFolder = true;
     // Searched in this order for "<language>.lng"; the first file that loads wins.
-    QStringList languageFolders { QStringLiteral("lang") };
+    QStringList languageFolders{QStringLiteral("lang")};
     // The folder that holds "par", "log" and "fw" (empty: the working folder itself).
     QString userFolder;
 };
@@ -26,8 +26,8 @@ struct Folders {
 // The folders for a program started in `workingDir`: `userLanguages` and
 // `systemLanguages` are the user's and the shipped language folders, `userFolder` the
 // per-user folder for an installed program. Decides from what exists; touches nothing.
-Folders chooseFolders(const QString& workingDir, const QString& userLanguages,
-    const QString& systemLanguages, const QString& userFolder);
+Folders chooseFolders(const QString& workingDir, const QString& userLanguages, const QString& systemLanguages,
+    const QString& userFolder);
 
 // The folders in use (a working folder with "lang" until setFolders is called).
 const Folders& folders();

@@ -84,16 +84,12 @@ bool loadLanguageFile(const QString& path)
     return true;
 }
 
-QString languageFolder()
-{
-    return QStringLiteral("%0%1lang").arg(QDir::currentPath(), QDir::separator());
-}
+QString languageFolder() { return QStringLiteral("%0%1lang").arg(QDir::currentPath(), QDir::separator()); }
 
 QStringList languageNames(const QString& folder)
 {
-    const QStringList files =
-        QDir(folder).entryList({QStringLiteral("*.lng")}, QDir::Files | QDir::CaseSensitive,
-                               QDir::Name | QDir::IgnoreCase);
+    const QStringList files = QDir(folder).entryList({QStringLiteral("*.lng")},
+        QDir::Files | QDir::CaseSensitive, QDir::Name | QDir::IgnoreCase);
     QStringList names;
     for (const QString& f : files)
         names << QFileInfo(f).completeBaseName();

@@ -13,8 +13,8 @@ std::optional<QLocale::Language> languageOfName(const QString& name)
     const QString wanted = name.trimmed();
     if (wanted.isEmpty())
         return std::nullopt;
-    const QList<QLocale> all
-        = QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+    const QList<QLocale> all = QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript,
+        QLocale::AnyTerritory);
     for (const QLocale& locale : all) {
         if (locale.language() == QLocale::C)
             continue;
@@ -36,8 +36,7 @@ bool useQtTranslation(const QString& languageName, const QString& folder)
     if (!language || *language == QLocale::English)
         return false;
     auto translator = std::make_unique<QTranslator>();
-    const QString from
-        = folder.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : folder;
+    const QString from = folder.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : folder;
     if (!translator->load(QLocale(*language), QStringLiteral("qtbase"), QStringLiteral("_"), from))
         return false;
     QCoreApplication::installTranslator(translator.get());

@@ -13,10 +13,7 @@ QString defaultParamsFileName(const QString& modelName)
     return QStringLiteral("par%0default (%1).prm").arg(QDir::separator(), modelName);
 }
 
-QString defaultMotFileName()
-{
-    return QStringLiteral("fw%0Ardenzo_TouchUnit.mot").arg(QDir::separator());
-}
+QString defaultMotFileName() { return QStringLiteral("fw%0Ardenzo_TouchUnit.mot").arg(QDir::separator()); }
 
 namespace {
 
@@ -51,10 +48,7 @@ int readInt(const char* key, int fallback)
     return ok ? n : 0;
 }
 
-int readDelay()
-{
-    return qBound(minimumDelay, readInt(delay, defaultDelay), maximumDelay);
-}
+int readDelay() { return qBound(minimumDelay, readInt(delay, defaultDelay), maximumDelay); }
 
 QString readText(const char* key, const QString& fallback)
 {
@@ -87,8 +81,8 @@ QString hashPassword(const QString& clearText)
     const QByteArray pw = clearText.toUtf8();
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, pw.constData(), static_cast<unsigned long long>(pw.size()),
-                          crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+            crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE)
+        != 0)
         return {};
     return QString::fromLatin1(out);
 }
@@ -102,7 +96,8 @@ bool isPasswordHash(const QString& stored)
         return false;
     // -1 means the text is not a hash string this program can verify.
     return crypto_pwhash_str_needs_rehash(s.constData(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != -1;
+               crypto_pwhash_MEMLIMIT_INTERACTIVE)
+           != -1;
 }
 
 bool verifyPassword(const QString& entered, const QString& storedHash)
@@ -111,8 +106,8 @@ bool verifyPassword(const QString& entered, const QString& storedHash)
         return false;
     const QByteArray s = storedHash.toLatin1();
     const QByteArray pw = entered.toUtf8();
-    return crypto_pwhash_str_verify(s.constData(), pw.constData(),
-                                    static_cast<unsigned long long>(pw.size())) == 0;
+    return crypto_pwhash_str_verify(s.constData(), pw.constData(), static_cast<unsigned long long>(pw.size()))
+           == 0;
 }
 
 void ensurePasswordHashed()

@@ -70,8 +70,7 @@ int readInput(short input, short* value, int pause)
 {
     Reply r;
     short v = 0;
-    if (!value || !exchange(inputCommand(input), pause, false, r)
-        || !decodeInput(input, r.bytes, r.size, &v))
+    if (!value || !exchange(inputCommand(input), pause, false, r) || !decodeInput(input, r.bytes, r.size, &v))
         return 0;
     *value = v;
     return 1;
@@ -88,8 +87,7 @@ int readModel(char area[22], int pause)
 int writeDataBank(short bank, int pause)
 {
     Reply r;
-    return exchange(dataBankCommand(bank), pause, false, r) && checkDataBank(bank, r.bytes, r.size)
-        ? 1 : 0;
+    return exchange(dataBankCommand(bank), pause, false, r) && checkDataBank(bank, r.bytes, r.size) ? 1 : 0;
 }
 
 int readStatusPage(short group, short* first, short* second, short* third, int pause)
@@ -111,7 +109,9 @@ int switchOutput(short output, short value, int pause)
 {
     Reply r;
     return exchange(outputCommand(output, value), pause, false, r)
-        && checkOutput(output, value, r.bytes, r.size) ? 1 : 0;
+                   && checkOutput(output, value, r.bytes, r.size)
+               ? 1
+               : 0;
 }
 
 int writeParameter(short table, short index, short value, int pause)

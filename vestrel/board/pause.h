@@ -13,7 +13,7 @@ namespace vestrel {
 // variable: their waits are visible to the thread checker, unlike a wait inside QtCore.)
 class StopSignal {
 public:
-    void request();          // wakes every sleeper; stays set until reset()
+    void request(); // wakes every sleeper; stays set until reset()
     void reset();
     bool requested() const;
     // Sleeps ms milliseconds or until request(); false when stopped (also before sleeping).

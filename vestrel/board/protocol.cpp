@@ -23,10 +23,7 @@ void appendDigits(Command& c, int value, int width)
 
 void finish(Command& c) { c.bytes[c.size++] = '\r'; }
 
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 } // namespace
 
@@ -88,9 +85,15 @@ struct InputRow {
     int digits;
 };
 constexpr InputRow inputRows[9] = {
-    {"READT1\r", "T1=", 3},  {"READT2\r", "T2=", 3}, {"READT3\r", "T3=", 3},
-    {"READPOT\r", "SET=", 2}, {"READPR\r", "PR=", 3}, {"READEN\r", "EN=", 3},
-    {"READIN\r", "IN=", 3},  {"READPR\r", "PR=", 3}, {"READPCC\r", "SCC=", 2},
+    {"READT1\r", "T1=", 3},
+    {"READT2\r", "T2=", 3},
+    {"READT3\r", "T3=", 3},
+    {"READPOT\r", "SET=", 2},
+    {"READPR\r", "PR=", 3},
+    {"READEN\r", "EN=", 3},
+    {"READIN\r", "IN=", 3},
+    {"READPR\r", "PR=", 3},
+    {"READPCC\r", "SCC=", 2},
 };
 } // namespace
 
@@ -202,8 +205,7 @@ bool checkDataBank(short bank, const char* reply, int count)
     return count == 8 && std::memcmp(reply, expected, 8) == 0;
 }
 
-bool decodeStatus(short group, const char* reply, int count, short* first, short* second,
-                  short* third)
+bool decodeStatus(short group, const char* reply, int count, short* first, short* second, short* third)
 {
     char nn[2];
     putDigits(nn, group, 2);
@@ -221,17 +223,16 @@ bool checkOutput(short output, short value, const char* reply, int count)
     putDigits(nn, output, 2);
     putDigits(vvv, value, 3);
     // O nn = s v v ? : the state digit s is 0 or 1, byte 7 is not examined.
-    return count == 8 && reply[0] == 'O' && reply[1] == nn[0] && reply[2] == nn[1]
-        && reply[3] == '=' && (reply[4] == '0' || reply[4] == '1') && reply[5] == vvv[1]
-        && reply[6] == vvv[2];
+    return count == 8 && reply[0] == 'O' && reply[1] == nn[0] && reply[2] == nn[1] && reply[3] == '='
+           && (reply[4] == '0' || reply[4] == '1') && reply[5] == vvv[1] && reply[6] == vvv[2];
 }
 
 bool decodeParameter(short index, const char* reply, int count, short* value)
 {
     char nn[2];
     putDigits(nn, index, 2);
-    if (count != 8 || reply[0] != 'P' || reply[1] != nn[0] || reply[2] != nn[1]
-        || reply[3] != '=' || reply[7] != '\r')
+    if (count != 8 || reply[0] != 'P' || reply[1] != nn[0] || reply[2] != nn[1] || reply[3] != '='
+        || reply[7] != '\r')
         return false;
     *value = fieldValue(reply + 4, 3);
     return true;

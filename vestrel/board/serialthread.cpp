@@ -109,7 +109,7 @@ bool SerialThread::pollInputs(const QList<short>& inputs)
     for (short input : inputs) {
         short value = 0;
         if (attempt(stop_, schedules::inputPolling,
-                    [&](int pause) { return readInput(input, &value, pause); })) {
+                [&](int pause) { return readInput(input, &value, pause); })) {
             emit testhwinputRead(input, value);
             any = true;
         }
@@ -125,7 +125,7 @@ bool SerialThread::pollStatus(const QList<short>& groups)
     for (short group : groups) {
         short a = 0, b = 0, c = 0;
         if (attempt(stop_, schedules::statusPolling,
-                    [&](int pause) { return readStatusPage(group, &a, &b, &c, pause); })) {
+                [&](int pause) { return readStatusPage(group, &a, &b, &c, pause); })) {
             emit debugRead(group, a, b, c);
             any = true;
         }
@@ -165,8 +165,8 @@ void SerialThread::runPasses()
         // lists from the next pass on.
         const int model = modelType.load();
         const QList<short> list = m == InputPolling    ? polledInputs(model)
-                                : m == StatusPolling ? polledStatusGroups(model)
-                                                     : QList<short>();
+                                  : m == StatusPolling ? polledStatusGroups(model)
+                                                       : QList<short>();
         if (m == InputPolling || m == StatusPolling) {
             if (list.isEmpty())
                 rest(m, noModelRecheckMs); // no model yet: nothing to send until one is known

@@ -61,7 +61,7 @@ protected:
 
 private:
     void runPasses();
-    bool pollInputs(const QList<short>& inputs);  // false when nothing was read
+    bool pollInputs(const QList<short>& inputs); // false when nothing was read
     bool pollStatus(const QList<short>& groups);
     bool keepClear();
     // An interruptible pause that also ends once the mode differs from the pass's mode.

@@ -8,7 +8,7 @@ namespace vestrel {
 void useMetricCompatibleArial()
 {
     QFont::insertSubstitutions(QStringLiteral("Arial"),
-                               {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")});
+        {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")});
 }
 
 } // namespace vestrel

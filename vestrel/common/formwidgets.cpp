@@ -23,7 +23,7 @@ QPixmap resourcePixmap(const char* file)
 }
 
 QToolButton* toolButton(QWidget* parent, const char* name, const char* icon, int iconSize,
-                        Qt::ToolButtonStyle style)
+    Qt::ToolButtonStyle style)
 {
     auto* b = named<QToolButton>(parent, name);
     b->setIcon(resourceIcon(icon));
@@ -75,7 +75,7 @@ QString comboStyle()
 }
 
 QHBoxLayout* identificationBar(QWidget* parent, const char* logoName, const char* suffix,
-                               IdentificationLabels& labels)
+    IdentificationLabels& labels)
 {
     auto* bar = new QHBoxLayout;
     bar->addWidget(logoView(parent, logoName, QSize(200, 50)));

@@ -28,7 +28,7 @@ template <class W> W* named(QWidget* parent, const char* name)
 }
 
 QToolButton* toolButton(QWidget* parent, const char* name, const char* icon, int iconSize,
-                        Qt::ToolButtonStyle style = Qt::ToolButtonIconOnly);
+    Qt::ToolButtonStyle style = Qt::ToolButtonIconOnly);
 QGraphicsView* logoView(QWidget* parent, const char* name, QSize size);
 
 // Model, version and revision: captions and values, named <what>Label<suffix> and
@@ -45,7 +45,7 @@ QGridLayout* identificationGrid(QWidget* parent, const char* suffix, Identificat
 // The top bar of a board page: the logo (named logoName, 200 x 50), the identification
 // grid and a stretch, after which the page adds its buttons.
 QHBoxLayout* identificationBar(QWidget* parent, const char* logoName, const char* suffix,
-                               IdentificationLabels& labels);
+    IdentificationLabels& labels);
 
 // Combo boxes: transparent, green text, amber selection (their own sheet, so that the
 // pages' default text colour does not override it).

@@ -9,10 +9,9 @@ void showLed(QLabel* label, bool on, bool inputStyle)
 {
     if (!label)
         return;
-    const char* picture = inputStyle ? (on ? ":/icons/Resources/digitalinput.png"
-                                           : ":/icons/Resources/digitalinputoff.png")
-                                     : (on ? ":/icons/Resources/greenled.png"
-                                           : ":/icons/Resources/ledoff.png");
+    const char* picture =
+        inputStyle ? (on ? ":/icons/Resources/digitalinput.png" : ":/icons/Resources/digitalinputoff.png")
+                   : (on ? ":/icons/Resources/greenled.png" : ":/icons/Resources/ledoff.png");
     label->setPixmap(QPixmap(QString::fromLatin1(picture)));
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 // A question without title or icon, answered with one of two buttons; true for `yes`.
 bool plainQuestion(QWidget* parent, const QString& informativeText, QMessageBox::StandardButton yes,
-                   QMessageBox::StandardButton no, QMessageBox::StandardButton preferred)
+    QMessageBox::StandardButton no, QMessageBox::StandardButton preferred)
 {
     QMessageBox box(parent);
     box.setInformativeText(informativeText);
@@ -44,7 +44,7 @@ bool DialogPrompts::confirm(QWidget* parent, const QString& informativeText)
 bool DialogPrompts::ask(QWidget* parent, const QString& informativeText, bool defaultYes)
 {
     QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), QString(),
-                    QMessageBox::Yes | QMessageBox::No, parent);
+        QMessageBox::Yes | QMessageBox::No, parent);
     box.setInformativeText(informativeText);
     // Wide enough that a short question stays on one line.
     box.setStyleSheet(QStringLiteral("QLabel#qt_msgbox_informativelabel { min-width: 220px; }"));
@@ -65,25 +65,25 @@ int DialogPrompts::choose(QWidget* parent, const QString& label, const QStringLi
     QApplication::setOverrideCursor(Qt::ArrowCursor); // the choice waits for the user
     bool ok = false;
     const QString item = QInputDialog::getItem(parent, QCoreApplication::applicationName(), label, items, 0,
-                                               false, &ok);
+        false, &ok);
     QApplication::restoreOverrideCursor();
     return ok ? int(items.indexOf(item)) : -1;
 }
 
 QString DialogPrompts::saveFileName(QWidget* parent, const QString& caption, const QString& proposed,
-                                    const QString& filter)
+    const QString& filter)
 {
     return QFileDialog::getSaveFileName(parent, caption, proposed, filter);
 }
 
 QString DialogPrompts::openFileName(QWidget* parent, const QString& caption, const QString& start,
-                                    const QString& filter)
+    const QString& filter)
 {
     return QFileDialog::getOpenFileName(parent, caption, start, filter);
 }
 
 QString DialogPrompts::appendFileName(QWidget* parent, const QString& caption, const QString& proposed,
-                                      const QString& filter)
+    const QString& filter)
 {
     QFileDialog dialog(parent, caption, proposed, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);

@@ -40,13 +40,13 @@ public:
     }
     // File dialogs; an empty result means no file was chosen.
     virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& proposed,
-                                 const QString& filter) = 0;
+        const QString& filter) = 0;
     virtual QString openFileName(QWidget* parent, const QString& caption, const QString& start,
-                                 const QString& filter) = 0;
+        const QString& filter) = 0;
     // A file to append to: like saveFileName, but choosing an existing file asks no
     // "replace it?" question, since nothing in it is replaced.
     virtual QString appendFileName(QWidget* parent, const QString& caption, const QString& proposed,
-                                   const QString& filter)
+        const QString& filter)
     {
         return saveFileName(parent, caption, proposed, filter);
     }
@@ -61,11 +61,11 @@ public:
     bool retry(QWidget* parent, const QString& informativeText) override;
     int choose(QWidget* parent, const QString& label, const QStringList& items) override;
     QString saveFileName(QWidget* parent, const QString& caption, const QString& proposed,
-                         const QString& filter) override;
+        const QString& filter) override;
     QString openFileName(QWidget* parent, const QString& caption, const QString& start,
-                         const QString& filter) override;
+        const QString& filter) override;
     QString appendFileName(QWidget* parent, const QString& caption, const QString& proposed,
-                           const QString& filter) override;
+        const QString& filter) override;
 };
 
 } // namespace vestrel

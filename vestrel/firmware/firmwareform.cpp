@@ -16,14 +16,14 @@ void FirmwareForm::build(QWidget* page)
 {
     updateFWGroupBox = named<QGroupBox>(page, "updateFWGroupBox");
     auto* g = new QGridLayout(updateFWGroupBox);
-    firmwareUpdateButton = toolButton(updateFWGroupBox, "firmwareUpdateButton", "updatefw.png",
-                                      barIconSize, Qt::ToolButtonTextUnderIcon);
+    firmwareUpdateButton = toolButton(updateFWGroupBox, "firmwareUpdateButton", "updatefw.png", barIconSize,
+        Qt::ToolButtonTextUnderIcon);
     g->addWidget(firmwareUpdateButton, 0, 0, 2, 1);
     eepromCheckBox = named<QCheckBox>(updateFWGroupBox, "eepromCheckBox");
-    eepromCheckBox->setStyleSheet(QStringLiteral(
-        "QCheckBox::indicator { width: 14px; height: 14px;"
-        " border: 1px solid rgb(173, 173, 239); background-color: rgb(20, 20, 30); }\n"
-        "QCheckBox::indicator:checked { background-color: rgb(0, 255, 0); }"));
+    eepromCheckBox->setStyleSheet(
+        QStringLiteral("QCheckBox::indicator { width: 14px; height: 14px;"
+                       " border: 1px solid rgb(173, 173, 239); background-color: rgb(20, 20, 30); }\n"
+                       "QCheckBox::indicator:checked { background-color: rgb(0, 255, 0); }"));
     g->addWidget(eepromCheckBox, 0, 1, 1, 2);
     confirmationUpdateFWLabel = named<QLabel>(updateFWGroupBox, "confirmationUpdateFWLabel");
     confirmationUpdateFWLabel->setFixedSize(48, 48);

@@ -12,11 +12,11 @@ class QWidget;
 struct FirmwareForm {
     QGroupBox* updateFWGroupBox = nullptr;
     QToolButton* firmwareUpdateButton = nullptr;
-    QCheckBox* eepromCheckBox = nullptr;        // also write the data memory
+    QCheckBox* eepromCheckBox = nullptr; // also write the data memory
     QLabel* confirmationUpdateFWLabel = nullptr; // the result picture
     QLabel* writeErrorLabel = nullptr;
-    QLCDNumber* writeErrorLcdNumber = nullptr;  // differences found in the read-back
-    QLineEdit* motFileLineEdit = nullptr;       // the image chosen
+    QLCDNumber* writeErrorLcdNumber = nullptr; // differences found in the read-back
+    QLineEdit* motFileLineEdit = nullptr; // the image chosen
     QLabel* warningLabel = nullptr;
 
     // Builds the group as a child of page; the caller places updateFWGroupBox.

@@ -44,7 +44,7 @@ struct ProgressWindow {
         window->setFixedSize(348, 51);
         if (mainWindow)
             window->move(mainWindow->x() + (mainWindow->width() - 348) / 2,
-                         mainWindow->y() + (mainWindow->height() - 51) / 2);
+                mainWindow->y() + (mainWindow->height() - 51) / 2);
         bar = new QProgressBar(window);
         bar->setGeometry(10, 10, 331, 31);
     }
@@ -78,20 +78,15 @@ QString describe(const ImageProblem& p)
 // A flash address as the image files write it: 0x004A10.
 QString hexAddress(unsigned int address)
 {
-    return QStringLiteral("0x")
-         + QString::number(address, 16).toUpper().rightJustified(6, QLatin1Char('0'));
+    return QStringLiteral("0x") + QString::number(address, 16).toUpper().rightJustified(6, QLatin1Char('0'));
 }
 
 } // namespace
 
 FirmwareUpdate::FirmwareUpdate(vestrel::Shell& shell, FirmwareForm& form,
-                               std::function<QString()> configuration, Prompts& prompts, QObject* parent)
-    : QObject(parent),
-      shell_(shell),
-      form_(form),
-      configuration_(std::move(configuration)),
-      prompts_(&prompts),
-      link_(std::make_unique<LibraryBootloaderLink>())
+    std::function<QString()> configuration, Prompts& prompts, QObject* parent)
+    : QObject(parent), shell_(shell), form_(form), configuration_(std::move(configuration)),
+      prompts_(&prompts), link_(std::make_unique<LibraryBootloaderLink>())
 {
 }
 
@@ -119,19 +114,16 @@ void FirmwareUpdate::updateFWSlot()
         bool written, stored;
         {
             WaitCursor wait;
-            written = vestrel::withAttempts(vestrel::schedules::firmwarePrepWrite, [](int pause) {
-                return vestrel::writeParameter(1, 8, 250, pause);
-            });
-            stored = vestrel::withAttempts(vestrel::schedules::storeAfterReset, [](int pause) {
-                return vestrel::sendModeCommand(2, pause);
-            });
+            written = vestrel::withAttempts(vestrel::schedules::firmwarePrepWrite,
+                [](int pause) { return vestrel::writeParameter(1, 8, 250, pause); });
+            stored = vestrel::withAttempts(vestrel::schedules::storeAfterReset,
+                [](int pause) { return vestrel::sendModeCommand(2, pause); });
         }
         if (journal_)
             journal_("firmware", QStringLiteral("PT8"), QStringLiteral("250"), written);
         if (written && stored) {
             prompts_->report(shell_.mainWindow(), Prompts::Warning, text(104),
-                              text(28) + QLatin1Char(' ') + text(103).toLower() + QLatin1Char(' ')
-                                  + text(29).toLower());
+                text(28) + QLatin1Char(' ') + text(103).toLower() + QLatin1Char(' ') + text(29).toLower());
             probeBootloader(config->probeAddress, config->verificationLimit);
         } else {
             prompts_->report(shell_.mainWindow(), Prompts::Critical, text(104), text(32));
@@ -163,9 +155,9 @@ void FirmwareUpdate::probeBootloader(unsigned int probeAddress, int verification
 void FirmwareUpdate::flash(int verificationLimit)
 {
     const QString start = vestrel::settings::readText(vestrel::settings::motFileName,
-                                                      vestrel::settings::defaultMotFileName());
+        vestrel::settings::defaultMotFileName());
     const QString fileName = prompts_->openFileName(shell_.mainWindow(), text(89), start,
-                                                    QStringLiteral("%0 (*.mot)").arg(text(90)));
+        QStringLiteral("%0 (*.mot)").arg(text(90)));
     if (fileName.isEmpty())
         return;
 
@@ -182,7 +174,7 @@ void FirmwareUpdate::flash(int verificationLimit)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         prompts_->report(shell_.mainWindow(), Prompts::Critical, text(104),
-                         QStringLiteral("%0 %1").arg(text(27), fileName));
+            QStringLiteral("%0 %1").arg(text(27), fileName));
         return;
     }
     // The records are written exactly as they were checked: the file is read once.
@@ -194,12 +186,11 @@ void FirmwareUpdate::flash(int verificationLimit)
         const ImageProblem& p = *checked.problem;
         if (p.line > 0 || p.kind == ImageProblem::TooLarge)
             prompts_->report(shell_.mainWindow(), Prompts::Critical, text(104),
-                             p.line > 0 ? QStringLiteral("%0 %1, line %2: %3")
-                                                .arg(text(27), fileName)
-                                                .arg(p.line)
-                                                .arg(describe(p))
-                                          : QStringLiteral("%0 %1: %2")
-                                                .arg(text(27), fileName, describe(p)));
+                p.line > 0 ? QStringLiteral("%0 %1, line %2: %3")
+                                 .arg(text(27), fileName)
+                                 .arg(p.line)
+                                 .arg(describe(p))
+                           : QStringLiteral("%0 %1: %2").arg(text(27), fileName, describe(p)));
         return;
     }
 
@@ -233,7 +224,7 @@ void FirmwareUpdate::flash(int verificationLimit)
     const QString appName = QCoreApplication::applicationName();
     if (ok) {
         prompts_->report(shell_.mainWindow(), Prompts::Information, appName,
-                              QStringLiteral("%0 %1.\n%2").arg(text(24), text(103), text(21)));
+            QStringLiteral("%0 %1.\n%2").arg(text(24), text(103), text(21)));
         // The new firmware needs a restart of the program; the port is closed first by
         // the caller, before the event loop ends.
         QCoreApplication::exit(0);
@@ -241,7 +232,7 @@ void FirmwareUpdate::flash(int verificationLimit)
         QString message = QStringLiteral("%0. %1").arg(text(23), text(22));
         if (written.differences > 0)
             message += QLatin1Char('\n')
-                     + text(300).arg(written.differences).arg(hexAddress(written.firstDifference));
+                       + text(300).arg(written.differences).arg(hexAddress(written.firstDifference));
         prompts_->report(shell_.mainWindow(), Prompts::Warning, appName, message);
     }
 }

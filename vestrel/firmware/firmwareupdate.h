@@ -7,8 +7,13 @@
 #include <memory>
 
 struct FirmwareForm;
-namespace vestrel { class Prompts; class Shell; }
-namespace vestrel::firmware { class BootloaderLink; }
+namespace vestrel {
+class Prompts;
+class Shell;
+} // namespace vestrel
+namespace vestrel::firmware {
+class BootloaderLink;
+}
 
 class FirmwareUpdate : public QObject {
     Q_OBJECT
@@ -18,7 +23,7 @@ public:
     // configuration chosen on the administrator panel ("Solis", ...; empty for none).
     // Its questions, file choice and reports go to `prompts`.
     FirmwareUpdate(vestrel::Shell& shell, FirmwareForm& form, std::function<QString()> configuration,
-                   vestrel::Prompts& prompts, QObject* parent = nullptr);
+        vestrel::Prompts& prompts, QObject* parent = nullptr);
     ~FirmwareUpdate() override;
 
     void updateFWSlot();
@@ -26,7 +31,8 @@ public:
     void setPrompts(vestrel::Prompts& prompts) { prompts_ = &prompts; }
     // Told of every write to the board (the Solis preparation, the new program): the
     // action, the key and what was written, and whether it succeeded.
-    using Journal = std::function<void(const char* action, const QString& key, const QString& written, bool ok)>;
+    using Journal =
+        std::function<void(const char* action, const QString& key, const QString& written, bool ok)>;
     void setJournal(Journal journal) { journal_ = std::move(journal); }
     void setLink(std::unique_ptr<vestrel::firmware::BootloaderLink> link);
 

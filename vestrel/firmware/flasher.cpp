@@ -21,8 +21,8 @@ bool LibraryBootloaderLink::write(unsigned int address, const QByteArray& data)
 {
     QMutexLocker lock(&portMutex());
     return WriteBytesFlash(bootloaderAddress, address, static_cast<short>(data.size()),
-                           reinterpret_cast<const unsigned char*>(data.constData()))
-        != 0;
+               reinterpret_cast<const unsigned char*>(data.constData()))
+           != 0;
 }
 
 bool LibraryBootloaderLink::read(unsigned int address, int count, unsigned char* buffer)
@@ -31,10 +31,7 @@ bool LibraryBootloaderLink::read(unsigned int address, int count, unsigned char*
     return ReadBytes(bootloaderAddress, address, static_cast<short>(count), buffer) != 0;
 }
 
-QList<int> sectorsToErase(bool eepromToo)
-{
-    return eepromToo ? QList<int>{10, 11, 0, 1} : QList<int>{0, 1};
-}
+QList<int> sectorsToErase(bool eepromToo) { return eepromToo ? QList<int>{10, 11, 0, 1} : QList<int>{0, 1}; }
 
 bool eraseSectors(BootloaderLink& link, bool eepromToo, const FlashProgress& progress)
 {
@@ -52,7 +49,7 @@ bool eraseSectors(BootloaderLink& link, bool eepromToo, const FlashProgress& pro
 }
 
 FlashResult writeRecords(BootloaderLink& link, const Image& image, int verificationLimit,
-                         const FlashProgress& progress)
+    const FlashProgress& progress)
 {
     FlashResult result;
 
@@ -76,8 +73,7 @@ FlashResult writeRecords(BootloaderLink& link, const Image& image, int verificat
             readBack.resize(v);
             bool read = false;
             for (int t = 0; t < readTries && !read; ++t)
-                read = link.read(record.address, v,
-                                 reinterpret_cast<unsigned char*>(readBack.data()));
+                read = link.read(record.address, v, reinterpret_cast<unsigned char*>(readBack.data()));
             // A read-back that never came is a difference, whatever the buffer holds.
             int differs = read ? -1 : 0;
             for (int i = 0; read && i < v && differs < 0; ++i)
@@ -110,8 +106,8 @@ FlashResult writeRecords(BootloaderLink& link, const Image& image, int verificat
     return result;
 }
 
-FlashResult flashImage(BootloaderLink& link, const Image& image, bool eepromToo,
-                       int verificationLimit, const FlashProgress& progress)
+FlashResult flashImage(BootloaderLink& link, const Image& image, bool eepromToo, int verificationLimit,
+    const FlashProgress& progress)
 {
     if (!eraseSectors(link, eepromToo, progress)) {
         FlashResult failed;

@@ -33,16 +33,16 @@ inline constexpr int writeTries = 20;
 inline constexpr int readTries = 20;
 
 struct FlashProgress {
-    std::function<void(int done)> erased;          // after each sector
-    std::function<void(int done)> written;         // after each record
+    std::function<void(int done)> erased; // after each sector
+    std::function<void(int done)> written; // after each record
     std::function<void(int differences)> mismatch; // after each record read back different
 };
 
 struct FlashResult {
     bool ok = true;
-    int differences = 0;            // records that read back different or not at all
+    int differences = 0; // records that read back different or not at all
     unsigned int firstDifference = 0; // address of the first differing byte (or of the
-                                      // first record that could not be read back)
+        // first record that could not be read back)
     int recordsWritten = 0;
     int failedLine = 0; // the record line that failed the update (0: an erase, or none)
 };
@@ -57,12 +57,12 @@ bool eraseSectors(BootloaderLink& link, bool eepromToo, const FlashProgress& pro
 // image; a record that cannot be read back in all its tries counts too and stops the
 // writing (the bootloader no longer answers). Any difference fails the update.
 FlashResult writeRecords(BootloaderLink& link, const Image& image, int verificationLimit,
-                         const FlashProgress& progress = {});
+    const FlashProgress& progress = {});
 
 // Runs the whole procedure. Erasing goes on after a failed sector (the update has
 // failed); writing stops at the first record whose write fails all its tries, also
 // when it lies above the verification limit.
-FlashResult flashImage(BootloaderLink& link, const Image& image, bool eepromToo,
-                       int verificationLimit, const FlashProgress& progress = {});
+FlashResult flashImage(BootloaderLink& link, const Image& image, bool eepromToo, int verificationLimit,
+    const FlashProgress& progress = {});
 
 } // namespace vestrel::firmware

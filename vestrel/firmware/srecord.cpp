@@ -107,8 +107,7 @@ CheckResult checkImage(QIODevice& file)
             line.chop(1);
         if (overlong) {
             // Drop the remainder of the overlong line.
-            for (QByteArray more = file.readLine(maxLine); !more.isEmpty();
-                 more = file.readLine(maxLine))
+            for (QByteArray more = file.readLine(maxLine); !more.isEmpty(); more = file.readLine(maxLine))
                 if (more.endsWith('\n'))
                     break;
         }
@@ -140,7 +139,7 @@ CheckResult checkImage(QIODevice& file)
         return result;
     }
     const bool anyData = std::any_of(image.records.cbegin(), image.records.cend(),
-                                     [](const DataRecord& r) { return !r.data.isEmpty(); });
+        [](const DataRecord& r) { return !r.data.isEmpty(); });
     if (!anyData) {
         result.problem = ImageProblem{ImageProblem::NoData, 0};
         return result;

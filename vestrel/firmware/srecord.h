@@ -17,7 +17,7 @@ struct BoardConfiguration {
     QString name;
     bool solisPreparation = false; // technical parameter 8 = 250 and a store first
     unsigned int probeAddress = 0;
-    int verificationLimit = -1;    // exclusive end of the read-back range
+    int verificationLimit = -1; // exclusive end of the read-back range
 };
 
 // "Solis", "Display 2x16 Unda/Vento" or "Touch Screen Unda/Vento"; nothing otherwise.
@@ -37,7 +37,17 @@ struct Image {
 
 // Why a file was refused: the text to show, and the line it concerns (0: the file).
 struct ImageProblem {
-    enum Kind { Unreadable, TooLarge, MissingHeader, MissingEnd, BadCount, BadAddress, BadHex, BadChecksum, NoData } kind;
+    enum Kind {
+        Unreadable,
+        TooLarge,
+        MissingHeader,
+        MissingEnd,
+        BadCount,
+        BadAddress,
+        BadHex,
+        BadChecksum,
+        NoData
+    } kind;
     int line = 0;
 };
 

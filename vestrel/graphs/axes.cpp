@@ -13,13 +13,10 @@
 using namespace vestrel::graphs;
 
 Axes::Axes(const QTime& interval, const QDateTime& start, int tickCount)
-    : interval_(interval)
-    , start_(start)
-    , tickCount_(tickCount)
+    : interval_(interval), start_(start), tickCount_(tickCount)
 {
     setFlag(ItemUsesExtendedStyleOption);
-    stretches_.push_back(
-        Stretch { 0, start.isValid() ? start.toSecsSinceEpoch() : 0, tickCount, 0 });
+    stretches_.push_back(Stretch{0, start.isValid() ? start.toSecsSinceEpoch() : 0, tickCount, 0});
 }
 
 void Axes::setTickSpacing(int pixels)
@@ -36,7 +33,7 @@ void Axes::setPlacement(std::shared_ptr<const Timeline::Layout> placement)
     stretches_.clear();
     int total = 0;
     for (const Timeline::Stretch& s : placement->stretches) {
-        stretches_.push_back(Stretch { s.x0, s.start, s.ticks, total });
+        stretches_.push_back(Stretch{s.x0, s.start, s.ticks, total});
         total += s.ticks;
     }
     tickCount_ = total;
@@ -52,8 +49,8 @@ const Axes::Stretch* Axes::stretchOfTick(int i) const
 QDateTime Axes::tickTime(int i) const
 {
     const Stretch* s = stretchOfTick(i);
-    return QDateTime::fromSecsSinceEpoch(
-        s->start + qint64(i - s->firstTick) * intervalSeconds(interval_), Qt::UTC);
+    return QDateTime::fromSecsSinceEpoch(s->start + qint64(i - s->firstTick) * intervalSeconds(interval_),
+        Qt::UTC);
 }
 
 double Axes::tickX(int i) const
@@ -116,7 +113,7 @@ void Axes::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWid
         axisLines << QLineF(dev(lineFrom, r.y() + h), dev(g.left(), r.y() + h));
         lineFrom = g.right();
         const QPointF mid = dev(g.center().x(), r.y() + h);
-        for (double dx : { -3.0, 3.0 })
+        for (double dx : {-3.0, 3.0})
             gapMarks << QLineF(mid + QPointF(dx - 3, 6), mid + QPointF(dx + 3, -6));
     }
     axisLines << QLineF(dev(lineFrom, r.y() + h), dev(r.x() + r.width(), r.y() + h));
@@ -162,8 +159,8 @@ void Axes::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWid
             const double x = st.x0 + i * s;
             if (i % labelEvery == 0) {
                 painter->setPen(textPen);
-                painter->drawText(
-                    dev(x, h + 2 * textLineHeight_), timeOf(i).toString(QStringLiteral("h:mm:ss")));
+                painter->drawText(dev(x, h + 2 * textLineHeight_),
+                    timeOf(i).toString(QStringLiteral("h:mm:ss")));
             }
             ticks << QLineF(dev(x, int(h + tickHalfLength_)), dev(x, int(h - tickHalfLength_)));
         }

@@ -17,8 +17,7 @@ public:
     Axes(const QTime& interval, const QDateTime& start, int tickCount);
 
     QRectF boundingRect() const override;
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
-        QWidget* widget = nullptr) override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget = nullptr) override;
 
     void setTickSpacing(int pixels);
     int tickSpacing() const { return tickSpacing_; }

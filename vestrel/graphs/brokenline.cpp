@@ -15,16 +15,15 @@
 
 using namespace vestrel::graphs;
 
-BrokenLine::BrokenLine(const QString& name, const QList<Sample>& samples,
-                       const QColor& colour, const QString& unit, int kind)
-    : kind_(kind), column_(Column::fromSamples(kind, samples)), name_(name), unit_(unit),
-      colour_(colour)
+BrokenLine::BrokenLine(const QString& name, const QList<Sample>& samples, const QColor& colour,
+    const QString& unit, int kind)
+    : kind_(kind), column_(Column::fromSamples(kind, samples)), name_(name), unit_(unit), colour_(colour)
 {
     init();
 }
 
-BrokenLine::BrokenLine(const QString& name, Column column, const QColor& colour,
-                       const QString& unit, int kind)
+BrokenLine::BrokenLine(const QString& name, Column column, const QColor& colour, const QString& unit,
+    int kind)
     : kind_(kind), name_(name), unit_(unit), colour_(colour)
 {
     if (column.kind() != kind)
@@ -95,10 +94,7 @@ bool BrokenLine::isFlat() const
     return kind_ == NumericSeries && !(maximum_.toDouble() > minimum_.toDouble());
 }
 
-double BrokenLine::sceneHeight() const
-{
-    return scene() ? scene()->sceneRect().height() : 0.0;
-}
+double BrokenLine::sceneHeight() const { return scene() ? scene()->sceneRect().height() : 0.0; }
 
 void BrokenLine::ensureLayout() const
 {
@@ -112,10 +108,7 @@ const std::vector<BrokenLine::TextRun>& BrokenLine::textRuns() const
     return runs_;
 }
 
-int BrokenLine::textY() const
-{
-    return int(sceneHeight() * textLane_);
-}
+int BrokenLine::textY() const { return int(sceneHeight() * textLane_); }
 
 const std::vector<int>& BrokenLine::sampleXs() const
 {
@@ -145,8 +138,7 @@ double BrokenLine::yOf(qsizetype i) const
         const int state = column_.stateOf(column_.runTexts()[size_t(column_.runAt(i))]);
         return state < 0 ? nan : state ? 0.0 : h;
     }
-    default:
-        return nan;
+    default: return nan;
     }
 }
 
@@ -233,8 +225,8 @@ void BrokenLine::layout() const
             top = 0;
             bottom = h;
         }
-        setBounds(QRectF(QPointF(qMin(xs.front(), 0), qMin(top, bottom)),
-                         QPointF(xs.back(), qMax(top, bottom))));
+        setBounds(
+            QRectF(QPointF(qMin(xs.front(), 0), qMin(top, bottom)), QPointF(xs.back(), qMax(top, bottom))));
     } else {
         setBounds(QRectF());
     }
@@ -282,8 +274,7 @@ QPainterPath BrokenLine::pathBetween(qsizetype i0, qsizetype i1, bool everySampl
         } else {
             if (kind_ == OnOffSeries && y != previousY)
                 path.lineTo(xs[size_t(i - 1)], y);
-            if (everySample || kind_ != OnOffSeries || i + 1 == i1 || i + 1 == nextStretch
-                || yOf(i + 1) != y)
+            if (everySample || kind_ != OnOffSeries || i + 1 == i1 || i + 1 == nextStretch || yOf(i + 1) != y)
                 path.lineTo(x, y);
             ++pieceLength;
         }
@@ -355,7 +346,7 @@ QRectF onDevice(const QRectF& exposed, QPainter* painter)
 }
 
 void BrokenLine::visibleRange(const QRectF& exposed, double leftReach, double sx, qsizetype* i0,
-                              qsizetype* i1) const
+    qsizetype* i1) const
 {
     const std::vector<int>& xs = place_->xs;
     const qsizetype n = qsizetype(xs.size());
@@ -368,8 +359,7 @@ void BrokenLine::visibleRange(const QRectF& exposed, double leftReach, double sx
 }
 
 // Device-space polylines of a path of item-space lines.
-static QList<QPolygonF> devicePieces(const QPainterPath& path, const QTransform& toDevice,
-                                     bool envelope)
+static QList<QPolygonF> devicePieces(const QPainterPath& path, const QTransform& toDevice, bool envelope)
 {
     QList<QPolygonF> pieces;
     for (const QPolygonF& poly : path.toSubpathPolygons()) {
@@ -390,8 +380,7 @@ static QList<QPolygonF> devicePieces(const QPainterPath& path, const QTransform&
     return pieces;
 }
 
-void BrokenLine::paintNumeric(QPainter* painter, const QTransform& toDevice,
-                              const QRectF& exposed)
+void BrokenLine::paintNumeric(QPainter* painter, const QTransform& toDevice, const QRectF& exposed)
 {
     const DeviceMap map(toDevice);
     const double sx = map.sx > 0 ? map.sx : 1.0;
@@ -419,19 +408,17 @@ void BrokenLine::paintNumeric(QPainter* painter, const QTransform& toDevice,
         if (std::isnan(y))
             continue;
         painter->drawStaticText(QPointF(map.x(i == 0 ? 0 : xs[size_t(i)]), map.y(y) - ascent),
-                                label(column_.text(i), painter->font()));
+            label(column_.text(i), painter->font()));
     }
     // Several samples per pixel column: their spread and average.
     if (pixelsPerSample < 2) {
         fillBand(painter, envelopeSlice(map, exposed));
         return;
     }
-    drawPieces(painter, devicePieces(pathBetween(i0, i1, false), toDevice, false), flat ? 1 : 2,
-               false);
+    drawPieces(painter, devicePieces(pathBetween(i0, i1, false), toDevice, false), flat ? 1 : 2, false);
 }
 
-void BrokenLine::drawPieces(QPainter* painter, const QList<QPolygonF>& pieces, double width,
-                            bool envelope)
+void BrokenLine::drawPieces(QPainter* painter, const QList<QPolygonF>& pieces, double width, bool envelope)
 {
     if (envelope) {
         // Several samples per pixel column: one-pixel spans, drawn without blending,
@@ -507,7 +494,8 @@ void BrokenLine::paintOnOff(QPainter* painter, const QTransform& toDevice, const
         const qsizetype from = qMax(s.first, i0), to = qMin(s.end, i1);
         for (qsizetype r = column_.runAt(from); r < qsizetype(starts.size()) && starts[size_t(r)] < to; ++r) {
             const qsizetype a = qMax<qsizetype>(starts[size_t(r)], from);
-            const qsizetype b = qMin<qsizetype>(r + 1 < qsizetype(starts.size()) ? starts[size_t(r + 1)] : s.end, to);
+            const qsizetype b =
+                qMin<qsizetype>(r + 1 < qsizetype(starts.size()) ? starts[size_t(r + 1)] : s.end, to);
             const int state = column_.stateOf(texts[size_t(r)]);
             if (state < 0) {
                 flush();
@@ -560,7 +548,8 @@ void BrokenLine::paintText(QPainter* painter, const QTransform& toDevice, const 
 
     // Marks: one per device pixel column is enough. They rise except for the first
     // (drawn at 1 rather than 0).
-    const auto from = std::lower_bound(marks_.begin(), marks_.end(), int(std::floor(exposed.left() - 3 / sx)));
+    const auto from = std::lower_bound(marks_.begin(), marks_.end(),
+        int(std::floor(exposed.left() - 3 / sx)));
     const auto to = std::upper_bound(from, marks_.end(), int(std::ceil(exposed.right() + 3 / sx)));
     QVector<QLineF> lines;
     const double gap = sx < 1 ? 8 : 0;
@@ -586,9 +575,8 @@ void BrokenLine::paintText(QPainter* painter, const QTransform& toDevice, const 
     const QFontMetricsF fm(painter->font());
     const double y = map.y(textY());
     constexpr double widestText = 600; // pixels a state or alarm text may take
-    const auto first = std::lower_bound(runs_.begin(), runs_.end(),
-                                        exposed.left() - widestText / sx,
-                                        [](const TextRun& r, double x) { return r.endX < x; });
+    const auto first = std::lower_bound(runs_.begin(), runs_.end(), exposed.left() - widestText / sx,
+        [](const TextRun& r, double x) { return r.endX < x; });
     for (auto it = first; it != runs_.end(); ++it) {
         const TextRun& run = *it;
         if (run.x > exposed.right())
@@ -631,20 +619,14 @@ bool BrokenLine::hits(const QRectF& rect) const
     return stroker.createStroke(line).intersects(box);
 }
 
-bool BrokenLine::contains(const QPointF& point) const
-{
-    return hits(QRectF(point, QSizeF(0, 0)));
-}
+bool BrokenLine::contains(const QPointF& point) const { return hits(QRectF(point, QSizeF(0, 0))); }
 
 bool BrokenLine::collidesWithPath(const QPainterPath& path, Qt::ItemSelectionMode) const
 {
     return hits(path.boundingRect());
 }
 
-QPainterPath BrokenLine::shape() const
-{
-    return outline();
-}
+QPainterPath BrokenLine::shape() const { return outline(); }
 
 QRectF BrokenLine::boundingRect() const
 {

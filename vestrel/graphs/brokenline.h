@@ -36,14 +36,13 @@ class BrokenLine : public QGraphicsPathItem {
 public:
     using Sample = vestrel::graphs::Sample;
 
-    BrokenLine(const QString& name, const QList<Sample>& samples, const QColor& colour,
-               const QString& unit, int kind);
+    BrokenLine(const QString& name, const QList<Sample>& samples, const QColor& colour, const QString& unit,
+        int kind);
     // A column read from a file (its kind is the one given here).
-    BrokenLine(const QString& name, vestrel::graphs::Column column, const QColor& colour,
-               const QString& unit, int kind);
+    BrokenLine(const QString& name, vestrel::graphs::Column column, const QColor& colour, const QString& unit,
+        int kind);
 
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
-               QWidget* widget = nullptr) override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget = nullptr) override;
 
     QString name() const { return name_; }
     QString unit() const { return unit_; }
@@ -55,10 +54,7 @@ public:
     QList<Sample> samples() const { return column_.samples(); }
     const vestrel::graphs::Column& column() const { return column_; }
     qsizetype sampleCount() const { return column_.size(); }
-    const std::shared_ptr<const vestrel::graphs::Timeline>& timeline() const
-    {
-        return column_.timeline();
-    }
+    const std::shared_ptr<const vestrel::graphs::Timeline>& timeline() const { return column_.timeline(); }
     // Height of sample i in the scene, NaN when nothing is drawn for it.
     double yOf(qsizetype i) const;
 
@@ -95,7 +91,7 @@ public:
 
     bool contains(const QPointF& point) const override;
     bool collidesWithPath(const QPainterPath& path,
-                          Qt::ItemSelectionMode mode = Qt::IntersectsItemShape) const override;
+        Qt::ItemSelectionMode mode = Qt::IntersectsItemShape) const override;
     QPainterPath shape() const override;
     QRectF boundingRect() const override;
 
@@ -116,8 +112,7 @@ private:
     // Item-to-device mapping of the graph view: a horizontal scale and a translation.
     struct DeviceMap {
         double sx, dx, sy, dy;
-        explicit DeviceMap(const QTransform& t)
-            : sx(t.m11()), dx(t.dx()), sy(t.m22()), dy(t.dy()) {}
+        explicit DeviceMap(const QTransform& t) : sx(t.m11()), dx(t.dx()), sy(t.m22()), dy(t.dy()) {}
         double x(double v) const { return v * sx + dx; }
         double y(double v) const { return v * sy + dy; }
     };
@@ -125,8 +120,7 @@ private:
     void fillBand(QPainter* painter, const std::vector<vestrel::graphs::ColumnSpan>& band);
     void drawPieces(QPainter* painter, const QList<QPolygonF>& pieces, double width, bool envelope);
     const QStaticText& label(const QString& text, const QFont& font);
-    void visibleRange(const QRectF& exposed, double leftReach, double sx, qsizetype* i0,
-                      qsizetype* i1) const;
+    void visibleRange(const QRectF& exposed, double leftReach, double sx, qsizetype* i0, qsizetype* i1) const;
     void paintNumeric(QPainter* painter, const QTransform& toDevice, const QRectF& exposed);
     void paintOnOff(QPainter* painter, const QTransform& toDevice, const QRectF& exposed);
     void paintText(QPainter* painter, const QTransform& toDevice, const QRectF& exposed);

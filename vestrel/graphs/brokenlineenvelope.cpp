@@ -121,7 +121,7 @@ void blendCells(QPainter* painter, std::vector<Cells>& cells)
     static QImage scratch;
     if (scratch.width() < box.width() || scratch.height() < box.height())
         scratch = QImage(qMax(scratch.width(), box.width()), qMax(scratch.height(), box.height()),
-                         QImage::Format_ARGB32_Premultiplied);
+            QImage::Format_ARGB32_Premultiplied);
     uchar* const bits = scratch.bits();
     const qsizetype stride = scratch.bytesPerLine();
     const auto row = [&](int y) { return reinterpret_cast<QRgb*>(bits + y * stride); };
@@ -149,9 +149,8 @@ void blendCells(QPainter* painter, std::vector<Cells>& cells)
             continue;
         const int left = k * stripWidth;
         const QImage strip(bits + stripTop[size_t(k)] * stride + left * 4,
-                           qMin(stripWidth, box.width() - left),
-                           stripBottom[size_t(k)] - stripTop[size_t(k)] + 1, stride,
-                           QImage::Format_ARGB32_Premultiplied);
+            qMin(stripWidth, box.width() - left), stripBottom[size_t(k)] - stripTop[size_t(k)] + 1, stride,
+            QImage::Format_ARGB32_Premultiplied);
         painter->drawImage(box.topLeft() + QPoint(left, stripTop[size_t(k)]), strip);
     }
 }
@@ -180,7 +179,8 @@ void BrokenLine::fillBand(QPainter* painter, const std::vector<ColumnSpan>& band
     else
         for (const ColumnSpan& span : band) {
             cells.push_back(Cells{QRect(int(span.column), int(std::floor(span.top)), 1, 2), solidPixel});
-            cells.push_back(Cells{QRect(int(span.column), int(std::floor(span.bottom)) - 1, 1, 2), solidPixel});
+            cells.push_back(
+                Cells{QRect(int(span.column), int(std::floor(span.bottom)) - 1, 1, 2), solidPixel});
         }
     blendCells(painter, cells);
 }

@@ -8,8 +8,7 @@ namespace vestrel::graphs {
 
 double valueY(double v, double minimum, double maximum, double height)
 {
-    return height
-           * (1 - (lineMargin + (1 - 2 * lineMargin) * (v - minimum) / (maximum - minimum)));
+    return height * (1 - (lineMargin + (1 - 2 * lineMargin) * (v - minimum) / (maximum - minimum)));
 }
 
 int sampleX(qint64 secondsFromFirst, int intervalSeconds, int pixelsPerInterval)
@@ -203,9 +202,8 @@ struct PixelColumns {
 
 } // namespace
 
-std::vector<ColumnSpan> sortedColumnSpans(const int* xs, const double* ys, qsizetype count,
-                                          double scale, double offset, bool steps,
-                                          const ValueBlocks* blocks)
+std::vector<ColumnSpan> sortedColumnSpans(const int* xs, const double* ys, qsizetype count, double scale,
+    double offset, bool steps, const ValueBlocks* blocks)
 {
     std::vector<ColumnSpan> spans;
     if (count <= 0 || !(scale > 0))
@@ -291,10 +289,8 @@ FloatBlocks::Summary FloatBlocks::over(const float* vs, qsizetype from, qsizetyp
     return s;
 }
 
-std::vector<ColumnSpan> valueColumnSpans(const int* xs, const float* vs, qsizetype from,
-                                         qsizetype to, double scale, double offset,
-                                         const FloatBlocks& blocks,
-                                         const std::vector<qsizetype>& stretchStarts)
+std::vector<ColumnSpan> valueColumnSpans(const int* xs, const float* vs, qsizetype from, qsizetype to,
+    double scale, double offset, const FloatBlocks& blocks, const std::vector<qsizetype>& stretchStarts)
 {
     std::vector<ColumnSpan> spans;
     if (to <= from || !(scale > 0))

@@ -55,9 +55,9 @@ void appendEnvelope(const double* xs, const double* ys, qsizetype count, QPolygo
 // band stays connected. Filled, it shows every peak whatever the number of samples.
 struct ColumnSpan {
     double column; // floor of the device x
-    double top;    // smallest y
+    double top; // smallest y
     double bottom; // largest y
-    double mean;   // average y of the column's own vertices
+    double mean; // average y of the column's own vertices
     bool joined = true; // the line runs on from the previous column (no gap between)
 };
 
@@ -86,9 +86,8 @@ private:
 //
 // With steps, the series is drawn as on/off steps: it switches to each new value at
 // the previous sample's x, so a column also reaches the first value of the next one.
-std::vector<ColumnSpan> sortedColumnSpans(const int* xs, const double* ys, qsizetype count,
-                                          double scale, double offset, bool steps,
-                                          const ValueBlocks* blocks = nullptr);
+std::vector<ColumnSpan> sortedColumnSpans(const int* xs, const double* ys, qsizetype count, double scale,
+    double offset, bool steps, const ValueBlocks* blocks = nullptr);
 
 // Lowest, highest, sum and count of the present (not NaN) values of fixed blocks of a
 // column of recorded numbers.
@@ -118,10 +117,8 @@ private:
 // of their border are present and no stretch starts at the border (stretchStarts:
 // sorted first indices of the stretches); a joined column reaches the previous
 // column's last value so the band stays connected.
-std::vector<ColumnSpan> valueColumnSpans(const int* xs, const float* vs, qsizetype from,
-                                         qsizetype to, double scale, double offset,
-                                         const FloatBlocks& blocks,
-                                         const std::vector<qsizetype>& stretchStarts);
+std::vector<ColumnSpan> valueColumnSpans(const int* xs, const float* vs, qsizetype from, qsizetype to,
+    double scale, double offset, const FloatBlocks& blocks, const std::vector<qsizetype>& stretchStarts);
 
 // A band of spans as rectangles, each column at least one pixel high; neighbouring
 // columns with the same extent share one rectangle.

@@ -115,9 +115,8 @@ GraphicsDisplayer::GraphicsDisplayer(const QList<BrokenLine*>& series, const QTi
     }
     int textPosition = 0, flatPosition = 0;
     for (BrokenLine* line : series_) {
-        const double textLane = line->kind() == TextSeries
-                                    ? laneFraction(textPosition++, textCount, 0.01)
-                                    : laneFraction(0, textCount, 0.01);
+        const double textLane = line->kind() == TextSeries ? laneFraction(textPosition++, textCount, 0.01)
+                                                           : laneFraction(0, textCount, 0.01);
         const double flatLane = line->isFlat() ? laneFraction(flatPosition++, flatCount, 1.0)
                                                : laneFraction(0, flatCount, 1.0);
         line->setLanes(textLane, flatLane);
@@ -143,8 +142,7 @@ GraphicsDisplayer::GraphicsDisplayer(const QList<BrokenLine*>& series, const QTi
     setStretchFactor(0, 1);
     setStretchFactor(1, 5);
 
-    const QString blackStyle =
-        QStringLiteral("background-color: rgb(0, 0, 0);\ncolor: rgb(255, 255, 255);");
+    const QString blackStyle = QStringLiteral("background-color: rgb(0, 0, 0);\ncolor: rgb(255, 255, 255);");
     viewedList_->setStyleSheet(blackStyle);
     unviewedList_->setStyleSheet(blackStyle);
     setStyleSheet(blackStyle);
@@ -207,16 +205,12 @@ void GraphicsDisplayer::showEvent(QShowEvent* event)
         for (int i = 0; i < list->count(); ++i)
             names = qMax(names, list->fontMetrics().horizontalAdvance(list->item(i)->text()));
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, viewedList_);
-    const int listWidth =
-        qMin(names + 2 * viewedList_->frameWidth() + scrollBar + 12, width() / 3);
+    const int listWidth = qMin(names + 2 * viewedList_->frameWidth() + scrollBar + 12, width() / 3);
     setSizes({listWidth, width() - listWidth});
     event->accept();
 }
 
-void GraphicsDisplayer::closeEvent(QCloseEvent* event)
-{
-    event->accept();
-}
+void GraphicsDisplayer::closeEvent(QCloseEvent* event) { event->accept(); }
 
 GraphicsDisplayer::Readout GraphicsDisplayer::readout(double sceneX) const
 {
@@ -424,7 +418,8 @@ void GraphicsDisplayer::paintOverlay(QPainter* painter)
         for (int k = 0; k < lines.size(); ++k) {
             // Each series' row with a swatch of its colour.
             if (k > 0 && k - 1 < r.values.size())
-                painter->fillRect(box.left() + 8, y - fm.ascent() + 3, 14, fm.ascent() - 4, r.values[k - 1].colour);
+                painter->fillRect(box.left() + 8, y - fm.ascent() + 3, 14, fm.ascent() - 4,
+                    r.values[k - 1].colour);
             painter->setPen(Qt::white);
             painter->drawText(box.left() + 28, y, lines[k]);
             y += fm.height();
@@ -563,14 +558,15 @@ void GraphicsDisplayer::exportAs(ExportKind kind)
     static const char* const suffixes[] = {"png", "svg", "pdf", "csv"};
     const QString suffix = QLatin1String(suffixes[kind]);
     const QFileInfo source(sourcePath_);
-    const QString proposal = (sourcePath_.isEmpty() ? QStringLiteral("log/graph")
-                                                    : source.path() + QLatin1Char('/') + source.completeBaseName()
-                                                          + QStringLiteral("-view"))
-                             + QLatin1Char('.') + suffix;
+    const QString proposal =
+        (sourcePath_.isEmpty()
+                ? QStringLiteral("log/graph")
+                : source.path() + QLatin1Char('/') + source.completeBaseName() + QStringLiteral("-view"))
+        + QLatin1Char('.') + suffix;
     static vestrel::DialogPrompts dialogs;
     vestrel::Prompts& prompts = prompts_ ? *prompts_ : dialogs;
     const QString path = prompts.saveFileName(this, vestrel::text(366), proposal,
-                                              QStringLiteral("%1 (*.%2)").arg(vestrel::text(367 + kind), suffix));
+        QStringLiteral("%1 (*.%2)").arg(vestrel::text(367 + kind), suffix));
     if (path.isEmpty())
         return;
     QString error;

@@ -20,7 +20,9 @@ class QListWidgetItem;
 class Axes;
 class BrokenLine;
 class GraphView;
-namespace vestrel { class Prompts; }
+namespace vestrel {
+class Prompts;
+}
 
 class GraphicsDisplayer : public QSplitter {
     Q_OBJECT
@@ -48,7 +50,7 @@ public:
     };
     struct Readout {
         qsizetype line = -1; // -1: nothing recorded at this place
-        QDateTime time;      // of the line
+        QDateTime time; // of the line
         QList<CursorValue> values;
     };
     Readout readout(double sceneX) const;

@@ -37,18 +37,14 @@ GraphPage::~GraphPage()
         w->setPrompts(nullptr);
 }
 
-void GraphPage::setPrompts(Prompts* prompts)
-{
-    prompts_ = prompts ? prompts : dialogs_.get();
-}
+void GraphPage::setPrompts(Prompts* prompts) { prompts_ = prompts ? prompts : dialogs_.get(); }
 
 void GraphPage::showGraphicsSlot()
 {
     QString path;
     {
         WaitCursor wait;
-        path = prompts_->openFileName(
-            shell_.mainWindow(), vestrel::text(89),
+        path = prompts_->openFileName(shell_.mainWindow(), vestrel::text(89),
             QStringLiteral("log") + QDir::separator() + QStringLiteral("debug.csv"),
             QStringLiteral("%1 (*.csv)").arg(vestrel::text(90)));
     }
@@ -67,8 +63,8 @@ GraphicsDisplayer* GraphPage::openRecording(const QString& path)
     const QString model = readFileKeyNoSemicolons(path, QStringLiteral("MODEL"), &opened);
     if (!opened)
         report(Prompts::Information, applicationName,
-                QStringLiteral("Cannot open file %1 for reading parameter %2")
-                    .arg(path, QStringLiteral("MODEL")));
+            QStringLiteral("Cannot open file %1 for reading parameter %2")
+                .arg(path, QStringLiteral("MODEL")));
     const int modelType = recordedModelType(model.trimmed());
     // A file naming no model we know is not a recording of ours: say so rather than
     // doing nothing.
@@ -79,8 +75,7 @@ GraphicsDisplayer* GraphPage::openRecording(const QString& path)
 
     RecordingData data = readRecordingData(path, modelType, sampleLimit_);
     if (!data.opened) {
-        report(Prompts::Critical, vestrel::text(49),
-                QStringLiteral("%0 %1").arg(vestrel::text(27), path));
+        report(Prompts::Critical, vestrel::text(49), QStringLiteral("%0 %1").arg(vestrel::text(27), path));
         return nullptr;
     }
 
@@ -89,9 +84,8 @@ GraphicsDisplayer* GraphPage::openRecording(const QString& path)
     for (int k = 0; k < table.size(); ++k) {
         const SeriesSpec& s = table[k];
         series << new BrokenLine(s.name,
-                                 k < data.columns.size() ? std::move(data.columns[k])
-                                                         : Column(s.kind, data.timeline),
-                                 s.colour, s.unit, s.kind);
+            k < data.columns.size() ? std::move(data.columns[k]) : Column(s.kind, data.timeline), s.colour,
+            s.unit, s.kind);
     }
     data.columns.clear();
     if (series.isEmpty())
@@ -100,21 +94,21 @@ GraphicsDisplayer* GraphPage::openRecording(const QString& path)
     const RecordingTiming timing = readRecordingTiming(path);
     if (!timing.opened)
         report(Prompts::Warning, applicationName,
-                QStringLiteral("Cannot open file %0 for reading").arg(path));
+            QStringLiteral("Cannot open file %0 for reading").arg(path));
 
     auto* window = new GraphicsDisplayer(series, timing.interval);
     window->setRecordingHeader(data.header);
     window->setSourcePath(path);
     window->setPrompts(prompts_);
-    window->setWindowTitle(QStringLiteral("%0 - %1").arg(
-        path, QLocale::system().toString(timing.start, QStringLiteral("dddd dd/MM/yyyy h:mm"))));
+    window->setWindowTitle(QStringLiteral("%0 - %1").arg(path,
+        QLocale::system().toString(timing.start, QStringLiteral("dddd dd/MM/yyyy h:mm"))));
     window->show();
     windows_.removeAll(nullptr);
     windows_ << window;
     if (data.truncated)
         report(Prompts::Warning, vestrel::text(49),
-                vestrel::text(360).arg(path, QString::number(data.dataLines),
-                                       QString::number(maxSamples / 1000000)));
+            vestrel::text(360).arg(path, QString::number(data.dataLines),
+                QString::number(maxSamples / 1000000)));
     return window;
 }
 

@@ -6,7 +6,10 @@
 #include <QPointer>
 #include <memory>
 
-namespace vestrel { class Shell; class Prompts; }
+namespace vestrel {
+class Shell;
+class Prompts;
+} // namespace vestrel
 class GraphicsDisplayer;
 
 class GraphPage : public QObject {

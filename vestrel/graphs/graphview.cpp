@@ -4,8 +4,7 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
-GraphView::GraphView(QGraphicsScene* scene, QWidget* parent)
-    : QGraphicsView(scene, parent)
+GraphView::GraphView(QGraphicsScene* scene, QWidget* parent) : QGraphicsView(scene, parent)
 {
     setRenderHint(QPainter::Antialiasing);
     setCacheMode(CacheNone);

@@ -102,8 +102,7 @@ int recordedModelType(const QString& name)
 
 qint64 parseTimeStampSeconds(QByteArrayView t)
 {
-    if (t.size() != 19 || t[2] != '/' || t[5] != '/' || t[10] != '@' || t[13] != ':'
-        || t[16] != ':')
+    if (t.size() != 19 || t[2] != '/' || t[5] != '/' || t[10] != '@' || t[13] != ':' || t[16] != ':')
         return Timeline::noStamp;
     for (int i : {0, 1, 3, 4, 6, 7, 8, 9, 11, 12, 14, 15, 17, 18})
         if (!isDigit(t[i]))
@@ -120,15 +119,13 @@ QDateTime parseTimeStamp(QByteArrayView t)
 {
     // dd/MM/yyyy@hh:mm:ss
     // 0123456789012345678
-    if (t.size() != 19 || t[2] != '/' || t[5] != '/' || t[10] != '@' || t[13] != ':'
-        || t[16] != ':')
+    if (t.size() != 19 || t[2] != '/' || t[5] != '/' || t[10] != '@' || t[13] != ':' || t[16] != ':')
         return QDateTime();
     for (int i : {0, 1, 3, 4, 6, 7, 8, 9, 11, 12, 14, 15, 17, 18})
         if (!isDigit(t[i]))
             return QDateTime();
     const char* p = t.data();
-    const QDate date(twoDigits(p + 6) * 100 + twoDigits(p + 8), twoDigits(p + 3),
-                     twoDigits(p));
+    const QDate date(twoDigits(p + 6) * 100 + twoDigits(p + 8), twoDigits(p + 3), twoDigits(p));
     const QTime time(twoDigits(p + 11), twoDigits(p + 14), twoDigits(p + 17));
     if (!date.isValid() || !time.isValid())
         return QDateTime();
@@ -162,8 +159,7 @@ RecordingTiming readRecordingTiming(const QString& path)
         if (!line.contains('.') && !line.contains(','))
             continue;
         const qsizetype semicolon = line.indexOf(';');
-        const QDateTime stamp =
-            parseTimeStamp(semicolon < 0 ? line : line.first(semicolon));
+        const QDateTime stamp = parseTimeStamp(semicolon < 0 ? line : line.first(semicolon));
         if (!stamp.isValid())
             continue;
         if (!timing.start.isValid()) {
@@ -182,10 +178,7 @@ int intervalSeconds(const QTime& interval)
     return seconds < 1 ? 1 : seconds;
 }
 
-int expectedFieldCount(int modelType)
-{
-    return recordFieldCount(modelType);
-}
+int expectedFieldCount(int modelType) { return recordFieldCount(modelType); }
 
 DataLineReader::DataLineReader(int modelType) : fields_(expectedFieldCount(modelType))
 {
@@ -240,13 +233,10 @@ void DataLineReader::addLine(QByteArrayView line)
     ++data_.dataLines;
 }
 
-RecordingData DataLineReader::take()
-{
-    return std::move(data_);
-}
+RecordingData DataLineReader::take() { return std::move(data_); }
 
 QByteArray recordingText(const QStringList& header, const Timeline& timeline,
-                         const QList<const Column*>& columns, qsizetype first, qsizetype end)
+    const QList<const Column*>& columns, qsizetype first, qsizetype end)
 {
     QByteArray out;
     for (const QString& line : header)

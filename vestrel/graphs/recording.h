@@ -35,8 +35,7 @@ constexpr qint64 maxSamples = 50'000'000;
 // "" when no line does. *opened (when given) tells whether the file could be read.
 QString readFileKey(const QString& path, const QString& key, bool* opened = nullptr);
 // The same with every ";" removed from the value.
-QString readFileKeyNoSemicolons(const QString& path, const QString& key,
-                                bool* opened = nullptr);
+QString readFileKeyNoSemicolons(const QString& path, const QString& key, bool* opened = nullptr);
 
 // Model type of a recorded model name, ignoring case: "SOLIS" or "DEFAULT" 1, "UNDA" 2,
 // "VENTO-DUCT" or "VENTO - DUCTED" 3, anything else 0.
@@ -73,10 +72,10 @@ int expectedFieldCount(int modelType);
 struct RecordingData {
     bool opened = false;
     std::shared_ptr<Timeline> timeline; // one stamp per data line, shared by the columns
-    QList<Column> columns;               // expectedFieldCount - 2 columns
-    qint64 dataLines = 0;          // data lines used
+    QList<Column> columns; // expectedFieldCount - 2 columns
+    qint64 dataLines = 0; // data lines used
     QStringList header; // of the last part: its MODEL line and the titles after it
-    bool truncated = false;        // stopped at maxSamples; later lines were not read
+    bool truncated = false; // stopped at maxSamples; later lines were not read
 };
 
 // Incremental reader, fed one line at a time (without or with its line end). Lines
@@ -102,9 +101,8 @@ private:
 // the header lines: "dd/MM/yyyy@hh:mm:ss;" and each column's text followed by ";".
 // Lines without a readable time stamp are left out (their time is not known).
 QByteArray recordingText(const QStringList& header, const Timeline& timeline,
-                         const QList<const Column*>& columns, qsizetype first, qsizetype end);
+    const QList<const Column*>& columns, qsizetype first, qsizetype end);
 
-RecordingData readRecordingData(const QString& path, int modelType,
-                                qint64 sampleLimit = maxSamples);
+RecordingData readRecordingData(const QString& path, int modelType, qint64 sampleLimit = maxSamples);
 
 } // namespace vestrel::graphs

@@ -12,66 +12,63 @@ namespace vestrel::graphs {
 
 namespace {
 
-    bool isDigit(char c)
-    {
-        return c >= '0' && c <= '9';
-    }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-    // True when text is a number the way the recorder writes them: an optional minus, an
-    // integer without leading zeros, optionally a point and decimals, at most seven digits
-    // in all (a float holds them exactly enough to write them back the same). *decimals
-    // and *value receive what it says.
-    bool plainNumber(QByteArrayView text, int* decimals, float* value)
-    {
-        qsizetype i = 0;
-        const qsizetype n = text.size();
-        const bool negative = n > 0 && text[0] == '-';
-        i += negative;
-        const qsizetype intStart = i;
+// True when text is a number the way the recorder writes them: an optional minus, an
+// integer without leading zeros, optionally a point and decimals, at most seven digits
+// in all (a float holds them exactly enough to write them back the same). *decimals
+// and *value receive what it says.
+bool plainNumber(QByteArrayView text, int* decimals, float* value)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    const bool negative = n > 0 && text[0] == '-';
+    i += negative;
+    const qsizetype intStart = i;
+    while (i < n && isDigit(text[i]))
+        ++i;
+    const qsizetype intDigits = i - intStart;
+    if (intDigits == 0 || (intDigits > 1 && text[intStart] == '0'))
+        return false;
+    int dec = 0;
+    if (i < n) {
+        if (text[i] != '.')
+            return false;
+        ++i;
+        const qsizetype decStart = i;
         while (i < n && isDigit(text[i]))
             ++i;
-        const qsizetype intDigits = i - intStart;
-        if (intDigits == 0 || (intDigits > 1 && text[intStart] == '0'))
+        dec = int(i - decStart);
+        if (dec == 0 || i != n)
             return false;
-        int dec = 0;
-        if (i < n) {
-            if (text[i] != '.')
-                return false;
-            ++i;
-            const qsizetype decStart = i;
-            while (i < n && isDigit(text[i]))
-                ++i;
-            dec = int(i - decStart);
-            if (dec == 0 || i != n)
-                return false;
-        }
-        if (intDigits + dec > 7)
-            return false;
-        double v = 0;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + n, v);
-        if (error != std::errc() || end != text.data() + n)
-            return false;
-        if (negative && v == 0)
-            return false; // "-0" is written back as "0"
-        *decimals = dec;
-        *value = float(v);
-        return true;
     }
+    if (intDigits + dec > 7)
+        return false;
+    double v = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + n, v);
+    if (error != std::errc() || end != text.data() + n)
+        return false;
+    if (negative && v == 0)
+        return false; // "-0" is written back as "0"
+    *decimals = dec;
+    *value = float(v);
+    return true;
+}
 
-    QString decode(QByteArrayView bytes)
-    {
-        for (char c : bytes)
-            if (uchar(c) >= 0x80)
-                return QString::fromLocal8Bit(bytes);
-        return QString::fromLatin1(bytes);
-    }
+QString decode(QByteArrayView bytes)
+{
+    for (char c : bytes)
+        if (uchar(c) >= 0x80)
+            return QString::fromLocal8Bit(bytes);
+    return QString::fromLatin1(bytes);
+}
 
-    int stateOfText(const QString& text)
-    {
-        if (text.isEmpty())
-            return -1;
-        return QVariant(text).toBool() ? 1 : 0;
-    }
+int stateOfText(const QString& text)
+{
+    if (text.isEmpty())
+        return -1;
+    return QVariant(text).toBool() ? 1 : 0;
+}
 
 } // namespace
 
@@ -102,10 +99,7 @@ void Timeline::append(qint64 seconds)
     layout_.reset();
 }
 
-void Timeline::append(const QDateTime& time)
-{
-    append(time.isValid() ? time.toSecsSinceEpoch() : noStamp);
-}
+void Timeline::append(const QDateTime& time) { append(time.isValid() ? time.toSecsSinceEpoch() : noStamp); }
 
 QDateTime Timeline::time(qsizetype i) const
 {
@@ -133,8 +127,8 @@ qsizetype Timeline::Layout::lineAt(double x) const
 {
     if (xs.empty())
         return -1;
-    const auto it = std::upper_bound(
-        xs.begin(), xs.end(), x, [](double v, int sampleX) { return v < sampleX; });
+    const auto it = std::upper_bound(xs.begin(), xs.end(), x,
+        [](double v, int sampleX) { return v < sampleX; });
     if (it == xs.begin())
         return -1;
     const qsizetype i = (it - xs.begin()) - 1;
@@ -160,8 +154,8 @@ QDateTime Timeline::Layout::tickTime(qsizetype stretch, int k) const
 {
     if (stretch < 0 || stretch >= qsizetype(stretches.size()))
         return QDateTime();
-    return QDateTime::fromSecsSinceEpoch(
-        stretches[size_t(stretch)].start + qint64(k) * intervalSeconds, Qt::UTC);
+    return QDateTime::fromSecsSinceEpoch(stretches[size_t(stretch)].start + qint64(k) * intervalSeconds,
+        Qt::UTC);
 }
 
 std::shared_ptr<const Timeline::Layout> Timeline::layout(int intervalSeconds, int pixels) const
@@ -194,7 +188,7 @@ std::shared_ptr<const Timeline::Layout> Timeline::layout(int intervalSeconds, in
                 l->stretches.push_back(current);
             }
             const int x0 = i == 0 ? 0 : current.lastX + gapWidthIntervals * pixels;
-            current = Stretch { i, i, at, x0, x0, 1 };
+            current = Stretch{i, i, at, x0, x0, 1};
         }
         const qint64 fromStart = at - current.start;
         const qint64 x = qint64(current.x0) + sampleX(fromStart, d, pixels);
@@ -214,8 +208,7 @@ std::shared_ptr<const Timeline::Layout> Timeline::layout(int intervalSeconds, in
 }
 
 Column::Column(int kind, std::shared_ptr<const Timeline> timeline)
-    : kind_(kind)
-    , timeline_(std::move(timeline))
+    : kind_(kind), timeline_(std::move(timeline))
 {
 }
 
@@ -332,8 +325,8 @@ bool Column::present(qsizetype i) const
 Sample Column::operator[](qsizetype i) const
 {
     const QString t = text(i);
-    return Sample { timeline_ && i < timeline_->size() ? timeline_->time(i) : QDateTime(),
-        QVariant(t), !t.isEmpty() };
+    return Sample{timeline_ && i < timeline_->size() ? timeline_->time(i) : QDateTime(), QVariant(t),
+        !t.isEmpty()};
 }
 
 QList<Sample> Column::samples() const
@@ -345,8 +338,7 @@ QList<Sample> Column::samples() const
     return all;
 }
 
-Column Column::fromSamples(
-    int kind, const QList<Sample>& samples, std::shared_ptr<const Timeline>* timeline)
+Column Column::fromSamples(int kind, const QList<Sample>& samples, std::shared_ptr<const Timeline>* timeline)
 {
     std::shared_ptr<const Timeline> line = timeline ? *timeline : nullptr;
     if (!line || line->size() != samples.size()) {

@@ -7,11 +7,12 @@ namespace vestrel::graphs {
 
 static_assert(int(RecordColumnKind::Numeric) == NumericSeries && int(RecordColumnKind::OnOff) == OnOffSeries
                   && int(RecordColumnKind::Text) == TextSeries,
-              "a series is drawn by the kind of its column");
+    "a series is drawn by the kind of its column");
 
 namespace {
 
-const QString celsius = QString::fromLatin1("[\xB0" "C]");
+const QString celsius = QString::fromLatin1("[\xB0"
+                                            "C]");
 
 // How a model's columns are drawn, in column order: the unit shown with the values and
 // the colour. Names and kinds are the recording's own.
@@ -24,28 +25,21 @@ QList<Look> looks(int modelType)
 {
     const QString none, percent = QStringLiteral("[%]");
     // Columns 1 to 11 look the same on every model.
-    QList<Look> t{{celsius, Qt::red},
-                  {celsius, Qt::green},
-                  {none, Qt::cyan},
-                  {percent, Qt::magenta},
-                  {none, Qt::yellow},
-                  {QStringLiteral("[sec]"), Qt::lightGray},
-                  {celsius, Qt::darkYellow},
-                  {none, QColor(255, 75, 3)},
-                  {none, QColor(125, 184, 155)},
-                  {none, QColor(203, 46, 83)},
-                  {none, QColor(203, 136, 53)}};
+    QList<Look> t{{celsius, Qt::red}, {celsius, Qt::green}, {none, Qt::cyan}, {percent, Qt::magenta},
+        {none, Qt::yellow}, {QStringLiteral("[sec]"), Qt::lightGray}, {celsius, Qt::darkYellow},
+        {none, QColor(255, 75, 3)}, {none, QColor(125, 184, 155)}, {none, QColor(203, 46, 83)},
+        {none, QColor(203, 136, 53)}};
     switch (modelType) {
     case Solis: t.append({{none, Qt::darkGreen}, {none, Qt::darkMagenta}, {none, Qt::blue}}); break;
     case Unda:
         t.append({{none, QColor(101, 63, 11)}, {none, QColor(1, 225, 59)}, {none, Qt::blue},
-                  {none, QColor(175, 255, 0)}, {none, QColor(255, 190, 25)}, {none, QColor(175, 0, 255)},
-                  {none, QColor(0, 175, 255)}, {none, Qt::darkGreen}, {none, Qt::darkMagenta}});
+            {none, QColor(175, 255, 0)}, {none, QColor(255, 190, 25)}, {none, QColor(175, 0, 255)},
+            {none, QColor(0, 175, 255)}, {none, Qt::darkGreen}, {none, Qt::darkMagenta}});
         break;
     case VentoDuct:
         t.append({{none, QColor(0, 175, 255)}, {none, QColor(0, 175, 189)}, {none, Qt::blue},
-                  {none, QColor(175, 255, 0)}, {percent, QColor(255, 190, 25)}, {percent, QColor(175, 0, 255)},
-                  {none, Qt::darkGreen}, {none, Qt::darkMagenta}});
+            {none, QColor(175, 255, 0)}, {percent, QColor(255, 190, 25)}, {percent, QColor(175, 0, 255)},
+            {none, Qt::darkGreen}, {none, Qt::darkMagenta}});
         break;
     default: return {};
     }

@@ -11,8 +11,8 @@ namespace vestrel::graphs {
 // How a series is drawn.
 enum SeriesKind : int {
     NumericSeries = 0, // polyline of the values, each labelled
-    OnOffSeries = 1,   // steps between top (on) and bottom (off)
-    TextSeries = 2,    // dashed marks where the text changes, texts in a lane
+    OnOffSeries = 1, // steps between top (on) and bottom (off)
+    TextSeries = 2, // dashed marks where the text changes, texts in a lane
 };
 
 struct SeriesSpec {

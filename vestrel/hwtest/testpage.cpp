@@ -151,10 +151,12 @@ void TestPage::build(int modelType)
     addBox(0, [] { return text(67); });
     addBox(1, [] { return text(68); });
     if (solis) {
-        addDial(2, [] { return text(69); }, 24, 100);
+        addDial(
+            2, [] { return text(69); }, 24, 100);
         addBox(3, [] { return text(131); });
         addBox(4, [] { return text(248); });
-        addDial(5, [] { return text(132); }, -1000, 1000);
+        addDial(
+            5, [] { return text(132); }, -1000, 1000);
     } else {
         if (unda) {
             addBox(2, [] { return text(137); });
@@ -193,8 +195,8 @@ void TestPage::build(int modelType)
         buttons_[c] = b;
         connect(b, SIGNAL(toggled(bool)), slotReceiver_, digitalSlot);
     };
-    auto addSlider = [&](int row, Control c, int maximum, const QString& suffix,
-                         std::function<QString()> captionText) {
+    auto addSlider =
+        [&](int row, Control c, int maximum, const QString& suffix, std::function<QString()> captionText) {
         out->addWidget(caption(outputs, std::move(captionText)), row, 0);
         auto* s = new QSlider(Qt::Horizontal, outputs);
         setUpSlider(s, maximum);
@@ -218,7 +220,7 @@ void TestPage::build(int modelType)
         out->addWidget(caption(outputs, [] { return text(74); }), 4, 0);
         auto* cell = new QHBoxLayout;
         const char* pictures[3] = {":/icons/Resources/greenled.png", ":/icons/Resources/redled.png",
-                                   ":/icons/Resources/yellowled.png"};
+            ":/icons/Resources/yellowled.png"};
         for (int i = 0; i < 3; ++i) {
             ledButtons_[i] = new QPushButton(outputs);
             setUpButton(ledButtons_[i], pictures[i]);
@@ -294,7 +296,7 @@ void TestPage::digitalOutput(QObject* sender, const char* slotName)
     if (!found) {
         wait.restore();
         vestrel::DialogPrompts().report(nullptr, vestrel::Prompts::Critical, text(2),
-                                        QString::fromLatin1(slotName) + QStringLiteral(" unhandled exception"));
+            QString::fromLatin1(slotName) + QStringLiteral(" unhandled exception"));
         return;
     }
     // The button's state is read anew at every attempt: it may change while we wait.
@@ -331,7 +333,7 @@ void TestPage::analogOutput(QObject* sender)
         return;
     const OutputCommand command = outputCommand(model_, c, static_cast<short>(value));
     withAttempts(schedules::testAnalog,
-                 [&](int pause) { return vestrel::hwtest::sendOutputCommand(command, pause); });
+        [&](int pause) { return vestrel::hwtest::sendOutputCommand(command, pause); });
 }
 
 void TestPage::triLed(QObject* sender)
@@ -351,7 +353,7 @@ void TestPage::triLed(QObject* sender)
     const short state = ledButtons_[clicked]->isChecked() ? static_cast<short>(clicked + 1) : 0;
     const OutputCommand command = outputCommand(model_, Control::Led, state);
     withAttempts(schedules::testButton,
-                 [&](int pause) { return vestrel::hwtest::sendOutputCommand(command, pause); });
+        [&](int pause) { return vestrel::hwtest::sendOutputCommand(command, pause); });
 }
 
 void TestPage::switchAllOff()
@@ -360,14 +362,13 @@ void TestPage::switchAllOff()
     if (off.kind == OutputCommand::None)
         return;
     withAttempts(schedules::outputsOff,
-                 [&](int pause) { return vestrel::hwtest::sendOutputCommand(off, pause); });
+        [&](int pause) { return vestrel::hwtest::sendOutputCommand(off, pause); });
 }
 
 void TestPage::prepare()
 {
     left_ = false;
-    withAttempts(schedules::enterTest,
-                 [](int pause) { return vestrel::sendModeCommand(1, pause); });
+    withAttempts(schedules::enterTest, [](int pause) { return vestrel::sendModeCommand(1, pause); });
     if (model_ == vestrel::NoModel)
         return;
     const int lastClearedRow = model_ == vestrel::VentoDuct ? 3 : (model_ == vestrel::Unda ? 4 : 5);
@@ -398,8 +399,7 @@ void TestPage::leave()
     left_ = true;
     if (model_ != vestrel::NoModel)
         switchAllOff();
-    withAttempts(schedules::leaveTest,
-                 [](int pause) { return vestrel::sendModeCommand(0, pause); });
+    withAttempts(schedules::leaveTest, [](int pause) { return vestrel::sendModeCommand(0, pause); });
 }
 
 void TestPage::setControl(Control c, short value)

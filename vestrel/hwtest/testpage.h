@@ -17,7 +17,9 @@ class QPushButton;
 class QSlider;
 class QSpinBox;
 class QWidget;
-namespace vestrel { class Shell; }
+namespace vestrel {
+class Shell;
+}
 
 class TestPage : public QObject {
     Q_OBJECT
@@ -25,12 +27,11 @@ public:
     // form holds page 2 of the window's stack ("testhw") with its input and output
     // groups and the automatic test button. slotReceiver is the main window, whose slots
     // the output controls are connected to.
-    TestPage(vestrel::Shell& shell, TestForm& form, QObject* slotReceiver,
-             QObject* parent = nullptr);
+    TestPage(vestrel::Shell& shell, TestForm& form, QObject* slotReceiver, QObject* parent = nullptr);
 
     void build(int modelType); // test part of the page builder
-    void applyTexts();         // test captions (last step of applyParameterTexts)
-    void prepare();            // prepareTestPage: outputs to rest and off, "TESTON\r"
+    void applyTexts(); // test captions (last step of applyParameterTexts)
+    void prepare(); // prepareTestPage: outputs to rest and off, "TESTON\r"
     // leaveTestPage: outputs off, "TESTOFF\r". Ends first what could still switch an
     // output: the automatic test stops at its next value and a spin box being edited
     // sends its value now. From then until the next prepare() the controls send nothing.
@@ -64,9 +65,9 @@ private:
     TestForm& form_;
     QObject* slotReceiver_;
     int model_ = 0;
-    bool left_ = false;             // leave() ran: no output command until prepare()
+    bool left_ = false; // leave() ran: no output command until prepare()
     bool automaticRunning_ = false;
-    bool automaticStop_ = false;    // the automatic test ends at its next value
+    bool automaticStop_ = false; // the automatic test ends at its next value
     QMap<int, QLineEdit*> boxes_;
     QMap<int, QDial*> dials_;
     std::array<QLabel*, 5> leds_{};

@@ -37,18 +37,38 @@ InputDisplay inputDisplay(int modelType, short input, short value)
     if (!solis && !unda && !vento)
         return out;
     switch (input) {
-    case 1: out.row = 0; out.text = n(v); break;
-    case 2: out.row = 1; out.text = n(v); break;
+    case 1:
+        out.row = 0;
+        out.text = n(v);
+        break;
+    case 2:
+        out.row = 1;
+        out.text = n(v);
+        break;
     case 3:
-        if (!solis) { out.row = 2; out.text = n(v); }
+        if (!solis) {
+            out.row = 2;
+            out.text = n(v);
+        }
         break;
     case 4:
-        if (solis) { out.row = 2; out.text = potentiometerText(value); out.setDial = true; out.dial = v; }
+        if (solis) {
+            out.row = 2;
+            out.text = potentiometerText(value);
+            out.setDial = true;
+            out.dial = v;
+        }
         break;
     case 5:
-        if (unda) { out.row = 3; out.text = d(v); }
+        if (unda) {
+            out.row = 3;
+            out.text = d(v);
+        }
         break;
-    case 6: out.row = unda ? 4 : 3; out.text = n(v * 10); break;
+    case 6:
+        out.row = unda ? 4 : 3;
+        out.text = n(v * 10);
+        break;
     case 7:
         if (!solis) {
             out.setLeds = true;
@@ -57,12 +77,18 @@ InputDisplay inputDisplay(int modelType, short input, short value)
         }
         break;
     case 8:
-        if (!unda) { out.row = 4; out.text = n(v); }
+        if (!unda) {
+            out.row = 4;
+            out.text = n(v);
+        }
         break;
     case 9:
         if (solis) {
             const int f = (v - 100) * 10;
-            out.row = 5; out.text = n(f); out.setDial = true; out.dial = f;
+            out.row = 5;
+            out.text = n(f);
+            out.setDial = true;
+            out.dial = f;
         }
         break;
     default: break;
@@ -127,19 +153,16 @@ QList<PlanStep> automaticTestPlan(int modelType)
     const QList<short> speeds{20, 50, 100, 0};
     switch (modelType) {
     case Solis:
-        return {{Control::Resistance, onOff}, {Control::Extractor, extractor},
-                {Control::Cochlea, onOff},    {Control::Fan, speeds},
-                {Control::Led, {1, 2, 3, 0}}};
+        return {{Control::Resistance, onOff}, {Control::Extractor, extractor}, {Control::Cochlea, onOff},
+            {Control::Fan, speeds}, {Control::Led, {1, 2, 3, 0}}};
     case Unda:
-        return {{Control::Resistance, onOff},  {Control::Extractor, extractor},
-                {Control::Cochlea, onOff},     {Control::Fan, speeds},
-                {Control::HeatingPump, onOff}, {Control::SanitaryPump, onOff},
-                {Control::Free, onOff}};
+        return {{Control::Resistance, onOff}, {Control::Extractor, extractor}, {Control::Cochlea, onOff},
+            {Control::Fan, speeds}, {Control::HeatingPump, onOff}, {Control::SanitaryPump, onOff},
+            {Control::Free, onOff}};
     case VentoDuct:
-        return {{Control::Resistance, onOff}, {Control::Extractor, speeds},
-                {Control::Cochlea, onOff},    {Control::Fan, speeds},
-                {Control::Channel1, speeds},  {Control::Channel2, speeds},
-                {Control::Free, onOff}};
+        return {{Control::Resistance, onOff}, {Control::Extractor, speeds}, {Control::Cochlea, onOff},
+            {Control::Fan, speeds}, {Control::Channel1, speeds}, {Control::Channel2, speeds},
+            {Control::Free, onOff}};
     default: return {};
     }
 }

@@ -54,7 +54,7 @@ inline constexpr std::array<int, 5> inputLedBits{1, 3, 4, 5, 7};
 // One board command: which operation and its two arguments.
 struct OutputCommand {
     enum Kind { None, Load, Output, Fan } kind = None;
-    short first = 0;  // device, output number or fan kind
+    short first = 0; // device, output number or fan kind
     short second = 0; // state or value
     bool operator==(const OutputCommand&) const = default;
 };
@@ -84,7 +84,7 @@ constexpr int automaticTestPause(int k) { return schedules::automaticTest.pause(
 constexpr bool isSwitch(Control c)
 {
     return c == Control::Resistance || c == Control::Cochlea || c == Control::HeatingPump
-        || c == Control::SanitaryPump || c == Control::Free;
+           || c == Control::SanitaryPump || c == Control::Free;
 }
 
 } // namespace vestrel::hwtest

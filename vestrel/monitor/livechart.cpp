@@ -7,8 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-LiveChart::LiveChart(QWidget* parent)
-    : QWidget(parent)
+LiveChart::LiveChart(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("liveChart"));
     setMinimumHeight(200);

@@ -24,7 +24,7 @@ void LiveData::add(int key, qint64 ms, double value)
     if (it == series_.end())
         return;
     std::deque<Point>& points = it->second;
-    points.push_back(Point { ms, value });
+    points.push_back(Point{ms, value});
     while (qsizetype(points.size()) > maxPoints)
         points.pop_front();
     dropOlderThan(ms);

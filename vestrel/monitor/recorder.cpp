@@ -41,10 +41,7 @@ Recorder::Recorder(vestrel::Shell& shell, StatusForm& form, const StatusPage& st
 
 Recorder::~Recorder() = default;
 
-void Recorder::setPrompts(vestrel::Prompts* prompts)
-{
-    prompts_ = prompts ? prompts : dialogs_.get();
-}
+void Recorder::setPrompts(vestrel::Prompts* prompts) { prompts_ = prompts ? prompts : dialogs_.get(); }
 
 void Recorder::toggleRec(bool b)
 {
@@ -183,8 +180,8 @@ void Recorder::writeRecordLine()
         if (g > arrivalsAtLastLine_.size() || status_.groupArrivals(g) == arrivalsAtLastLine_.at(g - 1))
             records[g - 1].clear();
     noteArrivals();
-    const QString line = vestrel::recordDataLine(
-        model, vestrel::recordTimeStamp(recordStart_, elapsed), records);
+    const QString line = vestrel::recordDataLine(model, vestrel::recordTimeStamp(recordStart_, elapsed),
+        records);
     if (line.isEmpty())
         return;
     // The report is shown once this interval's timer event is over: a box opened from
@@ -202,7 +199,7 @@ void Recorder::reportFailure()
     reporting_ = true;
     QPointer<Recorder> self(this);
     prompts_->report(nullptr, vestrel::Prompts::Critical, QCoreApplication::applicationName(),
-                     vestrel::text(93) + u' ' + recordFilePath_);
+        vestrel::text(93) + u' ' + recordFilePath_);
     if (self)
         reporting_ = false;
 }

@@ -12,22 +12,24 @@
 
 class StatusPage;
 struct StatusForm;
-namespace vestrel { class Shell; class Prompts; }
+namespace vestrel {
+class Shell;
+class Prompts;
+} // namespace vestrel
 
 class Recorder : public QObject {
     Q_OBJECT
 public:
     // The recording controls are the form's (registrationToolButton, recCounterTimeEdit,
     // gapSecondsTimeEdit, ...); the lines are the status page's group records.
-    Recorder(vestrel::Shell& shell, StatusForm& form, const StatusPage& status,
-             QObject* parent = nullptr);
+    Recorder(vestrel::Shell& shell, StatusForm& form, const StatusPage& status, QObject* parent = nullptr);
     ~Recorder() override;
 
     void toggleRec(bool b);
     void pulse();
     void resetRecordingWidgets();
     bool isRecording() const { return recording_; }
-    void stop();                    // stops both recording timers, clears recording
+    void stop(); // stops both recording timers, clears recording
 
     // Appends one data line to the recording file.
     void writeRecordLine();

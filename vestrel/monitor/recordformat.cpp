@@ -102,10 +102,9 @@ QString recordDataLine(int modelType, const QString& timeStamp, const QStringLis
 QString defaultRecordFileName(int modelType, const QDateTime& now)
 {
     return QStringLiteral("log%0%1_%2_%3_%4_%5_%6.csv")
-        .arg(QString(QDir::separator()), modelTypeName(modelType, false),
-             now.toString(QStringLiteral("dd")), now.toString(QStringLiteral("MM")),
-             now.toString(QStringLiteral("yy")), now.toString(QStringLiteral("hh")),
-             now.toString(QStringLiteral("mm")));
+        .arg(QString(QDir::separator()), modelTypeName(modelType, false), now.toString(QStringLiteral("dd")),
+            now.toString(QStringLiteral("MM")), now.toString(QStringLiteral("yy")),
+            now.toString(QStringLiteral("hh")), now.toString(QStringLiteral("mm")));
 }
 
 } // namespace vestrel

@@ -15,8 +15,8 @@ namespace vestrel {
 // What a recording column holds, and so how a graph draws it.
 enum class RecordColumnKind : int {
     Numeric = 0, // a number
-    OnOff = 1,   // 1 or 0
-    Text = 2,    // a text such as a state or an alarm name
+    OnOff = 1, // 1 or 0
+    Text = 2, // a text such as a state or an alarm name
 };
 
 struct RecordColumn {
@@ -49,8 +49,7 @@ QString recordTimeStamp(const QDateTime& recordStart, qint64 elapsedMs);
 // status groups in group order. A group never received (or one whose fragment does not
 // have the model's field count) gives empty fields, so every line has as many columns
 // as the title line. Empty for a model type other than 1, 2 or 3.
-QString recordDataLine(int modelType, const QString& timeStamp,
-                       const QStringList& groupRecords);
+QString recordDataLine(int modelType, const QString& timeStamp, const QStringList& groupRecords);
 
 // The file name offered for a new recording, relative to the working folder:
 // "log/SOLIS_14_12_26_17_45.csv" for a SOLIS board at 17:45 on 14 December 2026.

@@ -134,13 +134,9 @@ QString fanSpeedText(short value)
     return n(value) + u'%';
 }
 
-QString offOrNumber(short value)
-{
-    return value == 0 ? QStringLiteral("OFF") : n(value);
-}
+QString offOrNumber(short value) { return value == 0 ? QStringLiteral("OFF") : n(value); }
 
-StatusUpdate decodeStatusGroup(int modelType, int group, short first, short second,
-                               short third, int hubaMode)
+StatusUpdate decodeStatusGroup(int modelType, int group, short first, short second, short third, int hubaMode)
 {
     StatusUpdate u;
     if (group < 1 || group > statusGroupCount(modelType))
@@ -149,17 +145,15 @@ StatusUpdate decodeStatusGroup(int modelType, int group, short first, short seco
     const int v1 = first, v2 = second, v3 = third;
 
     if (group == 1) {
-        u.boxes = {{StatusBox::SmokeTemperature, n(v1)},
-                   {StatusBox::AirTemperature, n(v2)},
-                   {StatusBox::Power, n(v3)}};
+        u.boxes = {{StatusBox::SmokeTemperature, n(v1)}, {StatusBox::AirTemperature, n(v2)},
+            {StatusBox::Power, n(v3)}};
         u.fragment = n(v1) + u';' + n(v2) + u';' + n(v3) + u';';
         return u;
     }
     if (group == 2) {
         // The page shows "OFF"/"MAX"/"%"; the recording keeps the plain numbers.
         u.boxes = {{StatusBox::EnvironmentFan, fanSpeedText(first)},
-                   {StatusBox::SmokeExtractor, offOrNumber(second)},
-                   {StatusBox::Cochlea, tenths(v3)}};
+            {StatusBox::SmokeExtractor, offOrNumber(second)}, {StatusBox::Cochlea, tenths(v3)}};
         u.fragment = n(v1) + u';' + n(v2) + u';' + tenths(v3) + u';';
         return u;
     }
@@ -179,14 +173,12 @@ StatusUpdate decodeStatusGroup(int modelType, int group, short first, short seco
         }
         case 4: {
             const int set = setValue(v1, hubaMode);
-            u.boxes = {{StatusBox::SetValue, n(set)},
-                       {StatusBox::EncoderCurrent, n(v2 * 10)}};
+            u.boxes = {{StatusBox::SetValue, n(set)}, {StatusBox::EncoderCurrent, n(v2 * 10)}};
             u.fragment = n(set) + u';' + n(v2 * 10) + u';';
             break;
         }
         case 5:
-            u.boxes = {{StatusBox::InstantaneousPressure, n(v2)},
-                       {StatusBox::AveragePressure, n(v3)}};
+            u.boxes = {{StatusBox::InstantaneousPressure, n(v2)}, {StatusBox::AveragePressure, n(v3)}};
             u.fragment = n(v2) + u';' + n(v3) + u';';
             break;
         default: { // 6
@@ -211,18 +203,15 @@ StatusUpdate decodeStatusGroup(int modelType, int group, short first, short seco
     case 4: {
         const int set = setValue(v1, hubaMode);
         const QString last = unda ? tenths(v3) : n(v3);
-        u.boxes = {{StatusBox::SetValue, n(set)},
-                   {StatusBox::EncoderCurrent, n(v2 * 10)},
-                   {unda ? StatusBox::WaterPressure : StatusBox::Channel1, last}};
+        u.boxes = {{StatusBox::SetValue, n(set)}, {StatusBox::EncoderCurrent, n(v2 * 10)},
+            {unda ? StatusBox::WaterPressure : StatusBox::Channel1, last}};
         u.fragment = n(set) + u';' + n(v2 * 10) + u';' + last + u';';
         break;
     }
     default: // 5
-        u.boxes = {{StatusBox::InstantaneousPressure, n(v2)},
-                   {StatusBox::AveragePressure, n(v3)}};
+        u.boxes = {{StatusBox::InstantaneousPressure, n(v2)}, {StatusBox::AveragePressure, n(v3)}};
         if (unda) {
-            u.outputLeds = std::array<bool, 2>{bit(v1, statusOutputBits[0]),
-                                               bit(v1, statusOutputBits[1])};
+            u.outputLeds = std::array<bool, 2>{bit(v1, statusOutputBits[0]), bit(v1, statusOutputBits[1])};
             u.fragment = b(v1, 3) + u';' + b(v1, 4) + u';';
         } else {
             u.boxes.prepend({StatusBox::Channel2, n(v1)});

@@ -60,13 +60,13 @@ int statusGroupFieldCount(int modelType, int group);
 
 // Decodes status group `group` with its three values for a model type. hubaMode 1 shows
 // the set value as it comes, otherwise times ten.
-StatusUpdate decodeStatusGroup(int modelType, int group, short first, short second,
-                               short third, int hubaMode);
+StatusUpdate decodeStatusGroup(int modelType, int group, short first, short second, short third,
+    int hubaMode);
 
 QString stoveStateName(short state); // "" for states without a name
-QString alarmName(short code);       // "" for 0 and unknown codes
-QString fanSpeedText(short value);   // "OFF", "MAX" or the value with "%"
-QString offOrNumber(short value);    // "OFF" or the value
+QString alarmName(short code); // "" for 0 and unknown codes
+QString fanSpeedText(short value); // "OFF", "MAX" or the value with "%"
+QString offOrNumber(short value); // "OFF" or the value
 
 // A value tenths shown with exactly one decimal: 25 gives "2.5", -3 gives "-0.3".
 QString tenths(int value);

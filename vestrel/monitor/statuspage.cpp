@@ -27,10 +27,9 @@ namespace {
 
 // The value boxes every layout shares, in member order; SOLIS names them.
 constexpr int sharedBoxCount = 15;
-const char* const solisBoxNames[sharedBoxCount] = {
-    "tSmoke", "tAir", "potenz", "envFanSpeed", "smokeExtrFan", "cochlea", "",
-    "stStove", "stoveStatus", "roundsLevel", "encoder", "fuelCorr",
-    "currentPressureReading", "averagePressureReading", "alarmDisplaying"};
+const char* const solisBoxNames[sharedBoxCount] = {"tSmoke", "tAir", "potenz", "envFanSpeed", "smokeExtrFan",
+    "cochlea", "", "stStove", "stoveStatus", "roundsLevel", "encoder", "fuelCorr", "currentPressureReading",
+    "averagePressureReading", "alarmDisplaying"};
 
 // Which shared box plays a role. UNDA and VENTO-DUCT put their own readings into the
 // boxes SOLIS uses for the potentiometer, the fuel correction and the alarm.
@@ -83,16 +82,18 @@ QList<Cell> layout(int modelType)
 {
     using B = StatusBox;
     QList<Cell> cells{value(122, B::SmokeTemperature), value(123, B::AirTemperature), value(124, B::Power),
-                      value(125, B::EnvironmentFan),   value(126, B::SmokeExtractor), value(127, B::Cochlea)};
+        value(125, B::EnvironmentFan), value(126, B::SmokeExtractor), value(127, B::Cochlea)};
     if (modelType == vestrel::Solis)
         return cells << Cell{Cell::Dial, caption(128), B::Potentiometer, 24, 100} << value(129, B::StateCode)
                      << wide(B::StateText) << Cell{Cell::Dial, caption(132), B::FuelCorrection, -1000, 1000}
                      << value(setCaption(), B::SetValue) << value(131, B::EncoderCurrent)
-                     << value(248, B::InstantaneousPressure) << value(249, B::AveragePressure) << wide(B::Alarm);
+                     << value(248, B::InstantaneousPressure) << value(249, B::AveragePressure)
+                     << wide(B::Alarm);
     const bool unda = modelType == vestrel::Unda;
     cells << value(129, B::StateCode) << wide(B::StateText);
     if (unda)
-        cells << value(137, B::WaterProbe) << value(setCaption(), B::SetValue) << value(131, B::EncoderCurrent)
+        cells << value(137, B::WaterProbe) << value(setCaption(), B::SetValue)
+              << value(131, B::EncoderCurrent)
               << value([] { return QStringLiteral("KTR 500"); }, B::WaterPressure);
     else
         cells << value(39, B::ProbeChannel1) << value(37, B::Channel1) << value(38, B::Channel2)
@@ -297,7 +298,7 @@ void StatusPage::buildChart()
         it.value()->installEventFilter(this);
         it.value()->setToolTip(vestrel::text(373));
         chart_->setLook(int(it.key()), look->text ? vestrel::text(look->text) : QStringLiteral("KTR 500"),
-                        look->colour);
+            look->colour);
     }
     // The values charted last time for this model.
     const QStringList saved =
@@ -320,7 +321,7 @@ void StatusPage::showCharted(StatusBox role)
     QString style = boxStyles_.value(box);
     if (chart_->data().picked(int(role)))
         style.replace(QStringLiteral("border: 1px solid rgb(70, 70, 120)"),
-                      QStringLiteral("border: 2px solid %1").arg(chart_->colour(int(role)).name()));
+            QStringLiteral("border: 2px solid %1").arg(chart_->colour(int(role)).name()));
     box->setStyleSheet(style);
 }
 
@@ -359,8 +360,8 @@ void StatusPage::applyTexts()
         for (auto it = roles_.cbegin(); it != roles_.cend(); ++it) {
             it.key()->setToolTip(vestrel::text(373));
             const auto look = chartLook(it.value());
-            chart_->setLook(int(it.value()), look->text ? vestrel::text(look->text) : QStringLiteral("KTR 500"),
-                            look->colour);
+            chart_->setLook(int(it.value()),
+                look->text ? vestrel::text(look->text) : QStringLiteral("KTR 500"), look->colour);
         }
     }
 }
@@ -377,8 +378,8 @@ void StatusPage::prepare()
 
 void StatusPage::debugSlot(short index, short tripletta1, short tripletta2, short tripletta3)
 {
-    const vestrel::StatusUpdate update = vestrel::decodeStatusGroup(
-        vestrel::modelType.load(), index, tripletta1, tripletta2, tripletta3, vestrel::hubaMode);
+    const vestrel::StatusUpdate update = vestrel::decodeStatusGroup(vestrel::modelType.load(), index,
+        tripletta1, tripletta2, tripletta3, vestrel::hubaMode);
     if (!update.accepted)
         return;
     // A layout built for another model lacks some roles: those values are not shown.

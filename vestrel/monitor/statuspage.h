@@ -18,7 +18,9 @@ class QLabel;
 class QLineEdit;
 class QWidget;
 struct StatusForm;
-namespace vestrel { class Shell; }
+namespace vestrel {
+class Shell;
+}
 
 class StatusPage : public QObject {
     Q_OBJECT
@@ -27,8 +29,8 @@ public:
     StatusPage(vestrel::Shell& shell, StatusForm& form, QObject* parent = nullptr);
 
     void build(int modelType); // status part of the page builder (once per run)
-    void applyTexts();         // status captions (last step of applyParameterTexts)
-    void prepare();            // prepareStatusPage
+    void applyTexts(); // status captions (last step of applyParameterTexts)
+    void prepare(); // prepareStatusPage
     void debugSlot(short index, short tripletta1, short tripletta2, short tripletta3);
 
     // One CSV fragment per status group, written by debugSlot, read by the recorder.
@@ -69,7 +71,7 @@ private:
     QWidget* group_ = nullptr; // debugGB
     QGridLayout* grid_ = nullptr;
     int builtModel_ = 0;
-    QList<QLineEdit*> shared_;  // the fifteen value boxes, in member order
+    QList<QLineEdit*> shared_; // the fifteen value boxes, in member order
     QHash<vestrel::StatusBox, QLineEdit*> boxes_;
     QList<QLabel*> inputLeds_, outputLeds_;
     QDial* potentiometerDial_ = nullptr;

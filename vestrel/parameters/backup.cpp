@@ -8,10 +8,7 @@
 
 namespace vestrel {
 
-QString backupFolder()
-{
-    return QStringLiteral("par/backup");
-}
+QString backupFolder() { return QStringLiteral("par/backup"); }
 
 QString backupFileName(int modelType, const QDateTime& when)
 {
@@ -20,8 +17,8 @@ QString backupFileName(int modelType, const QDateTime& when)
     return QStringLiteral("%1-%2.prm").arg(model, when.toString(QStringLiteral("yyyyMMdd-hhmmss")));
 }
 
-QString saveBackup(const QString& folder, int modelType, const QDateTime& when,
-    const QByteArray& content, QString* error)
+QString saveBackup(const QString& folder, int modelType, const QDateTime& when, const QByteArray& content,
+    QString* error)
 {
     auto fail = [&](const QString& why) {
         if (error)

@@ -20,7 +20,7 @@ QString backupFileName(int modelType, const QDateTime& when);
 // existing file is never replaced (a suffix "-2", "-3", ... is added). The file appears
 // under its name only once it is complete. Returns the path, or an empty text and the
 // reason in error.
-QString saveBackup(const QString& folder, int modelType, const QDateTime& when,
-    const QByteArray& content, QString* error);
+QString saveBackup(const QString& folder, int modelType, const QDateTime& when, const QByteArray& content,
+    QString* error);
 
 } // namespace vestrel

@@ -33,8 +33,7 @@ int unusedLines(int modelType, const QByteArray& content)
             raw.chop(1);
         const QString line = QString::fromLocal8Bit(raw);
         if (line.trimmed().isEmpty() || line.startsWith(QLatin1String("MODEL"))
-            || line.startsWith(QLatin1String("HUBA"))
-            || line.startsWith(QLatin1String("FIRMWARE=")))
+            || line.startsWith(QLatin1String("HUBA")) || line.startsWith(QLatin1String("FIRMWARE=")))
             continue;
         const QRegularExpressionMatch m = parameterLine.match(line);
         bool ok = false;
@@ -53,7 +52,7 @@ QList<CompareRow> compareRows(int modelType, const RowValues& page, const RowVal
         const std::optional<double> p = i < page.size() ? page[i] : std::nullopt;
         const std::optional<double> f = i < file.size() ? file[i] : std::nullopt;
         const bool differs = p && f && shownText(modelType, i, *p) != shownText(modelType, i, *f);
-        rows.append({ i, p, f, differs });
+        rows.append({i, p, f, differs});
     }
     return rows;
 }

@@ -15,10 +15,9 @@
 
 namespace vestrel {
 
-CompareDialog::CompareDialog(int model, const QList<CompareRow>& rows, const QString& fileName,
-    int unused, bool canWrite, QWidget* parent)
-    : QDialog(parent)
-    , rows_(rows)
+CompareDialog::CompareDialog(int model, const QList<CompareRow>& rows, const QString& fileName, int unused,
+    bool canWrite, QWidget* parent)
+    : QDialog(parent), rows_(rows)
 {
     setObjectName(QStringLiteral("compareDialog"));
     setWindowTitle(QStringLiteral("%1 - %2").arg(text(434), QFileInfo(fileName).fileName()));
@@ -37,28 +36,27 @@ CompareDialog::CompareDialog(int model, const QList<CompareRow>& rows, const QSt
 
     table_ = new QTableWidget(int(rows_.size()), 5, this);
     table_->setObjectName(QStringLiteral("compareTable"));
-    table_->setHorizontalHeaderLabels({ text(436), text(418), text(437), text(438), text(86) });
+    table_->setHorizontalHeaderLabels({text(436), text(418), text(437), text(438), text(86)});
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->verticalHeader()->hide();
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    table_->setStyleSheet(QStringLiteral(
-        "QTableWidget { background-color: rgb(10, 10, 16); color: rgba(173, 173, 239, 255);"
-        " gridline-color: rgb(50, 50, 80); }"));
+    table_->setStyleSheet(
+        QStringLiteral("QTableWidget { background-color: rgb(10, 10, 16); color: rgba(173, 173, 239, 255);"
+                       " gridline-color: rgb(50, 50, 80); }"));
     const QColor differs(255, 179, 0);
     const QColor differsBack(70, 40, 0);
     for (int r = 0; r < rows_.size(); ++r) {
         const CompareRow& row = rows_[r];
         const ParameterDefinition& d = *parameterAt(model, row.position);
         const ParameterVariant& var = activeVariant(d);
-        const QString cells[5]
-            = { QStringLiteral("%1%2")
-                      .arg(d.kind == 0 ? QStringLiteral("PG") : QStringLiteral("PT"))
-                      .arg(d.keyNumber),
-                  text(var.nameText).trimmed(), unitText(var.unitCode),
-                  row.page ? shownText(model, row.position, *row.page) : text(444),
-                  row.file ? shownText(model, row.position, *row.file) : QStringLiteral("-") };
+        const QString cells[5] = {QStringLiteral("%1%2")
+                                      .arg(d.kind == 0 ? QStringLiteral("PG") : QStringLiteral("PT"))
+                                      .arg(d.keyNumber),
+            text(var.nameText).trimmed(), unitText(var.unitCode),
+            row.page ? shownText(model, row.position, *row.page) : text(444),
+            row.file ? shownText(model, row.position, *row.file) : QStringLiteral("-")};
         for (int c = 0; c < 5; ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
             if (c >= 3)

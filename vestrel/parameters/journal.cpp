@@ -10,63 +10,60 @@ namespace vestrel {
 
 namespace {
 
-    const char timeFormat[] = "yyyy-MM-dd hh:mm:ss";
-    constexpr int fieldCount = 10;
+const char timeFormat[] = "yyyy-MM-dd hh:mm:ss";
+constexpr int fieldCount = 10;
 
-    QByteArray field(QString value)
-    {
-        value.replace(QLatin1String("\r\n"), QLatin1String(" "));
-        value.replace(QLatin1Char('\r'), QLatin1Char(' '));
-        value.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        QByteArray out = value.toUtf8();
-        if (out.contains(';') || out.contains('"'))
-            out = '"' + out.replace("\"", "\"\"") + '"';
-        return out;
-    }
+QByteArray field(QString value)
+{
+    value.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    value.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    value.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    QByteArray out = value.toUtf8();
+    if (out.contains(';') || out.contains('"'))
+        out = '"' + out.replace("\"", "\"\"") + '"';
+    return out;
+}
 
-    // Splits one line into its fields; quoted fields may hold ';' and doubled quotes.
-    QList<QString> splitLine(const QByteArray& line)
-    {
-        QList<QString> fields;
-        QByteArray current;
-        bool quoted = false;
-        for (int i = 0; i < line.size(); ++i) {
-            const char c = line[i];
-            if (quoted) {
-                if (c == '"') {
-                    if (i + 1 < line.size() && line[i + 1] == '"') {
-                        current += '"';
-                        ++i;
-                    } else {
-                        quoted = false;
-                    }
+// Splits one line into its fields; quoted fields may hold ';' and doubled quotes.
+QList<QString> splitLine(const QByteArray& line)
+{
+    QList<QString> fields;
+    QByteArray current;
+    bool quoted = false;
+    for (int i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c == '"') {
+                if (i + 1 < line.size() && line[i + 1] == '"') {
+                    current += '"';
+                    ++i;
                 } else {
-                    current += c;
+                    quoted = false;
                 }
-            } else if (c == '"' && current.isEmpty()) {
-                quoted = true;
-            } else if (c == ';') {
-                fields << QString::fromUtf8(current);
-                current.clear();
             } else {
                 current += c;
             }
+        } else if (c == '"' && current.isEmpty()) {
+            quoted = true;
+        } else if (c == ';') {
+            fields << QString::fromUtf8(current);
+            current.clear();
+        } else {
+            current += c;
         }
-        fields << QString::fromUtf8(current);
-        return fields;
     }
+    fields << QString::fromUtf8(current);
+    return fields;
+}
 
 } // namespace
 
-QByteArray journalHeader()
-{
-    return "time;model;firmware;revision;action;key;name;before;written;result\n";
-}
+QByteArray journalHeader() { return "time;model;firmware;revision;action;key;name;before;written;result\n"; }
 
 QByteArray formatJournalLine(const JournalEntry& e)
 {
-    const QString fields[fieldCount] = { e.time.toString(QLatin1String(timeFormat)), e.model,
-        e.firmware, e.revision, e.action, e.key, e.name, e.before, e.written, e.result };
+    const QString fields[fieldCount] = {e.time.toString(QLatin1String(timeFormat)), e.model, e.firmware,
+        e.revision, e.action, e.key, e.name, e.before, e.written, e.result};
     QByteArray line;
     for (int i = 0; i < fieldCount; ++i) {
         if (i > 0)
@@ -90,13 +87,13 @@ QList<JournalEntry> parseJournal(const QByteArray& content)
         const QDateTime time = QDateTime::fromString(f[0], QLatin1String(timeFormat));
         if (!time.isValid())
             continue; // the header, or a damaged line
-        entries.append({ time, f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9] });
+        entries.append({time, f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9]});
     }
     return entries;
 }
 
-QList<JournalEntry> journalEntriesFor(
-    const QList<JournalEntry>& entries, const QString& model, const QString& nameFilter)
+QList<JournalEntry> journalEntriesFor(const QList<JournalEntry>& entries, const QString& model,
+    const QString& nameFilter)
 {
     QList<JournalEntry> out;
     const QString filter = nameFilter.trimmed();
@@ -114,10 +111,7 @@ QList<JournalEntry> journalEntriesFor(
     return out;
 }
 
-QString journalPath()
-{
-    return QStringLiteral("log/changes.csv");
-}
+QString journalPath() { return QStringLiteral("log/changes.csv"); }
 
 bool appendJournal(const QString& path, const JournalEntry& entry, QString* error)
 {

@@ -25,16 +25,16 @@ struct JournalEntry {
 
 // Actions and results as they are stored in the file (language independent).
 namespace journal {
-    inline constexpr char set[] = "set";
-    inline constexpr char setAll[] = "set all";
-    inline constexpr char bit[] = "bit";
-    inline constexpr char bank[] = "bank";
-    inline constexpr char reset[] = "reset";
-    inline constexpr char firmware[] = "firmware";
-    inline constexpr char compare[] = "compare";
-    inline constexpr char written[] = "written";
-    inline constexpr char failed[] = "failed";
-    inline constexpr char stopped[] = "stopped";
+inline constexpr char set[] = "set";
+inline constexpr char setAll[] = "set all";
+inline constexpr char bit[] = "bit";
+inline constexpr char bank[] = "bank";
+inline constexpr char reset[] = "reset";
+inline constexpr char firmware[] = "firmware";
+inline constexpr char compare[] = "compare";
+inline constexpr char written[] = "written";
+inline constexpr char failed[] = "failed";
+inline constexpr char stopped[] = "stopped";
 } // namespace journal
 
 // The header line, with its line feed.
@@ -52,8 +52,8 @@ QList<JournalEntry> parseJournal(const QByteArray& content);
 // The entries of one model (its one-line name, ignoring case; all when empty) whose
 // parameter name or key contains nameFilter (ignoring case; all when empty), newest
 // first (entries of the same second keep their reverse file order).
-QList<JournalEntry> journalEntriesFor(
-    const QList<JournalEntry>& entries, const QString& model, const QString& nameFilter);
+QList<JournalEntry> journalEntriesFor(const QList<JournalEntry>& entries, const QString& model,
+    const QString& nameFilter);
 
 // The journal's place relative to the working folder.
 QString journalPath();

@@ -62,7 +62,7 @@ QList<BoardWrite> boardWrites(int modelType, const QList<double>& shown)
         const uint16_t raw = toRawValue(v.scaleCode, shown[i], d.positive != 0);
         if (d.wholeValue) {
             writes.append({static_cast<short>(d.kind), static_cast<short>(d.commandNumber),
-                           static_cast<short>(raw), {i}});
+                static_cast<short>(raw), {i}});
             continue;
         }
         // A single bit: add it to the board value of its group.

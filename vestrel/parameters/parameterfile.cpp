@@ -11,8 +11,7 @@
 
 namespace vestrel {
 
-QByteArray formatParameterFile(int modelType, const QString& firmware, int huba,
-                               const QList<double>& shown)
+QByteArray formatParameterFile(int modelType, const QString& firmware, int huba, const QList<double>& shown)
 {
     QByteArray out;
     out += "MODEL=" + modelName(modelType).toUpper().toLocal8Bit() + '\n';
@@ -24,7 +23,7 @@ QByteArray formatParameterFile(int modelType, const QString& firmware, int huba,
         const ParameterVariant& v = activeVariant(d);
         // + 0.0 turns a negated zero into a plain 0.
         out += (d.kind == 0 ? "PG" : "PT") + QByteArray::number(d.keyNumber) + '='
-             + QByteArray::number(shown[i] + 0.0, 'f', v.decimals) + '\n';
+               + QByteArray::number(shown[i] + 0.0, 'f', v.decimals) + '\n';
     }
     return out;
 }

@@ -13,8 +13,7 @@ namespace vestrel {
 
 // The whole file for a model: shown[i] is the value of row i as displayed, written
 // with the active variant's decimals.
-QByteArray formatParameterFile(int modelType, const QString& firmware, int huba,
-                               const QList<double>& shown);
+QByteArray formatParameterFile(int modelType, const QString& firmware, int huba, const QList<double>& shown);
 
 // Larger files are refused: a parameter file holds about a hundred short lines.
 inline constexpr qint64 maxParameterFileBytes = 1024 * 1024;
@@ -25,13 +24,13 @@ inline constexpr qint64 maxParameterFileBytes = 1024 * 1024;
 std::optional<QByteArray> readParameterFileBytes(const QString& path);
 
 struct ParameterFileEntry {
-    int kind;      // 0 "PG", 1 "PT"
-    quint32 key;   // key number
-    double value;  // 0 when the value is not a number with a decimal point
+    int kind; // 0 "PG", 1 "PT"
+    quint32 key; // key number
+    double value; // 0 when the value is not a number with a decimal point
 };
 
 struct ParameterFile {
-    QStringList models;  // the text after the last "=" of every "MODEL" line
+    QStringList models; // the text after the last "=" of every "MODEL" line
     bool hubaOne = false; // a "HUBA" line with the value 1
     QList<ParameterFileEntry> entries; // the well-formed PG/PT lines, in file order
 };

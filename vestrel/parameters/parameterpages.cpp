@@ -46,7 +46,8 @@ using Progress = vestrel::ParameterProgress;
 // Both note what the board holds afterwards, for the change journal and the comparison.
 bool readBoardValue(short table, short command, short* value, const Schedule& schedule)
 {
-    const bool ok = withAttempts(schedule, [&](int pause) { return readParameter(table, command, value, pause); });
+    const bool ok = withAttempts(schedule,
+        [&](int pause) { return readParameter(table, command, value, pause); });
     if (ok)
         sessionBoardValues().note(table, command, *value);
     return ok;
@@ -54,7 +55,8 @@ bool readBoardValue(short table, short command, short* value, const Schedule& sc
 
 bool writeBoardValue(short table, short command, short value, const Schedule& schedule)
 {
-    const bool ok = withAttempts(schedule, [&](int pause) { return writeParameter(table, command, value, pause); });
+    const bool ok = withAttempts(schedule,
+        [&](int pause) { return writeParameter(table, command, value, pause); });
     if (ok)
         sessionBoardValues().note(table, command, value);
     else
@@ -70,7 +72,7 @@ bool store(const Schedule& schedule)
 } // namespace
 
 ParameterPages::ParameterPages(vestrel::Shell& shell, ParametersForm& form, QObject* slotReceiver,
-                               QObject* parent)
+    QObject* parent)
     : QObject(parent), shell_(shell), form_(form), slotReceiver_(slotReceiver),
       dialogs_(std::make_unique<DialogPrompts>()), prompts_(dialogs_.get()),
       log_(std::make_unique<ChangeLog>(shell, [this] { return prompts_; }))
@@ -79,10 +81,7 @@ ParameterPages::ParameterPages(vestrel::Shell& shell, ParametersForm& form, QObj
 
 ParameterPages::~ParameterPages() = default;
 
-void ParameterPages::setPrompts(Prompts* prompts)
-{
-    prompts_ = prompts ? prompts : dialogs_.get();
-}
+void ParameterPages::setPrompts(Prompts* prompts) { prompts_ = prompts ? prompts : dialogs_.get(); }
 
 void ParameterPages::report(int kind, const QString& title, const QString& message)
 {
@@ -147,8 +146,8 @@ void ParameterPages::build(int modelType)
     shows_.fill(nullptr, n);
     sets_.fill(nullptr, n);
 
-    auto* placeholderEditing = new PlaceholderEditing(
-        [this](QDoubleSpinBox* box) { userInsertText(box); }, this);
+    auto* placeholderEditing = new PlaceholderEditing([this](QDoubleSpinBox* box) { userInsertText(box); },
+        this);
     bool firstSet = true;
     QFont small = group->font();
     small.setPointSize(8);
@@ -171,7 +170,8 @@ void ParameterPages::build(int modelType)
             boxes_[i]->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
             boxes_[i]->setButtonSymbols(QAbstractSpinBox::NoButtons);
             // A visible frame: the window's dark style leaves an empty box unseen.
-            boxes_[i]->setStyleSheet(QStringLiteral("QDoubleSpinBox { border: 1px solid rgb(110, 110, 160); }"));
+            boxes_[i]->setStyleSheet(
+                QStringLiteral("QDoubleSpinBox { border: 1px solid rgb(110, 110, 160); }"));
             // One width for every box, wide enough for "-1000" or "99.9" in the small
             // font of the pages, so they line up.
             boxes_[i]->setMinimumWidth(smallDigits.horizontalAdvance(QStringLiteral("-0000")) + 10);
@@ -214,7 +214,7 @@ void ParameterPages::build(int modelType)
         if (d.ordinary == 0) {
             short mode = 0;
             readBoardValue(static_cast<short>(d.kind), static_cast<short>(d.commandNumber), &mode,
-                           schedules::readAtBuild);
+                schedules::readAtBuild);
             break;
         }
     }
@@ -256,8 +256,10 @@ void ParameterPages::applyTexts(int mode)
                                     .arg(p % genPages + 1)
                                     .arg(general ? genPages : tecPages));
     }
-    const struct { QWidget* button; int tip; } tips[] = {
-        {form_.memoButton, 75}, {form_.viewAllButton, 76}, {form_.setAllButton, 77},
+    const struct {
+        QWidget* button;
+        int tip;
+    } tips[] = {{form_.memoButton, 75}, {form_.viewAllButton, 76}, {form_.setAllButton, 77},
         {form_.writeToFile, 87}, {form_.readFromFile, 88}};
     for (const auto& t : tips)
         t.button->setToolTip(text(t.tip));
@@ -345,10 +347,7 @@ QString ParameterPages::rowName(int i) const
     return text(activeVariant(d).nameText);
 }
 
-void ParameterPages::unmark(int i)
-{
-    sets_[i]->setStyleSheet(savedSetStyle_);
-}
+void ParameterPages::unmark(int i) { sets_[i]->setStyleSheet(savedSetStyle_); }
 
 void ParameterPages::putValue(int i, double shown)
 {
@@ -396,7 +395,7 @@ void ParameterPages::viewParameter(QObject* sender)
     const ParameterDefinition& d = *parameterAt(model_, i);
     short raw = 0;
     if (readBoardValue(static_cast<short>(d.kind), static_cast<short>(d.commandNumber), &raw,
-                       schedules::readOne))
+            schedules::readOne))
         putValue(i, displayFromBoard(d, activeVariant(d), raw));
     else
         markFailedRead(i);
@@ -436,7 +435,8 @@ void ParameterPages::setParameter(QObject* sender)
     const short command = static_cast<short>(d.commandNumber);
     bool ok;
     if (d.wholeValue) {
-        const short raw = static_cast<short>(toRawValue(activeVariant(d).scaleCode, box->value(), d.positive));
+        const short raw = static_cast<short>(
+            toRawValue(activeVariant(d).scaleCode, box->value(), d.positive));
         const std::optional<int> before = sessionBoardValues().value(table, command);
         ok = writeBoardValue(table, command, raw, schedules::writeOne);
         log_->row(journal::set, model_, i, before, raw, ok ? journal::written : journal::failed);
@@ -498,7 +498,7 @@ void ParameterPages::viewAll()
         const ParameterDefinition& d = *parameterAt(model_, i);
         short raw = 0;
         if (readBoardValue(static_cast<short>(d.kind), static_cast<short>(d.commandNumber), &raw,
-                           schedules::readAll))
+                schedules::readAll))
             putValue(i, displayFromBoard(d, activeVariant(d), raw));
         else
             markFailedRead(i);
@@ -520,7 +520,8 @@ void ParameterPages::setAll()
         if (!hasValue(i)) {
             showPage(pageOfPosition(model_, i));
             boxes_[i]->setFocus();
-            report(Prompts::Information, text(3), QStringLiteral("%1 %2").arg(names_[i]->text(), text(83).toLower()));
+            report(Prompts::Information, text(3),
+                QStringLiteral("%1 %2").arg(names_[i]->text(), text(83).toLower()));
             return;
         }
         if (d.safeToEnable == 0 && boxes_[i]->value() != 0) {
@@ -559,8 +560,7 @@ void ParameterPages::setAll()
                 allWritten = false; // the rest was not written
                 for (int k = done; k < writes.size(); ++k)
                     log_->boardValue(journal::setAll, model_, writes[k],
-                                     sessionBoardValues().value(writes[k].table, writes[k].command),
-                                     journal::stopped);
+                        sessionBoardValues().value(writes[k].table, writes[k].command), journal::stopped);
                 break;
             }
             if (writeBoardValue(w.table, w.command, w.value, schedules::writeAll)) {
@@ -600,12 +600,12 @@ void ParameterPages::saveToFile()
             showPage(pageOfPosition(model_, i));
             boxes_[i]->setFocus();
             report(Prompts::Warning, text(3),
-                   QStringLiteral("\"%1\" %2: %3").arg(rowName(i), text(83).toLower(), text(93).toLower()));
+                QStringLiteral("\"%1\" %2: %3").arg(rowName(i), text(83).toLower(), text(93).toLower()));
             return;
         }
     }
-    const QString fileName = prompts_->saveFileName(
-        shell_.mainWindow(), text(91), defaultParameterFileName(model_, true),
+    const QString fileName = prompts_->saveFileName(shell_.mainWindow(), text(91),
+        defaultParameterFileName(model_, true),
         QStringLiteral("%1 %2").arg(text(90), QStringLiteral("(*.prm)")));
     if (fileName.isEmpty())
         return;
@@ -618,25 +618,26 @@ void ParameterPages::saveToFile()
     // The file is replaced only once the new one is complete.
     WaitCursor cursor;
     QSaveFile file(fileName);
-    const bool ok = file.open(QIODevice::WriteOnly | QIODevice::Text)
-                 && file.write(content) == content.size() && file.commit();
+    const bool ok = file.open(QIODevice::WriteOnly | QIODevice::Text) && file.write(content) == content.size()
+                    && file.commit();
     cursor.restore();
     if (!ok) {
         report(Prompts::Critical, text(3), QStringLiteral("%1 %2").arg(text(92), fileName));
         return;
     }
     report(Prompts::Information, text(3),
-           QStringLiteral("%1 %2 %3").arg(text(94), fileName.mid(fileName.lastIndexOf(QLatin1Char('/')) + 1),
-                                         text(95).toLower()));
+        QStringLiteral("%1 %2 %3")
+            .arg(text(94), fileName.mid(fileName.lastIndexOf(QLatin1Char('/')) + 1), text(95).toLower()));
 }
 
 void ParameterPages::loadFromFile()
 {
     if (model_ == NoModel)
         return;
-    const QString start = settings::readText(settings::paramsFileName, defaultParameterFileName(model_, false));
-    const QString path = prompts_->openFileName(
-        shell_.mainWindow(), text(89), start, QStringLiteral("%1 %2").arg(text(90), QStringLiteral("(*.prm)")));
+    const QString start = settings::readText(settings::paramsFileName,
+        defaultParameterFileName(model_, false));
+    const QString path = prompts_->openFileName(shell_.mainWindow(), text(89), start,
+        QStringLiteral("%1 %2").arg(text(90), QStringLiteral("(*.prm)")));
     if (path.isEmpty())
         return;
 
@@ -685,9 +686,9 @@ void ParameterPages::assignDataBank(QObject* sender)
     if (bank <= 0)
         return;
     const bool ok = withAttempts(schedules::dataBank,
-                                 [&](int pause) { return writeDataBank(static_cast<short>(bank), pause); });
-    log_->other(journal::bank, model_, QString(), QStringLiteral("%1 %2").arg(text(227)).arg(bank),
-                QString(), QString::number(bank), ok ? journal::written : journal::failed);
+        [&](int pause) { return writeDataBank(static_cast<short>(bank), pause); });
+    log_->other(journal::bank, model_, QString(), QStringLiteral("%1 %2").arg(text(227)).arg(bank), QString(),
+        QString::number(bank), ok ? journal::written : journal::failed);
     sessionBoardValues().clear(); // another bank: other values on the board
     store(schedules::storeAfterBank); // stored whatever the bank write gave
     cursor.restore();
@@ -707,7 +708,7 @@ void ParameterPages::parDef(QLabel* result, QLineEdit* imageFile)
         // Technical parameter 9 = 255 makes the board reload its factory parameters.
         const bool reset = writeBoardValue(1, 9, 255, schedules::resetWrite);
         log_->other(journal::reset, modelType.load(), QStringLiteral("PT9"), text(453), QString(),
-                    QStringLiteral("255"), reset ? journal::written : journal::failed);
+            QStringLiteral("255"), reset ? journal::written : journal::failed);
         sessionBoardValues().clear(); // the board's values are its factory ones now
         const bool stored = store(schedules::storeAfterReset);
         const bool ok = reset && stored;

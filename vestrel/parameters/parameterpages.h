@@ -16,7 +16,11 @@ class QRadioButton;
 class QStackedLayout;
 class QToolButton;
 class QWidget;
-namespace vestrel { class Shell; class Prompts; class ChangeLog; }
+namespace vestrel {
+class Shell;
+class Prompts;
+class ChangeLog;
+} // namespace vestrel
 struct ParametersForm;
 
 class ParameterPages : public QObject {
@@ -26,11 +30,11 @@ public:
     // bar); it outlives the pages. slotReceiver is the main window, whose slots the
     // per-row widgets are connected to.
     ParameterPages(vestrel::Shell& shell, ParametersForm& form, QObject* slotReceiver,
-                   QObject* parent = nullptr);
+        QObject* parent = nullptr);
     ~ParameterPages() override;
 
-    void build(int modelType);     // parameter part of the page builder
-    void applyTexts(int mode);     // parameter part of applyParameterTexts
+    void build(int modelType); // parameter part of the page builder
+    void applyTexts(int mode); // parameter part of applyParameterTexts
     QList<QWidget*> pages() const; // the sub-pages of the model (for the 8-point style)
 
     void memo();

@@ -21,10 +21,10 @@ void ParametersForm::build(QWidget* p)
         QToolButton** button;
         const char* name;
         const char* icon;
-    } buttons[] = {{&downParB, "downParB", "downpage.png"},       {&upParB, "upParB", "uppage.png"},
-                   {&memoButton, "memoButton", "memo.png"},       {&viewAllButton, "viewAllButton", "viewall.png"},
-                   {&setAllButton, "setAllButton", "setall.png"}, {&writeToFile, "writeToFile", "writetofile.png"},
-                   {&readFromFile, "readFromFile", "lens.png"}};
+    } buttons[] = {{&downParB, "downParB", "downpage.png"}, {&upParB, "upParB", "uppage.png"},
+        {&memoButton, "memoButton", "memo.png"}, {&viewAllButton, "viewAllButton", "viewall.png"},
+        {&setAllButton, "setAllButton", "setall.png"}, {&writeToFile, "writeToFile", "writetofile.png"},
+        {&readFromFile, "readFromFile", "lens.png"}};
     for (const auto& b : buttons) {
         *b.button = toolButton(page, b.name, b.icon, 40);
         buttonBar->addWidget(*b.button);

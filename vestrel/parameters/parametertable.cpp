@@ -118,7 +118,7 @@ uint16_t toRawValue(int scaleCode, double value, bool positive)
 int parameterCount(int modelType)
 {
     return modelConstant(modelType, QStringLiteral("GENPAR"))
-         + modelConstant(modelType, QStringLiteral("TECPAR"));
+           + modelConstant(modelType, QStringLiteral("TECPAR"));
 }
 
 const ParameterDefinition* parameterAt(int modelType, int position)
@@ -137,7 +137,8 @@ RowPresentation presentRow(const ParameterDefinition& d, const ParameterVariant&
 {
     RowPresentation p;
     p.name = text(v.nameText);
-    p.nameTip = QStringLiteral("%1%2").arg(d.kind == 0 ? QStringLiteral("PG") : QStringLiteral("PT"))
+    p.nameTip = QStringLiteral("%1%2")
+                    .arg(d.kind == 0 ? QStringLiteral("PG") : QStringLiteral("PT"))
                     .arg(d.keyNumber);
     p.unit = unitText(v.unitCode);
     if (d.positive) {
@@ -168,9 +169,6 @@ int withBit(int boardValue, int bitNumber, bool on)
     return on ? (boardValue | mask) : (boardValue & (255 - mask));
 }
 
-QString modelName(int modelType)
-{
-    return modelTypeName(modelType, false);
-}
+QString modelName(int modelType) { return modelTypeName(modelType, false); }
 
 } // namespace vestrel

@@ -16,22 +16,22 @@ struct ParameterVariant {
     int32_t rawMin;
     int32_t rawMax;
     int32_t rawDefault; // factory default in raw units (reference only)
-    int32_t decimals;   // 0 or 1
-    int32_t nameText;   // text-table index of the name
-    int32_t unitCode;   // see unitText()
-    int32_t scaleCode;  // see toDisplayValue()
+    int32_t decimals; // 0 or 1
+    int32_t nameText; // text-table index of the name
+    int32_t unitCode; // see unitText()
+    int32_t scaleCode; // see toDisplayValue()
 };
 
 struct ParameterDefinition {
-    int32_t position;      // place in the model's list, equal to its index
-    uint16_t kind;         // 0 general ("PG"), 1 technical ("PT")
+    int32_t position; // place in the model's list, equal to its index
+    uint16_t kind; // 0 general ("PG"), 1 technical ("PT")
     int32_t commandNumber; // number in the board's read and write commands
-    uint32_t keyNumber;    // number the user and the parameter files see
-    uint8_t safeToEnable;  // 0: writing 1 cuts the board off from the tool
-    uint8_t ordinary;      // 0: the extractor management mode parameter
-    uint8_t positive;      // 0: the value is shown negated
-    uint8_t wholeValue;    // 1: whole board value; 0: one bit of it
-    uint8_t bitNumber;     // the bit when wholeValue is 0, else 255
+    uint32_t keyNumber; // number the user and the parameter files see
+    uint8_t safeToEnable; // 0: writing 1 cuts the board off from the tool
+    uint8_t ordinary; // 0: the extractor management mode parameter
+    uint8_t positive; // 0: the value is shown negated
+    uint8_t wholeValue; // 1: whole board value; 0: one bit of it
+    uint8_t bitNumber; // the bit when wholeValue is 0, else 255
     ParameterVariant variants[2];
 };
 

@@ -7,6 +7,8 @@
 
 namespace vestrel {
 
+// The table keeps its columns aligned.
+// clang-format off
 const ParameterDefinition parameterTable[4][maxParameters] = {
     // No board identified: no parameter.
     {},
@@ -213,5 +215,6 @@ const ParameterDefinition parameterTable[4][maxParameters] = {
         {74, 1,  6, 12u, 1, 1, 1, 1, 255, {{   0,    2,    2,    0,   20,    6,    1}, {   0,    2,    2,    0,   20,    6,    1}}}, // 20 "Enable channel 1 and 2"
     },
 };
+// clang-format on
 
 } // namespace vestrel

@@ -41,29 +41,22 @@ namespace vestrel {
 
 namespace {
 
-    // Far beyond any parameter file (80 short lines); a bigger file is no parameter file.
-    constexpr qint64 largestParameterFile = 64 * 1024;
+// Far beyond any parameter file (80 short lines); a bigger file is no parameter file.
+constexpr qint64 largestParameterFile = 64 * 1024;
 
-    QString prmFilter()
-    {
-        return QStringLiteral("%1 %2").arg(text(90), QStringLiteral("(*.prm)"));
-    }
+QString prmFilter() { return QStringLiteral("%1 %2").arg(text(90), QStringLiteral("(*.prm)")); }
 
 } // namespace
 
-ParameterTools::ParameterTools(
-    Shell& shell, ParameterPages& pages, ParametersForm& form, QObject* parent)
-    : QObject(parent)
-    , shell_(shell)
-    , pages_(pages)
-    , form_(form)
+ParameterTools::ParameterTools(Shell& shell, ParameterPages& pages, ParametersForm& form, QObject* parent)
+    : QObject(parent), shell_(shell), pages_(pages), form_(form)
 {
     QWidget* page = form_.page;
     historyButton_ = new QToolButton(page);
     historyButton_->setObjectName(QStringLiteral("historyButton"));
     compareButton_ = new QToolButton(page);
     compareButton_->setObjectName(QStringLiteral("compareButton"));
-    for (QToolButton* b : { historyButton_, compareButton_ }) {
+    for (QToolButton* b : {historyButton_, compareButton_}) {
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
         b->setMinimumHeight(40);
@@ -90,10 +83,10 @@ ParameterTools::ParameterTools(
     // into the field, which is then cleared for the next search.
     connect(completer_, qOverload<const QModelIndex&>(&QCompleter::activated), this,
         [this](const QModelIndex& index) {
-            const int position = index.data(Qt::UserRole).toInt();
-            QMetaObject::invokeMethod(
-                this, [this, position] { chooseRow(position); }, Qt::QueuedConnection);
-        });
+        const int position = index.data(Qt::UserRole).toInt();
+        QMetaObject::invokeMethod(
+            this, [this, position] { chooseRow(position); }, Qt::QueuedConnection);
+    });
 
     QHBoxLayout* bar = form_.buttonBar;
     int at = bar->indexOf(form_.readFromFile) + 1;
@@ -116,8 +109,7 @@ void ParameterTools::applyTexts()
     compareButton_->setText(text(411));
     compareButton_->setToolTip(text(434));
     search_->setPlaceholderText(text(412));
-    offlineLabel_->setText(
-        QStringLiteral("%1: %2").arg(text(459).toUpper(), modelName(pages_.model())));
+    offlineLabel_->setText(QStringLiteral("%1: %2").arg(text(459).toUpper(), modelName(pages_.model())));
     // The window re-labels the rows only for an identified board; offline pages follow
     // the language here.
     if (offline_)
@@ -173,8 +165,7 @@ void ParameterTools::openHistory()
     const int model = pages_.model() ? pages_.model() : modelType.load();
     if (history_)
         history_->close();
-    history_ = new HistoryDialog(
-        journalPath(), model ? modelName(model) : QString(), shell_.mainWindow());
+    history_ = new HistoryDialog(journalPath(), model ? modelName(model) : QString(), shell_.mainWindow());
     history_->setAttribute(Qt::WA_DeleteOnClose);
     history_->open();
 }
@@ -188,8 +179,8 @@ bool ParameterTools::holdsBoardValue(int i) const
         return false;
     const std::optional<int> board = sessionBoardValues().value(d->kind, d->commandNumber);
     return board
-        && shownTextFromBoard(pages_.model(), i, *board)
-        == shownText(pages_.model(), i, pages_.valueBox(i)->value());
+           && shownTextFromBoard(pages_.model(), i, *board)
+                  == shownText(pages_.model(), i, pages_.valueBox(i)->value());
 }
 
 void ParameterTools::compare()
@@ -199,8 +190,8 @@ void ParameterTools::compare()
         return;
     Prompts& prompts = pages_.prompts();
     QWidget* window = shell_.mainWindow();
-    const QString start
-        = settings::readText(settings::paramsFileName, defaultParameterFileName(model, false));
+    const QString start = settings::readText(settings::paramsFileName,
+        defaultParameterFileName(model, false));
     const QString path = prompts.openFileName(window, text(434), start, prmFilter());
     if (path.isEmpty())
         return;
@@ -214,7 +205,7 @@ void ParameterTools::compare()
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         prompts.report(window, Prompts::Information, QStringLiteral("Vestrel"),
-                       QStringLiteral("%1 %2").arg(text(27), path));
+            QStringLiteral("%1 %2").arg(text(27), path));
         return;
     }
     const QByteArray content = file.read(largestParameterFile);
@@ -254,8 +245,7 @@ void ParameterTools::compare()
     compared_ = compareRows(model, onPage, inFile);
     if (compare_)
         compare_->close();
-    compare_
-        = new CompareDialog(model, compared_, path, unusedLines(model, content), !offline_, window);
+    compare_ = new CompareDialog(model, compared_, path, unusedLines(model, content), !offline_, window);
     compare_->setAttribute(Qt::WA_DeleteOnClose);
     connect(compare_, &CompareDialog::takeRequested, this, &ParameterTools::takeFileValues);
     connect(compare_, &CompareDialog::writeRequested, this, &ParameterTools::writeDifferences);
@@ -310,9 +300,8 @@ void ParameterTools::writeDifferences()
                     const ParameterDefinition& dr = *parameterAt(model, rows[rest].position);
                     log.row(journal::compare, model, rows[rest].position,
                         board.value(dr.kind, dr.commandNumber),
-                        dr.wholeValue
-                            ? toRawValue(activeVariant(dr).scaleCode, *rows[rest].file, dr.positive)
-                            : (*rows[rest].file != 0 ? 1 << dr.bitNumber : 0),
+                        dr.wholeValue ? toRawValue(activeVariant(dr).scaleCode, *rows[rest].file, dr.positive)
+                                      : (*rows[rest].file != 0 ? 1 << dr.bitNumber : 0),
                         journal::stopped);
                 }
                 break;
@@ -337,8 +326,7 @@ void ParameterTools::writeDifferences()
                         [&](int pause) { return writeParameter(table, command, raw, pause); });
                 }
             }
-            log.row(
-                journal::compare, model, i, before, raw, ok ? journal::written : journal::failed);
+            log.row(journal::compare, model, i, before, raw, ok ? journal::written : journal::failed);
             if (ok) {
                 board.note(table, command, raw);
                 pages_.putBoardValue(i, displayFromBoard(d, v, raw));
@@ -355,11 +343,11 @@ void ParameterTools::writeDifferences()
         }
         progress.setValue(int(rows.size()));
     }
-    const bool stored = withAttempts(
-        schedules::storeOnRequest, [](int pause) { return sendModeCommand(2, pause); });
+    const bool stored = withAttempts(schedules::storeOnRequest,
+        [](int pause) { return sendModeCommand(2, pause); });
     cursor.restore();
-    pages_.prompts().report(window, allWritten && stored ? Prompts::Information : Prompts::Warning,
-        text(3), QStringLiteral("%1\n%2").arg(text(allWritten ? 447 : 99), text(stored ? 84 : 66)));
+    pages_.prompts().report(window, allWritten && stored ? Prompts::Information : Prompts::Warning, text(3),
+        QStringLiteral("%1\n%2").arg(text(allWritten ? 447 : 99), text(stored ? 84 : 66)));
 }
 
 // Backups
@@ -382,7 +370,7 @@ bool ParameterTools::offerOffline()
         return true; // the offline pages are there already
     Prompts& prompts = pages_.prompts();
     QWidget* window = shell_.mainWindow();
-    const ModelType offered[] = { Solis, Unda, VentoDuct };
+    const ModelType offered[] = {Solis, Unda, VentoDuct};
     QStringList models;
     for (ModelType m : offered)
         models << modelName(m);
@@ -412,7 +400,7 @@ void ParameterTools::applyOffline()
     }
     for (QRadioButton* bank : pages_.bankButtons())
         bank->setEnabled(!offline_);
-    for (QToolButton* b : { form_.memoButton, form_.viewAllButton, form_.setAllButton })
+    for (QToolButton* b : {form_.memoButton, form_.viewAllButton, form_.setAllButton})
         b->setEnabled(!offline_);
     applyTexts();
     offlineLabel_->setVisible(offline_);

@@ -29,8 +29,7 @@ class ParameterTools : public QObject {
 public:
     // Adds its buttons and the search field to the form's button bar, after its file
     // buttons. The form outlives the tools.
-    ParameterTools(
-        Shell& shell, ParameterPages& pages, ParametersForm& form, QObject* parent = nullptr);
+    ParameterTools(Shell& shell, ParameterPages& pages, ParametersForm& form, QObject* parent = nullptr);
 
     // Texts of its widgets (language change) and their enabled state (pages built).
     void applyTexts();

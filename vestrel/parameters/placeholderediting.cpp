@@ -5,8 +5,7 @@
 #include <QSignalBlocker>
 
 PlaceholderEditing::PlaceholderEditing(std::function<void(QDoubleSpinBox*)> edited, QObject* parent)
-    : QObject(parent)
-    , edited_(std::move(edited))
+    : QObject(parent), edited_(std::move(edited))
 {
 }
 
@@ -16,8 +15,7 @@ bool PlaceholderEditing::eventFilter(QObject* watched, QEvent* event)
         return false;
     auto* box = qobject_cast<QDoubleSpinBox*>(watched);
     const QString placeholder = box ? box->specialValueText() : QString();
-    if (placeholder.isEmpty() || box->text() != placeholder
-        || !editsText(*static_cast<QKeyEvent*>(event)))
+    if (placeholder.isEmpty() || box->text() != placeholder || !editsText(*static_cast<QKeyEvent*>(event)))
         return false;
     {
         const QSignalBlocker blocker(box);
@@ -30,8 +28,8 @@ bool PlaceholderEditing::eventFilter(QObject* watched, QEvent* event)
 
 bool PlaceholderEditing::editsText(const QKeyEvent& key)
 {
-    if (key.key() == Qt::Key_Backspace || key.key() == Qt::Key_Delete
-        || key.matches(QKeySequence::Paste) || key.matches(QKeySequence::Cut))
+    if (key.key() == Qt::Key_Backspace || key.key() == Qt::Key_Delete || key.matches(QKeySequence::Paste)
+        || key.matches(QKeySequence::Cut))
         return true;
     if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return false;

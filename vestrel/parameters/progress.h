@@ -11,8 +11,7 @@ namespace vestrel {
 class ParameterProgress : public QProgressDialog {
 public:
     ParameterProgress(QWidget* parent, const QString& label, int maximum)
-        : QProgressDialog(label, text(34), 0, maximum, parent,
-                          Qt::FramelessWindowHint | Qt::WindowTitleHint)
+        : QProgressDialog(label, text(34), 0, maximum, parent, Qt::FramelessWindowHint | Qt::WindowTitleHint)
     {
         setObjectName(QStringLiteral("parameterProgress"));
         setWindowModality(Qt::WindowModal);

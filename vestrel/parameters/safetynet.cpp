@@ -23,29 +23,28 @@ namespace vestrel {
 
 namespace {
 
-    // The row's key as the user sees it: "PG12", "PT5".
-    QString rowKey(int modelType, int position)
-    {
-        const ParameterDefinition* d = parameterAt(modelType, position);
-        return d ? QStringLiteral("%1%2")
-                       .arg(d->kind == 0 ? QStringLiteral("PG") : QStringLiteral("PT"))
-                       .arg(d->keyNumber)
-                 : QString();
-    }
+// The row's key as the user sees it: "PG12", "PT5".
+QString rowKey(int modelType, int position)
+{
+    const ParameterDefinition* d = parameterAt(modelType, position);
+    return d ? QStringLiteral("%1%2")
+                   .arg(d->kind == 0 ? QStringLiteral("PG") : QStringLiteral("PT"))
+                   .arg(d->keyNumber)
+             : QString();
+}
 
-    QString rowName(int modelType, int position)
-    {
-        const ParameterDefinition* d = parameterAt(modelType, position);
-        return d ? text(activeVariant(*d).nameText).trimmed() : QString();
-    }
+QString rowName(int modelType, int position)
+{
+    const ParameterDefinition* d = parameterAt(modelType, position);
+    return d ? text(activeVariant(*d).nameText).trimmed() : QString();
+}
 
 } // namespace
 
 // Journal
 
 ChangeLog::ChangeLog(Shell& shell, std::function<Prompts*()> prompts)
-    : shell_(shell)
-    , prompts_(std::move(prompts))
+    : shell_(shell), prompts_(std::move(prompts))
 {
 }
 
@@ -76,10 +75,9 @@ void ChangeLog::append(const char* action, int modelType, const QString& key, co
     QWidget* window = shell_.mainWindow();
     if (modelType == NoModel)
         modelType = unidentifiedModel_;
-    const JournalEntry entry { QDateTime::currentDateTime(),
-        modelType ? modelName(modelType) : QString(), shell_.firmwareVersion().trimmed(),
-        shell_.firmwareRevision().trimmed(), QString::fromLatin1(action), key, name, before, written,
-        QString::fromLatin1(result) };
+    const JournalEntry entry{QDateTime::currentDateTime(), modelType ? modelName(modelType) : QString(),
+        shell_.firmwareVersion().trimmed(), shell_.firmwareRevision().trimmed(), QString::fromLatin1(action),
+        key, name, before, written, QString::fromLatin1(result)};
     QString error;
     if (appendJournal(journalPath(), entry, &error)) {
         failing_ = false;
@@ -95,8 +93,8 @@ void ChangeLog::append(const char* action, int modelType, const QString& key, co
 
 // Reading rows
 
-RowReading readRowsFromBoard(
-    QWidget* parent, int modelType, const QList<int>& positions, const QString& label)
+RowReading readRowsFromBoard(QWidget* parent, int modelType, const QList<int>& positions,
+    const QString& label)
 {
     RowReading reading;
     reading.values = RowValues(parameterCount(modelType), std::nullopt);
@@ -152,8 +150,8 @@ bool offerBackup(Shell& shell, Prompts& prompts, Wipe wipe, int pagesModel, int*
             return goOnWithout(text(428));
         char area[22] = {};
         WaitCursor cursor;
-        const bool answered
-            = withAttempts(schedules::identify, [&](int pause) { return readModel(area, pause); });
+        const bool answered = withAttempts(schedules::identify,
+            [&](int pause) { return readModel(area, pause); });
         cursor.restore();
         const BoardIdentity id = answered ? decodeIdentity(area) : BoardIdentity();
         if (!id.valid || parameterCount(id.modelType) == 0)
@@ -184,12 +182,10 @@ bool offerBackup(Shell& shell, Prompts& prompts, Wipe wipe, int pagesModel, int*
         shown << v.value_or(0);
     const QByteArray content = formatParameterFile(model, firmware, 0, shown);
     QString error;
-    const QString path
-        = saveBackup(backupFolder(), model, QDateTime::currentDateTime(), content, &error);
+    const QString path = saveBackup(backupFolder(), model, QDateTime::currentDateTime(), content, &error);
     if (path.isEmpty())
         return goOnWithout(QStringLiteral("%1\n%2").arg(text(429), error));
-    prompts.report(
-        window, Prompts::Information, text(3), QStringLiteral("%1\n%2").arg(text(426), path));
+    prompts.report(window, Prompts::Information, text(3), QStringLiteral("%1\n%2").arg(text(426), path));
     return true;
 }
 

@@ -28,11 +28,11 @@ public:
 
     // A write of one parameter row: rawBefore the board value known before (nullopt:
     // unknown), rawWritten the board value sent.
-    void row(const char* action, int modelType, int position, std::optional<int> rawBefore,
-        int rawWritten, const char* result);
+    void row(const char* action, int modelType, int position, std::optional<int> rawBefore, int rawWritten,
+        const char* result);
     // A board value of Set all: one line per row it carries.
-    void boardValue(const char* action, int modelType, const BoardWrite& write,
-        std::optional<int> rawBefore, const char* result);
+    void boardValue(const char* action, int modelType, const BoardWrite& write, std::optional<int> rawBefore,
+        const char* result);
     // Any other write (data bank, reset, firmware): texts as they are to be recorded.
     void other(const char* action, int modelType, const QString& key, const QString& name,
         const QString& before, const QString& written, const char* result);
@@ -59,8 +59,8 @@ struct RowReading {
     QList<int> failed;
     bool stopped = false;
 };
-RowReading readRowsFromBoard(
-    QWidget* parent, int modelType, const QList<int>& positions, const QString& label);
+RowReading readRowsFromBoard(QWidget* parent, int modelType, const QList<int>& positions,
+    const QString& label);
 
 // What wipes the board's parameters.
 enum class Wipe { Reset, Firmware, SetAllFromFile };

@@ -7,12 +7,12 @@ namespace vestrel {
 
 namespace {
 
-    QString keyOf(const ParameterDefinition& d)
-    {
-        return QStringLiteral("%1%2")
-            .arg(d.kind == 0 ? QStringLiteral("PG") : QStringLiteral("PT"))
-            .arg(d.keyNumber);
-    }
+QString keyOf(const ParameterDefinition& d)
+{
+    return QStringLiteral("%1%2")
+        .arg(d.kind == 0 ? QStringLiteral("PG") : QStringLiteral("PT"))
+        .arg(d.keyNumber);
+}
 
 } // namespace
 

@@ -19,8 +19,7 @@ using namespace vestrel;
 namespace {
 
 // The board configurations the administrator panel offers (text and item data alike).
-const char* const boardConfigurations[] = {"Solis", "Display 2x16 Unda/Vento",
-                                           "Touch Screen Unda/Vento"};
+const char* const boardConfigurations[] = {"Solis", "Display 2x16 Unda/Vento", "Touch Screen Unda/Vento"};
 
 } // namespace
 
@@ -77,7 +76,7 @@ void AdminForm::build(QWidget* p)
     {
         auto* g = new QHBoxLayout(parDefGroupBox);
         defaultButton = toolButton(parDefGroupBox, "defaultButton", "backup.png", barIconSize,
-                                   Qt::ToolButtonTextUnderIcon);
+            Qt::ToolButtonTextUnderIcon);
         defaultButton->setText(QStringLiteral("Default"));
         g->addWidget(defaultButton);
         confirmationParDefLabel = named<QLabel>(parDefGroupBox, "confirmationParDefLabel");
@@ -109,7 +108,7 @@ bool AdminPage::checkPassword()
 void AdminPage::fillModelComboBox()
 {
     const QString stored = settings::readText(settings::updateFwLastBoard,
-                                              QString::fromLatin1(settings::defaultUpdateFwLastBoard));
+        QString::fromLatin1(settings::defaultUpdateFwLastBoard));
     QComboBox* models = form_.modelComboBox;
     models->clear();
     int match = -1;

@@ -56,10 +56,9 @@ QString applicationCaption() { return QString::fromLatin1(settings::applicationN
 // "Communication error with the board. Make sure: ..." from the text table.
 QString communicationErrorText()
 {
-    return text(147) + QStringLiteral(".\n") + text(148) + QStringLiteral(":\n - ")
-        + text(149).toLower() + QStringLiteral(";\n - ") + text(150).toLower()
-        + QStringLiteral(";\n - ") + text(151).toLower() + QStringLiteral(" \"")
-        + text(17).toLower() + QStringLiteral("\".");
+    return text(147) + QStringLiteral(".\n") + text(148) + QStringLiteral(":\n - ") + text(149).toLower()
+           + QStringLiteral(";\n - ") + text(150).toLower() + QStringLiteral(";\n - ") + text(151).toLower()
+           + QStringLiteral(" \"") + text(17).toLower() + QStringLiteral("\".");
 }
 
 // The small frameless window that tells what the first visit to a board page is doing.
@@ -294,7 +293,7 @@ void BoardConnection::identifyBoard(int& page)
     }
     char area[22] = {};
     const bool answered = withAttempts(schedules::identify,
-                                       [&](int pause) { return readModel(area, pause); });
+        [&](int pause) { return readModel(area, pause); });
     const BoardIdentity id = answered ? decodeIdentity(area) : BoardIdentity();
     if (!id.valid) {
         page = Shell::Home;

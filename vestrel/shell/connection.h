@@ -15,7 +15,7 @@ namespace vestrel {
 class Prompts;
 class Shell;
 struct IdentificationLabels;
-}
+} // namespace vestrel
 
 class BoardConnection {
 public:
@@ -42,9 +42,9 @@ public:
     // Stops the polling, closes the port and rebuilds the setup page's port list;
     // returns one sentence for each present port this user may not open.
     QStringList probePorts(QComboBox* comComboBox);
-    int openBoardPort();                     // 0 = open; else the library's code (after the message)
-    void closeBoardPort();                   // CloseComm holding portMutex; clears connected
-    void identifyBoard(int& page);           // page becomes Shell::Home on failure
+    int openBoardPort(); // 0 = open; else the library's code (after the message)
+    void closeBoardPort(); // CloseComm holding portMutex; clears connected
+    void identifyBoard(int& page); // page becomes Shell::Home on failure
     // page is Shell::TestHw, Parameters or Debug; becomes Shell::Home on failure.
     void enterBoardPage(int& page);
 

@@ -24,11 +24,11 @@ void HomeForm::build(QWidget* p)
         const char* name;
         const char* icon;
     } nav[] = {{&testHWToolButton, "testHWToolButton", "setup.png"},
-               {&parametersToolButton, "parametersToolButton", "doublegear.png"},
-               {&debugToolButton, "debugToolButton", "debug.png"},
-               {&graphicsToolButton, "graphicsToolButton", "viewgraphics.png"},
-               {&setupToolButton, "setupToolButton", "microcontroller.png"},
-               {&configToolButton, "configToolButton", "admin.png"}};
+        {&parametersToolButton, "parametersToolButton", "doublegear.png"},
+        {&debugToolButton, "debugToolButton", "debug.png"},
+        {&graphicsToolButton, "graphicsToolButton", "viewgraphics.png"},
+        {&setupToolButton, "setupToolButton", "microcontroller.png"},
+        {&configToolButton, "configToolButton", "admin.png"}};
     for (int i = 0; i < 6; ++i) {
         auto* b = toolButton(page, nav[i].name, nav[i].icon, navigationIconSize, Qt::ToolButtonTextUnderIcon);
         b->setMinimumWidth(150);

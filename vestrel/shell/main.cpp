@@ -28,24 +28,19 @@ void printTo(FILE* stream, const QString& message)
 
 // --help, --version and mistakes on the command line: answered on the terminal, with
 // no display needed. Returns the exit status.
-int answerCommandLine(
-    QCommandLineParser& parser, const vestrel::CommandLine& line, int argc, char* argv[])
+int answerCommandLine(QCommandLineParser& parser, const vestrel::CommandLine& line, int argc, char* argv[])
 {
     QCoreApplication core(argc, argv);
     vestrel::settings::setApplicationIdentity();
     switch (line.action) {
-    case vestrel::CommandLine::Action::Help:
-        printTo(stdout, parser.helpText());
-        return 0;
+    case vestrel::CommandLine::Action::Help: printTo(stdout, parser.helpText()); return 0;
     case vestrel::CommandLine::Action::Version:
-        printTo(stdout,
-            QStringLiteral("%1 %2\n").arg(
-                QCoreApplication::applicationName(), QCoreApplication::applicationVersion()));
+        printTo(stdout, QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(),
+                            QCoreApplication::applicationVersion()));
         return 0;
     default:
         printTo(stderr,
-            QStringLiteral("vestrel: %1\nTry 'vestrel --help' for more information.\n")
-                .arg(line.error));
+            QStringLiteral("vestrel: %1\nTry 'vestrel --help' for more information.\n").arg(line.error));
         return 2;
     }
 }
@@ -65,8 +60,7 @@ QStringList settleFolders(vestrel::Folders& folders)
     if (!QDir::setCurrent(QDir::homePath()))
         QDir::setCurrent(QDir::rootPath());
     notes << vestrel::text(330).arg(QDir::toNativeSeparators(folders.userFolder),
-        problem.isEmpty() ? QStringLiteral("?") : problem,
-        QDir::toNativeSeparators(QDir::currentPath()));
+        problem.isEmpty() ? QStringLiteral("?") : problem, QDir::toNativeSeparators(QDir::currentPath()));
     folders.userFolder = QDir::currentPath();
     return notes;
 }
@@ -88,18 +82,17 @@ int main(int argc, char* argv[])
     vestrel::settings::setApplicationIdentity();
     vestrel::useMetricCompatibleArial();
     // Before the working folder may change.
-    const QString recording
-        = line.recording.isEmpty() ? QString() : QFileInfo(line.recording).absoluteFilePath();
+    const QString recording = line.recording.isEmpty() ? QString()
+                                                       : QFileInfo(line.recording).absoluteFilePath();
 
-    vestrel::Folders folders
-        = vestrel::chooseFolders(QDir::currentPath(), vestrel::userLanguageFolder(),
-            vestrel::systemLanguageFolder(), vestrel::defaultUserFolder());
+    vestrel::Folders folders = vestrel::chooseFolders(QDir::currentPath(), vestrel::userLanguageFolder(),
+        vestrel::systemLanguageFolder(), vestrel::defaultUserFolder());
     vestrel::setFolders(folders);
 
     // The texts of the stored language; the built-in English texts when its file is
     // missing or unreadable (not reported).
-    const QString language = vestrel::settings::readText(
-        vestrel::settings::language, QString::fromLatin1(vestrel::settings::defaultLanguage));
+    const QString language = vestrel::settings::readText(vestrel::settings::language,
+        QString::fromLatin1(vestrel::settings::defaultLanguage));
     if (!vestrel::loadLanguage(language))
         vestrel::textTable = vestrel::defaultTexts();
     vestrel::useQtTranslation(language);

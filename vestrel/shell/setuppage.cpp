@@ -39,7 +39,7 @@ void SetupForm::build(QWidget* p)
     delaySpinBox->setStyleSheet(QStringLiteral("color: rgb(0, 255, 0);"));
     languageComboBox = named<QComboBox>(page, "languageComboBox");
     for (QWidget* w : {static_cast<QWidget*>(comComboBox), static_cast<QWidget*>(baudRateComboBox),
-                       static_cast<QWidget*>(delaySpinBox), static_cast<QWidget*>(languageComboBox)})
+             static_cast<QWidget*>(delaySpinBox), static_cast<QWidget*>(languageComboBox)})
         w->setMinimumWidth(180);
     for (QComboBox* box : {comComboBox, baudRateComboBox, languageComboBox})
         box->setStyleSheet(comboStyle());
@@ -70,7 +70,7 @@ void SetupPage::selectStoredSettings()
 {
     form_.comComboBox->setCurrentIndex(
         form_.comComboBox->findText(portName(settings::readInt(settings::com, settings::defaultCom)),
-                                    Qt::MatchExactly | Qt::MatchCaseSensitive));
+            Qt::MatchExactly | Qt::MatchCaseSensitive));
     form_.baudRateComboBox->setCurrentIndex(form_.baudRateComboBox->findText(
         QString::number(settings::readInt(settings::baudRate, settings::defaultBaudRate)),
         Qt::MatchExactly | Qt::MatchCaseSensitive));
@@ -85,9 +85,9 @@ void SetupPage::buildLanguageList()
     QComboBox* languages = form_.languageComboBox;
     languages->clear();
     languages->addItems(availableLanguages());
-    languages->setCurrentIndex(
-        languages->findText(settings::readText(settings::language, QString::fromLatin1(settings::defaultLanguage)),
-                            Qt::MatchExactly | Qt::MatchCaseSensitive));
+    languages->setCurrentIndex(languages->findText(
+        settings::readText(settings::language, QString::fromLatin1(settings::defaultLanguage)),
+        Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
 
 void SetupPage::applyTexts()

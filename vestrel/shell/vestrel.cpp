@@ -33,17 +33,16 @@
 using namespace vestrel;
 
 Vestrel::Vestrel(SerialThread& thread, QWidget* parent)
-    : QMainWindow(parent), thread_(thread), dialogs_(std::make_unique<DialogPrompts>()), prompts_(dialogs_.get())
+    : QMainWindow(parent), thread_(thread), dialogs_(std::make_unique<DialogPrompts>()),
+      prompts_(dialogs_.get())
 {
     buildForm();
     connectForm();
 
-    connection_ = std::make_unique<BoardConnection>(
-        *this,
-        BoardConnection::View{this,
-                              {&test_.identification, &status_.identification},
-                              {test_.inputGroupBox, test_.outputGroupBox, status_.debugGB},
-                              [this] { return parameterPages_ ? parameterPages_->pageBoxes() : QList<QGroupBox*>(); }},
+    connection_ = std::make_unique<BoardConnection>(*this,
+        BoardConnection::View{this, {&test_.identification, &status_.identification},
+            {test_.inputGroupBox, test_.outputGroupBox, status_.debugGB},
+            [this] { return parameterPages_ ? parameterPages_->pageBoxes() : QList<QGroupBox*>(); }},
         *prompts_);
     parameterPages_ = new ParameterPages(*this, parameters_, this, this);
     testPage_ = new TestPage(*this, test_, this, this);
@@ -53,9 +52,10 @@ Vestrel::Vestrel(SerialThread& thread, QWidget* parent)
     firmwareUpdate_ = new FirmwareUpdate(
         *this, admin_.firmware, [this] { return adminPage_.chosenConfiguration(); }, *prompts_, this);
     parameterTools_ = new ParameterTools(*this, *parameterPages_, parameters_, this);
-    firmwareUpdate_->setJournal([this](const char* action, const QString& key, const QString& written, bool ok) {
+    firmwareUpdate_->setJournal(
+        [this](const char* action, const QString& key, const QString& written, bool ok) {
         parameterPages_->changeLog().other(action, modelType.load(), key, text(key.isEmpty() ? 31 : 454),
-                                           QString(), written, ok ? journal::written : journal::failed);
+            QString(), written, ok ? journal::written : journal::failed);
     });
 
     setupPage_.buildLanguageList();
@@ -64,10 +64,9 @@ Vestrel::Vestrel(SerialThread& thread, QWidget* parent)
     adminPage_.fillModelComboBox();
     applyTexts();
     setWindowTitle(QStringLiteral("%0 %1").arg(QCoreApplication::applicationName(),
-                                              QCoreApplication::applicationVersion()));
+        QCoreApplication::applicationVersion()));
 
-    connect(&thread_, &SerialThread::testhwinputRead, this, &Vestrel::testhwinputSlot,
-            Qt::QueuedConnection);
+    connect(&thread_, &SerialThread::testhwinputRead, this, &Vestrel::testhwinputSlot, Qt::QueuedConnection);
     connect(&thread_, &SerialThread::debugRead, this, &Vestrel::debugSlot, Qt::QueuedConnection);
 }
 
@@ -106,7 +105,7 @@ void Vestrel::buildForm()
     authentication_.build(page("authentication"));
     admin_.build(page("boardConfiguration"));
     for (QWidget* w : {home_.page, setup_.page, test_.page, parameters_.page, status_.page,
-                       authentication_.page, admin_.page})
+             authentication_.page, admin_.page})
         stackedWidget->addWidget(w);
     stackedWidget->setCurrentIndex(Home);
 }
@@ -114,10 +113,9 @@ void Vestrel::buildForm()
 void Vestrel::connectForm()
 {
     for (QToolButton* b : {home_.testHWToolButton, home_.parametersToolButton, home_.setupToolButton,
-                           home_.debugToolButton, home_.configToolButton, setup_.homeBSetup,
-                           test_.homeBTest, parameters_.homeBPar, admin_.homeBAdmin,
-                           authentication_.authConfirmToolButton, authentication_.authCancelToolButton,
-                           status_.homeBDebug, status_.parBDebug})
+             home_.debugToolButton, home_.configToolButton, setup_.homeBSetup, test_.homeBTest,
+             parameters_.homeBPar, admin_.homeBAdmin, authentication_.authConfirmToolButton,
+             authentication_.authCancelToolButton, status_.homeBDebug, status_.parBDebug})
         connect(b, &QToolButton::clicked, this, &Vestrel::change);
     connect(parameters_.upParB, &QToolButton::clicked, this, &Vestrel::scrollPage);
     connect(parameters_.downParB, &QToolButton::clicked, this, &Vestrel::scrollPage);
@@ -132,8 +130,8 @@ void Vestrel::connectForm()
     connect(home_.graphicsToolButton, &QToolButton::clicked, this, &Vestrel::showGraphicsSlot);
     connect(status_.graphicsBDebug, &QToolButton::clicked, this, &Vestrel::showGraphicsSlot);
     connect(status_.registrationToolButton, &QToolButton::clicked, this, &Vestrel::toggleRec);
-    for (QComboBox* box : {setup_.comComboBox, setup_.baudRateComboBox, setup_.languageComboBox,
-                           admin_.modelComboBox})
+    for (QComboBox* box :
+        {setup_.comComboBox, setup_.baudRateComboBox, setup_.languageComboBox, admin_.modelComboBox})
         connect(box, &QComboBox::textActivated, this, &Vestrel::writeProgramSettings);
     connect(setup_.delaySpinBox, &QSpinBox::textChanged, this, &Vestrel::writeProgramSettings);
     connect(admin_.modelComboBox, qOverload<int>(&QComboBox::activated), this, &Vestrel::chooseModel);

@@ -26,7 +26,9 @@ class StatusPage;
 class Recorder;
 class GraphPage;
 class FirmwareUpdate;
-namespace vestrel { class ParameterTools; }
+namespace vestrel {
+class ParameterTools;
+}
 
 class Vestrel : public QMainWindow, public vestrel::Shell {
     Q_OBJECT
@@ -105,7 +107,7 @@ private:
     SerialThread& thread_;
     QColor highlight_ = vestrel::defaultEditHighlight();
     bool pagesBuilt_ = false;
-    bool changing_ = false;      // change() is under way
+    bool changing_ = false; // change() is under way
     bool closeDeferred_ = false; // a close waits for the operation under way to end
     std::unique_ptr<vestrel::Prompts> dialogs_;
     vestrel::Prompts* prompts_;

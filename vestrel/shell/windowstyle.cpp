@@ -45,10 +45,12 @@ QString windowStyleSheet()
 
 std::optional<QColor> editHighlightForKey(int key)
 {
-    static const struct { int key; int r, g, b; } colours[] = {
-        {Qt::Key_F1, 237, 46, 41},  {Qt::Key_F2, 244, 4, 32},  {Qt::Key_F3, 250, 8, 1},
-        {Qt::Key_F4, 237, 23, 36},  {Qt::Key_F5, 244, 68, 20}, {Qt::Key_F6, 246, 18, 32},
-        {Qt::Key_F7, 247, 5, 40},   {Qt::Key_F8, 245, 16, 7},  {Qt::Key_F9, 254, 81, 27},
+    static const struct {
+        int key;
+        int r, g, b;
+    } colours[] = {{Qt::Key_F1, 237, 46, 41}, {Qt::Key_F2, 244, 4, 32}, {Qt::Key_F3, 250, 8, 1},
+        {Qt::Key_F4, 237, 23, 36}, {Qt::Key_F5, 244, 68, 20}, {Qt::Key_F6, 246, 18, 32},
+        {Qt::Key_F7, 247, 5, 40}, {Qt::Key_F8, 245, 16, 7}, {Qt::Key_F9, 254, 81, 27},
         {Qt::Key_F10, 255, 0, 0}};
     for (const auto& c : colours)
         if (key == c.key)

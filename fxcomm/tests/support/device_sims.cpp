@@ -42,10 +42,9 @@ Bytes concat(const Bytes& a, const Bytes& b)
     return out;
 }
 
-}  // namespace
+} // namespace
 
-DeviceThread::DeviceThread(PtyPeer& peer, Respond respond)
-    : peer_(peer), respond_(std::move(respond))
+DeviceThread::DeviceThread(PtyPeer& peer, Respond respond) : peer_(peer), respond_(std::move(respond))
 {
     thread_ = std::thread([this] {
         Bytes request;
@@ -100,7 +99,7 @@ Bytes TxrDevice::respond(const Bytes& r)
     };
     switch (r[0]) {
     case '?':
-        if (r.size() == 5 && r[2] == 'R' && r[3] == 'F')  // the checksummed TXR3 request
+        if (r.size() == 5 && r[2] == 'R' && r[3] == 'F') // the checksummed TXR3 request
             return concat(junk, withSum(freqs(8, 2)));
         return concat(junk, freqs(8, 0));
     case 'N': return concat(junk, Bytes{'N', address});
@@ -118,15 +117,14 @@ Bytes Rdtx5Device::respond(const Bytes& r)
     if (r.size() < 4 || r[0] != '?' || r.back() != sum(r, r.size() - 1))
         return {};
     const bool adv = (r[2] == 'N' && r.size() == 5) || (r[2] == 'S' && r.size() == 6)
-        || (r[2] == 'R' && r.size() == 7 && r[3] == 'W') || (r[2] == 'W' && r.size() == 9);
+                     || (r[2] == 'R' && r.size() == 7 && r[3] == 'W') || (r[2] == 'W' && r.size() == 9);
     const uint8_t asked = r[1];
     if (asked != address && asked != 0)
         return {};
     Bytes a;
     switch (r[2]) {
     case 'N':
-        a = adv ? Bytes{'?', address, 'N', configuration, address}
-                : Bytes{'?', address, 'N', configuration};
+        a = adv ? Bytes{'?', address, 'N', configuration, address} : Bytes{'?', address, 'N', configuration};
         break;
     case 'S':
         configuration = r[3];
@@ -177,9 +175,7 @@ Bytes CanAdapter::respond(const Bytes& r)
     case 0x82: started = true; return {0x82, 0x82};
     case 0x83: started = false; return {0x83, 0x83};
     case 0x84: return withXor({0x84, configuration[0], configuration[1], configuration[2], configuration[3]});
-    case 0x85:
-        configuration[0] = r[1], configuration[1] = r[2], configuration[2] = r[3];
-        return {0x85, 0x85};
+    case 0x85: configuration[0] = r[1], configuration[1] = r[2], configuration[2] = r[3]; return {0x85, 0x85};
     case 0x86:
     case 0x87: return {r[0], r[0]};
     case 0x80: break;
@@ -198,7 +194,7 @@ Bytes CanAdapter::respond(const Bytes& r)
     resp[1] = d[1], resp[2] = d[2], resp[3] = d[3];
     auto it = objects.find(key);
     if (it == objects.end()) {
-        resp[0] = 0x80;  // abort: object does not exist
+        resp[0] = 0x80; // abort: object does not exist
         resp[4] = 0x00, resp[5] = 0x00, resp[6] = 0x02, resp[7] = 0x06;
     } else if (d[0] == 0x40) {
         const Bytes& v = it->second;
@@ -216,4 +212,4 @@ Bytes CanAdapter::respond(const Bytes& r)
     return concat(ack, withXor(message));
 }
 
-}  // namespace fxtest
+} // namespace fxtest

@@ -33,7 +33,7 @@ private:
 struct TxrDevice {
     uint8_t address = 7;
     int16_t frequencies[8] = {1000, 2000, 3000, 4000, 5000, 6000, 7000, -1};
-    Bytes junk;            // bytes sent before every answer
+    Bytes junk; // bytes sent before every answer
     Bytes respond(const Bytes& request);
 };
 
@@ -55,10 +55,10 @@ struct CanAdapter {
     uint8_t configuration[4] = {1, 2, 3, 4};
     // (index << 8 | subindex) -> value bytes (size 1, 2 or 4; 3 answers 0x47)
     std::map<uint32_t, Bytes> objects;
-    std::vector<Bytes> messages;  // every CAN message sent through the adapter
+    std::vector<Bytes> messages; // every CAN message sent through the adapter
     bool started = false;
-    uint8_t answerNode = 0;       // when set, SDO responses claim to come from this node
+    uint8_t answerNode = 0; // when set, SDO responses claim to come from this node
     Bytes respond(const Bytes& request);
 };
 
-}  // namespace fxtest
+} // namespace fxtest

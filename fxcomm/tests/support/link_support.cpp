@@ -29,7 +29,8 @@ extern char** environ;
 namespace fxtest {
 namespace {
 
-std::int64_t nowMs() {
+std::int64_t nowMs()
+{
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
@@ -37,16 +38,18 @@ std::int64_t nowMs() {
 std::mutex messagesMutex;
 std::vector<std::string> messages;
 
-void captureHandler(const char*, const char* text) {
+void captureHandler(const char*, const char* text)
+{
     std::lock_guard<std::mutex> lock(messagesMutex);
     messages.emplace_back(text);
 }
 
-}  // namespace
+} // namespace
 
 Bytes bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
-ScopedEnv::ScopedEnv(std::string name, const std::string& value) : name_(std::move(name)) {
+ScopedEnv::ScopedEnv(std::string name, const std::string& value) : name_(std::move(name))
+{
     if (const char* old = std::getenv(name_.c_str())) {
         had_ = true;
         old_ = old;
@@ -54,7 +57,8 @@ ScopedEnv::ScopedEnv(std::string name, const std::string& value) : name_(std::mo
     ::setenv(name_.c_str(), value.c_str(), 1);
 }
 
-ScopedEnv::~ScopedEnv() {
+ScopedEnv::~ScopedEnv()
+{
     if (had_)
         ::setenv(name_.c_str(), old_.c_str(), 1);
     else
@@ -63,7 +67,8 @@ ScopedEnv::~ScopedEnv() {
 
 // ---- PtyPeer ----------------------------------------------------------------------
 
-PtyPeer::PtyPeer() {
+PtyPeer::PtyPeer()
+{
     char name[128] = {};
     if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0)
         throw std::runtime_error("openpty failed");
@@ -76,16 +81,19 @@ PtyPeer::PtyPeer() {
     ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
 }
 
-PtyPeer::~PtyPeer() {
+PtyPeer::~PtyPeer()
+{
     hangUp();
     ::close(slave_);
 }
 
-ScopedEnv PtyPeer::mapAsPort(int port) const {
+ScopedEnv PtyPeer::mapAsPort(int port) const
+{
     return ScopedEnv("FXCOMM_COM" + std::to_string(port + 1), path_);
 }
 
-void PtyPeer::send(const Bytes& data) {
+void PtyPeer::send(const Bytes& data)
+{
     std::size_t done = 0;
     while (done < data.size()) {
         ssize_t n = ::write(master_, data.data() + done, data.size() - done);
@@ -97,7 +105,8 @@ void PtyPeer::send(const Bytes& data) {
     }
 }
 
-Bytes PtyPeer::receive(std::size_t count, int waitMs) {
+Bytes PtyPeer::receive(std::size_t count, int waitMs)
+{
     Bytes out;
     const std::int64_t end = nowMs() + waitMs;
     while (out.size() < count) {
@@ -116,7 +125,8 @@ Bytes PtyPeer::receive(std::size_t count, int waitMs) {
     return out;
 }
 
-void PtyPeer::startChatter(int periodMs) {
+void PtyPeer::startChatter(int periodMs)
+{
     stopChatter();
     chattering_ = true;
     chatter_ = std::thread([this, periodMs] {
@@ -129,14 +139,16 @@ void PtyPeer::startChatter(int periodMs) {
     });
 }
 
-void PtyPeer::hangUp() {
+void PtyPeer::hangUp()
+{
     stopChatter();
     if (master_ >= 0)
         ::close(master_);
     master_ = -1;
 }
 
-void PtyPeer::stopChatter() {
+void PtyPeer::stopChatter()
+{
     chattering_ = false;
     if (chatter_.joinable())
         chatter_.join();
@@ -144,11 +156,12 @@ void PtyPeer::stopChatter() {
 
 // ---- FakeProxy --------------------------------------------------------------------
 
-Bytes FakeProxy::Connection::request(int waitMs) {
+Bytes FakeProxy::Connection::request(int waitMs)
+{
     const std::int64_t end = nowMs() + waitMs;
     for (;;) {
         long need = fxcomm::proxy::expectedRequestLength(pending_.data(), pending_.size());
-        if (need < 0) {  // not a request: hand over what came
+        if (need < 0) { // not a request: hand over what came
             Bytes all;
             all.swap(pending_);
             if (owner_)
@@ -176,26 +189,25 @@ Bytes FakeProxy::Connection::request(int waitMs) {
     }
 }
 
-void FakeProxy::Connection::send(const Bytes& data) {
-    fxcomm::sendAll(fd_, data.data(), data.size());
-}
+void FakeProxy::Connection::send(const Bytes& data) { fxcomm::sendAll(fd_, data.data(), data.size()); }
 
-void FakeProxy::Connection::close() {
+void FakeProxy::Connection::close()
+{
     // The descriptor itself is closed by the proxy once the script returns.
     if (fd_ >= 0)
         ::shutdown(fd_, SHUT_RDWR);
     fd_ = -1;
 }
 
-FakeProxy::FakeProxy(Script script) : script_(std::move(script)) {
+FakeProxy::FakeProxy(Script script) : script_(std::move(script))
+{
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int one = 1;
     ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
-        ::listen(listener_, 4) != 0)
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(listener_, 4) != 0)
         throw std::runtime_error("fake proxy cannot listen");
     socklen_t len = sizeof sa;
     ::getsockname(listener_, reinterpret_cast<sockaddr*>(&sa), &len);
@@ -203,7 +215,8 @@ FakeProxy::FakeProxy(Script script) : script_(std::move(script)) {
     thread_ = std::thread([this] { serve(); });
 }
 
-FakeProxy::~FakeProxy() {
+FakeProxy::~FakeProxy()
+{
     stop_ = true;
     // Wake a script waiting for a request: the connection reads as ended.
     {
@@ -215,7 +228,8 @@ FakeProxy::~FakeProxy() {
     ::close(listener_);
 }
 
-void FakeProxy::serve() {
+void FakeProxy::serve()
+{
     while (!stop_) {
         pollfd p{listener_, POLLIN, 0};
         if (::poll(&p, 1, 20) <= 0)
@@ -238,12 +252,14 @@ void FakeProxy::serve() {
     }
 }
 
-void FakeProxy::record(const Bytes& request) {
+void FakeProxy::record(const Bytes& request)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     requests_.push_back(request);
 }
 
-std::vector<Bytes> FakeProxy::requests() const {
+std::vector<Bytes> FakeProxy::requests() const
+{
     std::lock_guard<std::mutex> lock(mutex_);
     return requests_;
 }
@@ -251,7 +267,8 @@ std::vector<Bytes> FakeProxy::requests() const {
 // ---- Programs -----------------------------------------------------------------------
 
 Program::Program(const std::string& name, const std::vector<std::string>& extraArgs,
-                 const std::string& readyPrefix) {
+    const std::string& readyPrefix)
+{
     const char* binDir = std::getenv("VESTREL_BIN_DIR");
     const std::string program = std::string(binDir ? binDir : ".") + "/" + name;
     char logTemplate[] = "/tmp/fxcomm-test-log-XXXXXX";
@@ -296,13 +313,15 @@ Program::Program(const std::string& name, const std::vector<std::string>& extraA
     }
 }
 
-Program::~Program() {
+Program::~Program()
+{
     stop();
     if (!logPath_.empty())
         ::unlink(logPath_.c_str());
 }
 
-int Program::stop() {
+int Program::stop()
+{
     if (pid_ <= 0)
         return -1;
     ::kill(pid_, SIGTERM);
@@ -312,7 +331,8 @@ int Program::stop() {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string Program::log() const {
+std::string Program::log() const
+{
     std::ifstream in(logPath_);
     std::stringstream ss;
     ss << in.rdbuf();
@@ -320,17 +340,21 @@ std::string Program::log() const {
 }
 
 FxproxyProcess::FxproxyProcess(const std::vector<std::string>& extraArgs)
-    : program_("fxproxy",
-               [&] {
-                   std::vector<std::string> a{"--listen", "127.0.0.1", "--port", "0"};
-                   a.insert(a.end(), extraArgs.begin(), extraArgs.end());
-                   return a;
-               }(),
-               "LISTENING ") {}
+    : program_(
+        "fxproxy",
+        [&] {
+    std::vector<std::string> a{"--listen", "127.0.0.1", "--port", "0"};
+    a.insert(a.end(), extraArgs.begin(), extraArgs.end());
+    return a;
+        }(),
+        "LISTENING ")
+{
+}
 
 // ---- Library state ----------------------------------------------------------------
 
-void resetLink() {
+void resetLink()
+{
     for (int port = 0; port < 16; ++port) {
         SetActiveComm(port);
         CloseComm();
@@ -342,7 +366,8 @@ void resetLink() {
     SetMessageHandler(nullptr);
 }
 
-MessageCapture::MessageCapture() {
+MessageCapture::MessageCapture()
+{
     std::lock_guard<std::mutex> lock(messagesMutex);
     messages.clear();
     SetMessageHandler(captureHandler);
@@ -350,16 +375,18 @@ MessageCapture::MessageCapture() {
 
 MessageCapture::~MessageCapture() { SetMessageHandler(nullptr); }
 
-std::vector<std::string> MessageCapture::texts() const {
+std::vector<std::string> MessageCapture::texts() const
+{
     std::lock_guard<std::mutex> lock(messagesMutex);
     return messages;
 }
 
-bool MessageCapture::contains(const std::string& text) const {
+bool MessageCapture::contains(const std::string& text) const
+{
     for (const auto& m : texts())
         if (m == text)
             return true;
     return false;
 }
 
-}  // namespace fxtest
+} // namespace fxtest

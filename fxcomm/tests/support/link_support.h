@@ -57,7 +57,7 @@ public:
 
 private:
     int master_ = -1;
-    int slave_ = -1;  // kept open so the line never hangs up between library opens
+    int slave_ = -1; // kept open so the line never hangs up between library opens
     std::string path_;
     std::thread chatter_;
     std::atomic<bool> chattering_{false};
@@ -113,8 +113,7 @@ private:
 // line on standard output starts with readyPrefix; its standard error goes to a log.
 class Program {
 public:
-    Program(const std::string& name, const std::vector<std::string>& args,
-            const std::string& readyPrefix);
+    Program(const std::string& name, const std::vector<std::string>& args, const std::string& readyPrefix);
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
@@ -162,4 +161,4 @@ public:
     bool contains(const std::string& text) const;
 };
 
-}  // namespace fxtest
+} // namespace fxtest

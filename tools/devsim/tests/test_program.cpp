@@ -18,10 +18,8 @@ TEST(DevsimProgram, ServesADemoController)
 {
     const char *bin = std::getenv("VESTREL_BIN_DIR");
     std::string program = std::string(bin ? bin : ".") + "/devsim";
-    std::string device = "--device", controller = "controller", vflag = "--version",
-                version = "DEMO 1.0";
-    char *argv[] = {program.data(), device.data(), controller.data(), vflag.data(),
-                    version.data(), nullptr};
+    std::string device = "--device", controller = "controller", vflag = "--version", version = "DEMO 1.0";
+    char *argv[] = {program.data(), device.data(), controller.data(), vflag.data(), version.data(), nullptr};
     int out[2];
     ASSERT_EQ(pipe(out), 0);
     posix_spawn_file_actions_t actions;

@@ -20,21 +20,22 @@ class FakePort : public fxproxy::PortBackend {
 public:
     std::string calls;
 
-    bool open(int port, std::int32_t baud, const fxcomm::Timeouts& t) override {
-        calls += "o" + std::to_string(port) + "," + std::to_string(baud) + "," +
-                 std::to_string(t.t1) + "," + std::to_string(t.t2) + "," + std::to_string(t.t3) +
-                 ";";
+    bool open(int port, std::int32_t baud, const fxcomm::Timeouts& t) override
+    {
+        calls += "o" + std::to_string(port) + "," + std::to_string(baud) + "," + std::to_string(t.t1) + ","
+                 + std::to_string(t.t2) + "," + std::to_string(t.t3) + ";";
         return (port + baud) % 3 != 0;
     }
     void close() override { calls += "c;"; }
-    bool write(const std::uint8_t* data, int count) override {
+    bool write(const std::uint8_t* data, int count) override
+    {
         calls += "w" + std::to_string(count) + ";";
         last_ = count == 0 ? 0 : data[count - 1];
         lastCount_ = count;
         return count % 7 != 6;
     }
-    bool read(std::uint8_t* data, std::uint32_t max, std::uint32_t* got,
-              const fxcomm::Timeouts&) override {
+    bool read(std::uint8_t* data, std::uint32_t max, std::uint32_t* got, const fxcomm::Timeouts&) override
+    {
         calls += "r;";
         const std::uint32_t n = last_ == 0xFF ? max : std::uint32_t(lastCount_) * 3 % (max + 1);
         for (std::uint32_t i = 0; i < n; ++i)
@@ -54,8 +55,8 @@ struct Run {
     std::string calls;
 };
 
-template <typename NextPiece>
-Run feed(const std::uint8_t* data, std::size_t size, NextPiece nextPiece) {
+template <typename NextPiece> Run feed(const std::uint8_t* data, std::size_t size, NextPiece nextPiece)
+{
     FakePort port;
     Run run;
     {
@@ -71,18 +72,15 @@ Run feed(const std::uint8_t* data, std::size_t size, NextPiece nextPiece) {
 }
 
 // The answers must be a run of whole answers, each with a request byte and its length.
-void checkAnswers(const Bytes& a) {
+void checkAnswers(const Bytes& a)
+{
     std::size_t at = 0;
     while (at < a.size()) {
         std::size_t len = 0;
         switch (a[at]) {
         case proxy::OpOpen:
-        case proxy::OpClose:
-            len = 3;
-            break;
-        case proxy::OpWrite:
-            len = 5;
-            break;
+        case proxy::OpClose: len = 3; break;
+        case proxy::OpWrite: len = 5; break;
         case proxy::OpRead: {
             if (a.size() - at < 5)
                 std::abort();
@@ -92,8 +90,7 @@ void checkAnswers(const Bytes& a) {
             len = 5 + count;
             break;
         }
-        default:
-            std::abort();
+        default: std::abort();
         }
         if (a.size() - at < len || a[at + 2] > 1)
             std::abort();
@@ -101,9 +98,10 @@ void checkAnswers(const Bytes& a) {
     }
 }
 
-}  // namespace
+} // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     if (size < 1)
         return 0;
     std::uint32_t seed = data[0] * 2654435761u + 1;

@@ -59,10 +59,11 @@ constexpr int kRunLimitSeconds = 240;
 constexpr long kRssToleranceKb = 512;
 
 std::atomic<bool> stopAll{false};
-std::atomic<int> connections{0};  // every connection made to the proxy, by anybody
+std::atomic<int> connections{0}; // every connection made to the proxy, by anybody
 int proxyPort = 0;
 
-double msSince(Clock::time_point t) {
+double msSince(Clock::time_point t)
+{
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
@@ -71,12 +72,14 @@ double msSince(Clock::time_point t) {
 struct ProxyProcess {
     fxtest::FxproxyProcess program{{"--idle-timeout", std::to_string(kIdleSeconds)}};
 
-    bool start() {
+    bool start()
+    {
         proxyPort = program.port();
         return program.ready();
     }
     int stop() { return program.stop(); }
-    int openDescriptors() const {
+    int openDescriptors() const
+    {
         const std::string dir = "/proc/" + std::to_string(program.pid()) + "/fd";
         DIR* d = ::opendir(dir.c_str());
         if (!d)
@@ -88,7 +91,8 @@ struct ProxyProcess {
         ::closedir(d);
         return n;
     }
-    long residentKb() const {
+    long residentKb() const
+    {
         std::ifstream f("/proc/" + std::to_string(program.pid()) + "/status");
         std::string key;
         while (f >> key) {
@@ -101,7 +105,8 @@ struct ProxyProcess {
         }
         return -1;
     }
-    int logCount(const std::string& text) const {
+    int logCount(const std::string& text) const
+    {
         std::istringstream f(program.log());
         std::string line;
         int n = 0;
@@ -119,7 +124,8 @@ struct EchoDevice {
     std::string path;
     std::thread thread;
 
-    bool start() {
+    bool start()
+    {
         master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
             return false;
@@ -143,7 +149,8 @@ struct EchoDevice {
         });
         return true;
     }
-    ~EchoDevice() {
+    ~EchoDevice()
+    {
         if (thread.joinable())
             thread.join();
         ::close(slave);
@@ -153,7 +160,8 @@ struct EchoDevice {
 
 // ---- clients ------------------------------------------------------------------------
 
-int connectToProxy() {
+int connectToProxy()
+{
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ++connections;
     sockaddr_in sa{};
@@ -172,7 +180,8 @@ int connectToProxy() {
 void sendBytes(int fd, const Bytes& b) { ::send(fd, b.data(), b.size(), MSG_NOSIGNAL); }
 
 // Exactly `count` bytes, or fewer when the proxy hangs up or waitMs passes.
-Bytes receive(int fd, std::size_t count, int waitMs = 5000) {
+Bytes receive(int fd, std::size_t count, int waitMs = 5000)
+{
     Bytes got;
     const auto end = Clock::now() + std::chrono::milliseconds(waitMs);
     while (got.size() < count && Clock::now() < end) {
@@ -189,7 +198,8 @@ Bytes receive(int fd, std::size_t count, int waitMs = 5000) {
 }
 
 // A whole read answer: header, then the data count it announces.
-Bytes receiveReadAnswer(int fd) {
+Bytes receiveReadAnswer(int fd)
+{
     Bytes a = receive(fd, 5);
     if (a.size() == 5) {
         const Bytes data = receive(fd, std::size_t(a[3] | a[4] << 8));
@@ -203,14 +213,16 @@ struct GoodClient {
     std::vector<double> writeMs, exchangeMs;
     std::string firstWrong;
 
-    void fault(const std::string& what) {
+    void fault(const std::string& what)
+    {
         ++wrong;
         if (firstWrong.empty())
             firstWrong = what;
     }
 
     // One connection: false when the proxy turned it away before answering anything.
-    bool session(std::mt19937& rng) {
+    bool session(std::mt19937& rng)
+    {
         const int fd = connectToProxy();
         if (fd < 0)
             return false;
@@ -249,8 +261,8 @@ struct GoodClient {
                 echo.insert(echo.end(), a.begin() + 5, a.begin() + 5 + count);
             }
             if (echo != line) {
-                fault("echo " + std::to_string(i) + ": " + std::to_string(echo.size()) +
-                      " bytes back of " + std::to_string(line.size()));
+                fault("echo " + std::to_string(i) + ": " + std::to_string(echo.size()) + " bytes back of "
+                      + std::to_string(line.size()));
                 break;
             }
             exchangeMs.push_back(msSince(t0));
@@ -263,7 +275,8 @@ struct GoodClient {
         return true;
     }
 
-    void run() {
+    void run()
+    {
         std::mt19937 rng(7);
         while (!stopAll) {
             if (!session(rng))
@@ -279,7 +292,8 @@ enum class Bad { Churn, Random, HalfRequest, StalledRequest, VanishingReader, Id
 
 // A connection the proxy serves: a harmless request (closing a port that does not
 // exist) first shows whether it was turned away; up to `attempts` tries.
-int servedConnection(int attempts) {
+int servedConnection(int attempts)
+{
     for (int i = 0; i < attempts && !stopAll; ++i) {
         const int fd = connectToProxy();
         if (fd < 0)
@@ -293,7 +307,8 @@ int servedConnection(int attempts) {
     return -1;
 }
 
-void misbehave(Bad kind, std::mt19937& rng) {
+void misbehave(Bad kind, std::mt19937& rng)
+{
     // Plain churn takes its chance; the others wait for their turn to do harm.
     const int fd = kind == Bad::Churn ? connectToProxy() : servedConnection(500);
     if (fd < 0)
@@ -309,8 +324,8 @@ void misbehave(Bad kind, std::mt19937& rng) {
         Bytes junk(std::size_t(rng() % 64 + 1));
         for (auto& b : junk)
             b = std::uint8_t(rng());
-        junk[0] = std::uint8_t(4 + rng() % 252);  // never a request of port 1
-        if (rng() % 2) {  // after a valid request for a port that does not exist
+        junk[0] = std::uint8_t(4 + rng() % 252); // never a request of port 1
+        if (rng() % 2) { // after a valid request for a port that does not exist
             Bytes open = proxy::openRequest(int(5 + rng() % 11), 19200, {});
             junk.insert(junk.begin(), open.begin(), open.end());
         }
@@ -334,7 +349,7 @@ void misbehave(Bad kind, std::mt19937& rng) {
         sendBytes(fd, proxy::openRequest(0, 19200, fxcomm::Timeouts{100, 0, 0}));
         if (receive(fd, 3, 500).size() == 3)
             sendBytes(fd, proxy::readRequest(0));
-        if (rng() % 2) {  // and sometimes a reset instead of an orderly close
+        if (rng() % 2) { // and sometimes a reset instead of an orderly close
             linger hard{1, 0};
             ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
         }
@@ -355,8 +370,7 @@ void misbehave(Bad kind, std::mt19937& rng) {
         // Until the proxy hangs up: a send then fails with something else than "full".
         const auto end = Clock::now() + std::chrono::seconds(40);
         while (!stopAll && Clock::now() < end) {
-            if (::send(fd, burst.data(), burst.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 &&
-                errno != EAGAIN)
+            if (::send(fd, burst.data(), burst.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno != EAGAIN)
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -366,16 +380,18 @@ void misbehave(Bad kind, std::mt19937& rng) {
     ::close(fd);
 }
 
-double percentile(std::vector<double> v, double p) {
+double percentile(std::vector<double> v, double p)
+{
     if (v.empty())
         return 0;
     std::sort(v.begin(), v.end());
     return v[std::min(v.size() - 1, std::size_t(p * double(v.size() - 1) + 0.5))];
 }
 
-}  // namespace
+} // namespace
 
-int main() {
+int main()
+{
     std::signal(SIGPIPE, SIG_IGN);
     EchoDevice device;
     if (!device.start()) {
@@ -451,25 +467,21 @@ int main() {
     const int stopped = server.stop();
     const std::string log = server.program.log();
 
-    std::printf(
-        "fxproxy under load: %d connections in %.1f s, %.0f connections/s; "
-        "%d misbehaving clients\n",
+    std::printf("fxproxy under load: %d connections in %.1f s, %.0f connections/s; "
+                "%d misbehaving clients\n",
         connections.load(), badSeconds, connections.load() / badSeconds, made.load());
-    std::printf(
-        "fxproxy turned away %d while busy, dropped %d for a byte that is no request, "
-        "%d for sending nothing, %d gone before their answer (vanished or flooding)\n",
+    std::printf("fxproxy turned away %d while busy, dropped %d for a byte that is no request, "
+                "%d for sending nothing, %d gone before their answer (vanished or flooding)\n",
         turnedAway, badDrops, stallDrops, floodDrops);
-    std::printf(
-        "good client: %d rounds served, %d connections turned away, %d exchanges, "
-        "%d wrong answers\n",
+    std::printf("good client: %d rounds served, %d connections turned away, %d exchanges, "
+                "%d wrong answers\n",
         good.sessions, good.refused, good.exchanges, good.wrong);
     std::printf("good client round trip, write request: median %.2f ms, p99 %.2f ms\n",
-                percentile(good.writeMs, 0.5), percentile(good.writeMs, 0.99));
+        percentile(good.writeMs, 0.5), percentile(good.writeMs, 0.99));
     std::printf("good client round trip, write + echo read back: median %.2f ms, p99 %.2f ms\n",
-                percentile(good.exchangeMs, 0.5), percentile(good.exchangeMs, 0.99));
-    std::printf(
-        "fxproxy descriptors %d -> %d, resident memory %ld kB -> %ld kB "
-        "(tolerance %ld kB)\n",
+        percentile(good.exchangeMs, 0.5), percentile(good.exchangeMs, 0.99));
+    std::printf("fxproxy descriptors %d -> %d, resident memory %ld kB -> %ld kB "
+                "(tolerance %ld kB)\n",
         fdsBefore, fdsAfter, rssBefore, rssAfter, kRssToleranceKb);
 
     bool ok = true;
@@ -480,8 +492,7 @@ int main() {
     if (!intime)
         fail("the run did not finish within " + std::to_string(kRunLimitSeconds) + " s");
     if (good.wrong > 0)
-        fail(std::to_string(good.wrong) +
-             " wrong answers to the good client, first: " + good.firstWrong);
+        fail(std::to_string(good.wrong) + " wrong answers to the good client, first: " + good.firstWrong);
     if (good.sessions < 2 || good.exchanges == 0)
         fail("the good client was hardly ever served");
     if (fdsAfter != fdsBefore)

@@ -24,7 +24,8 @@ namespace {
 // A raw client of the proxy protocol.
 class Client {
 public:
-    Client(int port, std::uint32_t to = INADDR_LOOPBACK, std::uint32_t from = INADDR_ANY) {
+    Client(int port, std::uint32_t to = INADDR_LOOPBACK, std::uint32_t from = INADDR_ANY)
+    {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in local{};
         local.sin_family = AF_INET;
@@ -39,7 +40,8 @@ public:
     ~Client() { leave(); }
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
-    void leave() {
+    void leave()
+    {
         if (fd_ >= 0)
             ::close(fd_);
         fd_ = -1;
@@ -47,7 +49,8 @@ public:
     bool connected() const { return connected_; }
     void send(const Bytes& b) { ::send(fd_, b.data(), b.size(), MSG_NOSIGNAL); }
     // Up to `count` bytes within waitMs; stops early when the proxy hangs up.
-    Bytes receive(std::size_t count, int waitMs = 5000) {
+    Bytes receive(std::size_t count, int waitMs = 5000)
+    {
         Bytes got;
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
         while (got.size() < count && std::chrono::steady_clock::now() < end) {
@@ -65,7 +68,8 @@ public:
         return got;
     }
     // True when the proxy closes the connection within waitMs.
-    bool hungUpWithin(int waitMs) {
+    bool hungUpWithin(int waitMs)
+    {
         receive(1u << 20, waitMs);
         return hungUp_;
     }
@@ -76,7 +80,8 @@ private:
     bool hungUp_ = false;
 };
 
-bool waitForLog(const fxtest::FxproxyProcess& server, const std::string& text, int waitMs) {
+bool waitForLog(const fxtest::FxproxyProcess& server, const std::string& text, int waitMs)
+{
     for (int i = 0; i < waitMs / 20; ++i) {
         if (server.log().find(text) != std::string::npos)
             return true;
@@ -86,7 +91,8 @@ bool waitForLog(const fxtest::FxproxyProcess& server, const std::string& text, i
 }
 
 // Opens port 0 and sees one write and read through to the pty.
-void exchange(Client& c, fxtest::PtyPeer& pty) {
+void exchange(Client& c, fxtest::PtyPeer& pty)
+{
     c.send(proxy::openRequest(0, 19200, fxcomm::Timeouts{200, 0, 20}));
     ASSERT_EQ(c.receive(3), proxy::openAnswer(0, true));
     const Bytes hello = fxtest::bytes("READT1\r");
@@ -100,15 +106,15 @@ void exchange(Client& c, fxtest::PtyPeer& pty) {
 }
 
 // An IPv4 address of this machine other than loopback, host order; 0 when none.
-std::uint32_t otherLocalAddress() {
+std::uint32_t otherLocalAddress()
+{
     ifaddrs* list = nullptr;
     if (::getifaddrs(&list) != 0)
         return 0;
     std::uint32_t found = 0;
     for (ifaddrs* i = list; i && !found; i = i->ifa_next)
         if (i->ifa_addr && i->ifa_addr->sa_family == AF_INET) {
-            const std::uint32_t a =
-                ntohl(reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr);
+            const std::uint32_t a = ntohl(reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr);
             if ((a >> 24) != 127)
                 found = a;
         }
@@ -116,16 +122,18 @@ std::uint32_t otherLocalAddress() {
     return found;
 }
 
-std::string dotted(std::uint32_t a) {
+std::string dotted(std::uint32_t a)
+{
     in_addr x{htonl(a)};
     char text[INET_ADDRSTRLEN];
     ::inet_ntop(AF_INET, &x, text, sizeof text);
     return text;
 }
 
-}  // namespace
+} // namespace
 
-TEST(Fxproxy, DropsAnIdleClientAndServesTheNext) {
+TEST(Fxproxy, DropsAnIdleClientAndServesTheNext)
+{
     fxtest::PtyPeer pty;
     auto map = pty.mapAsPort(0);
     fxtest::FxproxyProcess server({"--idle-timeout", "1"});
@@ -145,7 +153,8 @@ TEST(Fxproxy, DropsAnIdleClientAndServesTheNext) {
     EXPECT_EQ(server.stop(), 0);
 }
 
-TEST(Fxproxy, TurnsAwayClientsWhileServingOne) {
+TEST(Fxproxy, TurnsAwayClientsWhileServingOne)
+{
     fxtest::PtyPeer pty;
     auto map = pty.mapAsPort(0);
     fxtest::FxproxyProcess server;
@@ -175,7 +184,8 @@ TEST(Fxproxy, TurnsAwayClientsWhileServingOne) {
     EXPECT_EQ(server.stop(), 0);
 }
 
-TEST(Fxproxy, ServesOnlyTheAllowedAddresses) {
+TEST(Fxproxy, ServesOnlyTheAllowedAddresses)
+{
     fxtest::PtyPeer pty;
     auto map = pty.mapAsPort(0);
     {
@@ -213,11 +223,12 @@ TEST(Fxproxy, ServesOnlyTheAllowedAddresses) {
     }
 }
 
-TEST(Fxproxy, RefusesBadOptionValues) {
+TEST(Fxproxy, RefusesBadOptionValues)
+{
     const char* bin = std::getenv("VESTREL_BIN_DIR");
     ASSERT_NE(bin, nullptr);
-    for (const char* args : {"--allow 10.0.0", "--allow 10.0.0.0/40", "--idle-timeout 0",
-                             "--idle-timeout x", "--port 70000", "--allow"}) {
+    for (const char* args : {"--allow 10.0.0", "--allow 10.0.0.0/40", "--idle-timeout 0", "--idle-timeout x",
+             "--port 70000", "--allow"}) {
         const std::string command = std::string(bin) + "/fxproxy " + args + " 2>/dev/null";
         const int status = std::system(command.c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << args;

@@ -20,20 +20,21 @@ public:
     Bytes written;
     bool openWorks = true;
 
-    bool open(int port, std::int32_t baud, const fxcomm::Timeouts& t) override {
-        calls.push_back("open " + std::to_string(port) + " " + std::to_string(baud) + " " +
-                        std::to_string(t.t1) + "/" + std::to_string(t.t2) + "/" +
-                        std::to_string(t.t3));
+    bool open(int port, std::int32_t baud, const fxcomm::Timeouts& t) override
+    {
+        calls.push_back("open " + std::to_string(port) + " " + std::to_string(baud) + " "
+                        + std::to_string(t.t1) + "/" + std::to_string(t.t2) + "/" + std::to_string(t.t3));
         return openWorks;
     }
     void close() override { calls.push_back("close"); }
-    bool write(const std::uint8_t* data, int count) override {
+    bool write(const std::uint8_t* data, int count) override
+    {
         calls.push_back("write " + std::to_string(count));
         written.assign(data, data + count);
         return true;
     }
-    bool read(std::uint8_t* data, std::uint32_t max, std::uint32_t* got,
-              const fxcomm::Timeouts&) override {
+    bool read(std::uint8_t* data, std::uint32_t max, std::uint32_t* got, const fxcomm::Timeouts&) override
+    {
         calls.push_back("read");
         *got = std::uint32_t(std::min<std::size_t>(written.size(), max));
         std::copy(written.begin(), written.begin() + *got, data);
@@ -41,14 +42,16 @@ public:
     }
 };
 
-Bytes join(std::initializer_list<Bytes> parts) {
+Bytes join(std::initializer_list<Bytes> parts)
+{
     Bytes all;
     for (const Bytes& p : parts)
         all.insert(all.end(), p.begin(), p.end());
     return all;
 }
 
-Bytes writeOf(int port, std::size_t count) {
+Bytes writeOf(int port, std::size_t count)
+{
     Bytes data(count);
     for (std::size_t i = 0; i < count; ++i)
         data[i] = std::uint8_t(i * 7 + 3);
@@ -56,10 +59,10 @@ Bytes writeOf(int port, std::size_t count) {
 }
 
 // A session that opens port 2, writes, reads back, writes again and closes.
-Bytes session() {
+Bytes session()
+{
     return join({proxy::openRequest(2, 19200, fxcomm::Timeouts{50, 1, -1}), writeOf(2, 9),
-                 proxy::readRequest(2), writeOf(2, 300), proxy::readRequest(2),
-                 proxy::closeRequest(2)});
+        proxy::readRequest(2), writeOf(2, 300), proxy::readRequest(2), proxy::closeRequest(2)});
 }
 
 struct Outcome {
@@ -69,7 +72,8 @@ struct Outcome {
 };
 
 // Feeds `stream` in pieces that start at the offsets in `cuts`.
-Outcome feed(const Bytes& stream, const std::vector<std::size_t>& cuts) {
+Outcome feed(const Bytes& stream, const std::vector<std::size_t>& cuts)
+{
     FakePort port;
     Outcome out;
     {
@@ -91,19 +95,19 @@ Outcome feed(const Bytes& stream, const std::vector<std::size_t>& cuts) {
     return out;
 }
 
-}  // namespace
+} // namespace
 
-TEST(RequestServer, AnswersTheSameHoweverTheStreamIsCut) {
+TEST(RequestServer, AnswersTheSameHoweverTheStreamIsCut)
+{
     const Bytes stream = session();
     const Outcome whole = feed(stream, {});
     ASSERT_TRUE(whole.ok);
-    const std::vector<std::string> expected{
-        "open 2 19200 50/1/-1", "write 9", "read", "write 300", "read", "close"};
+    const std::vector<std::string> expected{"open 2 19200 50/1/-1", "write 9", "read", "write 300", "read",
+        "close"};
     EXPECT_EQ(whole.calls, expected);
-    const Bytes answers = join(
-        {proxy::openAnswer(2, true), proxy::writeAnswer(2, true, 9),
-         proxy::readAnswer(2, true, writeOf(2, 9).data() + 4, 9), proxy::writeAnswer(2, true, 300),
-         proxy::readAnswer(2, true, writeOf(2, 300).data() + 4, 300), proxy::closeAnswer(2)});
+    const Bytes answers = join({proxy::openAnswer(2, true), proxy::writeAnswer(2, true, 9),
+        proxy::readAnswer(2, true, writeOf(2, 9).data() + 4, 9), proxy::writeAnswer(2, true, 300),
+        proxy::readAnswer(2, true, writeOf(2, 300).data() + 4, 300), proxy::closeAnswer(2)});
     EXPECT_EQ(whole.answers, answers);
     // One cut at every byte, and every byte on its own.
     for (std::size_t cut = 1; cut < stream.size(); ++cut) {
@@ -117,21 +121,22 @@ TEST(RequestServer, AnswersTheSameHoweverTheStreamIsCut) {
     EXPECT_EQ(feed(stream, everyByte).answers, answers);
 }
 
-TEST(RequestServer, EndsAtTheFirstByteThatCannotBeARequest) {
+TEST(RequestServer, EndsAtTheFirstByteThatCannotBeARequest)
+{
     struct Case {
         const char* name;
         Bytes stream;
-        std::size_t answered;  // answers made before the end
+        std::size_t answered; // answers made before the end
         bool ok;
     };
     const Bytes open = proxy::openRequest(0, 9600, {});
-    Bytes overLong = {proxy::OpWrite, 0, 0xFD, 0x3F};  // 16381 bytes announced
+    Bytes overLong = {proxy::OpWrite, 0, 0xFD, 0x3F}; // 16381 bytes announced
     Bytes atLimit = writeOf(0, proxy::kMaxWrite);
     const std::vector<Case> cases{
         {"unknown op first", {0x04, 0, 1, 2}, 0, false},
         {"unknown op after a request", join({open, {0xFF}}), 1, false},
-        {"unknown op in the same piece as requests", join({open, proxy::readRequest(0), {0x80, 0}}),
-         2, false},
+        {"unknown op in the same piece as requests", join({open, proxy::readRequest(0), {0x80, 0}}), 2,
+            false},
         {"write count past the limit", join({open, overLong}), 1, false},
         {"write count at the limit", join({open, atLimit}), 2, true},
         {"half a request waits", join({open, Bytes(open.begin(), open.begin() + 5)}), 1, true},
@@ -157,24 +162,25 @@ TEST(RequestServer, EndsAtTheFirstByteThatCannotBeARequest) {
     }
 }
 
-TEST(RequestServer, RefusesWhatIsNotItsOpenPort) {
+TEST(RequestServer, RefusesWhatIsNotItsOpenPort)
+{
     FakePort port;
     port.openWorks = false;
     fxproxy::RequestServer server(port, nullptr);
-    const Bytes stream = join({proxy::openRequest(3, 19200, {}), writeOf(3, 4),
-                               proxy::readRequest(3), proxy::openRequest(16, 19200, {})});
+    const Bytes stream = join({proxy::openRequest(3, 19200, {}), writeOf(3, 4), proxy::readRequest(3),
+        proxy::openRequest(16, 19200, {})});
     Bytes answers;
     ASSERT_TRUE(server.receive(stream.data(), stream.size(), answers));
-    const Bytes expected =
-        join({proxy::openAnswer(3, false), proxy::writeAnswer(3, false, 0),
-              proxy::readAnswer(3, false, nullptr, 0), proxy::openAnswer(16, false)});
+    const Bytes expected = join({proxy::openAnswer(3, false), proxy::writeAnswer(3, false, 0),
+        proxy::readAnswer(3, false, nullptr, 0), proxy::openAnswer(16, false)});
     EXPECT_EQ(answers, expected);
     // Port 16 does not exist: the backend is never asked for it.
     EXPECT_EQ(port.calls, std::vector<std::string>{"open 3 19200 0/0/0"});
     EXPECT_EQ(server.openPort(), -1);
 }
 
-TEST(RequestServer, ClosesTheClientsPortWhenItGoes) {
+TEST(RequestServer, ClosesTheClientsPortWhenItGoes)
+{
     FakePort port;
     {
         fxproxy::RequestServer server(port, nullptr);
@@ -185,11 +191,12 @@ TEST(RequestServer, ClosesTheClientsPortWhenItGoes) {
         // Another open closes the first port before it opens.
         ASSERT_TRUE(server.receive(open.data(), open.size(), answers));
     }
-    EXPECT_EQ(port.calls, (std::vector<std::string>{"open 1 19200 0/0/0", "close",
-                                                    "open 1 19200 0/0/0", "close"}));
+    EXPECT_EQ(port.calls,
+        (std::vector<std::string>{"open 1 19200 0/0/0", "close", "open 1 19200 0/0/0", "close"}));
 }
 
-TEST(AllowedAddresses, RangesParseAndMatch) {
+TEST(AllowedAddresses, RangesParseAndMatch)
+{
     struct Case {
         const char* range;
         const char* client;
@@ -200,7 +207,7 @@ TEST(AllowedAddresses, RangesParseAndMatch) {
         {"127.0.0.1", "127.0.0.2", true, false},
         {"192.168.1.0/24", "192.168.1.77", true, true},
         {"192.168.1.0/24", "192.168.2.1", true, false},
-        {"192.168.1.9/24", "192.168.1.200", true, true},  // host bits ignored
+        {"192.168.1.9/24", "192.168.1.200", true, true}, // host bits ignored
         {"10.0.0.0/8", "10.255.1.2", true, true},
         {"10.0.0.0/8", "11.0.0.1", true, false},
         {"0.0.0.0/0", "203.0.113.9", true, true},

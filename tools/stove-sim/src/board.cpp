@@ -38,10 +38,38 @@ std::string field2(int value)
 namespace {
 
 enum class Kind {
-    TestOff, TestOn, SavePar, ResistanceOn, ResistanceOff, CocleaOn, CocleaOff,
-    LedG, LedR, LedGR, LedOff, OutOn, OutOff, Vent1On,
-    ReadT1, ReadT2, ReadT3, ReadPot, ReadPr, ReadEn, ReadIn, ReadPcc, Modello,
-    Bank, Debug, Efumi, VVent, Out, WriteGen, WriteTec, ReadGen, ReadTec,
+    TestOff,
+    TestOn,
+    SavePar,
+    ResistanceOn,
+    ResistanceOff,
+    CocleaOn,
+    CocleaOff,
+    LedG,
+    LedR,
+    LedGR,
+    LedOff,
+    OutOn,
+    OutOff,
+    Vent1On,
+    ReadT1,
+    ReadT2,
+    ReadT3,
+    ReadPot,
+    ReadPr,
+    ReadEn,
+    ReadIn,
+    ReadPcc,
+    Modello,
+    Bank,
+    Debug,
+    Efumi,
+    VVent,
+    Out,
+    WriteGen,
+    WriteTec,
+    ReadGen,
+    ReadTec,
 };
 
 struct Command {
@@ -49,17 +77,34 @@ struct Command {
     int a = 0, b = 0;
 };
 
-struct Word { std::string_view text; Kind kind; };
+struct Word {
+    std::string_view text;
+    Kind kind;
+};
 constexpr std::array words{
-    Word{"TESTOFF", Kind::TestOff}, Word{"TESTON", Kind::TestOn},
-    Word{"SAVEPAR", Kind::SavePar}, Word{"RESISTENCEON", Kind::ResistanceOn},
-    Word{"RESISTENCEOFF", Kind::ResistanceOff}, Word{"COCLEAON", Kind::CocleaOn},
-    Word{"COCLEAOFF", Kind::CocleaOff}, Word{"LEDG", Kind::LedG}, Word{"LEDR", Kind::LedR},
-    Word{"LEDGR", Kind::LedGR}, Word{"LEDOFF", Kind::LedOff}, Word{"OUTON", Kind::OutOn},
-    Word{"OUTOFF", Kind::OutOff}, Word{"VENT1ON", Kind::Vent1On},
-    Word{"READT1", Kind::ReadT1}, Word{"READT2", Kind::ReadT2}, Word{"READT3", Kind::ReadT3},
-    Word{"READPOT", Kind::ReadPot}, Word{"READPR", Kind::ReadPr}, Word{"READEN", Kind::ReadEn},
-    Word{"READIN", Kind::ReadIn}, Word{"READPCC", Kind::ReadPcc}, Word{"MODELLO", Kind::Modello},
+    Word{"TESTOFF", Kind::TestOff},
+    Word{"TESTON", Kind::TestOn},
+    Word{"SAVEPAR", Kind::SavePar},
+    Word{"RESISTENCEON", Kind::ResistanceOn},
+    Word{"RESISTENCEOFF", Kind::ResistanceOff},
+    Word{"COCLEAON", Kind::CocleaOn},
+    Word{"COCLEAOFF", Kind::CocleaOff},
+    Word{"LEDG", Kind::LedG},
+    Word{"LEDR", Kind::LedR},
+    Word{"LEDGR", Kind::LedGR},
+    Word{"LEDOFF", Kind::LedOff},
+    Word{"OUTON", Kind::OutOn},
+    Word{"OUTOFF", Kind::OutOff},
+    Word{"VENT1ON", Kind::Vent1On},
+    Word{"READT1", Kind::ReadT1},
+    Word{"READT2", Kind::ReadT2},
+    Word{"READT3", Kind::ReadT3},
+    Word{"READPOT", Kind::ReadPot},
+    Word{"READPR", Kind::ReadPr},
+    Word{"READEN", Kind::ReadEn},
+    Word{"READIN", Kind::ReadIn},
+    Word{"READPCC", Kind::ReadPcc},
+    Word{"MODELLO", Kind::Modello},
 };
 
 bool allDigits(std::string_view s)
@@ -115,7 +160,7 @@ std::optional<Command> parse(std::string_view cmd)
     if (auto v = numbered(cmd, "WRBANP0", 4); v && *v % 1111 == 0)
         return Command{Kind::Bank, *v / 1111};
     for (auto [prefix, kind] : {std::pair{std::string_view("WRGENP"), Kind::WriteGen},
-                                std::pair{std::string_view("WRTECP"), Kind::WriteTec}}) {
+             std::pair{std::string_view("WRTECP"), Kind::WriteTec}}) {
         if (cmd.size() == 11 && cmd.substr(0, 6) == prefix && allDigits(cmd.substr(6, 2)))
             if (auto value = valueField(cmd.substr(8, 3)))
                 return Command{kind, digits(cmd.substr(6, 2)), *value};
@@ -212,12 +257,8 @@ std::string Board::reply(std::string_view text)
     const std::string echo = std::string(text) + '\r';
     const Stove &s = stove_;
     switch (c.kind) {
-    case Kind::TestOff:
-        setMode(Mode::Service);
-        return echo;
-    case Kind::TestOn:
-        setMode(Mode::Test);
-        return echo;
+    case Kind::TestOff: setMode(Mode::Service); return echo;
+    case Kind::TestOn: setMode(Mode::Test); return echo;
     case Kind::SavePar:
         ++stored_;
         changed_ = true;
@@ -273,8 +314,8 @@ std::string Board::reply(std::string_view text)
     case Kind::ReadIn: return "IN=" + field3(s.inputBits) + '\r';
     case Kind::ReadPcc: return "SCC=" + field2(95) + '\r';
     case Kind::Modello:
-        return padded(identity_.name, 10) + ' ' + padded(identity_.fwVersion, 5) +
-               padded(identity_.revision, 6) + '\r';
+        return padded(identity_.name, 10) + ' ' + padded(identity_.fwVersion, 5)
+               + padded(identity_.revision, 6) + '\r';
     case Kind::Bank: {
         if (c.a < 1 || c.a > kBanks) {
             note("no such data bank, not answered");
@@ -367,20 +408,11 @@ int Board::output(std::string_view name) const
     return 0;
 }
 
-void Board::note(std::string text)
-{
-    events_.push_back({Event::Note, std::move(text)});
-}
+void Board::note(std::string text) { events_.push_back({Event::Note, std::move(text)}); }
 
-std::vector<Event> Board::takeEvents()
-{
-    return std::exchange(events_, {});
-}
+std::vector<Event> Board::takeEvents() { return std::exchange(events_, {}); }
 
-bool Board::takeChanged()
-{
-    return std::exchange(changed_, false);
-}
+bool Board::takeChanged() { return std::exchange(changed_, false); }
 
 int Board::param(int number) const
 {
@@ -428,8 +460,7 @@ int Board::cochleaTenths() const
     case StoveState::FlameStabilization: return param(p1);
     case StoveState::Cleaning: return param(p1 - 1);
     case StoveState::On: return param(p1 + std::max(stove_.power, 1) - 1);
-    case StoveState::Test:
-        return (model() == Model::Solis ? output("COCLEA") : output("OUT01")) ? 10 : 0;
+    case StoveState::Test: return (model() == Model::Solis ? output("COCLEA") : output("OUT01")) ? 10 : 0;
     default: return 0;
     }
 }
@@ -506,16 +537,11 @@ void Board::enter(StoveState state)
         stove_.power = 1;
         ++stove_.cycle;
         break;
-    case StoveState::On:
-        stove_.power = std::max(stove_.power, 1);
-        break;
+    case StoveState::On: stove_.power = std::max(stove_.power, 1); break;
     case StoveState::Off:
     case StoveState::PowerOff:
-    case StoveState::Test:
-        stove_.power = 0;
-        break;
-    default:
-        break;
+    case StoveState::Test: stove_.power = 0; break;
+    default: break;
     }
 }
 
@@ -538,8 +564,8 @@ void Board::step(int ms)
     if (mode_ == Mode::Service && s.state != StoveState::Test) {
         if (s.state == StoveState::On && s.phaseMs % 12000 < ms)
             s.power = 1 + static_cast<int>(random() % 5); // the room asks for more or less heat
-        if (s.state == StoveState::On && s.onPhase == 1 && s.cycle % 3 == 0 && s.alarm == 0 &&
-            s.phaseMs >= 20000) {
+        if (s.state == StoveState::On && s.onPhase == 1 && s.cycle % 3 == 0 && s.alarm == 0
+            && s.phaseMs >= 20000) {
             // Every third cycle an alarm stops the stove.
             s.alarm = s.nextAlarm;
             s.nextAlarm = s.nextAlarm % 8 + 1;
@@ -549,7 +575,10 @@ void Board::step(int ms)
             case StoveState::Off: enter(StoveState::Ignition); break;
             case StoveState::Ignition: enter(StoveState::FuelLoad); break;
             case StoveState::FuelLoad: enter(StoveState::FlameStabilization); break;
-            case StoveState::FlameStabilization: s.onPhase = 0; enter(StoveState::On); break;
+            case StoveState::FlameStabilization:
+                s.onPhase = 0;
+                enter(StoveState::On);
+                break;
             case StoveState::On:
                 if (s.onPhase == 0) {
                     enter(StoveState::Cleaning);
@@ -557,7 +586,10 @@ void Board::step(int ms)
                     enter(StoveState::PowerOff);
                 }
                 break;
-            case StoveState::Cleaning: s.onPhase = 1; enter(StoveState::On); break;
+            case StoveState::Cleaning:
+                s.onPhase = 1;
+                enter(StoveState::On);
+                break;
             case StoveState::PowerOff: enter(StoveState::Off); break;
             case StoveState::Test: break;
             }
@@ -573,7 +605,9 @@ void Board::step(int ms)
     case StoveState::On: smokeTarget = 130 + 10 * s.power; break;
     case StoveState::Cleaning: smokeTarget = 140; break;
     case StoveState::PowerOff: smokeTarget = 60; break;
-    case StoveState::Test: smokeTarget = s.air + (output(model() == Model::Solis ? "RESISTENCE" : "OUT00") ? 60 : 0); break;
+    case StoveState::Test:
+        smokeTarget = s.air + (output(model() == Model::Solis ? "RESISTENCE" : "OUT00") ? 60 : 0);
+        break;
     case StoveState::Off: break;
     }
     const bool burning = s.state == StoveState::On || s.state == StoveState::Cleaning;

@@ -19,7 +19,7 @@ enum class Mode { Service, Test, Bootloader };
 const char *modeName(Mode mode);
 
 struct Identity {
-    std::string name;             // empty: the model's own name
+    std::string name; // empty: the model's own name
     std::string fwVersion = "01.23";
     std::string revision = "120313";
 };
@@ -32,8 +32,14 @@ struct Event {
 
 // Stove cycle states, numbered as the board reports them in status group 3.
 enum class StoveState {
-    Off = 8, Ignition = 10, FuelLoad = 11, FlameStabilization = 12, On = 13,
-    Cleaning = 14, PowerOff = 15, Test = 19,
+    Off = 8,
+    Ignition = 10,
+    FuelLoad = 11,
+    FlameStabilization = 12,
+    On = 13,
+    Cleaning = 14,
+    PowerOff = 15,
+    Test = 19,
 };
 
 class Board {
@@ -65,7 +71,9 @@ public:
     int alarm() const { return stove_.alarm; }
 
     // The status group reply values (first, second, third) as the board would send them.
-    struct Triple { int first, second, third; };
+    struct Triple {
+        int first, second, third;
+    };
     std::optional<Triple> statusGroup(int group) const;
 
     // Events since the last call (output changes, notes), oldest first.
@@ -74,14 +82,16 @@ public:
     bool takeChanged();
 
 private:
-    struct Bank { ParameterSet general, technical; };
+    struct Bank {
+        ParameterSet general, technical;
+    };
     struct Stove {
         StoveState state = StoveState::Off;
-        int phaseMs = 0;      // time spent in the current state
-        int onPhase = 0;      // 0: first "on" period of a cycle, 1: second
+        int phaseMs = 0; // time spent in the current state
+        int onPhase = 0; // 0: first "on" period of a cycle, 1: second
         int cycle = 0;
-        int power = 0;        // 0..5
-        int alarm = 0;        // 0 none, 1..8
+        int power = 0; // 0..5
+        int alarm = 0; // 0 none, 1..8
         int nextAlarm = 1;
         double smoke = 20, air = 19, water = 22, channelProbe = 20, pressure = 0, avgPressure = 0;
         int encoder = 0;
@@ -95,10 +105,10 @@ private:
     void allOutputsOff();
     void reloadDefaults();
     void note(std::string text);
-    int param(int number) const;   // general parameter of the active bank, 0 if absent
-    int extractorSet() const;      // extractor speed set, tens of RPM
-    int fanSpeed() const;          // room fan, %
-    int cochleaTenths() const;     // auger ON time, tenths of a second
+    int param(int number) const; // general parameter of the active bank, 0 if absent
+    int extractorSet() const; // extractor speed set, tens of RPM
+    int fanSpeed() const; // room fan, %
+    int cochleaTenths() const; // auger ON time, tenths of a second
     int channelSpeed(int channel) const;
     void step(int ms);
     void enter(StoveState state);

@@ -17,8 +17,7 @@ const char kVersion[] = "BOOT 2.04";
 
 const std::vector<Sector> &Bootloader::sectors()
 {
-    static const std::vector<Sector> s{
-        {10, 0x002000, 0x003000}, {11, 0x003000, 0x004000},
+    static const std::vector<Sector> s{{10, 0x002000, 0x003000}, {11, 0x003000, 0x004000},
         {0, 0x004000, 0x010000}, {1, 0x010000, 0x020000}};
     return s;
 }
@@ -38,25 +37,13 @@ std::uint8_t Bootloader::read(std::uint32_t address) const
     return it == ram_.end() ? 0 : it->second;
 }
 
-bool Bootloader::imageComplete() const
-{
-    return erased0_ && erased1_ && written_ && !writeFault_;
-}
+bool Bootloader::imageComplete() const { return erased0_ && erased1_ && written_ && !writeFault_; }
 
-void Bootloader::restart()
-{
-    erased0_ = erased1_ = written_ = writeFault_ = false;
-}
+void Bootloader::restart() { erased0_ = erased1_ = written_ = writeFault_ = false; }
 
-bool Bootloader::takeDirty()
-{
-    return std::exchange(dirty_, false);
-}
+bool Bootloader::takeDirty() { return std::exchange(dirty_, false); }
 
-std::vector<std::string> Bootloader::takeNotes()
-{
-    return std::exchange(notes_, {});
-}
+std::vector<std::string> Bootloader::takeNotes() { return std::exchange(notes_, {}); }
 
 std::optional<Bootloader::Answer> Bootloader::handle(const Frame &rq)
 {
@@ -70,7 +57,8 @@ std::optional<Bootloader::Answer> Bootloader::handle(const Frame &rq)
         const unsigned count = rq.length > 127 ? 127u : rq.length;
         for (unsigned i = 0; i < count; ++i)
             data.push_back(read(rq.argument + i));
-        return Answer{encodeFrame(kAddress, rq.command, static_cast<std::uint8_t>(count), rq.argument, &data)};
+        return Answer{
+            encodeFrame(kAddress, rq.command, static_cast<std::uint8_t>(count), rq.argument, &data)};
     }
     case cmd::WriteMemory:
         for (size_t i = 0; i < rq.data.size(); ++i) {
@@ -139,8 +127,7 @@ std::optional<Bootloader::Answer> Bootloader::handle(const Frame &rq)
     case cmd::StoreFile:
     case cmd::RegisterFile:
     case cmd::AnnounceRead:
-    case cmd::AnnounceWrite:
-        return ack();
+    case cmd::AnnounceWrite: return ack();
     default:
         notes_.push_back("unknown command " + std::to_string(rq.command) + ", not answered");
         return std::nullopt;

@@ -34,8 +34,8 @@ public:
     explicit Bootloader(int eraseMs = 500);
 
     struct Answer {
-        Bytes bytes;        // the answer frame
-        int delayMs = 0;    // how long the bootloader works before answering
+        Bytes bytes; // the answer frame
+        int delayMs = 0; // how long the bootloader works before answering
     };
     // One request frame. No answer for other controller addresses, unknown commands and
     // requests the bootloader refuses (unknown sector, flash write outside the flash).

@@ -12,16 +12,16 @@ std::uint8_t checksum(const std::uint8_t *p, size_t n)
 
 bool carriesData(std::uint8_t command)
 {
-    return command == cmd::WriteMemory || command == cmd::WriteFlash ||
-           command == cmd::EraseSector || command == cmd::RegisterFile;
+    return command == cmd::WriteMemory || command == cmd::WriteFlash || command == cmd::EraseSector
+           || command == cmd::RegisterFile;
 }
 
-Bytes encodeFrame(std::uint8_t address, std::uint8_t command, std::uint8_t length,
-                  std::uint32_t argument, const Bytes *data)
+Bytes encodeFrame(std::uint8_t address, std::uint8_t command, std::uint8_t length, std::uint32_t argument,
+    const Bytes *data)
 {
-    Bytes f{0x55, 0xAA, 0x00, address, command, length,
-            static_cast<std::uint8_t>(argument >> 24), static_cast<std::uint8_t>(argument >> 16),
-            static_cast<std::uint8_t>(argument >> 8), static_cast<std::uint8_t>(argument)};
+    Bytes f{0x55, 0xAA, 0x00, address, command, length, static_cast<std::uint8_t>(argument >> 24),
+        static_cast<std::uint8_t>(argument >> 16), static_cast<std::uint8_t>(argument >> 8),
+        static_cast<std::uint8_t>(argument)};
     f.push_back(checksum(f.data(), f.size()));
     if (data) {
         f.insert(f.end(), data->begin(), data->end());
@@ -30,10 +30,7 @@ Bytes encodeFrame(std::uint8_t address, std::uint8_t command, std::uint8_t lengt
     return f;
 }
 
-void FrameReader::push(const std::uint8_t *p, size_t n)
-{
-    buf_.insert(buf_.end(), p, p + n);
-}
+void FrameReader::push(const std::uint8_t *p, size_t n) { buf_.insert(buf_.end(), p, p + n); }
 
 std::optional<Frame> FrameReader::next(Bytes &dropped)
 {
@@ -43,7 +40,8 @@ std::optional<Frame> FrameReader::next(Bytes &dropped)
     size_t used = 0;
     while (true) {
         // Find the next 0x55 0xAA.
-        while (skip < buf_.size() && !(buf_[skip] == 0x55 && (skip + 1 == buf_.size() || buf_[skip + 1] == 0xAA)))
+        while (skip < buf_.size()
+               && !(buf_[skip] == 0x55 && (skip + 1 == buf_.size() || buf_[skip + 1] == 0xAA)))
             ++skip;
         if (buf_.size() - skip < 11)
             break; // wait for the rest of the header
@@ -56,8 +54,8 @@ std::optional<Frame> FrameReader::next(Bytes &dropped)
         f.address = h[3];
         f.command = h[4];
         f.length = h[5];
-        f.argument = (std::uint32_t(h[6]) << 24) | (std::uint32_t(h[7]) << 16) |
-                     (std::uint32_t(h[8]) << 8) | h[9];
+        f.argument = (std::uint32_t(h[6]) << 24) | (std::uint32_t(h[7]) << 16) | (std::uint32_t(h[8]) << 8)
+                     | h[9];
         size_t total = 11;
         if (carriesData(f.command)) {
             total += f.length + 1u;
@@ -79,7 +77,7 @@ std::optional<Frame> FrameReader::next(Bytes &dropped)
     dropped.assign(buf_.begin(), buf_.begin() + static_cast<long>(dropCount));
     if (found) {
         lastRaw_.assign(buf_.begin() + static_cast<long>(skip),
-                        buf_.begin() + static_cast<long>(skip + used));
+            buf_.begin() + static_cast<long>(skip + used));
         buf_.erase(buf_.begin(), buf_.begin() + static_cast<long>(skip + used));
     } else {
         buf_.erase(buf_.begin(), buf_.begin() + static_cast<long>(dropCount));

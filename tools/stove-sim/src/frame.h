@@ -14,25 +14,25 @@ namespace stovesim {
 using Bytes = std::vector<std::uint8_t>;
 
 namespace cmd {
-constexpr std::uint8_t ReadMemory = 0, WriteMemory = 1, WriteFlash = 4, EraseSector = 5,
-                       Version = 9, FunctionAddress = 10, StoreFile = 11, RegisterFile = 13,
-                       AnnounceRead = 20, AnnounceWrite = 21;
+constexpr std::uint8_t ReadMemory = 0, WriteMemory = 1, WriteFlash = 4, EraseSector = 5, Version = 9,
+                       FunctionAddress = 10, StoreFile = 11, RegisterFile = 13, AnnounceRead = 20,
+                       AnnounceWrite = 21;
 }
 
 struct Frame {
     std::uint8_t address = 0;
     std::uint8_t command = 0;
-    std::uint8_t length = 0;     // byte 5
-    std::uint32_t argument = 0;  // bytes 6-9
-    Bytes data;                  // the data block, when the command carries one
+    std::uint8_t length = 0; // byte 5
+    std::uint32_t argument = 0; // bytes 6-9
+    Bytes data; // the data block, when the command carries one
 };
 
 std::uint8_t checksum(const std::uint8_t *p, size_t n);
 // Whether requests with this command code carry a data block of `length` bytes.
 bool carriesData(std::uint8_t command);
 // Header (and, when `data` is given, data block and checksum) as sent on the line.
-Bytes encodeFrame(std::uint8_t address, std::uint8_t command, std::uint8_t length,
-                  std::uint32_t argument, const Bytes *data = nullptr);
+Bytes encodeFrame(std::uint8_t address, std::uint8_t command, std::uint8_t length, std::uint32_t argument,
+    const Bytes *data = nullptr);
 
 // Collects received bytes and cuts whole request frames out of them. Bytes that cannot
 // start a valid frame are dropped (and reported), so a stray byte never blocks the line.

@@ -86,8 +86,8 @@ private:
     std::string ptyPath_;
     std::FILE *log_ = stderr;
     std::deque<Reply> pending_;
-    std::string out_;                 // reply bytes being sent
-    Clock::time_point nextByte_{};    // pacing of out_ when --baud is given
+    std::string out_; // reply bytes being sent
+    Clock::time_point nextByte_{}; // pacing of out_ when --baud is given
     Clock::time_point arrival_ = Clock::now(); // when the bytes being handled were read
     bool hangUpAfterSend_ = false;
     bool linkMade_ = false;
@@ -129,7 +129,7 @@ void Simulator::log(const char *tag, const std::string &text)
     tm local{};
     ::localtime_r(&tv.tv_sec, &local);
     std::fprintf(log_, "%02d:%02d:%02d.%03d %s %s\n", local.tm_hour, local.tm_min, local.tm_sec,
-                 static_cast<int>(tv.tv_usec / 1000), tag, text.c_str());
+        static_cast<int>(tv.tv_usec / 1000), tag, text.c_str());
 }
 
 void Simulator::flushEvents()
@@ -154,7 +154,8 @@ void Simulator::writeDump()
     if (opt_.flashDump.empty())
         return;
     const Bytes &f = boot_.flash();
-    if (!writeFileAtomically(opt_.flashDump, std::string_view(reinterpret_cast<const char *>(f.data()), f.size())))
+    if (!writeFileAtomically(opt_.flashDump,
+            std::string_view(reinterpret_cast<const char *>(f.data()), f.size())))
         log("NOTE", "cannot write flash dump " + opt_.flashDump);
 }
 
@@ -206,8 +207,8 @@ void Simulator::restartInService(const char *why)
 
 std::optional<Clock::time_point> Simulator::restartDue() const
 {
-    if (board_.mode() != Mode::Bootloader || opt_.restartMs <= 0 || silent_ || !boot_.imageComplete() ||
-        !out_.empty() || !pending_.empty())
+    if (board_.mode() != Mode::Bootloader || opt_.restartMs <= 0 || silent_ || !boot_.imageComplete()
+        || !out_.empty() || !pending_.empty())
         return std::nullopt;
     return lastFrame_ + std::chrono::milliseconds(opt_.restartMs);
 }
@@ -220,7 +221,8 @@ void Simulator::serviceLine(const std::string &line)
         return;
     }
     const auto now = Clock::now();
-    board_.advance(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(now - lastAdvance_).count()));
+    board_.advance(
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(now - lastAdvance_).count()));
     lastAdvance_ = now;
     const auto reply = board_.handle(line);
     flushEvents();
@@ -241,8 +243,8 @@ void Simulator::bootloaderFrame(const Frame &f, const Bytes &raw)
         log("NOTE", "silent: not answered");
         return;
     }
-    if (f.command == cmd::WriteFlash && opt_.dropAfterWrites > 0 && !dropped_ &&
-        boot_.flashWrites() >= opt_.dropAfterWrites) {
+    if (f.command == cmd::WriteFlash && opt_.dropAfterWrites > 0 && !dropped_
+        && boot_.flashWrites() >= opt_.dropAfterWrites) {
         // The line drops in the middle of the writes: this frame and all after it are lost
         // until SIGUSR1 brings the line back.
         dropped_ = true;
@@ -297,9 +299,9 @@ void Simulator::queueReply(std::string bytes, int extraDelayMs, std::size_t requ
     // On a paced line the request took its own line time to arrive: the board cannot
     // answer before its last byte is in. Counted from when the bytes were read, so the
     // simulator's own work (logging) does not lengthen the line.
-    pending_.push_back({arrival_ + lineTime(requestBytes) +
-                            std::chrono::milliseconds(opt_.delayMs + extraDelayMs),
-                        std::move(bytes)});
+    pending_.push_back(
+        {arrival_ + lineTime(requestBytes) + std::chrono::milliseconds(opt_.delayMs + extraDelayMs),
+            std::move(bytes)});
     if (opt_.hangupAfter > 0 && replies_ >= opt_.hangupAfter)
         hangUpAfterSend_ = true;
 }
@@ -413,7 +415,8 @@ int Simulator::run()
     if (!opt_.logFile.empty()) {
         log_ = std::fopen(opt_.logFile.c_str(), "w");
         if (!log_) {
-            std::fprintf(stderr, "stove-sim: cannot open log %s: %s\n", opt_.logFile.c_str(), std::strerror(errno));
+            std::fprintf(stderr, "stove-sim: cannot open log %s: %s\n", opt_.logFile.c_str(),
+                std::strerror(errno));
             return 1;
         }
     }
@@ -423,7 +426,7 @@ int Simulator::run()
         return 1;
     }
     if (!opt_.link.empty()) {
-        struct stat st{};
+        struct stat st {};
         if (::lstat(opt_.link.c_str(), &st) == 0) {
             if (!S_ISLNK(st.st_mode)) {
                 std::fprintf(stderr, "stove-sim: %s exists and is not a link\n", opt_.link.c_str());
@@ -432,14 +435,16 @@ int Simulator::run()
             ::unlink(opt_.link.c_str());
         }
         if (::symlink(ptyPath_.c_str(), opt_.link.c_str()) != 0) {
-            std::fprintf(stderr, "stove-sim: cannot make link %s: %s\n", opt_.link.c_str(), std::strerror(errno));
+            std::fprintf(stderr, "stove-sim: cannot make link %s: %s\n", opt_.link.c_str(),
+                std::strerror(errno));
             return 1;
         }
         linkMade_ = true;
     }
     if (opt_.bootloader)
         board_.setMode(Mode::Bootloader);
-    log("NOTE", std::string("board ") + board_.info().name + " on " + ptyPath_ + ", " + modeName(board_.mode()) + " mode");
+    log("NOTE", std::string("board ") + board_.info().name + " on " + ptyPath_ + ", "
+                    + modeName(board_.mode()) + " mode");
     flushEvents();
     writeState();
     if (!opt_.flashDump.empty())
@@ -519,7 +524,7 @@ int main(int argc, char **argv)
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
         ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
     for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGUSR1})

@@ -18,14 +18,14 @@ using ParameterSet = std::map<int, int>;
 
 struct ModelInfo {
     Model model;
-    const char *name;        // as sent in the identification reply
-    int statusGroups;        // DEBUG01 .. DEBUGnn
-    ParameterSet general;    // factory values
-    ParameterSet technical;  // factory values
+    const char *name; // as sent in the identification reply
+    int statusGroups; // DEBUG01 .. DEBUGnn
+    ParameterSet general; // factory values
+    ParameterSet technical; // factory values
     // General parameter numbers the stove works from.
-    int cochleaPower1;       // auger ON time at power 1 (tenths of a second); +1 .. +4 for powers 2..5
-    int depressurePower1;    // extractor set at power 1; +1 .. +4 for powers 2..5
-    int fanPower1;           // room fan speed % at power 1 (0: the model has none)
+    int cochleaPower1; // auger ON time at power 1 (tenths of a second); +1 .. +4 for powers 2..5
+    int depressurePower1; // extractor set at power 1; +1 .. +4 for powers 2..5
+    int fanPower1; // room fan speed % at power 1 (0: the model has none)
 };
 
 const ModelInfo &modelInfo(Model model);

@@ -126,11 +126,10 @@ bool toInt(const std::string &text, int &out)
 
 // The options that set one field each: a number, a text, a switch, or an identity
 // field of limited length.
-template <typename Field>
-struct FieldOption {
+template <typename Field> struct FieldOption {
     const char *name;
     Field field;
-    std::size_t longest = 0;  // identity fields only
+    std::size_t longest = 0; // identity fields only
 };
 
 const FieldOption<int Options::*> kNumberOptions[] = {
@@ -231,7 +230,8 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
         } else if (const auto *sw = optionIn(kSwitchOptions, a)) {
             o.*sw->field = true;
         } else if (a == "--seed") {
-            if (!number(n)) return std::nullopt;
+            if (!number(n))
+                return std::nullopt;
             o.seed = static_cast<std::uint32_t>(n);
         } else {
             error = "unknown option: " + a;

@@ -26,18 +26,18 @@ struct Options {
     Model model = Model::Solis;
     Identity identity;
     std::string link, logFile, stateFile, flashDump;
-    int baud = 0;              // 0: no pacing
+    int baud = 0; // 0: no pacing
     bool silent = false;
-    int garble = 0;            // garble every Nth reply (0: never)
+    int garble = 0; // garble every Nth reply (0: never)
     int delayMs = 0;
     bool partial = false;
     bool stray = false;
-    int hangupAfter = 0;       // hang up after N replies (0: never)
+    int hangupAfter = 0; // hang up after N replies (0: never)
     bool bootloader = false;
     int eraseMs = 500;
     bool corruptReadback = false;
-    int dropAfterWrites = 0;   // go quiet after N flash writes (0: never)
-    int restartMs = 3000;      // a complete new program starts after this quiet time (0: never)
+    int dropAfterWrites = 0; // go quiet after N flash writes (0: never)
+    int restartMs = 3000; // a complete new program starts after this quiet time (0: never)
     std::uint32_t seed = 1;
 };
 

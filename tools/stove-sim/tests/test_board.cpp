@@ -34,72 +34,65 @@ const Case cases[] = {
     {"UndaIdentification", Model::Unda, {{"MODELLO\r", "UNDA       01.23120313\r"}}},
     {"VentoIdentification", Model::VentoDuct, {{"MODELLO\r", "VENTO-DUCT 01.23120313\r"}}},
     {"FactoryValues", Model::Solis,
-     {{"READGENP01\r", "P01=018\r"}, {"READGENP05\r", "P05=120\r"}, {"READGENP53\r", "P53=050\r"},
-      // T04 holds two single-bit parameters: bit 1 on, bit 3 off.
-      {"READTECP04\r", "P04=002\r"}}},
+        {{"READGENP01\r", "P01=018\r"}, {"READGENP05\r", "P05=120\r"}, {"READGENP53\r", "P53=050\r"},
+            // T04 holds two single-bit parameters: bit 1 on, bit 3 off.
+            {"READTECP04\r", "P04=002\r"}}},
     {"UndaBitField", Model::Unda, {{"READTECP05\r", "P05=128\r"}, {"READGENP72\r", "P72=250\r"}}},
     {"VentoFactoryValues", Model::VentoDuct, {{"READGENP22\r", "P22=075\r"}, {"READTECP06\r", "P06=002\r"}}},
     {"UnknownParameterReadsZero", Model::Solis, {{"READGENP07\r", "P07=000\r"}}},
     {"WriteThenRead", Model::Solis,
-     {{"WRGENP05012\r", "P05=012\r"}, {"READGENP05\r", "P05=012\r"},
-      {"WRTECP03005\r", "P03=005\r"}, {"READTECP03\r", "P03=005\r"},
-      {"READGENP06\r", "P06=060\r"}}},
+        {{"WRGENP05012\r", "P05=012\r"}, {"READGENP05\r", "P05=012\r"}, {"WRTECP03005\r", "P03=005\r"},
+            {"READTECP03\r", "P03=005\r"}, {"READGENP06\r", "P06=060\r"}}},
     // A program sends only the last three digits of 1234 and zeros for a negative value.
     {"WriteAboveRangeKeepsLastDigits", Model::Unda,
-     {{"WRGENP05234\r", "P05=234\r"}, {"READGENP05\r", "P05=234\r"}}},
-    {"WriteNegativeFormatted", Model::Unda,
-     {{"WRGENP05000\r", "P05=000\r"}, {"READGENP05\r", "P05=000\r"}}},
-    {"WriteSignedField", Model::Solis,
-     {{"WRTECP03-12\r", "P03=-12\r"}, {"READTECP03\r", "P03=-12\r"}}},
+        {{"WRGENP05234\r", "P05=234\r"}, {"READGENP05\r", "P05=234\r"}}},
+    {"WriteNegativeFormatted", Model::Unda, {{"WRGENP05000\r", "P05=000\r"}, {"READGENP05\r", "P05=000\r"}}},
+    {"WriteSignedField", Model::Solis, {{"WRTECP03-12\r", "P03=-12\r"}, {"READTECP03\r", "P03=-12\r"}}},
     {"ReloadDefaults", Model::Unda,
-     {{"WRGENP01099\r", "P01=099\r"}, {"WRTECP05000\r", "P05=000\r"},
-      {"WRTECP09255\r", "P09=255\r"},
-      {"READGENP01\r", "P01=018\r"}, {"READTECP05\r", "P05=128\r"}}},
+        {{"WRGENP01099\r", "P01=099\r"}, {"WRTECP05000\r", "P05=000\r"}, {"WRTECP09255\r", "P09=255\r"},
+            {"READGENP01\r", "P01=018\r"}, {"READTECP05\r", "P05=128\r"}}},
     {"OtherValueInT09DoesNotReload", Model::Unda,
-     {{"WRGENP01099\r", "P01=099\r"}, {"WRTECP09254\r", "P09=254\r"}, {"READGENP01\r", "P01=099\r"}}},
+        {{"WRGENP01099\r", "P01=099\r"}, {"WRTECP09254\r", "P09=254\r"}, {"READGENP01\r", "P01=099\r"}}},
     {"BanksKeepTheirOwnValues", Model::VentoDuct,
-     {{"WRBANP02222\r", "P02=222\r"}, {"WRGENP01055\r", "P01=055\r"},
-      {"WRBANP01111\r", "P01=111\r"}, {"READGENP01\r", "P01=018\r"},
-      {"WRBANP02222\r", "P02=222\r"}, {"READGENP01\r", "P01=055\r"}}},
+        {{"WRBANP02222\r", "P02=222\r"}, {"WRGENP01055\r", "P01=055\r"}, {"WRBANP01111\r", "P01=111\r"},
+            {"READGENP01\r", "P01=018\r"}, {"WRBANP02222\r", "P02=222\r"}, {"READGENP01\r", "P01=055\r"}}},
     {"BankOutOfRangeOrMixedDigits", Model::Unda,
-     {{"WRBANP05555\r", none}, {"WRBANP00000\r", none}, {"WRBANP01211\r", none}}},
+        {{"WRBANP05555\r", none}, {"WRBANP00000\r", none}, {"WRBANP01211\r", none}}},
     {"ModeCommandsEcho", Model::Solis,
-     {{"TESTON\r", "TESTON\r"}, {"TESTOFF\r", "TESTOFF\r"}, {"SAVEPAR\r", "SAVEPAR\r"}}},
+        {{"TESTON\r", "TESTON\r"}, {"TESTOFF\r", "TESTOFF\r"}, {"SAVEPAR\r", "SAVEPAR\r"}}},
     {"SolisLoadsEcho", Model::Solis,
-     {{"RESISTENCEON\r", "RESISTENCEON\r"}, {"RESISTENCEOFF\r", "RESISTENCEOFF\r"},
-      {"COCLEAON\r", "COCLEAON\r"}, {"COCLEAOFF\r", "COCLEAOFF\r"},
-      {"LEDG\r", "LEDG\r"}, {"LEDR\r", "LEDR\r"}, {"LEDGR\r", "LEDGR\r"}, {"LEDOFF\r", "LEDOFF\r"},
-      {"OUTON\r", "OUTON\r"}, {"OUTOFF\r", "OUTOFF\r"}}},
+        {{"RESISTENCEON\r", "RESISTENCEON\r"}, {"RESISTENCEOFF\r", "RESISTENCEOFF\r"},
+            {"COCLEAON\r", "COCLEAON\r"}, {"COCLEAOFF\r", "COCLEAOFF\r"}, {"LEDG\r", "LEDG\r"},
+            {"LEDR\r", "LEDR\r"}, {"LEDGR\r", "LEDGR\r"}, {"LEDOFF\r", "LEDOFF\r"}, {"OUTON\r", "OUTON\r"},
+            {"OUTOFF\r", "OUTOFF\r"}}},
     {"FansEcho", Model::Solis,
-     {{"EFUMI250\r", "EFUMI250\r"}, {"EFUMI005\r", "EFUMI005\r"}, {"VENT1ON\r", "VENT1ON\r"},
-      {"VVENT45\r", "VVENT45\r"}}},
+        {{"EFUMI250\r", "EFUMI250\r"}, {"EFUMI005\r", "EFUMI005\r"}, {"VENT1ON\r", "VENT1ON\r"},
+            {"VVENT45\r", "VVENT45\r"}}},
     // Byte 4 is 1 while the output is on; then the last two digits of the value.
     {"SwitchOutputs", Model::Unda,
-     {{"OUT03001\r", "O03=101\r"}, {"OUT04000\r", "O04=000\r"}, {"OUT05250\r", "O05=150\r"},
-      {"OUT06100\r", "O06=100\r"}, {"OUT10000\r", "O10=000\r"}, {"OUT11001\r", none}}},
+        {{"OUT03001\r", "O03=101\r"}, {"OUT04000\r", "O04=000\r"}, {"OUT05250\r", "O05=150\r"},
+            {"OUT06100\r", "O06=100\r"}, {"OUT10000\r", "O10=000\r"}, {"OUT11001\r", none}}},
     {"SolisInputsAtRest", Model::Solis,
-     {{"READT1\r", "T1=019\r"}, {"READT2\r", "T2=020\r"}, {"READPOT\r", "SET=22\r"},
-      {"READEN\r", "EN=000\r"}, {"READPR\r", "PR=000\r"}, {"READPCC\r", "SCC=95\r"},
-      {"READIN\r", "IN=168\r"}}},
-    {"UndaInputsAtRest", Model::Unda,
-     {{"READT3\r", "T3=020\r"}, {"READPR\r", "PR=012\r"}}},
+        {{"READT1\r", "T1=019\r"}, {"READT2\r", "T2=020\r"}, {"READPOT\r", "SET=22\r"},
+            {"READEN\r", "EN=000\r"}, {"READPR\r", "PR=000\r"}, {"READPCC\r", "SCC=95\r"},
+            {"READIN\r", "IN=168\r"}}},
+    {"UndaInputsAtRest", Model::Unda, {{"READT3\r", "T3=020\r"}, {"READPR\r", "PR=012\r"}}},
     // A stove that is off: smoke 20, air 19, power 0; state 8; SOLIS alarm 0.
     {"SolisStatusGroups", Model::Solis,
-     {{"DEBUG01\r", "01020019000\r"}, {"DEBUG02\r", "02000000000\r"},
-      {"DEBUG03\r", "03060008095\r"}, {"DEBUG06\r", "06000000000\r"},
-      {"DEBUG07\r", none}, {"DEBUG00\r", none}}},
+        {{"DEBUG01\r", "01020019000\r"}, {"DEBUG02\r", "02000000000\r"}, {"DEBUG03\r", "03060008095\r"},
+            {"DEBUG06\r", "06000000000\r"}, {"DEBUG07\r", none}, {"DEBUG00\r", none}}},
     {"UndaStatusGroups", Model::Unda,
-     {{"DEBUG03\r", "03020008168\r"}, {"DEBUG04\r", "04000000012\r"}, {"DEBUG05\r", "05000000000\r"},
-      {"DEBUG06\r", none}}},
+        {{"DEBUG03\r", "03020008168\r"}, {"DEBUG04\r", "04000000012\r"}, {"DEBUG05\r", "05000000000\r"},
+            {"DEBUG06\r", none}}},
     {"VentoStatusGroups", Model::VentoDuct,
-     {{"DEBUG03\r", "03020008168\r"}, {"DEBUG05\r", "05000000000\r"}, {"DEBUG06\r", none}}},
+        {{"DEBUG03\r", "03020008168\r"}, {"DEBUG05\r", "05000000000\r"}, {"DEBUG06\r", none}}},
     // A command still answers after a garbage prefix; lines that hold no command do not.
     {"GarbagePrefix", Model::Solis,
-     {{std::string("\x00\xFFxyREADT1\r", 11), "T1=019\r"}, {"\nMODELLO\r", "SOLIS      01.23120313\r"},
-      {"OUTOUT03001\r", "O03=101\r"}}},
+        {{std::string("\x00\xFFxyREADT1\r", 11), "T1=019\r"}, {"\nMODELLO\r", "SOLIS      01.23120313\r"},
+            {"OUTOUT03001\r", "O03=101\r"}}},
     {"NotCommands", Model::Solis,
-     {{"HELLO\r", none}, {"READGENP1\r", none}, {"READT1", none}, {"READT1x\r", none},
-      {"WRGENP0512\r", none}, {"EFUMI25\r", none}, {"\r", none}}},
+        {{"HELLO\r", none}, {"READGENP1\r", none}, {"READT1", none}, {"READT1x\r", none},
+            {"WRGENP0512\r", none}, {"EFUMI25\r", none}, {"\r", none}}},
 };
 
 class Replies : public testing::TestWithParam<Case> {};
@@ -114,7 +107,7 @@ TEST_P(Replies, MatchByteForByte)
 }
 
 INSTANTIATE_TEST_SUITE_P(StoveSimBoard, Replies, testing::ValuesIn(cases),
-                         [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &info) { return std::string(info.param.name); });
 
 std::map<std::string, std::string> stateOf(const Board &board)
 {
@@ -132,8 +125,7 @@ std::map<std::string, std::string> stateOf(const Board &board)
 }
 
 // Expects each name of the state file given with its value.
-void expectState(const Board &board,
-                 std::initializer_list<std::pair<const char *, const char *>> want)
+void expectState(const Board &board, std::initializer_list<std::pair<const char *, const char *>> want)
 {
     auto st = stateOf(board);
     for (const auto &[name, value] : want)
@@ -149,30 +141,23 @@ TEST(StoveSimBoard, IdentityFromOptionsIsPaddedIntoItsFields)
 TEST(StoveSimBoard, OutputsAreKeptAndAllOffClearsThem)
 {
     Board board(Model::Solis);
-    for (const char *c : {"TESTON\r", "RESISTENCEON\r", "COCLEAON\r", "LEDGR\r", "EFUMI250\r", "VVENT45\r", "OUT07001\r"})
+    for (const char *c :
+        {"TESTON\r", "RESISTENCEON\r", "COCLEAON\r", "LEDGR\r", "EFUMI250\r", "VVENT45\r", "OUT07001\r"})
         ASSERT_TRUE(board.handle(c)) << c;
-    expectState(board, {{"mode", "test"},
-                        {"out.RESISTENCE", "1"},
-                        {"out.COCLEA", "1"},
-                        {"out.LED", "3"},
-                        {"out.EFUMI", "250"},
-                        {"out.VENT", "45"},
-                        {"out.OUT07", "1"}});
+    expectState(board, {{"mode", "test"}, {"out.RESISTENCE", "1"}, {"out.COCLEA", "1"}, {"out.LED", "3"},
+                           {"out.EFUMI", "250"}, {"out.VENT", "45"}, {"out.OUT07", "1"}});
 
     board.takeEvents();
     board.handle("OUTOFF\r");
-    expectState(board, {{"out.RESISTENCE", "0"},
-                        {"out.COCLEA", "0"},
-                        {"out.LED", "0"},
-                        {"out.EFUMI", "0"},
-                        {"out.VENT", "0"},
-                        {"out.OUT07", "0"}});
+    expectState(board, {{"out.RESISTENCE", "0"}, {"out.COCLEA", "0"}, {"out.LED", "0"}, {"out.EFUMI", "0"},
+                           {"out.VENT", "0"}, {"out.OUT07", "0"}});
     // The log shows each output that changed, and only those.
     std::vector<std::string> changes;
     for (const Event &e : board.takeEvents())
         if (e.kind == Event::Output)
             changes.push_back(e.text);
-    EXPECT_EQ(changes, (std::vector<std::string>{"RESISTENCE=0", "COCLEA=0", "LED=0", "EFUMI=0", "VENT=0", "OUT07=0"}));
+    EXPECT_EQ(changes,
+        (std::vector<std::string>{"RESISTENCE=0", "COCLEA=0", "LED=0", "EFUMI=0", "VENT=0", "OUT07=0"}));
 
     board.handle("VENT1ON\r");
     board.handle("OUT10000\r");
@@ -186,13 +171,8 @@ TEST(StoveSimBoard, StateFileShowsParametersBankAndStores)
     board.handle("WRGENP12007\r");
     board.handle("SAVEPAR\r");
     board.handle("SAVEPAR\r");
-    expectState(board, {{"model", "UNDA"},
-                        {"mode", "service"},
-                        {"bank", "3"},
-                        {"stored", "2"},
-                        {"G12", "7"},
-                        {"G72", "250"},
-                        {"T05", "128"}});
+    expectState(board, {{"model", "UNDA"}, {"mode", "service"}, {"bank", "3"}, {"stored", "2"}, {"G12", "7"},
+                           {"G72", "250"}, {"T05", "128"}});
     EXPECT_EQ(stateOf(board).count("T09"), 0u);
 }
 
@@ -250,7 +230,7 @@ TEST(StoveSimBoard, StoveRunsItsCycleWithAnAlarmNowAndThen)
     ASSERT_EQ(hot.stoveState(), StoveState::On);
     EXPECT_GT(hot.statusGroup(1)->first, 100);
     EXPECT_GE(hot.statusGroup(2)->second, 89); // lowest power: G42 39 + 50
-    EXPECT_GT(hot.statusGroup(4)->second, 80);  // encoder follows
+    EXPECT_GT(hot.statusGroup(4)->second, 80); // encoder follows
 }
 
 TEST(StoveSimBoard, TestModeReadingsFollowTheOutputs)

@@ -17,7 +17,9 @@ Bytes hexBytes(const char *text)
     for (const char *p = text; *p; ++p) {
         if (*p == ' ')
             continue;
-        v = v * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(*p)) ? *p - '0' : (*p | 0x20) - 'a' + 10);
+        v = v * 16
+            + static_cast<unsigned>(
+                std::isdigit(static_cast<unsigned char>(*p)) ? *p - '0' : (*p | 0x20) - 'a' + 10);
         if (++digits == 2) {
             b.push_back(static_cast<std::uint8_t>(v));
             v = 0;
@@ -82,7 +84,7 @@ TEST_P(Frames, AnswerByteForByte)
 }
 
 INSTANTIATE_TEST_SUITE_P(StoveSimBootloader, Frames, testing::ValuesIn(frameCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &info) { return std::string(info.param.name); });
 
 Bytes readBack(Bootloader &boot, std::uint32_t address, std::uint8_t count)
 {

@@ -54,8 +54,8 @@ public:
         state_ = dir_ + "/state";
         link_ = dir_ + "/tty";
         dump_ = dir_ + "/flash.bin";
-        std::vector<std::string> argv{binDir() + "/stove-sim", "--log", log_, "--state", state_,
-                                      "--link", link_, "--flash-dump", dump_};
+        std::vector<std::string> argv{binDir() + "/stove-sim", "--log", log_, "--state", state_, "--link",
+            link_, "--flash-dump", dump_};
         argv.insert(argv.end(), args.begin(), args.end());
         int out[2];
         if (::pipe(out) != 0)
@@ -101,7 +101,10 @@ public:
     }
     bool ready() const { return fd_ >= 0; }
 
-    void send(const std::string &bytes) { ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+    void send(const std::string &bytes)
+    {
+        ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    }
     // Everything that arrives until the line has been quiet for `quiet`.
     std::string receive(std::chrono::milliseconds quiet = 400ms)
     {
@@ -219,7 +222,7 @@ TEST(StoveSimProcess, ServiceSessionWithLogStateAndSilence)
 
     sim.signal(SIGTERM);
     EXPECT_EQ(sim.wait(), 0);
-    struct stat s{};
+    struct stat s {};
     EXPECT_NE(::lstat(sim.linkPath().c_str(), &s), 0) << "the link is removed on exit";
 }
 
@@ -236,7 +239,10 @@ const FaultCase faultCases[] = {
     {"Partial", {"--partial"}, {{"MODELLO\r", "SOLIS      "}}},
     {"Stray", {"--stray"}, {{"TESTON\r", std::string("\xFE\x00*TESTON\r", 10)}}},
     {"GarbleEverySecond", {"--garble", "2"},
-     {{"TESTON\r", "TESTON\r"}, {"TESTON\r", "\x0E" "ESTON\r"}, {"TESTON\r", "TESTON\r"}}},
+        {{"TESTON\r", "TESTON\r"},
+            {"TESTON\r", "\x0E"
+                         "ESTON\r"},
+            {"TESTON\r", "TESTON\r"}}},
     {"Delay", {"--delay", "300"}, {{"TESTON\r", "TESTON\r"}}},
     {"Paced", {"--baud", "9600"}, {{"MODELLO\r", "SOLIS      01.23120313\r"}}},
     {"Silent", {"--silent"}, {{"MODELLO\r", ""}}},
@@ -257,7 +263,7 @@ TEST_P(Faults, ShapeTheReplies)
 }
 
 INSTANTIATE_TEST_SUITE_P(StoveSimProcess, Faults, testing::ValuesIn(faultCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(StoveSimProcess, HangsUpAfterTheGivenReplies)
 {
@@ -271,14 +277,16 @@ TEST(StoveSimProcess, HangsUpAfterTheGivenReplies)
 
 TEST(StoveSimProcess, UnknownOptionsAreRefused)
 {
-    for (const char *args : {"--model NONE", "--bogus", "", "--model SOLIS --garble x", "--model SOLIS --name ELEVENCHARS"}) {
+    for (const char *args :
+        {"--model NONE", "--bogus", "", "--model SOLIS --garble x", "--model SOLIS --name ELEVENCHARS"}) {
         const std::string cmd = binDir() + "/stove-sim " + args + " >/dev/null 2>&1";
         const int status = std::system(cmd.c_str());
         EXPECT_EQ(WEXITSTATUS(status), 2) << args;
     }
 }
 
-std::string frame(std::uint8_t command, std::uint8_t length, std::uint32_t argument, const Bytes *data = nullptr)
+std::string frame(std::uint8_t command, std::uint8_t length, std::uint32_t argument,
+    const Bytes *data = nullptr)
 {
     const Bytes f = encodeFrame(1, command, length, argument, data);
     return std::string(f.begin(), f.end());
@@ -325,14 +333,16 @@ TEST(StoveSimProcess, CompleteProgramStartsOnceTheLineIsQuiet)
     }
     EXPECT_EQ(sim.state()["mode"], "bootloader");
     const Bytes image{0x55, 0xAA};
-    EXPECT_EQ(sim.exchange(frame(cmd::WriteFlash, 2, 0x10000, &image), 11), frame(cmd::WriteFlash, 2, 0x10000));
+    EXPECT_EQ(sim.exchange(frame(cmd::WriteFlash, 2, 0x10000, &image), 11),
+        frame(cmd::WriteFlash, 2, 0x10000));
     EXPECT_TRUE(sim.waitForState("mode", "service"));
     EXPECT_EQ(sim.exchange("READGENP01\r", 8), "P01=018\r");
 }
 
 TEST(StoveSimProcess, BootloaderFaults)
 {
-    Sim sim({"--model", "UNDA", "--bootloader", "--corrupt-readback", "--drop-after-writes", "1", "--erase-ms", "0"});
+    Sim sim({"--model", "UNDA", "--bootloader", "--corrupt-readback", "--drop-after-writes", "1",
+        "--erase-ms", "0"});
     ASSERT_TRUE(sim.ready());
     EXPECT_EQ(sim.state()["mode"], "bootloader");
     const Bytes d{0, 0};
@@ -341,7 +351,8 @@ TEST(StoveSimProcess, BootloaderFaults)
     EXPECT_EQ(sim.exchange(frame(cmd::WriteFlash, 3, 0x5000, &image), 11), frame(cmd::WriteFlash, 3, 0x5000));
     // A valid answer carrying one wrong byte.
     const Bytes corrupt{0, 2, 3};
-    EXPECT_EQ(sim.exchange(frame(cmd::ReadMemory, 3, 0x5000), 15), frame(cmd::ReadMemory, 3, 0x5000, &corrupt));
+    EXPECT_EQ(sim.exchange(frame(cmd::ReadMemory, 3, 0x5000), 15),
+        frame(cmd::ReadMemory, 3, 0x5000, &corrupt));
     // The second write is lost with the line; SIGUSR1 brings the line back.
     sim.send(frame(cmd::WriteFlash, 3, 0x5003, &image));
     EXPECT_EQ(sim.receive(300ms), "");

@@ -7,7 +7,9 @@ using namespace stovesim;
 
 TEST(StoveSimText, EscapeLogFormOfBytes)
 {
-    const struct { std::string bytes, text; } rows[] = {
+    const struct {
+        std::string bytes, text;
+    } rows[] = {
         {"MODELLO\r", "MODELLO\\r"},
         {std::string("\x00\xFF\n", 3), "\\x00\\xFF\\x0A"},
         {"a\\b", "a\\x5Cb"}, // a backslash never reads as an escape
@@ -22,15 +24,13 @@ TEST(StoveSimText, EscapeLogFormOfBytes)
 TEST(StoveSimText, OptionsCommandLine)
 {
     std::string error;
-    const auto o = parseOptions({"--model", "vento-duct", "--name", "X", "--fw-version", "02.00",
-                                 "--revision", "991231", "--baud", "19200", "--garble", "3",
-                                 "--delay", "40", "--partial", "--stray", "--hangup-after", "9",
-                                 "--bootloader", "--erase-ms", "10", "--corrupt-readback",
-                                 "--drop-after-writes", "4", "--silent", "--link", "/tmp/sim-link",
-                                 "--log", "/tmp/sim.log", "--state", "/tmp/sim.state",
-                                 "--flash-dump", "/tmp/sim.flash", "--restart-ms", "0", "--seed",
-                                 "77"},
-                                error);
+    const auto o = parseOptions(
+        {"--model", "vento-duct", "--name", "X", "--fw-version", "02.00", "--revision", "991231", "--baud",
+            "19200", "--garble", "3", "--delay", "40", "--partial", "--stray", "--hangup-after", "9",
+            "--bootloader", "--erase-ms", "10", "--corrupt-readback", "--drop-after-writes", "4", "--silent",
+            "--link", "/tmp/sim-link", "--log", "/tmp/sim.log", "--state", "/tmp/sim.state", "--flash-dump",
+            "/tmp/sim.flash", "--restart-ms", "0", "--seed", "77"},
+        error);
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(o->model, Model::VentoDuct);
     EXPECT_EQ(o->identity.name, "X");
@@ -51,9 +51,8 @@ TEST(StoveSimText, OptionsCommandLine)
     EXPECT_EQ(o->seed, 77u);
 
     // Identity fields at their longest are taken.
-    const auto longest = parseOptions({"--model", "UNDA", "--name", "ABCDEFGHIJ", "--fw-version",
-                                       "12.34", "--revision", "123456"},
-                                      error);
+    const auto longest = parseOptions(
+        {"--model", "UNDA", "--name", "ABCDEFGHIJ", "--fw-version", "12.34", "--revision", "123456"}, error);
     ASSERT_TRUE(longest) << error;
     EXPECT_EQ(longest->identity.name, "ABCDEFGHIJ");
 

@@ -12,9 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > 0)
         std::memcpy(area, data, size < 22 ? size : 22);
     const vestrel::BoardIdentity id = vestrel::decodeIdentity(area);
-    if (id.valid && (id.version.size() != 5 || id.modelName.size() > 10
-                     || id.revision.count(QLatin1Char('/')) < 2
-                     || id.modelType != vestrel::modelTypeFromName(id.modelName)))
+    if (id.valid
+        && (id.version.size() != 5 || id.modelName.size() > 10 || id.revision.count(QLatin1Char('/')) < 2
+            || id.modelType != vestrel::modelTypeFromName(id.modelName)))
         std::abort();
     return 0;
 }

@@ -37,10 +37,21 @@ TEST(PortNames, DeviceTableAndOverride)
 
 TEST(ModelNames, BothDirections)
 {
-    struct Row { const char* name; int type; };
+    struct Row {
+        const char* name;
+        int type;
+    };
     const Row rows[] = {
-        {"SOLIS", 1}, {"solis", 1}, {"DEFAULT", 1}, {"Default", 1}, {"UNDA", 2},
-        {"VENTO-DUCT", 3}, {"vento - ducted", 3}, {"VENTO", 0}, {"SOLIS ", 0}, {"", 0},
+        {"SOLIS", 1},
+        {"solis", 1},
+        {"DEFAULT", 1},
+        {"Default", 1},
+        {"UNDA", 2},
+        {"VENTO-DUCT", 3},
+        {"vento - ducted", 3},
+        {"VENTO", 0},
+        {"SOLIS ", 0},
+        {"", 0},
         {"VENTO-DUCTED", 0},
     };
     for (const Row& r : rows)

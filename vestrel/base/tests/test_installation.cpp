@@ -56,25 +56,23 @@ private slots:
         folder(QStringLiteral("checkout/lang"));
         const Folders f = chooseFolders(checkout, "/u", "/s", "/home/x/Vestrel");
         QVERIFY(f.workingFolder);
-        QCOMPARE(f.languageFolders, QStringList { "lang" });
+        QCOMPARE(f.languageFolders, QStringList{"lang"});
         QVERIFY(f.userFolder.isEmpty());
         setFolders(f);
         QCOMPARE(languageFileCandidates("Italiano"),
-            QStringList { QStringLiteral("lang") + QDir::separator() + "Italiano.lng" });
+            QStringList{QStringLiteral("lang") + QDir::separator() + "Italiano.lng"});
     }
 
     void workingFolderWithoutLangIsAnInstalledProgram()
     {
         const QString started = folder(QStringLiteral("anywhere"));
         write(started + "/lang", "a file, not a folder"); // no language folder either
-        const Folders f
-            = chooseFolders(started, "/u/lang", "/usr/share/vestrel/lang", "/h/Vestrel");
+        const Folders f = chooseFolders(started, "/u/lang", "/usr/share/vestrel/lang", "/h/Vestrel");
         QVERIFY(!f.workingFolder);
-        QCOMPARE(f.languageFolders, (QStringList { "/u/lang", "/usr/share/vestrel/lang" }));
+        QCOMPARE(f.languageFolders, (QStringList{"/u/lang", "/usr/share/vestrel/lang"}));
         QCOMPARE(f.userFolder, QStringLiteral("/h/Vestrel"));
         // No user data folder known: only the shipped one.
-        QCOMPARE(chooseFolders(started, QString(), "/s", "/h/Vestrel").languageFolders,
-            QStringList { "/s" });
+        QCOMPARE(chooseFolders(started, QString(), "/s", "/h/Vestrel").languageFolders, QStringList{"/s"});
     }
 
     void translatorsOwnFileComesFirstThenTheShippedOne_data()
@@ -85,8 +83,7 @@ private slots:
         QTest::addColumn<QString>("text0");
         QTest::newRow("user's file wins")
             << QByteArray("0;mine\n") << QByteArray("0;shipped\n") << true << "mine";
-        QTest::newRow("no user's file")
-            << QByteArray() << QByteArray("0;shipped\n") << true << "shipped";
+        QTest::newRow("no user's file") << QByteArray() << QByteArray("0;shipped\n") << true << "shipped";
         QTest::newRow("broken user's file: the shipped one")
             << QByteArray("0;\x01\x02\x03") << QByteArray("0;shipped\n") << true << "shipped";
         QTest::newRow("neither: texts in use stay")
@@ -129,19 +126,19 @@ private slots:
         write(shipped + "/Italiano.lng", "0;x\n");
         write(shipped + "/notes.txt", "not a language");
         setFolders(installed(user, shipped));
-        QCOMPARE(availableLanguages(), (QStringList { "English", "Italiano", "klingon" }));
-        QVERIFY(languageFilesPresent({ user, shipped }));
+        QCOMPARE(availableLanguages(), (QStringList{"English", "Italiano", "klingon"}));
+        QVERIFY(languageFilesPresent({user, shipped}));
         // The shipped folder missing or empty: nothing to offer, and that is noticed.
         setFolders(installed(folder("list/none"), dir_.filePath("list/absent")));
-        QCOMPARE(availableLanguages(), QStringList {});
-        QVERIFY(!languageFilesPresent({ folder("list/none"), dir_.filePath("list/absent") }));
+        QCOMPARE(availableLanguages(), QStringList{});
+        QVERIFY(!languageFilesPresent({folder("list/none"), dir_.filePath("list/absent")}));
     }
 
     void userFolderCreatedWithItsThreeFolders()
     {
         const QString home = dir_.filePath("newhome/Vestrel");
         QCOMPARE(createUserFolder(home), QString());
-        for (const char* sub : { "par", "log", "fw" })
+        for (const char* sub : {"par", "log", "fw"})
             QVERIFY2(QFileInfo(home + "/" + sub).isDir(), sub);
         QCOMPARE(createUserFolder(home), QString()); // the second start finds them
     }
@@ -151,8 +148,7 @@ private slots:
         // A file where the home folder should be: even the superuser cannot make it.
         write(dir_.filePath("blocked"), "a file");
         const QString problem = createUserFolder(dir_.filePath("blocked/Vestrel"));
-        QCOMPARE(
-            problem, dir_.filePath("blocked") + ": " + QString::fromLocal8Bit(strerror(ENOTDIR)));
+        QCOMPARE(problem, dir_.filePath("blocked") + ": " + QString::fromLocal8Bit(strerror(ENOTDIR)));
         QVERIFY(!QFileInfo::exists(dir_.filePath("blocked/Vestrel")));
     }
 
@@ -163,34 +159,28 @@ private slots:
         QTest::addColumn<QString>("recording");
         QTest::addColumn<int>("port");
         using A = CommandLine::Action;
-        QTest::newRow("nothing") << QStringList {} << A::Run << "" << -1;
-        QTest::newRow("recording")
-            << QStringList { "log/a b.csv" } << A::Run << "log/a b.csv" << -1;
-        QTest::newRow("port") << QStringList { "--port", "COM3" } << A::Run << "" << 2;
+        QTest::newRow("nothing") << QStringList{} << A::Run << "" << -1;
+        QTest::newRow("recording") << QStringList{"log/a b.csv"} << A::Run << "log/a b.csv" << -1;
+        QTest::newRow("port") << QStringList{"--port", "COM3"} << A::Run << "" << 2;
         QTest::newRow("port= and recording")
-            << QStringList { "--port=COM16", "x.csv" } << A::Run << "x.csv" << 15;
-        QTest::newRow("lower-case port") << QStringList { "--port", "com2" } << A::Run << "" << 1;
+            << QStringList{"--port=COM16", "x.csv"} << A::Run << "x.csv" << 15;
+        QTest::newRow("lower-case port") << QStringList{"--port", "com2"} << A::Run << "" << 1;
         QTest::newRow("Qt's own options pass")
-            << QStringList { "-platform", "offscreen", "-style", "fusion", "-reverse", "r.csv" }
-            << A::Run << "r.csv" << -1;
+            << QStringList{"-platform", "offscreen", "-style", "fusion", "-reverse", "r.csv"} << A::Run
+            << "r.csv" << -1;
         QTest::newRow("file named like an option after --")
-            << QStringList { "--", "--port.csv" } << A::Run << "--port.csv" << -1;
-        QTest::newRow("help") << QStringList { "--help" } << A::Help << "" << -1;
-        QTest::newRow("-h") << QStringList { "-h" } << A::Help << "" << -1;
-        QTest::newRow("version") << QStringList { "--version" } << A::Version << "" << -1;
-        QTest::newRow("unknown option")
-            << QStringList { "--frobnicate" } << A::UsageError << "" << -1;
-        QTest::newRow("unknown short option") << QStringList { "-x" } << A::UsageError << "" << -1;
-        QTest::newRow("port without value")
-            << QStringList { "--port" } << A::UsageError << "" << -1;
-        QTest::newRow("port out of range")
-            << QStringList { "--port", "COM17" } << A::UsageError << "" << -1;
-        QTest::newRow("port not a port")
-            << QStringList { "--port", "/dev/ttyS0" } << A::UsageError << "" << -1;
-        QTest::newRow("port twice")
-            << QStringList { "--port", "COM1", "--port", "COM2" } << A::UsageError << "" << -1;
-        QTest::newRow("two recordings")
-            << QStringList { "a.csv", "b.csv" } << A::UsageError << "" << -1;
+            << QStringList{"--", "--port.csv"} << A::Run << "--port.csv" << -1;
+        QTest::newRow("help") << QStringList{"--help"} << A::Help << "" << -1;
+        QTest::newRow("-h") << QStringList{"-h"} << A::Help << "" << -1;
+        QTest::newRow("version") << QStringList{"--version"} << A::Version << "" << -1;
+        QTest::newRow("unknown option") << QStringList{"--frobnicate"} << A::UsageError << "" << -1;
+        QTest::newRow("unknown short option") << QStringList{"-x"} << A::UsageError << "" << -1;
+        QTest::newRow("port without value") << QStringList{"--port"} << A::UsageError << "" << -1;
+        QTest::newRow("port out of range") << QStringList{"--port", "COM17"} << A::UsageError << "" << -1;
+        QTest::newRow("port not a port") << QStringList{"--port", "/dev/ttyS0"} << A::UsageError << "" << -1;
+        QTest::newRow("port twice") << QStringList{"--port", "COM1", "--port", "COM2"} << A::UsageError << ""
+                                    << -1;
+        QTest::newRow("two recordings") << QStringList{"a.csv", "b.csv"} << A::UsageError << "" << -1;
     }
     void commandLine()
     {
@@ -199,7 +189,7 @@ private slots:
         QFETCH(QString, recording);
         QFETCH(int, port);
         QCommandLineParser parser;
-        const CommandLine line = parseCommandLine(parser, QStringList { "vestrel" } + arguments);
+        const CommandLine line = parseCommandLine(parser, QStringList{"vestrel"} + arguments);
         QCOMPARE(line.action, action);
         QCOMPARE(line.recording, recording);
         QCOMPARE(line.port, port);

@@ -36,29 +36,24 @@ private slots:
         QTest::newRow("last ; wins") << QByteArray("a;b;c\n") << QStringList{"c"};
         QTest::newRow("line without ; taken whole")
             << QByteArray("no separator, here\n") << QStringList{"no separator, here"};
-        QTest::newRow("empty lines count")
-            << QByteArray("x\n\ny\n") << QStringList{"x", "", "y"};
-        QTest::newRow("trailing blanks kept")
-            << QByteArray("13;Enable pellet thermostat \n1;  \n")
-            << QStringList{"Enable pellet thermostat ", "  "};
+        QTest::newRow("empty lines count") << QByteArray("x\n\ny\n") << QStringList{"x", "", "y"};
+        QTest::newRow("trailing blanks kept") << QByteArray("13;Enable pellet thermostat \n1;  \n")
+                                              << QStringList{"Enable pellet thermostat ", "  "};
         QTest::newRow("nothing after ;") << QByteArray("5;\n") << QStringList{""};
-        QTest::newRow("last line without line end")
-            << QByteArray("0;a\n1;b") << QStringList{"a", "b"};
-        QTest::newRow("CR LF line ends") << QByteArray("0;a\r\n\r\n2;c\r\n")
-                                         << QStringList{"a", "", "c"};
+        QTest::newRow("last line without line end") << QByteArray("0;a\n1;b") << QStringList{"a", "b"};
+        QTest::newRow("CR LF line ends") << QByteArray("0;a\r\n\r\n2;c\r\n") << QStringList{"a", "", "c"};
         // A CR on its own ends no line: the texts after it keep their numbers.
         QTest::newRow("lone CR inside a line")
             << QByteArray("0;Set\rup\n1;Test\n2;Par\n") << QStringList{"Set\rup", "Test", "Par"};
-        QTest::newRow("lone CR before CR LF")
-            << QByteArray("0;a\r\r\n1;b\r\n") << QStringList{"a\r", "b"};
+        QTest::newRow("lone CR before CR LF") << QByteArray("0;a\r\r\n1;b\r\n") << QStringList{"a\r", "b"};
         QTest::newRow("lone CR at the end") << QByteArray("0;a\n1;b\r") << QStringList{"a", "b\r"};
-        QTest::newRow("lone CR before the last ;")
-            << QByteArray("7;x\r8;y\n9;z\n") << QStringList{"y", "z"};
+        QTest::newRow("lone CR before the last ;") << QByteArray("7;x\r8;y\n9;z\n") << QStringList{"y", "z"};
         QTest::newRow("empty file") << QByteArray() << QStringList{};
         QTest::newRow("only a line end") << QByteArray("\n") << QStringList{""};
         QTest::newRow("UTF-8") << QByteArray("42;Unit\xc3\xa0\n") << QStringList{unita};
-        QTest::newRow("UTF-8 with byte-order mark")
-            << QByteArray("\xef\xbb\xbf" "42;Unit\xc3\xa0\n") << QStringList{unita};
+        QTest::newRow("UTF-8 with byte-order mark") << QByteArray("\xef\xbb\xbf"
+                                                                  "42;Unit\xc3\xa0\n")
+                                                    << QStringList{unita};
         QTest::newRow("one-byte encoding") << QByteArray("42;Unit\xe0\n") << QStringList{unita};
         QByteArray utf16("\xff\xfe");
         for (char c : QByteArray("x;Unit"))
@@ -83,9 +78,10 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("zero bytes") << QByteArray("0;Setup\n\0\0\0\x01\x02", 13);
         QTest::newRow("control codes") << QByteArray("0;Set\x1bup\n");
-        QTest::newRow("compiled program header") << QByteArray("\x7f" "ELF\x02\x01\x01", 7);
-        QTest::newRow("larger than the limit")
-            << QByteArray(int(maxLanguageFileBytes) + 1, 'a');
+        QTest::newRow("compiled program header") << QByteArray("\x7f"
+                                                               "ELF\x02\x01\x01",
+            7);
+        QTest::newRow("larger than the limit") << QByteArray(int(maxLanguageFileBytes) + 1, 'a');
     }
 
     void refused()
@@ -153,12 +149,11 @@ private slots:
     void languageListSortedIgnoringCase()
     {
         QTemporaryDir lang;
-        for (const char* name : {"Italiano.lng", "English.lng", "deutsch.lng", "notes.txt",
-                                 "Upper.LNG", "fr.lng.bak"})
+        for (const char* name :
+            {"Italiano.lng", "English.lng", "deutsch.lng", "notes.txt", "Upper.LNG", "fr.lng.bak"})
             QFile(lang.filePath(name)).open(QIODevice::WriteOnly);
         QDir(lang.path()).mkdir(QStringLiteral("folder.lng"));
-        QCOMPARE(languageNames(lang.path()),
-                 (QStringList{"deutsch", "English", "Italiano"}));
+        QCOMPARE(languageNames(lang.path()), (QStringList{"deutsch", "English", "Italiano"}));
         QCOMPARE(languageNames(lang.filePath("absent")), QStringList{});
     }
 

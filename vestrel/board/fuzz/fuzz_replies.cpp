@@ -32,10 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     checkDataBank(selector, reply, count);
     char area[22];
     decodeModel(reply, count, area);
-    for (const Command& sent : {modeCommand(selector), loadCommand(selector, value),
-                                inputCommand(selector), fanCommand(selector, value),
-                                outputCommand(selector, value), statusCommand(selector),
-                                writeParameterCommand(selector & 1, selector, value)}) {
+    for (const Command& sent : {modeCommand(selector), loadCommand(selector, value), inputCommand(selector),
+             fanCommand(selector, value), outputCommand(selector, value), statusCommand(selector),
+             writeParameterCommand(selector & 1, selector, value)}) {
         if (isEcho(sent, reply, count) && (sent.size != count || sent.bytes[count - 1] != '\r'))
             std::abort();
     }

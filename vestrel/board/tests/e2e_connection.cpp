@@ -23,10 +23,7 @@ const QString communicationError = QStringLiteral(
     "Vestrel|Communication error with the board.\nMake sure:\n - the card is powered;\n"
     " - the board is connected;\n - to disable the technical parameter \"enable sms modem\".");
 
-int modelCommands(const SimBoard& sim)
-{
-    return int(sim.commands().count(QByteArray("MODELLO\r")));
-}
+int modelCommands(const SimBoard& sim) { return int(sim.commands().count(QByteArray("MODELLO\r"))); }
 } // namespace
 
 class ConnectionE2E : public QObject {
@@ -45,17 +42,24 @@ private slots:
         QTest::addColumn<QString>("revision");
         QTest::addColumn<QStringList>("calls");
         QTest::newRow("SOLIS, test page") << QStringList{"--model", "SOLIS"} << 2 << 1 << "SOLIS"
-                                          << " 1.23" << "12/03/13" << QStringList{"build", "test"};
+                                          << " 1.23"
+                                          << "12/03/13" << QStringList{"build", "test"};
         QTest::newRow("UNDA, status page")
             << QStringList{"--model", "UNDA", "--fw-version", "02.05", "--revision", "991231"} << 4 << 2
-            << "UNDA" << " 2.05" << "99/12/31" << QStringList{"build", "status"};
+            << "UNDA"
+            << " 2.05"
+            << "99/12/31" << QStringList{"build", "status"};
         QTest::newRow("VENTO-DUCT, parameters page")
-            << QStringList{"--model", "VENTO-DUCT", "--fw-version", "11.00"} << 3 << 3
-            << "VENTO -\nDUCT." << "11.00" << "12/03/13" << QStringList{"build"};
-        QTest::newRow("lower-case name") << QStringList{"--model", "SOLIS", "--name", "solis"} << 2 << 1
-                                         << "SOLIS" << " 1.23" << "12/03/13" << QStringList{"build", "test"};
+            << QStringList{"--model", "VENTO-DUCT", "--fw-version", "11.00"} << 3 << 3 << "VENTO -\nDUCT."
+            << "11.00"
+            << "12/03/13" << QStringList{"build"};
+        QTest::newRow("lower-case name")
+            << QStringList{"--model", "SOLIS", "--name", "solis"} << 2 << 1 << "SOLIS"
+            << " 1.23"
+            << "12/03/13" << QStringList{"build", "test"};
         QTest::newRow("unknown name builds nothing")
-            << QStringList{"--model", "SOLIS", "--name", "STUFA"} << 2 << 0 << "UNKNOWN" << " 1.23"
+            << QStringList{"--model", "SOLIS", "--name", "STUFA"} << 2 << 0 << "UNKNOWN"
+            << " 1.23"
             << "12/03/13" << QStringList{"test"};
     }
     void identifiesEachModelOnBothPages()
@@ -213,14 +217,16 @@ private slots:
         ConnectedShell shell;
         shell.connection.setPrompts(watched);
         BoardConnection::showLinkMessage("FxComm", "from the GUI thread");
-        QThread* worker = QThread::create([] { BoardConnection::showLinkMessage("FxComm", "from the polling thread"); });
+        QThread* worker = QThread::create(
+            [] { BoardConnection::showLinkMessage("FxComm", "from the polling thread"); });
         worker->start();
         QVERIFY(worker->wait(5000)); // the caller did not wait for the box
         delete worker;
         QTRY_COMPARE(watched.reports.size(), 2);
         for (const auto& r : watched.reports)
             QVERIFY(r.parent == nullptr);
-        QCOMPARE(watched.shown(), QStringList({"FxComm|from the GUI thread", "FxComm|from the polling thread"}));
+        QCOMPARE(watched.shown(),
+            QStringList({"FxComm|from the GUI thread", "FxComm|from the polling thread"}));
         QCOMPARE(watched.shownOn, QList<QThread*>(2, QThread::currentThread()));
     }
 

@@ -42,7 +42,7 @@ QList<short> replyValues(const QByteArray& c, const QByteArray& r)
         if (r.size() != 12 || r.left(2) != c.mid(5, 2) || !r.endsWith('\r'))
             return {};
         return {short(r.mid(2, 3).trimmed().toInt()), short(r.mid(5, 3).trimmed().toInt()),
-                short(r.mid(8, 3).trimmed().toInt())};
+            short(r.mid(8, 3).trimmed().toInt())};
     }
     const qsizetype eq = r.indexOf('=');
     if (r.size() != 7 || eq < 2 || !r.endsWith('\r'))
@@ -52,8 +52,8 @@ QList<short> replyValues(const QByteArray& c, const QByteArray& r)
 
 const char* inputCommand(short i)
 {
-    static const char* const c[] = {"", "READT1\r", "READT2\r", "READT3\r", "READPOT\r",
-                                    "READPR\r", "READEN\r", "READIN\r", "READPR\r", "READPCC\r"};
+    static const char* const c[] = {"", "READT1\r", "READT2\r", "READT3\r", "READPOT\r", "READPR\r",
+        "READEN\r", "READIN\r", "READPR\r", "READPCC\r"};
     return c[i];
 }
 
@@ -69,11 +69,18 @@ struct Receiver : QObject {
     QList<QList<short>> inputs, groups;
     explicit Receiver(SerialThread& t)
     {
-        connect(&t, &SerialThread::testhwinputRead, this,
-                [this](short i, short v) { inputs << QList<short>{i, v}; }, Qt::QueuedConnection);
-        connect(&t, &SerialThread::debugRead, this,
-                [this](short g, short a, short b, short c) { groups << QList<short>{g, a, b, c}; },
-                Qt::QueuedConnection);
+        connect(
+            &t, &SerialThread::testhwinputRead, this,
+            [this](short i, short v) {
+            inputs << QList<short>{i, v};
+            },
+            Qt::QueuedConnection);
+        connect(
+            &t, &SerialThread::debugRead, this,
+            [this](short g, short a, short b, short c) {
+            groups << QList<short>{g, a, b, c};
+            },
+            Qt::QueuedConnection);
     }
 };
 
@@ -164,7 +171,8 @@ private slots:
         // Each value shown is the one an undamaged reply carried for that group.
         const auto log = exchanges(sim);
         for (const QList<short>& g : got.groups) {
-            const QByteArray command = QStringLiteral("DEBUG%1\r").arg(g[0], 2, 10, QLatin1Char('0')).toLatin1();
+            const QByteArray command =
+                QStringLiteral("DEBUG%1\r").arg(g[0], 2, 10, QLatin1Char('0')).toLatin1();
             bool found = false;
             for (const auto& e : log)
                 found = found || (e.first == command && replyValues(e.first, e.second) == g.mid(1));

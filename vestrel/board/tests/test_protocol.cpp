@@ -12,10 +12,20 @@ using namespace vestrel::protocol;
 
 TEST(FormatDigits, PadsTruncatesAndClampsNegatives)
 {
-    struct Row { int value, width; const char* expected; };
+    struct Row {
+        int value, width;
+        const char* expected;
+    };
     const Row rows[] = {
-        {5, 2, "05"}, {12, 3, "012"}, {1234, 3, "234"}, {0, 3, "000"}, {-3, 3, "000"},
-        {7, 1, "7"}, {12, 1, "2"}, {999, 3, "999"}, {32767, 2, "67"},
+        {5, 2, "05"},
+        {12, 3, "012"},
+        {1234, 3, "234"},
+        {0, 3, "000"},
+        {-3, 3, "000"},
+        {7, 1, "7"},
+        {12, 1, "2"},
+        {999, 3, "999"},
+        {32767, 2, "67"},
     };
     for (const Row& r : rows)
         EXPECT_EQ(formatDigits(r.value, r.width), QByteArray(r.expected)) << r.value << "/" << r.width;
@@ -23,10 +33,24 @@ TEST(FormatDigits, PadsTruncatesAndClampsNegatives)
 
 TEST(FieldValue, FollowsAtoiOverTheFieldOnly)
 {
-    struct Row { const char* field; short expected; };
+    struct Row {
+        const char* field;
+        short expected;
+    };
     const Row rows[] = {
-        {"-12", -12}, {" 7", 7}, {"  7", 7}, {"1a2", 1}, {"abc", 0}, {"012", 12}, {"+05", 5},
-        {"999", 999}, {"-", 0}, {"", 0}, {"\t-9", -9}, {"--1", 0}, {"1-2", 1},
+        {"-12", -12},
+        {" 7", 7},
+        {"  7", 7},
+        {"1a2", 1},
+        {"abc", 0},
+        {"012", 12},
+        {"+05", 5},
+        {"999", 999},
+        {"-", 0},
+        {"", 0},
+        {"\t-9", -9},
+        {"--1", 0},
+        {"1-2", 1},
     };
     for (const Row& r : rows)
         EXPECT_EQ(fieldValue(r.field, int(std::strlen(r.field))), r.expected) << r.field;
@@ -35,7 +59,11 @@ TEST(FieldValue, FollowsAtoiOverTheFieldOnly)
 
 TEST(Compose, EveryCommandByteForByte)
 {
-    struct Row { const char* name; Command c; const char* bytes; };
+    struct Row {
+        const char* name;
+        Command c;
+        const char* bytes;
+    };
     const Row rows[] = {
         {"TESTOFF", modeCommand(0), "TESTOFF\r"},
         {"TESTON", modeCommand(1), "TESTON\r"},
@@ -82,8 +110,15 @@ TEST(Compose, EveryCommandByteForByte)
 TEST(Compose, SelectorsOutOfRangeGiveNoCommand)
 {
     const Command none[] = {
-        modeCommand(5), modeCommand(-1), loadCommand(2, 1), loadCommand(0, 1), inputCommand(0),
-        inputCommand(10), fanCommand(3, 10), fanCommand(0, 10), writeParameterCommand(2, 1, 1),
+        modeCommand(5),
+        modeCommand(-1),
+        loadCommand(2, 1),
+        loadCommand(0, 1),
+        inputCommand(0),
+        inputCommand(10),
+        fanCommand(3, 10),
+        fanCommand(0, 10),
+        writeParameterCommand(2, 1, 1),
         readParameterCommand(-1, 1),
     };
     for (const Command& c : none)
@@ -117,9 +152,7 @@ TEST(Replies, AcceptOnlyTheExactLayout)
     const auto bank = [](short b) {
         return [b](const char* r, int n, short*) { return checkDataBank(b, r, n); };
     };
-    const auto echo = [](Command c) {
-        return [c](const char* r, int n, short*) { return isEcho(c, r, n); };
-    };
+    const auto echo = [](Command c) { return [c](const char* r, int n, short*) { return isEcho(c, r, n); }; };
     const ReplyRow rows[] = {
         {"T1", input(1), "T1=123\r", true, 123},
         {"T2 negative", input(2), "T2=-05\r", true, -5},

@@ -34,9 +34,14 @@ struct Board {
     QByteArray answer(const QByteArray& c)
     {
         static const QList<QPair<QByteArray, QByteArray>> table = {
-            {"READT1\r", "T1=021\r"}, {"READT2\r", "T2=-05\r"}, {"READT3\r", "T3=300\r"},
-            {"READPOT\r", "SET=04\r"}, {"READPR\r", "PR=120\r"}, {"READEN\r", "EN=001\r"},
-            {"READIN\r", "IN=100\r"}, {"READPCC\r", "SCC=12\r"},
+            {"READT1\r", "T1=021\r"},
+            {"READT2\r", "T2=-05\r"},
+            {"READT3\r", "T3=300\r"},
+            {"READPOT\r", "SET=04\r"},
+            {"READPR\r", "PR=120\r"},
+            {"READEN\r", "EN=001\r"},
+            {"READIN\r", "IN=100\r"},
+            {"READPCC\r", "SCC=12\r"},
         };
         for (const auto& row : table)
             if (row.first == c)
@@ -158,11 +163,11 @@ TEST_F(PollingThread, InputPassSendsTheModelsCommandsAndEmitsTheirIndices)
     };
     const Row rows[] = {
         {2, {"READT1\r", "READT2\r", "READT3\r", "READPR\r", "READEN\r", "READIN\r"},
-         {{1, 21}, {2, -5}, {3, 300}, {5, 120}, {6, 1}, {7, 100}}},
+            {{1, 21}, {2, -5}, {3, 300}, {5, 120}, {6, 1}, {7, 100}}},
         {1, {"READT1\r", "READT2\r", "READPOT\r", "READEN\r", "READPR\r", "READPCC\r"},
-         {{1, 21}, {2, -5}, {4, 4}, {6, 1}, {8, 120}, {9, 12}}},
+            {{1, 21}, {2, -5}, {4, 4}, {6, 1}, {8, 120}, {9, 12}}},
         {3, {"READT1\r", "READT2\r", "READT3\r", "READEN\r", "READPR\r", "READIN\r"},
-         {{1, 21}, {2, -5}, {3, 300}, {6, 1}, {8, 120}, {7, 100}}},
+            {{1, 21}, {2, -5}, {3, 300}, {6, 1}, {8, 120}, {7, 100}}},
     };
     for (const Row& r : rows) {
         b.received.clear();
@@ -176,8 +181,8 @@ TEST_F(PollingThread, InputPassSendsTheModelsCommandsAndEmitsTheirIndices)
 TEST_F(PollingThread, StatusPassReadsTheModelsGroups)
 {
     onePass(1, 2);
-    EXPECT_EQ(received(), QList<QByteArray>({"DEBUG01\r", "DEBUG02\r", "DEBUG03\r", "DEBUG04\r",
-                                             "DEBUG05\r", "DEBUG06\r"}));
+    EXPECT_EQ(received(),
+        QList<QByteArray>({"DEBUG01\r", "DEBUG02\r", "DEBUG03\r", "DEBUG04\r", "DEBUG05\r", "DEBUG06\r"}));
     ASSERT_EQ(e.groups.size(), 6);
     EXPECT_EQ(e.groups[3], QList<short>({4, 104, 204, 304}));
 

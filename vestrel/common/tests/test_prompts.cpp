@@ -60,10 +60,10 @@ private slots:
         QTest::addColumn<int>("preferred");
         QTest::newRow("confirm") << "confirm" << int(QMessageBox::Yes) << int(QMessageBox::No)
                                  << int(QMessageBox::No);
-        QTest::newRow("ask, Yes preferred") << "ask yes" << int(QMessageBox::Yes) << int(QMessageBox::No)
-                                            << int(QMessageBox::Yes);
-        QTest::newRow("ask, No preferred") << "ask no" << int(QMessageBox::Yes) << int(QMessageBox::No)
-                                           << int(QMessageBox::No);
+        QTest::newRow("ask, Yes preferred")
+            << "ask yes" << int(QMessageBox::Yes) << int(QMessageBox::No) << int(QMessageBox::Yes);
+        QTest::newRow("ask, No preferred")
+            << "ask no" << int(QMessageBox::Yes) << int(QMessageBox::No) << int(QMessageBox::No);
         QTest::newRow("retry") << "retry" << int(QMessageBox::Retry) << int(QMessageBox::Abort)
                                << int(QMessageBox::Retry);
     }
@@ -79,12 +79,12 @@ private slots:
             bool result = false;
             const Seen seen = answer(
                 [&] {
-                    if (kind == QLatin1String("confirm"))
-                        result = prompts.confirm(nullptr, question);
-                    else if (kind == QLatin1String("retry"))
-                        result = prompts.retry(nullptr, question);
-                    else
-                        result = prompts.ask(nullptr, question, kind == QLatin1String("ask yes"));
+                if (kind == QLatin1String("confirm"))
+                    result = prompts.confirm(nullptr, question);
+                else if (kind == QLatin1String("retry"))
+                    result = prompts.retry(nullptr, question);
+                else
+                    result = prompts.ask(nullptr, question, kind == QLatin1String("ask yes"));
                 },
                 QMessageBox::StandardButton(press));
             QCOMPARE(int(seen.buttons), yes | no);
@@ -109,7 +109,10 @@ private slots:
         QFETCH(int, icon);
         DialogPrompts prompts;
         const Seen seen = answer(
-            [&] { prompts.report(nullptr, Prompts::Kind(kind), QStringLiteral("FxComm"), QStringLiteral("line lost")); },
+            [&] {
+            prompts.report(nullptr, Prompts::Kind(kind), QStringLiteral("FxComm"),
+                QStringLiteral("line lost"));
+            },
             QMessageBox::Ok);
         QCOMPARE(int(seen.icon), icon);
         QCOMPARE(seen.text, QStringLiteral("line lost"));

@@ -20,7 +20,7 @@ public:
     };
     QList<Report> reports;
     QStringList questions; // the informative texts asked, in order
-    QList<bool> answers;   // the next answers, in order
+    QList<bool> answers; // the next answers, in order
     bool otherwise = false;
     QList<bool> retries; // the next answers to Retry/Abort (true for Retry)
     QString openName, saveName;

@@ -63,7 +63,10 @@ QByteArray unescapeLogBytes(const QByteArray& text)
                 out += "\\x";
             }
             break;
-        default: out += '\\'; out += e; break;
+        default:
+            out += '\\';
+            out += e;
+            break;
         }
     }
     return out;
@@ -77,8 +80,7 @@ QString binDir()
     return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
 }
 
-TempHome::TempHome()
-    : oldConfigHome_(qgetenv("XDG_CONFIG_HOME")), oldCwd_(QDir::currentPath())
+TempHome::TempHome() : oldConfigHome_(qgetenv("XDG_CONFIG_HOME")), oldCwd_(QDir::currentPath())
 {
     hadConfigHome_ = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
     const QString config = dir_.path() + QStringLiteral("/config");
@@ -117,7 +119,7 @@ bool SimBoard::start(int port, int timeoutMs)
 {
     stop();
     QStringList args{QStringLiteral("--model"), model_, QStringLiteral("--log"), log_,
-                     QStringLiteral("--state"), state_};
+        QStringLiteral("--state"), state_};
     args += args_;
     proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     proc_.start(binDir() + QStringLiteral("/stove-sim"), args);

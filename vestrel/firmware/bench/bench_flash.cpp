@@ -36,8 +36,7 @@ int main(int argc, char* argv[])
     }
 
     vestrel::testing::SimBoard sim(QStringLiteral("UNDA"),
-                                   {QStringLiteral("--bootloader"), QStringLiteral("--baud"),
-                                    QString::number(baud)});
+        {QStringLiteral("--bootloader"), QStringLiteral("--baud"), QString::number(baud)});
     if (!sim.start(0)) {
         std::fprintf(stderr, "stove-sim did not start (VESTREL_BIN_DIR?)\n");
         return 1;
@@ -92,11 +91,10 @@ int main(int argc, char* argv[])
     for (qsizetype i = linesBefore; i < lines.size(); ++i)
         if (lines[i].contains(" RX "))
             ++received;
-    std::printf("image: %d KB in %lld records of %d bytes, %s, %d read back different\n",
-                kilobytes, qint64(image.records.size()), recordSize,
-                result.ok ? "written" : "FAILED", result.differences);
-    std::printf("write phase: %.3f s; floor: %.3f s (%lld bytes at %d bit/s, %d requests once)\n",
-                measured, floor, bytes, baud, requests);
+    std::printf("image: %d KB in %lld records of %d bytes, %s, %d read back different\n", kilobytes,
+        qint64(image.records.size()), recordSize, result.ok ? "written" : "FAILED", result.differences);
+    std::printf("write phase: %.3f s; floor: %.3f s (%lld bytes at %d bit/s, %d requests once)\n", measured,
+        floor, bytes, baud, requests);
     std::printf("retries: %d (%d requests sent)\n", received - requests, received);
     std::printf("overhead beyond the floor: %.1f %%\n", (measured - floor) / floor * 100.0);
     std::printf("goal on a quiet machine: written, 0 read back different, 0 retries, "

@@ -31,9 +31,9 @@
 #include <QTimer>
 #include <functional>
 
+using vestrel::text;
 using vestrel::testing::SimBoard;
 using vestrel::testing::TempHome;
-using vestrel::text;
 
 namespace {
 
@@ -43,7 +43,7 @@ public:
     QString image;
     QList<bool> retries; // answers to the bootloader box, in order
     int probeBoxes = 0;
-    QStringList shown;   // "information: ...", "warning: ...", "critical: ..."
+    QStringList shown; // "information: ...", "warning: ...", "critical: ..."
     std::function<void()> whileChoosing; // runs in the middle of the update
 
     QString openFileName(QWidget*, const QString&, const QString&, const QString&) override
@@ -112,9 +112,8 @@ class FirmwareE2E : public QObject {
             return p.waitForFinished(30000) && p.exitCode() == 0;
         };
         const QString offset = QStringLiteral("0x%1").arg(start, 0, 16);
-        if (!run({bin, "-binary", "-offset", offset, "-o", mot, "-motorola",
-                  "-address-length=3", "-header", "", "-execution-start-address=0",
-                  "-disable=data-count"}))
+        if (!run({bin, "-binary", "-offset", offset, "-o", mot, "-motorola", "-address-length=3", "-header",
+                "", "-execution-start-address=0", "-disable=data-count"}))
             qFatal("srec_cat could not write the image");
         if (!run({mot, "-motorola", "-offset", "-" + offset, "-o", back, "-binary"}))
             qFatal("srec_cat could not read the image back");
@@ -156,9 +155,12 @@ private slots:
         QTest::addColumn<QString>("configuration");
         QTest::addColumn<QString>("model");
         QTest::addColumn<bool>("bootloader");
-        QTest::newRow("Solis") << "Solis" << "SOLIS" << false;
-        QTest::newRow("Display") << "Display 2x16 Unda/Vento" << "UNDA" << true;
-        QTest::newRow("Touch Screen") << "Touch Screen Unda/Vento" << "VENTO-DUCT" << true;
+        QTest::newRow("Solis") << "Solis"
+                               << "SOLIS" << false;
+        QTest::newRow("Display") << "Display 2x16 Unda/Vento"
+                                 << "UNDA" << true;
+        QTest::newRow("Touch Screen") << "Touch Screen Unda/Vento"
+                                      << "VENTO-DUCT" << true;
     }
 
     void imagesLandInFlashForEachConfiguration()
@@ -185,12 +187,12 @@ private slots:
         rig.update.updateFWSlot();
 
         QVERIFY2(rig.dialogs->shown.last().startsWith("information: "),
-                 qPrintable(rig.dialogs->shown.join('\n')));
+            qPrintable(rig.dialogs->shown.join('\n')));
         QVERIFY(!rig.shell.connected);
         QCOMPARE(rig.errors->intValue(), 0);
         QCOMPARE(rig.fileLine->text(), mot);
         QCOMPARE(rig.result->pixmap().toImage(),
-                 QPixmap(QStringLiteral(":/icons/Resources/confirmed.png")).toImage());
+            QPixmap(QStringLiteral(":/icons/Resources/confirmed.png")).toImage());
         if (!bootloader) // the board was asked to restart into its bootloader first
             QVERIFY(rig.dialogs->shown.first().startsWith("warning: "));
         QStringList expectedJournal;
@@ -209,19 +211,18 @@ private slots:
     {
         // Every read-back damaged: every record counts, the update fails naming the
         // count and the first differing address, and the port is closed.
-        SimBoard sim(QStringLiteral("UNDA"), {QStringLiteral("--bootloader"),
-                                              QStringLiteral("--corrupt-readback")});
+        SimBoard sim(QStringLiteral("UNDA"),
+            {QStringLiteral("--bootloader"), QStringLiteral("--corrupt-readback")});
         QVERIFY(sim.start(0));
         Rig rig(QStringLiteral("Display 2x16 Unda/Vento"));
         rig.dialogs->image = makeImage(QStringLiteral("corrupt"), 2048).first;
         rig.update.updateFWSlot();
         const int records = rig.errors->intValue();
         QVERIFY(records > 0);
-        QCOMPARE(rig.dialogs->shown,
-                 QStringList("warning: " + text(23) + ". " + text(22) + "\n"
-                             + text(300).arg(records).arg("0x004000")));
+        QCOMPARE(rig.dialogs->shown, QStringList("warning: " + text(23) + ". " + text(22) + "\n"
+                                                 + text(300).arg(records).arg("0x004000")));
         QCOMPARE(rig.result->pixmap().toImage(),
-                 QPixmap(QStringLiteral(":/icons/Resources/caution.png")).toImage());
+            QPixmap(QStringLiteral(":/icons/Resources/caution.png")).toImage());
         QVERIFY(!rig.shell.connected);
         QCOMPARE(ClearComm(), 0); // the port is closed
     }
@@ -240,7 +241,7 @@ private slots:
         rig.update.updateFWSlot();
         QVERIFY(rig.dialogs->shown.isEmpty());
         QCOMPARE(rig.result->pixmap().toImage(),
-                 QPixmap(QStringLiteral(":/icons/Resources/caution.png")).toImage());
+            QPixmap(QStringLiteral(":/icons/Resources/caution.png")).toImage());
         // Only the probe went out: no erase, no write.
         for (const QByteArray& frame : sim.commands())
             QCOMPARE(int(frame.at(4)), 0);
@@ -275,7 +276,7 @@ private slots:
             int n = 0;
             for (const QByteArray& frame : sim.commands())
                 n += frame.startsWith(QByteArray::fromHex("55aa0001")) && frame.at(4) == 0
-                  && frame.mid(6, 4) == QByteArray::fromHex("000080a0");
+                     && frame.mid(6, 4) == QByteArray::fromHex("000080a0");
             return n;
         };
         for (const bool retryOnce : {false, true}) {
@@ -314,15 +315,14 @@ private slots:
 
     void droppedLineNeverEndsInSuccess()
     {
-        SimBoard sim(QStringLiteral("UNDA"), {QStringLiteral("--bootloader"),
-                                              QStringLiteral("--drop-after-writes"),
-                                              QStringLiteral("20")});
+        SimBoard sim(QStringLiteral("UNDA"),
+            {QStringLiteral("--bootloader"), QStringLiteral("--drop-after-writes"), QStringLiteral("20")});
         QVERIFY(sim.start(0));
         Rig rig(QStringLiteral("Touch Screen Unda/Vento"));
         rig.dialogs->image = makeImage(QStringLiteral("dropped"), 4096).first;
         rig.update.updateFWSlot();
         QVERIFY2(!rig.dialogs->shown.isEmpty() && rig.dialogs->shown.last().startsWith("warning: "),
-                 qPrintable(rig.dialogs->shown.join('\n')));
+            qPrintable(rig.dialogs->shown.join('\n')));
         QVERIFY(!rig.dialogs->shown.join('\n').contains("information: "));
     }
 

@@ -14,10 +14,10 @@ class FakeBootloader : public BootloaderLink {
 public:
     QMap<unsigned int, char> memory;
     QList<int> erases;
-    int eraseFailures = 0;          // the first n erase calls fail
+    int eraseFailures = 0; // the first n erase calls fail
     QList<unsigned int> writeFailsAt; // writes at these addresses always fail
     bool corruptRead = false;
-    bool readFails = false;         // no read-back ever answers
+    bool readFails = false; // no read-back ever answers
     int writes = 0, reads = 0;
 
     bool eraseSector(int sector) override
@@ -89,8 +89,7 @@ TEST(Flashing, AWriteThatNeverSucceedsFailsTheUpdate)
     for (unsigned int failing : {0x4010u, 0x14000u}) {
         FakeBootloader boot;
         boot.writeFailsAt = {failing};
-        const FlashResult r =
-            writeRecords(boot, image({0x4000, failing, 0x14100}), 0x13FFF);
+        const FlashResult r = writeRecords(boot, image({0x4000, failing, 0x14100}), 0x13FFF);
         EXPECT_FALSE(r.ok) << std::hex << failing;
         EXPECT_EQ(r.failedLine, 3);
         EXPECT_EQ(boot.writes, 1 + writeTries); // stops at the failing record

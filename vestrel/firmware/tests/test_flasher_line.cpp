@@ -88,8 +88,7 @@ template <typename Bootloader> void flashOver(const char* name)
     std::lock_guard<std::mutex> g(peer.lock());
     for (const DataRecord& record : img.records) {
         const devsim::Bytes got = inner.bytes(record.address, std::size_t(record.data.size()));
-        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(got.data()), qsizetype(got.size())),
-                  record.data)
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(got.data()), qsizetype(got.size())), record.data)
             << name << ", record at " << std::hex << record.address;
     }
 }

@@ -58,8 +58,8 @@ struct Noise {
     }
 };
 
-const char* states[] = {"Stove Off", "Check Up", "Ignition", "Stabilization", "Stove On",
-                        "Cleaning burner", "Extinguishing"};
+const char* states[] = {"Stove Off", "Check Up", "Ignition", "Stabilization", "Stove On", "Cleaning burner",
+    "Extinguishing"};
 
 // The data sets measured: a day of each model and a week of UNDA.
 struct Dataset {
@@ -69,9 +69,8 @@ struct Dataset {
     QString path; // the recording
     QString text; // its numeric columns, blank-separated, for kst2
 };
-QList<Dataset> datasets = {{"SOLIS day", 1, dayLines, {}, {}},
-                           {"UNDA day", 2, dayLines, {}, {}},
-                           {"UNDA week", 2, weekLines, {}, {}}};
+QList<Dataset> datasets = {{"SOLIS day", 1, dayLines, {}, {}}, {"UNDA day", 2, dayLines, {}, {}},
+    {"UNDA week", 2, weekLines, {}, {}}};
 
 // Writes the recording, and beside it the numeric columns (seconds from the start
 // first) as kst2 reads them: its ASCII reader wants blank-separated numbers.
@@ -126,25 +125,23 @@ void writeRecording(const QString& folder, Dataset& set)
         }
         char clock[16];
         std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", at.time().hour(), at.time().minute(),
-                      at.time().second());
+            at.time().second());
         QByteArray line = dayText + clock;
         line += ';' + QByteArray::number(smoke) + ';' + QByteArray::number(air) + ';'
                 + QByteArray::number(power) + ';' + QByteArray::number(fan) + ';'
                 + QByteArray::number(extractor) + ';' + cochlea + ';';
         if (model == 1) {
             line += QByteArray::number(60 + noise.next(2)) + ';' + state + ';'
-                    + QByteArray::number(noise.next(200) - 100) + ';' + QByteArray::number(encoder)
-                    + ';' + QByteArray::number(current) + ';' + QByteArray::number(pressure) + ';'
-                    + QByteArray::number(35) + ';' + ((i / 600) % 40 == 7 ? "A03 Smoke probe" : "")
-                    + ";\n";
+                    + QByteArray::number(noise.next(200) - 100) + ';' + QByteArray::number(encoder) + ';'
+                    + QByteArray::number(current) + ';' + QByteArray::number(pressure) + ';'
+                    + QByteArray::number(35) + ';' + ((i / 600) % 40 == 7 ? "A03 Smoke probe" : "") + ";\n";
         } else {
             const auto bit = [&](int period) { return QByteArray((i / period) % 2 ? "1" : "0"); };
-            line += QByteArray::number(55 + int(10 * std::sin(hour / 2))) + ';' + state + ';'
-                    + bit(900) + ';' + bit(3600) + ';' + bit(120) + ';' + bit(7200) + ';'
-                    + bit(1800) + ';' + QByteArray::number(encoder) + ';'
-                    + QByteArray::number(current) + ';' + QByteArray::number(500 + noise.next(30))
-                    + ';' + bit(600) + ';' + bit(2400) + ';' + QByteArray::number(pressure) + ';'
-                    + QByteArray::number(35) + ";\n";
+            line += QByteArray::number(55 + int(10 * std::sin(hour / 2))) + ';' + state + ';' + bit(900) + ';'
+                    + bit(3600) + ';' + bit(120) + ';' + bit(7200) + ';' + bit(1800) + ';'
+                    + QByteArray::number(encoder) + ';' + QByteArray::number(current) + ';'
+                    + QByteArray::number(500 + noise.next(30)) + ';' + bit(600) + ';' + bit(2400) + ';'
+                    + QByteArray::number(pressure) + ';' + QByteArray::number(35) + ";\n";
         }
         out += line;
         // The numeric columns again, without the state and alarm texts.
@@ -245,9 +242,18 @@ void repaintBench(benchmark::State& state, int set, View mode)
     const double ms = times[times.size() / 2], cpuMedian = cpu[cpu.size() / 2];
     Figures& f = figures[set];
     switch (mode) {
-    case View::DefaultZoom: f.defaultRepaintMs = ms; f.defaultCpuMs = cpuMedian; break;
-    case View::ZoomedOut: f.zoomedOutRepaintMs = ms; f.zoomedOutCpuMs = cpuMedian; break;
-    case View::ZoomStep: f.zoomStepMs = ms; f.zoomStepCpuMs = cpuMedian; break;
+    case View::DefaultZoom:
+        f.defaultRepaintMs = ms;
+        f.defaultCpuMs = cpuMedian;
+        break;
+    case View::ZoomedOut:
+        f.zoomedOutRepaintMs = ms;
+        f.zoomedOutCpuMs = cpuMedian;
+        break;
+    case View::ZoomStep:
+        f.zoomStepMs = ms;
+        f.zoomStepCpuMs = cpuMedian;
+        break;
     }
     page.closeAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -385,11 +391,11 @@ void gnuplotBench(benchmark::State& state, int set)
     QStringList plots;
     for (int c : columns)
         plots << QString("'%1' using 1:%2 with lines notitle").arg(file).arg(c);
-    const QString script =
-        QString("set terminal pngcairo size 920,560; set output '%1'; set datafile separator ';'; "
-                "set xdata time; set timefmt '%d/%m/%Y@%H:%M:%S'; set format x '%H:%M'; "
-                "plot %2")
-            .arg(file + ".png", plots.join(", "));
+    const QString script = QString(
+        "set terminal pngcairo size 920,560; set output '%1'; set datafile separator ';'; "
+        "set xdata time; set timefmt '%d/%m/%Y@%H:%M:%S'; set format x '%H:%M'; "
+        "plot %2")
+                               .arg(file + ".png", plots.join(", "));
     double best = 1e300;
     for (auto _ : state) {
         QProcess p;
@@ -486,20 +492,25 @@ int main(int argc, char** argv)
     for (int set = 0; set < datasets.size(); ++set) {
         const std::string m = QString(datasets[set].name).replace(' ', '_').toStdString();
         benchmark::RegisterBenchmark(("open_to_first_paint/" + m).c_str(), openBench, set)
-            ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("repaint_default_zoom/" + m).c_str(), repaintBench, set,
-                                     View::DefaultZoom)
+            ->UseManualTime()
+            ->Iterations(3)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("repaint_zoomed_out/" + m).c_str(), repaintBench, set,
-                                     View::ZoomedOut)
+        benchmark::RegisterBenchmark(("repaint_default_zoom/" + m).c_str(), repaintBench, set,
+            View::DefaultZoom)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("repaint_zoomed_out/" + m).c_str(), repaintBench, set, View::ZoomedOut)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("wheel_step_zoomed_out/" + m).c_str(), repaintBench, set,
-                                     View::ZoomStep)
+            View::ZoomStep)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("kst2_png/" + m).c_str(), kstBench, set)
-            ->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+            ->UseManualTime()
+            ->Iterations(2)
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("gnuplot_png/" + m).c_str(), gnuplotBench, set)
-            ->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+            ->UseManualTime()
+            ->Iterations(2)
+            ->Unit(benchmark::kMillisecond);
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
@@ -509,21 +520,22 @@ int main(int argc, char** argv)
                 "ours <= kst2 and <= gnuplot. Wall-clock medians; CPU time of this process in "
                 "brackets. kst2: its start-up (in brackets) subtracted.\n");
     std::printf("%-10s %18s %15s %15s %15s %8s %16s %9s %11s %8s %8s\n", "data", "open+paint ms",
-                "repaint ms", "zoomed-out ms", "wheel-out ms", "peak MB", "kst2 ms", "kst2 MB",
-                "gnuplot ms", "kst2/us", "gnu/us");
+        "repaint ms", "zoomed-out ms", "wheel-out ms", "peak MB", "kst2 ms", "kst2 MB", "gnuplot ms",
+        "kst2/us", "gnu/us");
     for (int set = 0; set < datasets.size(); ++set) {
         const Figures& f = figures[set];
         const auto pair = [](double wall, double cpu) {
-            return QString("%1 (%2)").arg(wall, 0, 'f', wall < 100 ? 1 : 0).arg(cpu, 0, 'f', cpu < 100 ? 1 : 0);
+            return QString("%1 (%2)")
+                .arg(wall, 0, 'f', wall < 100 ? 1 : 0)
+                .arg(cpu, 0, 'f', cpu < 100 ? 1 : 0);
         };
         const QString kst = f.kstMs < 0 ? QString("skipped") : pair(f.kstMs, f.kstStartMs);
-        std::printf("%-10s %18s %15s %15s %15s %8.0f %16s %9.0f %11.0f %8.2f %8.2f\n",
-                    datasets[set].name, qPrintable(pair(f.openMs, f.openCpuMs)),
-                    qPrintable(pair(f.defaultRepaintMs, f.defaultCpuMs)),
-                    qPrintable(pair(f.zoomedOutRepaintMs, f.zoomedOutCpuMs)),
-                    qPrintable(pair(f.zoomStepMs, f.zoomStepCpuMs)), f.peakMb, qPrintable(kst),
-                    f.kstPeakMb, f.gnuplotMs, f.kstMs > 0 && f.openMs > 0 ? f.kstMs / f.openMs : 0,
-                    f.gnuplotMs > 0 && f.openMs > 0 ? f.gnuplotMs / f.openMs : 0);
+        std::printf("%-10s %18s %15s %15s %15s %8.0f %16s %9.0f %11.0f %8.2f %8.2f\n", datasets[set].name,
+            qPrintable(pair(f.openMs, f.openCpuMs)), qPrintable(pair(f.defaultRepaintMs, f.defaultCpuMs)),
+            qPrintable(pair(f.zoomedOutRepaintMs, f.zoomedOutCpuMs)),
+            qPrintable(pair(f.zoomStepMs, f.zoomStepCpuMs)), f.peakMb, qPrintable(kst), f.kstPeakMb,
+            f.gnuplotMs, f.kstMs > 0 && f.openMs > 0 ? f.kstMs / f.openMs : 0,
+            f.gnuplotMs > 0 && f.openMs > 0 ? f.gnuplotMs / f.openMs : 0);
     }
     delete folder;
     return 0;

@@ -27,9 +27,9 @@ TEST(Geometry, SampleXIsTruncatedIntervalMultiple)
         qint64 seconds;
         int interval, pixels, x;
     } cases[] = {
-        {0, 10, 53, 0},   {10, 10, 53, 53}, {20, 10, 53, 106}, {15, 10, 53, 79},
-        {9, 10, 53, 47},  {-10, 10, 53, -53}, {5, 0, 53, 265}, // no interval: one second
-        {qint64(1) << 40, 1, 53, 1000000000},                    // clamped, no overflow
+        {0, 10, 53, 0}, {10, 10, 53, 53}, {20, 10, 53, 106}, {15, 10, 53, 79}, {9, 10, 53, 47},
+        {-10, 10, 53, -53}, {5, 0, 53, 265}, // no interval: one second
+        {qint64(1) << 40, 1, 53, 1000000000}, // clamped, no overflow
     };
     for (const Case& c : cases)
         EXPECT_EQ(sampleX(c.seconds, c.interval, c.pixels), c.x) << c.seconds;
@@ -51,8 +51,13 @@ TEST(Geometry, LabelStrideKeepsLabelsApart)
         double pixelsPerItem, minimum;
         int stride;
     } cases[] = {
-        {53, 30, 1}, {53, 53, 1}, {20, 30, 2}, {7, 30, 5}, {1, 30, 50},
-        {0.001, 30, 50000}, {0, 30, 1 << 30},
+        {53, 30, 1},
+        {53, 53, 1},
+        {20, 30, 2},
+        {7, 30, 5},
+        {1, 30, 50},
+        {0.001, 30, 50000},
+        {0, 30, 1 << 30},
     };
     for (const Case& c : cases)
         EXPECT_EQ(labelStride(c.pixelsPerItem, c.minimum), c.stride) << c.pixelsPerItem;
@@ -66,7 +71,7 @@ TEST(Geometry, TickRangeCoversExposedPart)
     } cases[] = {
         {0, 2120, 40, 0, 40}, // last tick at 39 * 53 = 2067
         {2067, 2067, 40, 39, 40},
-        {54, 105, 40, 2, 2},   // between two ticks
+        {54, 105, 40, 2, 2}, // between two ticks
         {-500, 10, 40, 0, 1},
         {5000, 6000, 40, 40, 40},
         {0, 100, 0, 0, 0},
@@ -159,14 +164,14 @@ TEST(Geometry, BandSpansEveryColumnFromItsLowestToItsHighestValue)
         bool steps;
         std::vector<ColumnSpan> spans;
     } cases[] = {
-        {"column 3 holds a spike; column 5 is reached from column 3's last value",
-            {30, 32, 39, 55}, {100, 10, 200, 300}, false, {{3, 10, 200, 310.0 / 3}, {5, 200, 300, 300}}},
-        {"on/off steps switch at the previous sample: column 0 reaches the on of column 1",
-            {0, 5, 10, 15}, {480, 480, 0, 0}, true, {{0, 0, 480, 480}, {1, 0, 0, 0}}},
+        {"column 3 holds a spike; column 5 is reached from column 3's last value", {30, 32, 39, 55},
+            {100, 10, 200, 300}, false, {{3, 10, 200, 310.0 / 3}, {5, 200, 300, 300}}},
+        {"on/off steps switch at the previous sample: column 0 reaches the on of column 1", {0, 5, 10, 15},
+            {480, 480, 0, 0}, true, {{0, 0, 480, 480}, {1, 0, 0, 0}}},
     };
     for (const Case& c : cases) {
-        const std::vector<ColumnSpan> spans
-            = sortedColumnSpans(c.xs.data(), c.ys.data(), qsizetype(c.xs.size()), 0.1, 0, c.steps);
+        const std::vector<ColumnSpan> spans = sortedColumnSpans(c.xs.data(), c.ys.data(),
+            qsizetype(c.xs.size()), 0.1, 0, c.steps);
         ASSERT_EQ(spans.size(), c.spans.size()) << c.what;
         for (size_t k = 0; k < spans.size(); ++k) {
             EXPECT_EQ(spans[k].column, c.spans[k].column) << c.what << ", span " << k;
@@ -180,8 +185,8 @@ TEST(Geometry, BandSpansEveryColumnFromItsLowestToItsHighestValue)
     const ColumnSpan flat[] = {{0, 240.5, 240.5, 240.5}, {1, 240.5, 240.5, 240.5}};
     EXPECT_EQ(bandRects(flat, 2), QList<QRectF>({QRectF(0, 240, 2, 1)}));
     const ColumnSpan steps[] = {{0, 0, 479, 0}, {1, 0, 479, 0}, {2, 479, 479, 479}, {4, 479, 479, 479}};
-    EXPECT_EQ(bandRects(steps, 4), QList<QRectF>({QRectF(0, 0, 2, 480), QRectF(2, 479, 1, 1),
-                                                  QRectF(4, 479, 1, 1)}));
+    EXPECT_EQ(bandRects(steps, 4),
+        QList<QRectF>({QRectF(0, 0, 2, 480), QRectF(2, 479, 1, 1), QRectF(4, 479, 1, 1)}));
 }
 
 TEST(Geometry, ColumnSearchGivesTheBandOfEveryVertex)
@@ -214,8 +219,8 @@ TEST(Geometry, ColumnSearchGivesTheBandOfEveryVertex)
             const std::vector<ColumnSpan> want = spansByVertex(vx, vy);
             const ValueBlocks blocks(ys.data(), n);
             for (const ValueBlocks* b : {static_cast<const ValueBlocks*>(nullptr), &blocks}) {
-                const std::vector<ColumnSpan> got =
-                    sortedColumnSpans(xs.data(), ys.data(), n, scale, offset, steps, b);
+                const std::vector<ColumnSpan> got = sortedColumnSpans(xs.data(), ys.data(), n, scale, offset,
+                    steps, b);
                 ASSERT_EQ(got.size(), want.size()) << round << " steps " << steps;
                 for (size_t k = 0; k < want.size(); ++k) {
                     ASSERT_EQ(got[k].column, want[k].column) << round << " column " << k;

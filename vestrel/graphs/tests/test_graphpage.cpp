@@ -51,8 +51,7 @@ const QByteArray solisTitles =
     "Speed;Cochlea ON time;Potenziometer;Stove Automa Status;Fuel Correction;Encoder "
     "Set;Encoder Current;Instantaneous pressure;Average pressure;Alarms\n";
 
-QByteArray solisLine(const char* stamp, int smoke, const char* state = "Stove On",
-                     const char* alarm = "")
+QByteArray solisLine(const char* stamp, int smoke, const char* state = "Stove On", const char* alarm = "")
 {
     return QByteArray(stamp) + ";" + QByteArray::number(smoke) + ";22;3;45;1200;2.5;50;" + state
            + ";0;1500;1400;10;12;" + alarm + ";\n";
@@ -65,7 +64,8 @@ QByteArray evenSolisRecording(int lines, int firstSmoke)
     QByteArray content = "MODEL=SOLIS\n" + solisTitles;
     const QDateTime start = parseTimeStamp("14/12/2026@17:45:10");
     for (int i = 0; i < lines; ++i)
-        content += solisLine(qPrintable(start.addSecs(10 * i).toString("dd/MM/yyyy@hh:mm:ss")), firstSmoke + i);
+        content += solisLine(qPrintable(start.addSecs(10 * i).toString("dd/MM/yyyy@hh:mm:ss")),
+            firstSmoke + i);
     return content;
 }
 
@@ -78,16 +78,19 @@ struct FakePrompts : vestrel::Prompts {
 
     void report(QWidget*, Kind kind, const QString& title, const QString& text) override
     {
-        const QMessageBox::Icon icons[] = {QMessageBox::Information, QMessageBox::Warning, QMessageBox::Critical};
+        const QMessageBox::Icon icons[] = {QMessageBox::Information, QMessageBox::Warning,
+            QMessageBox::Critical};
         messages->push_back({icons[kind], title, text});
     }
     bool confirm(QWidget*, const QString&) override { return false; }
-    QString saveFileName(QWidget*, const QString& caption, const QString& proposed, const QString& filter) override
+    QString saveFileName(QWidget*, const QString& caption, const QString& proposed,
+        const QString& filter) override
     {
         asked << caption << proposed << filter;
         return fileName;
     }
-    QString openFileName(QWidget*, const QString& caption, const QString& start, const QString& filter) override
+    QString openFileName(QWidget*, const QString& caption, const QString& start,
+        const QString& filter) override
     {
         asked << caption << start << filter;
         return fileName;
@@ -149,8 +152,7 @@ protected:
 
 TEST_F(Page, SolisRecordingOpensWithItsSeriesTitleAndInterval)
 {
-    const QString path = write("MODEL=SOLIS\n" + solisTitles
-                               + solisLine("14/12/2026@17:45:10", 180)
+    const QString path = write("MODEL=SOLIS\n" + solisTitles + solisLine("14/12/2026@17:45:10", 180)
                                + solisLine("14/12/2026@17:45:20", 185, "Stove On", "A01")
                                + solisLine("14/12/2026@17:45:30", 190, "Cleaning"));
     GraphicsDisplayer* w = page.openRecording(path);
@@ -184,7 +186,9 @@ TEST_F(Page, EveryModelGetsItsSeriesEvenInLowerCase)
         int fields; // pieces of a complete data line
         int type;
     } cases[] = {
-        {"MODEL=SOLIS", 16, 1}, {"MODEL=unda", 22, 2}, {"MODEL=VENTO - DUCTED", 21, 3},
+        {"MODEL=SOLIS", 16, 1},
+        {"MODEL=unda", 22, 2},
+        {"MODEL=VENTO - DUCTED", 21, 3},
         {"MODEL=vento-duct\r", 21, 3},
     };
     for (const Case& c : cases) {
@@ -209,10 +213,8 @@ TEST_F(Page, EveryModelGetsItsSeriesEvenInLowerCase)
 
 TEST_F(Page, AppendedRecordingsUseTheLastModelAndEveryDataLine)
 {
-    const QString path = write("MODEL=SOLIS\n" + solisTitles
-                               + solisLine("14/12/2026@17:45:10", 180)
-                               + solisLine("14/12/2026@17:45:15", 181)
-                               + "MODEL=SOLIS\n" + solisTitles
+    const QString path = write("MODEL=SOLIS\n" + solisTitles + solisLine("14/12/2026@17:45:10", 180)
+                               + solisLine("14/12/2026@17:45:15", 181) + "MODEL=SOLIS\n" + solisTitles
                                + solisLine("15/12/2026@09:00:00", 150)
                                + solisLine("15/12/2026@09:00:05", 151));
     GraphicsDisplayer* w = page.openRecording(path);
@@ -224,7 +226,8 @@ TEST_F(Page, AppendedRecordingsUseTheLastModelAndEveryDataLine)
 
 TEST_F(Page, LineWithAMissingGroupDropsEveryGraphToZero)
 {
-    const QByteArray full = "14/12/2026@10:00:00;60.5;21;3;40;1100;2.5;55;On;0;1;0;1;0;1500;1400;20;1;0;10;12;\n";
+    const QByteArray full =
+        "14/12/2026@10:00:00;60.5;21;3;40;1100;2.5;55;On;0;1;0;1;0;1500;1400;20;1;0;10;12;\n";
     const QByteArray missing = "14/12/2026@10:00:10;60.5;21;3;40;1100;2.5;55;On;0;1;0;1;0;1500;1400;20;1;\n";
     GraphicsDisplayer* w = page.openRecording(write("MODEL=UNDA\n" + full + missing + full));
     ASSERT_NE(w, nullptr);
@@ -238,12 +241,12 @@ TEST_F(Page, LineWithAMissingGroupDropsEveryGraphToZero)
 TEST_F(Page, FilesWrittenByTheRecorderReadBackColumnByColumn)
 {
     // Fragments as the status page keeps them, one per status group.
-    const QStringList solisGroups = {"180;22;3;", "45;1200;2.5;", "50;Stove On;0;",
-                                     "1500;1400;", "10;12;", ";"};
-    const QStringList undaGroups = {"180;22;3;", "45;1200;2.5;", "60;On;0;1;0;1;0;",
-                                    "1500;1400;20;", "1;0;10;12;"};
-    const QStringList ventoGroups = {"180;22;3;", "45;1200;2.5;", "60;On;0;1;0;1;0;",
-                                     "1500;1400;30;", "40;10;12;"};
+    const QStringList solisGroups = {"180;22;3;", "45;1200;2.5;", "50;Stove On;0;", "1500;1400;", "10;12;",
+        ";"};
+    const QStringList undaGroups = {"180;22;3;", "45;1200;2.5;", "60;On;0;1;0;1;0;", "1500;1400;20;",
+        "1;0;10;12;"};
+    const QStringList ventoGroups = {"180;22;3;", "45;1200;2.5;", "60;On;0;1;0;1;0;", "1500;1400;30;",
+        "40;10;12;"};
     struct Case {
         int type;
         QStringList groups;
@@ -313,18 +316,19 @@ TEST_F(Page, DamagedRecordingsStillOpenAWorkingWindow)
         {"header only", "MODEL=SOLIS\n" + solisTitles, 0},
         {"one data line", "MODEL=SOLIS\n" + solisLine("14/12/2026@17:45:10", 180), 1},
         {"cut off in the last line",
-         "MODEL=SOLIS\n" + solisLine("14/12/2026@17:45:10", 180) + "14/12/2026@17:45:20;18", 2},
-        {"garbage stamps", "MODEL=SOLIS\n" + solisLine("14/12/2026@17:45:10", 180)
-                               + solisLine("77/12/2026@17:45:20", 181)
-                               + solisLine("14/12/2026@17:45:30", 182),
-         3},
+            "MODEL=SOLIS\n" + solisLine("14/12/2026@17:45:10", 180) + "14/12/2026@17:45:20;18", 2},
+        {"garbage stamps",
+            "MODEL=SOLIS\n" + solisLine("14/12/2026@17:45:10", 180) + solisLine("77/12/2026@17:45:20", 181)
+                + solisLine("14/12/2026@17:45:30", 182),
+            3},
         {"text in numeric columns",
-         "MODEL=SOLIS\n" + solisLine("14/12/2026@17:45:10", 180)
-             + "14/12/2026@17:45:20;hot;x;;45;1200;2.5;50;On;0;1500;1400;10;12;;\n",
-         2},
-        {"overlong line", "MODEL=SOLIS\n" + solisLine("14/12/2026@17:45:10", 180) + "14/12/2026@17:45:20;"
-                              + QByteArray(3 * maxLineBytes, '9') + "\n" + solisLine("14/12/2026@17:45:30", 182),
-         2},
+            "MODEL=SOLIS\n" + solisLine("14/12/2026@17:45:10", 180)
+                + "14/12/2026@17:45:20;hot;x;;45;1200;2.5;50;On;0;1500;1400;10;12;;\n",
+            2},
+        {"overlong line",
+            "MODEL=SOLIS\n" + solisLine("14/12/2026@17:45:10", 180) + "14/12/2026@17:45:20;"
+                + QByteArray(3 * maxLineBytes, '9') + "\n" + solisLine("14/12/2026@17:45:30", 182),
+            2},
     };
     for (const Case& c : cases) {
         messages.clear();
@@ -361,9 +365,8 @@ TEST_F(Page, AppendedRecordingsShareOneTimeAxisWithAMarkedGap)
                + ";0;10;12;\n";
     };
     const QString path = write("MODEL=UNDA\n" + line("14/12/2026@17:45:10", "1")
-                               + line("14/12/2026@17:45:15", "0")
-                               + line("14/12/2026@17:45:20", "1") + "MODEL=UNDA\n"
-                               + line("15/12/2026@09:00:00", "0")
+                               + line("14/12/2026@17:45:15", "0") + line("14/12/2026@17:45:20", "1")
+                               + "MODEL=UNDA\n" + line("15/12/2026@09:00:00", "0")
                                + line("15/12/2026@09:00:05", "1"));
     GraphicsDisplayer* w = page.openRecording(path);
     ASSERT_NE(w, nullptr);
@@ -408,8 +411,7 @@ TEST_F(Page, AnUnreadableFirstStampDoesNotCollapseTheGraph)
 {
     // The first data line's date does not exist; the others are 10 s apart.
     const QString path = write("MODEL=SOLIS\n" + solisLine("31/02/2026@17:45:00", 170)
-                               + solisLine("14/12/2026@17:45:10", 180)
-                               + solisLine("14/12/2026@17:45:20", 185)
+                               + solisLine("14/12/2026@17:45:10", 180) + solisLine("14/12/2026@17:45:20", 185)
                                + solisLine("14/12/2026@17:45:30", 190));
     GraphicsDisplayer* w = page.openRecording(path);
     ASSERT_NE(w, nullptr);
@@ -423,7 +425,9 @@ TEST_F(Page, FilesBeyondTheCapShowTheirFirstPartAndSaySo)
 {
     QByteArray content = "MODEL=SOLIS\n" + solisTitles;
     for (int i = 0; i < 50; ++i)
-        content += solisLine(qPrintable(parseTimeStamp("14/12/2026@17:45:10").addSecs(10 * i).toString("dd/MM/yyyy@hh:mm:ss")), 100 + i);
+        content += solisLine(
+            qPrintable(parseTimeStamp("14/12/2026@17:45:10").addSecs(10 * i).toString("dd/MM/yyyy@hh:mm:ss")),
+            100 + i);
     page.setSampleLimit(14 * 20);
     const QString path = write(content);
     GraphicsDisplayer* w = page.openRecording(path);
@@ -459,7 +463,7 @@ TEST_F(Page, CursorReadsTheRecordedValuesAtEachTime)
     } cases[] = {
         {"14/12/2026@17:45:10", "180", "Stove On", "1", "On"},
         {"14/12/2026@17:45:13", "180", "Stove On", "1", "On"}, // between lines: the one before
-        {"14/12/2026@17:45:15", "", "Stove On", "0", "Off"},    // an empty value stays empty
+        {"14/12/2026@17:45:15", "", "Stove On", "0", "Off"}, // an empty value stays empty
         {"14/12/2026@17:45:20", "182.5", "Cleaning", "1", "On"},
         {"15/12/2026@09:00:00", "150", "Stove Off", "0", "Off"},
         {"15/12/2026@09:00:05", "151", "Stove Off", "1", "On"}, // the last sample
@@ -496,15 +500,19 @@ TEST_F(Page, CursorReadsTheRecordedValuesAtEachTime)
     QStringList legend = w->legendLines();
     ASSERT_EQ(legend.size(), 21);
     EXPECT_TRUE(legend[0].endsWith(QString::fromUtf8("\u0394t +15:14:55"))) << legend[0].toStdString();
-    EXPECT_TRUE(legend[1].endsWith(QString::fromUtf8("180 \u2192 151   \u0394 -29"))) << legend[1].toStdString();
-    EXPECT_TRUE(legend[8].endsWith(QString::fromUtf8("Stove On \u2192 Stove Off"))) << legend[8].toStdString();
+    EXPECT_TRUE(legend[1].endsWith(QString::fromUtf8("180 \u2192 151   \u0394 -29")))
+        << legend[1].toStdString();
+    EXPECT_TRUE(legend[8].endsWith(QString::fromUtf8("Stove On \u2192 Stove Off")))
+        << legend[8].toStdString();
     // Left moves the second pin one sample back, over the gap; right at the end stays.
     w->stepPin(-1);
     legend = w->legendLines();
-    EXPECT_TRUE(legend[1].endsWith(QString::fromUtf8("180 \u2192 150   \u0394 -30"))) << legend[1].toStdString();
+    EXPECT_TRUE(legend[1].endsWith(QString::fromUtf8("180 \u2192 150   \u0394 -30")))
+        << legend[1].toStdString();
     w->stepPin(-1);
     legend = w->legendLines();
-    EXPECT_TRUE(legend[1].endsWith(QString::fromUtf8("180 \u2192 182.5   \u0394 +2.5"))) << legend[1].toStdString();
+    EXPECT_TRUE(legend[1].endsWith(QString::fromUtf8("180 \u2192 182.5   \u0394 +2.5")))
+        << legend[1].toStdString();
     w->stepPin(+1);
     w->stepPin(+1);
     w->stepPin(+1);
@@ -522,14 +530,14 @@ TEST_F(Page, ExportedRecordingOfTheVisibleTimeOpensWithTheSameSamples)
     const QDateTime start = parseTimeStamp("14/12/2026@17:45:10");
     for (int i = 0; i < 60; ++i)
         content += solisLine(qPrintable(start.addSecs(10 * i).toString("dd/MM/yyyy@hh:mm:ss")), 100 + i,
-                             i % 7 ? "Stove On" : "Cleaning", i % 5 ? "" : "A01");
+            i % 7 ? "Stove On" : "Cleaning", i % 5 ? "" : "A01");
     content += "MODEL=SOLIS\n" + solisTitles + solisLine("15/12/2026@08:00:00", 50);
     GraphicsDisplayer* w = page.openRecording(write(content));
     ASSERT_NE(w, nullptr);
     GraphView* view = w->view();
     struct Case {
         const char* what;
-        double scale;  // of the view
+        double scale; // of the view
         double scroll; // scroll bar position, part of its range
     } cases[] = {{"all of it", 0, 0}, {"the start", 1, 0}, {"the middle", 1, 0.5}, {"the end", 1, 1}};
     for (const Case& c : cases) {
@@ -631,7 +639,7 @@ TEST_F(Page, ExportMenuAsksForTheFileAndReportsARefusal)
 {
     const QString path = write("MODEL=SOLIS\n" + solisTitles + solisLine("14/12/2026@17:45:10", 180)
                                    + solisLine("14/12/2026@17:45:20", 185),
-                               "day.csv");
+        "day.csv");
     GraphicsDisplayer* w = page.openRecording(path);
     ASSERT_NE(w, nullptr);
     const QString blocked = path + "/not-a-folder/view.csv";
@@ -650,8 +658,8 @@ TEST_F(Page, ExportMenuAsksForTheFileAndReportsARefusal)
         prompts.asked.clear();
         prompts.fileName = c.answer;
         w->exportAs(GraphicsDisplayer::CsvRecording);
-        EXPECT_EQ(prompts.asked, QStringList({text(366), dir.filePath("day-view.csv"),
-                                              QString("%1 (*.csv)").arg(text(370))}))
+        EXPECT_EQ(prompts.asked,
+            QStringList({text(366), dir.filePath("day-view.csv"), QString("%1 (*.csv)").arg(text(370))}))
             << c.what;
         if (c.message.isEmpty()) {
             EXPECT_TRUE(messages.empty()) << c.what;

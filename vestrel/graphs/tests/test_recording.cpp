@@ -55,7 +55,7 @@ TEST(TimeStamp, ReadsOnlyExactStampsOfRealDates)
     for (const Case& c : cases) {
         EXPECT_EQ(parseTimeStamp(QByteArrayView(c.text)).isValid(), c.valid) << c.text;
         EXPECT_EQ(parseTimeStampSeconds(QByteArrayView(c.text)),
-                  c.valid ? parseTimeStamp(QByteArrayView(c.text)).toSecsSinceEpoch() : Timeline::noStamp)
+            c.valid ? parseTimeStamp(QByteArrayView(c.text)).toSecsSinceEpoch() : Timeline::noStamp)
             << c.text;
     }
 
@@ -89,9 +89,17 @@ TEST(ModelName, ComparesWholeNameIgnoringCase)
         const char* name;
         int type;
     } cases[] = {
-        {"SOLIS", 1}, {"solis", 1}, {"DEFAULT", 1}, {"UNDA", 2}, {"unda", 2},
-        {"VENTO - DUCTED", 3}, {"VENTO-DUCT", 3}, {"vento - ducted", 3},
-        {"SOLIS2", 0}, {"", 0}, {"unknown", 0},
+        {"SOLIS", 1},
+        {"solis", 1},
+        {"DEFAULT", 1},
+        {"UNDA", 2},
+        {"unda", 2},
+        {"VENTO - DUCTED", 3},
+        {"VENTO-DUCT", 3},
+        {"vento - ducted", 3},
+        {"SOLIS2", 0},
+        {"", 0},
+        {"unknown", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(recordedModelType(c.name), c.type) << c.name;
@@ -132,9 +140,8 @@ TEST_F(Files, TimingFromFirstTwoValidStampsOfLinesWithDecimals)
     } cases[] = {
         {"MODEL=SOLIS\nDate;x\n" + solisLine1 + solisLine2, "14/12/2026@17:45:10", QTime(0, 0, 10)},
         // Lines without "." or "," do not count, nor do unreadable stamps.
-        {"14/12/2026@17:45:00;1;2;\n99/12/2026@17:45:05;1.5\n" + solisLine1
-             + "14/12/2026@17:46:40;2,5\n",
-         "14/12/2026@17:45:10", QTime(0, 1, 30)},
+        {"14/12/2026@17:45:00;1;2;\n99/12/2026@17:45:05;1.5\n" + solisLine1 + "14/12/2026@17:46:40;2,5\n",
+            "14/12/2026@17:45:10", QTime(0, 1, 30)},
         // CR LF line ends and a stamp followed by nothing else.
         {"14/12/2026@10:00:00.\r\n14/12/2026@10:00:05;.\r\n", "14/12/2026@10:00:05", QTime()},
         {solisLine1, "14/12/2026@17:45:10", QTime()},
@@ -167,8 +174,8 @@ TEST_F(Files, SamplesOfEveryColumnInFileOrder)
     ASSERT_EQ(d.columns.size(), 14);
     EXPECT_EQ(d.dataLines, 2);
     EXPECT_FALSE(d.truncated);
-    const QStringList first = {"180", "22", "3", "45", "1200", "2.5", "50", "Stove On",
-                               "0", "1500", "1400", "10", "12", ""};
+    const QStringList first = {"180", "22", "3", "45", "1200", "2.5", "50", "Stove On", "0", "1500", "1400",
+        "10", "12", ""};
     for (int k = 0; k < 14; ++k) {
         ASSERT_EQ(d.columns[k].size(), 2);
         const Sample& s = d.columns[k][0];
@@ -243,15 +250,24 @@ TEST(SeriesTable, NamesUnitsColoursAndKindsPerModel)
         QColor colour;
         int kind;
     } cases[] = {
-        {&solis, 1, text(122), QString::fromLatin1("[\xB0" "C]"), Qt::red, NumericSeries},
+        {&solis, 1, text(122),
+            QString::fromLatin1("[\xB0"
+                                "C]"),
+            Qt::red, NumericSeries},
         {&solis, 8, text(129), "", QColor(255, 75, 3), TextSeries},
         {&solis, 14, text(251), "", Qt::blue, TextSeries},
-        {&unda, 7, text(137), QString::fromLatin1("[\xB0" "C]"), Qt::darkYellow, NumericSeries},
+        {&unda, 7, text(137),
+            QString::fromLatin1("[\xB0"
+                                "C]"),
+            Qt::darkYellow, NumericSeries},
         {&unda, 12, text(140), "", QColor(101, 63, 11), OnOffSeries},
         {&unda, 14, text(130), "", Qt::blue, TextSeries},
         {&unda, 16, "ktr 500", "", QColor(255, 190, 25), NumericSeries},
         {&vento, 4, text(125), "[%]", Qt::magenta, NumericSeries},
-        {&vento, 7, text(39), QString::fromLatin1("[\xB0" "C]"), Qt::darkYellow, NumericSeries},
+        {&vento, 7, text(39),
+            QString::fromLatin1("[\xB0"
+                                "C]"),
+            Qt::darkYellow, NumericSeries},
         {&vento, 11, text(140) + " " + text(38).toLower(), "", QColor(203, 136, 53), OnOffSeries},
         {&vento, 17, text(38), "[%]", QColor(175, 0, 255), NumericSeries},
         {&vento, 19, text(249), "", Qt::darkMagenta, NumericSeries},
@@ -302,16 +318,16 @@ TEST(Column, TextsComeBackAsRecorded)
 {
     // Numbers are stored as floats, repeated texts as runs: every text must come back
     // exactly, including those that are not plain numbers.
-    const QStringList numeric = {"180", "2.5", "-3", "0", "", "007", "1e2", "+5", "-0",
-                                 "12345678", "hot", "1,5", "0.0", "99999.9", "-12.5"};
+    const QStringList numeric = {"180", "2.5", "-3", "0", "", "007", "1e2", "+5", "-0", "12345678", "hot",
+        "1,5", "0.0", "99999.9", "-12.5"};
     const QStringList states = {"Stove On", "Stove On", "", "Cleaning", "Stove On",
-                                QString::fromUtf8("Accensione \u00e8"), "1", "0"};
+        QString::fromUtf8("Accensione \u00e8"), "1", "0"};
     for (int kind : {NumericSeries, OnOffSeries, TextSeries}) {
         const QStringList& texts = kind == NumericSeries ? numeric : states;
         QList<Sample> samples;
         for (int i = 0; i < texts.size(); ++i)
             samples << Sample{QDateTime::fromSecsSinceEpoch(1000 + i, Qt::UTC), texts[i],
-                              !texts[i].isEmpty()};
+                !texts[i].isEmpty()};
         const Column c = Column::fromSamples(kind, samples);
         ASSERT_EQ(c.size(), texts.size());
         for (int i = 0; i < texts.size(); ++i) {
@@ -321,8 +337,8 @@ TEST(Column, TextsComeBackAsRecorded)
         }
     }
     // On/off texts read as truth values; an empty one is no state at all.
-    const Column pump = Column::fromSamples(OnOffSeries, {Sample{{}, "1", true}, Sample{{}, "0", true},
-                                                          Sample{{}, "", false}});
+    const Column pump = Column::fromSamples(OnOffSeries,
+        {Sample{{}, "1", true}, Sample{{}, "0", true}, Sample{{}, "", false}});
     EXPECT_EQ(pump.stateOf(pump.runTexts()[0]), 1);
     EXPECT_EQ(pump.stateOf(pump.runTexts()[1]), 0);
     EXPECT_EQ(pump.stateOf(pump.runTexts()[2]), -1);
@@ -343,11 +359,11 @@ TEST_F(Files, AWeekAtOneSecondOpensWhole)
             const QDateTime t = start.addSecs(i);
             char stamp[32];
             std::snprintf(stamp, sizeof stamp, "%02d/%02d/%04d@%02d:%02d:%02d", t.date().day(),
-                          t.date().month(), t.date().year(), t.time().hour(), t.time().minute(),
-                          t.time().second());
+                t.date().month(), t.date().year(), t.time().hour(), t.time().minute(), t.time().second());
             chunk += stamp;
-            chunk += ";" + QByteArray::number(100 + i % 97) + ";21;3;40;1100;" + QByteArray::number(i % 50 / 10.0, 'f', 1)
-                     + ";55;Stove On;0;1;" + QByteArray::number(i / 600 % 2) + ";1;0;1500;1400;20;1;0;10;12;\n";
+            chunk += ";" + QByteArray::number(100 + i % 97) + ";21;3;40;1100;"
+                     + QByteArray::number(i % 50 / 10.0, 'f', 1) + ";55;Stove On;0;1;"
+                     + QByteArray::number(i / 600 % 2) + ";1;0;1500;1400;20;1;0;10;12;\n";
             if (chunk.size() > (1 << 22)) {
                 f.write(chunk);
                 chunk.clear();

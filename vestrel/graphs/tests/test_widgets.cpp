@@ -54,7 +54,7 @@ protected:
     void SetUp() override { graphs_testing::app(); }
     // A window owns its series; tests close it through deletion.
     std::unique_ptr<GraphicsDisplayer> window(const QList<BrokenLine*>& series,
-                                              QTime interval = QTime(0, 0, 10))
+        QTime interval = QTime(0, 0, 10))
     {
         return std::unique_ptr<GraphicsDisplayer>(new GraphicsDisplayer(series, interval));
     }
@@ -65,8 +65,8 @@ protected:
 TEST_F(Widgets, SceneWidthAndTicksFollowTheLongestSeries)
 {
     auto w = window({new BrokenLine("a", samples(repeat("1", 10)), Qt::red, "", NumericSeries),
-                     new BrokenLine("b", samples(repeat("1", 25)), Qt::red, "", NumericSeries),
-                     new BrokenLine("c", samples(repeat("1", 40)), Qt::red, "", NumericSeries)});
+        new BrokenLine("b", samples(repeat("1", 25)), Qt::red, "", NumericSeries),
+        new BrokenLine("c", samples(repeat("1", 40)), Qt::red, "", NumericSeries)});
     EXPECT_EQ(w->scene()->sceneRect(), QRectF(0, 0, 2120, 480));
     EXPECT_EQ(w->axes()->tickCount(), 40);
     EXPECT_EQ(w->axes()->tickSpacing(), 53);
@@ -113,8 +113,7 @@ TEST_F(Widgets, FlatLinesLieInLanesOfTheirOwn)
     EXPECT_TRUE(a->isFlat());
     EXPECT_FALSE(moving->isFlat());
     auto w = window({a, moving, b});
-    EXPECT_EQ(pathPoints(a->outline()),
-              QList<QPointF>({{0, 160}, {53, 160}, {106, 160}, {159, 160}}));
+    EXPECT_EQ(pathPoints(a->outline()), QList<QPointF>({{0, 160}, {53, 160}, {106, 160}, {159, 160}}));
     EXPECT_EQ(pathPoints(b->outline()).front(), QPointF(0, 320));
 
     // Outside a graph window a flat line lies on the bottom edge.
@@ -133,8 +132,7 @@ TEST_F(Widgets, OnOffStepsBetweenTopAndBottom)
     EXPECT_EQ(line->maximum(), QVariant(true));
     auto w = window({line});
     EXPECT_EQ(pathPoints(line->outline()),
-              QList<QPointF>({{0, 0}, {53, 0}, {53, 480}, {106, 480}, {159, 480}, {159, 0},
-                              {212, 0}}));
+        QList<QPointF>({{0, 0}, {53, 0}, {53, 480}, {106, 480}, {159, 480}, {159, 0}, {212, 0}}));
 }
 
 TEST_F(Widgets, TextRunsAreMarkedAndWrittenInTheirLane)
@@ -145,7 +143,7 @@ TEST_F(Widgets, TextRunsAreMarkedAndWrittenInTheirLane)
     auto w = window({state, other});
     // Marks at x = 1, at the third sample and at the last sample.
     EXPECT_EQ(pathPoints(state->outline()),
-              QList<QPointF>({{1, 480}, {1, 0}, {106, 480}, {106, 0}, {159, 480}, {159, 0}}));
+        QList<QPointF>({{1, 480}, {1, 0}, {106, 480}, {106, 0}, {159, 480}, {159, 0}}));
     ASSERT_EQ(state->textRuns().size(), 2u);
     EXPECT_EQ(state->textRuns()[0].x, 0);
     EXPECT_EQ(state->textRuns()[0].text, "A");
@@ -213,7 +211,7 @@ TEST_F(Widgets, WheelZoomsTimeAxisOnly)
     GraphView* view = w->view();
     const auto wheel = [&](int delta) {
         QWheelEvent e(QPointF(50, 50), view->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(),
-                      QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(view->viewport(), &e);
     };
     wheel(120);
@@ -241,8 +239,8 @@ TEST_F(Widgets, EmptySeriesAndNullIntervalStillPaint)
 {
     // A recording with a MODEL line and no data: series without samples, no interval.
     auto w = window({new BrokenLine("a", QList<Sample>(), Qt::red, "", NumericSeries),
-                     new BrokenLine("b", QList<Sample>(), Qt::red, "", TextSeries)},
-                    QTime());
+                        new BrokenLine("b", QList<Sample>(), Qt::red, "", TextSeries)},
+        QTime());
     EXPECT_EQ(w->scene()->sceneRect().width(), 53);
     QImage image(200, 500, QImage::Format_ARGB32);
     QPainter painter(&image);
@@ -301,9 +299,8 @@ TEST_F(Widgets, RecordedTextsReadAsNumbers)
     const struct {
         const char* text;
         double value;
-    } cases[] = {{"12.25", 12.25}, {"-3.5", -3.5}, {"0", 0},   {"+5", 5}, {" 7", 7},
-                 {"1e2", 100},     {"1,5", 0},     {"-", 0},   {"", 0},   {"1.2.3", 0},
-                 {"Stove On", 0}};
+    } cases[] = {{"12.25", 12.25}, {"-3.5", -3.5}, {"0", 0}, {"+5", 5}, {" 7", 7}, {"1e2", 100}, {"1,5", 0},
+        {"-", 0}, {"", 0}, {"1.2.3", 0}, {"Stove On", 0}};
     for (const auto& c : cases) {
         const BrokenLine line("n", samples({c.text}), Qt::red, "", NumericSeries);
         EXPECT_EQ(line.minimum().toDouble(), c.value) << c.text;

@@ -175,12 +175,10 @@ private slots:
         Rig rig(QStringLiteral("SOLIS"), 1);
         rig.fresh();
         rig.page.automaticTestHW();
-        QCOMPARE(rig.fresh(),
-                 bytes({"RESISTENCEON\r", "RESISTENCEON\r", "RESISTENCEOFF\r", "RESISTENCEOFF\r",
-                        "EFUMI100\r", "EFUMI200\r", "EFUMI300\r", "EFUMI000\r",
-                        "COCLEAON\r", "COCLEAON\r", "COCLEAOFF\r", "COCLEAOFF\r",
-                        "VVENT20\r", "VVENT50\r", "VENT1ON\r", "VVENT00\r",
-                        "LEDG\r", "LEDR\r", "LEDGR\r", "LEDOFF\r"}));
+        QCOMPARE(rig.fresh(), bytes({"RESISTENCEON\r", "RESISTENCEON\r", "RESISTENCEOFF\r", "RESISTENCEOFF\r",
+                                  "EFUMI100\r", "EFUMI200\r", "EFUMI300\r", "EFUMI000\r", "COCLEAON\r",
+                                  "COCLEAON\r", "COCLEAOFF\r", "COCLEAOFF\r", "VVENT20\r", "VVENT50\r",
+                                  "VENT1ON\r", "VVENT00\r", "LEDG\r", "LEDR\r", "LEDGR\r", "LEDOFF\r"}));
         for (int i = 0; i < 3; ++i)
             QVERIFY(!rig.page.ledButton(i)->isChecked());
     }

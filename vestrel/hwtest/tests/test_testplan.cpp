@@ -8,8 +8,15 @@ using namespace vestrel::hwtest;
 TEST(TestPage, PotentiometerText)
 {
     const std::pair<short, const char*> cases[] = {
-        {0, "OFF"}, {15, "MIN"}, {16, "16"}, {28, "28"}, {29, "MAX"},
-        {5, ""},    {14, ""},    {30, ""},   {-1, ""},
+        {0, "OFF"},
+        {15, "MIN"},
+        {16, "16"},
+        {28, "28"},
+        {29, "MAX"},
+        {5, ""},
+        {14, ""},
+        {30, ""},
+        {-1, ""},
     };
     for (const auto& [value, expected] : cases)
         EXPECT_EQ(potentiometerText(value).toStdString(), expected) << value;
@@ -36,14 +43,14 @@ struct ReadingCase {
 TEST(TestPage, ReadingsGoToTheirRows)
 {
     const ReadingCase cases[] = {
-        {1, 4, 15, 2, "MIN", true, 15},       // dial clamps to its minimum 24 on screen
+        {1, 4, 15, 2, "MIN", true, 15}, // dial clamps to its minimum 24 on screen
         {1, 4, 29, 2, "MAX", true, 29},
         {1, 4, 5, 2, "", true, 5},
-        {1, 9, 100, 5, "0", true, 0},         // fuel correction (value - 100) * 10
+        {1, 9, 100, 5, "0", true, 0}, // fuel correction (value - 100) * 10
         {1, 9, 0, 5, "-1000", true, -1000},
-        {1, 8, 37, 4, "37", false, 0},        // SOLIS pressure comes as input 8
+        {1, 8, 37, 4, "37", false, 0}, // SOLIS pressure comes as input 8
         {1, 6, 120, 3, "1200", false, 0},
-        {2, 5, 15, 3, "1.5", false, 0},       // UNDA pressure with one decimal
+        {2, 5, 15, 3, "1.5", false, 0}, // UNDA pressure with one decimal
         {2, 6, 120, 4, "1200", false, 0},
         {2, 3, 55, 2, "55", false, 0},
         {3, 6, 7, 3, "70", false, 0},

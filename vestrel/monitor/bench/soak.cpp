@@ -61,10 +61,10 @@ long residentKb()
 
 double cpuSeconds()
 {
-    rusage u {};
+    rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec)
-        + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+           + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 QByteArray fileBytes(const QString& path)
@@ -74,28 +74,22 @@ QByteArray fileBytes(const QString& path)
 }
 
 enum class Phase { Good, Garbled, Silent, HangUp };
-constexpr Phase kCycle[] = { Phase::Good, Phase::Garbled, Phase::Silent, Phase::HangUp };
+constexpr Phase kCycle[] = {Phase::Good, Phase::Garbled, Phase::Silent, Phase::HangUp};
 
 const char* phaseName(Phase p)
 {
     switch (p) {
-    case Phase::Good:
-        return "good line";
-    case Phase::Garbled:
-        return "garbled replies";
-    case Phase::Silent:
-        return "silent board";
-    case Phase::HangUp:
-        return "hang-up";
+    case Phase::Good: return "good line";
+    case Phase::Garbled: return "garbled replies";
+    case Phase::Silent: return "silent board";
+    case Phase::HangUp: return "hang-up";
     }
     return "?";
 }
 
 class Soak {
 public:
-    Soak(qint64 seconds, QString keepPath)
-        : seconds_(seconds)
-        , keepPath_(std::move(keepPath))
+    Soak(qint64 seconds, QString keepPath) : seconds_(seconds), keepPath_(std::move(keepPath))
     {
         // Short runs still go through every fault a few times.
         phaseMs_ = int(std::clamp<qint64>(seconds / 30, 6, 30) * 1000);
@@ -118,7 +112,7 @@ private:
     qint64 warmUpMs_ = 10000;
 
     vestrel::testing::TempHome home_;
-    monitortest::Rig rig_ { 1 };
+    monitortest::Rig rig_{1};
     SerialThread thread_;
     std::unique_ptr<SimBoard> sim_;
     QString path_;
@@ -136,7 +130,7 @@ private:
     qint64 limitFromMs_ = -1, limitToMs_ = -1;
     QDateTime limitFrom_, limitTo_;
     QByteArray beforeLimit_;
-    rlimit savedLimit_ {};
+    rlimit savedLimit_{};
 };
 
 bool Soak::connectBoard(const QStringList& extraArgs)
@@ -174,18 +168,10 @@ void Soak::nextPhase()
         sim_->setSilent(false);
     bool ok = true;
     switch (entering) {
-    case Phase::Good:
-        ok = connectBoard({});
-        break; // reconnection after the hang-up
-    case Phase::Garbled:
-        ok = connectBoard({ QStringLiteral("--garble"), QStringLiteral("3") });
-        break;
-    case Phase::Silent:
-        sim_->setSilent(true);
-        break;
-    case Phase::HangUp:
-        ok = connectBoard({ QStringLiteral("--hangup-after"), QStringLiteral("12") });
-        break;
+    case Phase::Good: ok = connectBoard({}); break; // reconnection after the hang-up
+    case Phase::Garbled: ok = connectBoard({QStringLiteral("--garble"), QStringLiteral("3")}); break;
+    case Phase::Silent: sim_->setSilent(true); break;
+    case Phase::HangUp: ok = connectBoard({QStringLiteral("--hangup-after"), QStringLiteral("12")}); break;
     }
     if (!ok)
         std::fprintf(stderr, "soak: the board did not come back after %s\n", phaseName(leaving));
@@ -233,8 +219,7 @@ int Soak::run()
     QObject::connect(&thread_, &SerialThread::debugRead, &rig_.status, &StatusPage::debugSlot,
         Qt::QueuedConnection);
     QObject::connect(
-        &thread_, &SerialThread::debugRead, &rig_.status, [this] { ++groupsRead_; },
-        Qt::QueuedConnection);
+        &thread_, &SerialThread::debugRead, &rig_.status, [this] { ++groupsRead_; }, Qt::QueuedConnection);
     thread_.setMode(2);
     thread_.start();
     runClock_.start();
@@ -323,8 +308,8 @@ int Soak::report()
             columns.removeLast();
         if (columns.size() != titleColumns)
             ++wrongColumns;
-        const QDateTime stamp = QDateTime::fromString(
-            QString::fromLatin1(columns.value(0)), QStringLiteral("dd/MM/yyyy@hh:mm:ss"));
+        const QDateTime stamp = QDateTime::fromString(QString::fromLatin1(columns.value(0)),
+            QStringLiteral("dd/MM/yyyy@hh:mm:ss"));
         if (!stamp.isValid()) {
             ++badStamps;
             continue;
@@ -332,8 +317,7 @@ int Soak::report()
         if (previous.isValid()) {
             const qint64 gap = previous.secsTo(stamp);
             largestGap = std::max(largestGap, gap);
-            const bool acrossLimit
-                = limitFrom.isValid() && stamp >= limitFrom && previous <= limitTo;
+            const bool acrossLimit = limitFrom.isValid() && stamp >= limitFrom && previous <= limitTo;
             if (!acrossLimit)
                 largestGapOutsideLimit = std::max(largestGapOutsideLimit, gap);
         }
@@ -348,8 +332,8 @@ int Soak::report()
     const double cpu = cpuSeconds();
     const double steadyWall = double(recordedMs - warmAtMs_) / 1000.0;
 
-    std::printf("soak: %.0f s, %d boards started (%d port opens retried), %d status groups read\n",
-        wall, boards_, openFailures_, groupsRead_);
+    std::printf("soak: %.0f s, %d boards started (%d port opens retried), %d status groups read\n", wall,
+        boards_, openFailures_, groupsRead_);
     std::printf("lines written: %d of %lld expected from the elapsed time "
                 "(%lld of them fell in the %lld s file size limit)\n",
         dataLines, static_cast<long long>(expected), static_cast<long long>(inLimit),
@@ -359,8 +343,7 @@ int Soak::report()
     std::printf("partial last line: %s; lines from before the limit kept: %s; "
                 "failure reports: %lld\n",
         partialLine ? "yes" : "no", earlierKept ? "yes" : "no", static_cast<long long>(reports));
-    std::printf(
-        "resident memory: %ld kB after warm-up (%.0f s), %ld kB at the end, growth %.0f kB\n",
+    std::printf("resident memory: %ld kB after warm-up (%.0f s), %ld kB at the end, growth %.0f kB\n",
         rssWarm_, double(warmAtMs_) / 1000.0, rssEnd_, growthKb);
     std::printf("largest gap between lines: %lld s (%lld s outside the file size limit)\n",
         static_cast<long long>(largestGap), static_cast<long long>(largestGapOutsideLimit));

@@ -40,9 +40,8 @@ TEST(LiveData, BoxTextsAsNumbers)
         const char* text;
         bool ok;
         double value;
-    } cases[] = { { "180", true, 180 }, { "-3", true, -3 }, { "2.5", true, 2.5 },
-        { "OFF", true, 0 }, { "MAX", true, 100 }, { "45%", true, 45 }, { "", false, 0 },
-        { "Stove On", false, 0 } };
+    } cases[] = {{"180", true, 180}, {"-3", true, -3}, {"2.5", true, 2.5}, {"OFF", true, 0},
+        {"MAX", true, 100}, {"45%", true, 45}, {"", false, 0}, {"Stove On", false, 0}};
     for (const auto& c : cases) {
         bool ok = false;
         const double v = vestrel::chartValue(c.text, &ok);

@@ -46,16 +46,17 @@ private slots:
                 continue;
             const int room = box->width() - 8; // frame and text margins
             QVERIFY2(box->fontMetrics().horizontalAdvance(box->text()) <= room,
-                     qPrintable(QString("%1 in %2 px").arg(box->text()).arg(box->width())));
+                qPrintable(QString("%1 in %2 px").arg(box->text()).arg(box->width())));
         }
         for (const QLabel* label : rig.debug.group->findChildren<QLabel*>())
             if (!label->text().isEmpty())
-                QVERIFY2(label->width() >= label->sizeHint().width() &&
-                             label->height() >= label->sizeHint().height(),
-                         qPrintable(label->text()));
+                QVERIFY2(label->width() >= label->sizeHint().width()
+                             && label->height() >= label->sizeHint().height(),
+                    qPrintable(label->text()));
 
         const QString folder = qEnvironmentVariableIsSet("MONITOR_SHOT_DIR")
-                                   ? qEnvironmentVariable("MONITOR_SHOT_DIR") : QDir::tempPath();
+                                   ? qEnvironmentVariable("MONITOR_SHOT_DIR")
+                                   : QDir::tempPath();
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
         QVERIFY(rig.debug.page.grab().save(QDir(folder).filePath("status-" + tag + ".png")));
     }

@@ -35,7 +35,7 @@ struct BoardRig : monitortest::Rig {
         if (OpenComm(0, 19200, 0, 10, 0, 2) != 0)
             qFatal("cannot open the simulated board's port");
         QObject::connect(&thread, &SerialThread::debugRead, &status, &StatusPage::debugSlot,
-                         Qt::QueuedConnection);
+            Qt::QueuedConnection);
         thread.setMode(2);
         thread.start();
     }
@@ -89,7 +89,8 @@ private slots:
             asked.insert(c);
         for (int g = 1; g <= vestrel::statusGroupCount(type); ++g)
             QVERIFY(asked.contains(QByteArray("DEBUG0") + char('0' + g) + '\r'));
-        QVERIFY(!asked.contains(QByteArray("DEBUG0") + char('0' + vestrel::statusGroupCount(type) + 1) + '\r'));
+        QVERIFY(
+            !asked.contains(QByteArray("DEBUG0") + char('0' + vestrel::statusGroupCount(type) + 1) + '\r'));
 
         const QStringList first = rig.status.groupRecords();
         QTRY_VERIFY_WITH_TIMEOUT(rig.status.groupRecords() != first, 20000);
@@ -102,11 +103,13 @@ private slots:
         QVERIFY(rig.status.liveChart()->data().pickedKeys().isEmpty());
         // Every smoke temperature the polling thread delivers, in order.
         QList<double> delivered;
-        QObject::connect(&rig.thread, &SerialThread::debugRead, &rig.status,
-                         [&](short group, short first, short, short) {
-                             if (group == 1)
-                                 delivered << first;
-                         }, Qt::QueuedConnection);
+        QObject::connect(
+            &rig.thread, &SerialThread::debugRead, &rig.status,
+            [&](short group, short first, short, short) {
+            if (group == 1)
+                delivered << first;
+            },
+            Qt::QueuedConnection);
         // The user clicks the smoke temperature box (connected after the recording
         // slot above, so both see the same readings).
         QLineEdit* smoke = rig.status.box(vestrel::StatusBox::SmokeTemperature);
@@ -191,7 +194,7 @@ private slots:
             ++data;
             QCOMPARE(line.split(u';').size(), columns + 1);
             QVERIFY2(QDateTime::fromString(line.section(u';', 0, 0), "dd/MM/yyyy@hh:mm:ss").isValid(),
-                     qPrintable(line));
+                qPrintable(line));
         }
         QVERIFY(data >= 5);
     }

@@ -32,8 +32,8 @@ TEST_P(ReadBack, EveryColumnInPlace)
         if (line == 1)
             records[2] = vestrel::decodeStatusGroup(model, 3, 50, 45, 130, 0).fragment;
         const QString stamp = vestrel::recordTimeStamp(start, 10000 * (line + 1));
-        ASSERT_TRUE(vestrel::appendWhole(
-            path, vestrel::recordBytes(vestrel::recordDataLine(model, stamp, records))));
+        ASSERT_TRUE(
+            vestrel::appendWhole(path, vestrel::recordBytes(vestrel::recordDataLine(model, stamp, records))));
     }
 
     const QString name = vestrel::graphs::readFileKeyNoSemicolons(path, QStringLiteral("MODEL"));
@@ -63,6 +63,6 @@ TEST_P(ReadBack, EveryColumnInPlace)
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, ReadBack, testing::Values(1, 2, 3),
-                         [](const auto& info) { return "model" + std::to_string(info.param); });
+    [](const auto& info) { return "model" + std::to_string(info.param); });
 
 } // namespace

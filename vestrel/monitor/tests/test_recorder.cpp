@@ -15,8 +15,8 @@
 
 #include <csignal>
 
-using monitortest::Rig;
 using monitortest::fileLines;
+using monitortest::Rig;
 
 namespace {
 
@@ -58,10 +58,10 @@ private slots:
         QCOMPARE(rig.dialogs->caption, QString("Save as"));
         QCOMPARE(rig.dialogs->filter, QString("Files (*.csv)"));
         const QString expected = QStringLiteral("log/VENTO - DUCTED_") + before.toString("dd_MM_yy_hh_mm");
-        const QString later = QStringLiteral("log/VENTO - DUCTED_") +
-                              before.addSecs(60).toString("dd_MM_yy_hh_mm");
+        const QString later = QStringLiteral("log/VENTO - DUCTED_")
+                              + before.addSecs(60).toString("dd_MM_yy_hh_mm");
         QVERIFY2(rig.dialogs->proposed == expected + ".csv" || rig.dialogs->proposed == later + ".csv",
-                 qPrintable(rig.dialogs->proposed));
+            qPrintable(rig.dialogs->proposed));
         QTest::qWait(100);
         QVERIFY(rig.debug.recStatus->text().isEmpty());
     }
@@ -103,7 +103,8 @@ private slots:
             QCOMPARE(line.split(u';').size(), columns + 1);
             QVERIFY(line.endsWith(";;")); // no alarm: the last column is empty
         }
-        QCOMPARE(lines.at(2).section(u';', 1), QString("180;22;3;45;1200;2.5;50;Stove On;0;1500;1400;10;12;;"));
+        QCOMPARE(lines.at(2).section(u';', 1),
+            QString("180;22;3;45;1200;2.5;50;Stove On;0;1500;1400;10;12;;"));
         QVERIFY(lines.at(next).startsWith(lines.at(next).section(u';', 0, 0) + ";181;"));
         // Time stamps: the start plus whole seconds, the first one interval after it.
         const QDateTime first = stampOf(lines.at(2));
@@ -138,11 +139,11 @@ private slots:
         feedSolis(rig, 180);
         QTRY_VERIFY_WITH_TIMEOUT(fileLines(path).size() > next, 5000);
         QCOMPARE(fileLines(path).at(next).section(u';', 1),
-                 QString("180;22;3;45;1200;2.5;50;Stove On;0;1500;1400;10;12;;"));
+            QString("180;22;3;45;1200;2.5;50;Stove On;0;1500;1400;10;12;;"));
 
         next = fileLines(path).size();
         rig.status.debugSlot(1, 190, 23, 4); // only group 1 this time
-        rig.status.debugSlot(5, 0, 11, 13);  // and group 5
+        rig.status.debugSlot(5, 0, 11, 13); // and group 5
         QTRY_VERIFY_WITH_TIMEOUT(fileLines(path).size() > next + 1, 5000);
         rig.debug.record->click();
         const QStringList lines = fileLines(path);
@@ -252,16 +253,16 @@ private slots:
             mostWhileShown = std::max(mostWhileShown, fileLines(path).size());
         });
         watch.start(100);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.dialogs->failures.size() == 1 && rig.dialogs->open == 0,
-                                 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.dialogs->failures.size() == 1 && rig.dialogs->open == 0, 15000);
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, previous);
         rig.debug.record->click();
         QCOMPARE(rig.dialogs->failures.size(), 1);
         QVERIFY(linesAtReport >= 3);
         QVERIFY2(mostWhileShown >= linesAtReport + 2,
-                 qPrintable(QStringLiteral("%1 lines when the report came, %2 while it was shown")
-                                .arg(linesAtReport).arg(mostWhileShown)));
+            qPrintable(QStringLiteral("%1 lines when the report came, %2 while it was shown")
+                           .arg(linesAtReport)
+                           .arg(mostWhileShown)));
         // Nothing of what came before was lost, and no line was left half written.
         QFile g(path);
         QVERIFY(g.open(QIODevice::ReadOnly));
@@ -272,7 +273,7 @@ private slots:
         const qsizetype columns = lines.at(1).split(u';').size();
         for (const QString& line : lines.mid(2))
             QVERIFY2(stampPattern.match(line).hasMatch() && line.split(u';').size() == columns + 1,
-                     qPrintable(line));
+                qPrintable(line));
     }
 
     void leavingThroughParametersKeepsRecording()

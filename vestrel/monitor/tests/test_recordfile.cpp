@@ -37,7 +37,7 @@ TEST(AppendWhole, PlacesThatCannotBeWritten)
     const bool root = QFile(readOnly).open(QIODevice::WriteOnly | QIODevice::Append);
 
     const QString cases[] = {dir.filePath("missing/folder/rec.csv"), dir.path(), QString(),
-                             QStringLiteral("/dev/full")};
+        QStringLiteral("/dev/full")};
     for (const QString& path : cases)
         EXPECT_FALSE(vestrel::appendWhole(path, "line;\n")) << path.toStdString();
     EXPECT_FALSE(QDir(dir.filePath("missing")).exists());
@@ -63,10 +63,10 @@ TEST(AppendWhole, FullDiskLeavesNoHalfLine)
     tight.rlim_cur = rlim_t(header.size() + 10);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
 
-    const bool fitted = vestrel::appendWhole(path, "short;\n");         // 7 bytes fit
+    const bool fitted = vestrel::appendWhole(path, "short;\n"); // 7 bytes fit
     const bool partial = vestrel::appendWhole(path, "14/12/2026@17:45:10;180;22;3;\n");
-    const bool filled = vestrel::appendWhole(path, "x;\n");             // 3 bytes: full
-    const bool none = vestrel::appendWhole(path, "y;\n");               // 0 bytes fit
+    const bool filled = vestrel::appendWhole(path, "x;\n"); // 3 bytes: full
+    const bool none = vestrel::appendWhole(path, "y;\n"); // 0 bytes fit
 
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);

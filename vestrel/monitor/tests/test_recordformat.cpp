@@ -88,17 +88,20 @@ TEST(RecordColumns, KindsAndCountFollowTheGroupsWritten)
         for (int i = 0; i < 300; ++i) {
             QList<std::array<short, 4>> groups;
             for (int g = 1; g <= vestrel::statusGroupCount(model); ++g)
-                groups.append({short(g), short(rng->generate()), short(rng->bounded(0, 32) | (rng->bounded(0, 4) << 5)),
-                               short(rng->generate())});
-            const QStringList pieces =
-                vestrel::recordDataLine(model, "T", received(model, groups, int(rng->bounded(2)))).split(u';');
+                groups.append({short(g), short(rng->generate()),
+                    short(rng->bounded(0, 32) | (rng->bounded(0, 4) << 5)), short(rng->generate())});
+            const QStringList pieces = vestrel::recordDataLine(model, "T",
+                received(model, groups, int(rng->bounded(2))))
+                                           .split(u';');
             ASSERT_EQ(pieces.size(), columns.size() + 2);
             for (qsizetype k = 0; k < columns.size(); ++k) {
                 const QString& v = pieces[k + 1];
                 bool number = false;
                 v.toDouble(&number);
                 switch (columns[k].kind) {
-                case K::OnOff: EXPECT_TRUE(v == "0" || v == "1") << model << " " << k << " " << v.toStdString(); break;
+                case K::OnOff:
+                    EXPECT_TRUE(v == "0" || v == "1") << model << " " << k << " " << v.toStdString();
+                    break;
                 case K::Numeric:
                     EXPECT_TRUE(number || v == "OFF" || v == "MAX" || v.endsWith('%'))
                         << model << " " << k << " " << v.toStdString();
@@ -131,9 +134,9 @@ TEST(RecordTimeStamp, StartPlusWholeSeconds)
 TEST(RecordDataLine, SolisLineFromGroups)
 {
     const QStringList records = received(1, {{1, 180, 22, 3}, {2, 45, 1200, 25}, {3, 50, 13, 100},
-                                             {4, 150, 140, 0}, {5, 0, 10, 12}, {6, 0, 0, 0}});
+                                                {4, 150, 140, 0}, {5, 0, 10, 12}, {6, 0, 0, 0}});
     EXPECT_EQ(vestrel::recordDataLine(1, vestrel::recordTimeStamp(start, 10000), records),
-              "14/12/2026@17:45:10;180;22;3;45;1200;2.5;50;Stove On;0;1500;1400;10;12;;\n");
+        "14/12/2026@17:45:10;180;22;3;45;1200;2.5;50;Stove On;0;1500;1400;10;12;;\n");
 }
 
 TEST(RecordDataLine, GroupNeverReceivedKeepsLaterColumnsInPlace)
@@ -165,10 +168,10 @@ TEST(RecordDataLine, ColumnsMatchTitlesForAnyValues)
             QList<std::array<short, 4>> groups;
             for (int g = 1; g <= vestrel::statusGroupCount(model); ++g)
                 if (rng->bounded(4) != 0) // some groups missing
-                    groups.append({short(g), short(rng->generate()), short(rng->generate()),
-                                   short(rng->generate())});
-            const QString line = vestrel::recordDataLine(
-                model, "14/12/2026@17:45:10", received(model, groups, int(rng->bounded(2))));
+                    groups.append(
+                        {short(g), short(rng->generate()), short(rng->generate()), short(rng->generate())});
+            const QString line = vestrel::recordDataLine(model, "14/12/2026@17:45:10",
+                received(model, groups, int(rng->bounded(2))));
             ASSERT_TRUE(line.endsWith(";\n"));
             // The pieces after splitting: every column plus the empty one after the last ";".
             ASSERT_EQ(line.chopped(1).split(u';').size(), columns + 1) << model << line.toStdString();
@@ -182,7 +185,7 @@ TEST(DefaultRecordFileName, ModelAndMinute)
     const QDateTime at(QDate(2026, 12, 14), QTime(17, 45, 59));
     EXPECT_EQ(vestrel::defaultRecordFileName(1, at), "log/SOLIS_14_12_26_17_45.csv");
     EXPECT_EQ(vestrel::defaultRecordFileName(2, QDateTime(QDate(2030, 1, 2), QTime(3, 4))),
-              "log/UNDA_02_01_30_03_04.csv");
+        "log/UNDA_02_01_30_03_04.csv");
     EXPECT_EQ(vestrel::defaultRecordFileName(3, at), "log/VENTO - DUCTED_14_12_26_17_45.csv");
 }
 

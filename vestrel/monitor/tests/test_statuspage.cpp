@@ -78,28 +78,31 @@ private slots:
         QTest::addColumn<int>("outputLeds");
         QTest::addColumn<QStringList>("captions");
         const QList<int> common{int(StatusBox::SmokeTemperature), int(StatusBox::AirTemperature),
-                                int(StatusBox::Power), int(StatusBox::EnvironmentFan),
-                                int(StatusBox::SmokeExtractor), int(StatusBox::Cochlea),
-                                int(StatusBox::StateCode), int(StatusBox::StateText),
-                                int(StatusBox::SetValue), int(StatusBox::EncoderCurrent),
-                                int(StatusBox::InstantaneousPressure), int(StatusBox::AveragePressure)};
+            int(StatusBox::Power), int(StatusBox::EnvironmentFan), int(StatusBox::SmokeExtractor),
+            int(StatusBox::Cochlea), int(StatusBox::StateCode), int(StatusBox::StateText),
+            int(StatusBox::SetValue), int(StatusBox::EncoderCurrent), int(StatusBox::InstantaneousPressure),
+            int(StatusBox::AveragePressure)};
         QTest::newRow("SOLIS") << 1
-            << (common + QList<int>{int(StatusBox::Potentiometer), int(StatusBox::FuelCorrection), int(StatusBox::Alarm)})
-            << 0 << 0
-            << QStringList{"Smoke Temperature", "Potenziometer", "Fuel Correction", "Encoder Set",
-                           "Encoder Current", "Instantaneous pressure", "Average pressure"};
-        QTest::newRow("UNDA") << 2
-            << (common + QList<int>{int(StatusBox::WaterProbe), int(StatusBox::WaterPressure)})
-            << 5 << 2
+                               << (common
+                                      + QList<int>{int(StatusBox::Potentiometer),
+                                          int(StatusBox::FuelCorrection), int(StatusBox::Alarm)})
+                               << 0 << 0
+                               << QStringList{"Smoke Temperature", "Potenziometer", "Fuel Correction",
+                                      "Encoder Set", "Encoder Current", "Instantaneous pressure",
+                                      "Average pressure"};
+        QTest::newRow("UNDA")
+            << 2 << (common + QList<int>{int(StatusBox::WaterProbe), int(StatusBox::WaterPressure)}) << 5 << 2
             << QStringList{"Water probe", "KTR 500", "Depressimetro\n(INP-G)", "Pellet thermostat\n(INP-D)",
-                           "Fluxstate", "External thermostat", "Heat thermostat\n(INP-T)",
-                           "Heating pump", "Sanitary pump", "Encoder Set"};
+                   "Fluxstate", "External thermostat", "Heat thermostat\n(INP-T)", "Heating pump",
+                   "Sanitary pump", "Encoder Set"};
         QTest::newRow("VENTO-DUCT") << 3
-            << (common + QList<int>{int(StatusBox::ProbeChannel1), int(StatusBox::Channel1), int(StatusBox::Channel2)})
-            << 5 << 0
-            << QStringList{"Probe channel 1", "Channel 1", "Channel 2", "Depressimetro\n(INP-G)",
-                           "External thermostat\nchannel 2", "External thermostat",
-                           "Heat thermostat\n(INP-T)", "Encoder Set"};
+                                    << (common
+                                           + QList<int>{int(StatusBox::ProbeChannel1),
+                                               int(StatusBox::Channel1), int(StatusBox::Channel2)})
+                                    << 5 << 0
+                                    << QStringList{"Probe channel 1", "Channel 1", "Channel 2",
+                                           "Depressimetro\n(INP-G)", "External thermostat\nchannel 2",
+                                           "External thermostat", "Heat thermostat\n(INP-T)", "Encoder Set"};
     }
 
     void layouts()
@@ -138,8 +141,8 @@ private slots:
     {
         Rig rig(1);
         for (const char* name : {"tSmoke", "tAir", "potenz", "envFanSpeed", "smokeExtrFan", "cochlea",
-                                 "stStove", "stoveStatus", "roundsLevel", "encoder", "fuelCorr",
-                                 "currentPressureReading", "averagePressureReading", "alarmDisplaying"})
+                 "stStove", "stoveStatus", "roundsLevel", "encoder", "fuelCorr", "currentPressureReading",
+                 "averagePressureReading", "alarmDisplaying"})
             QVERIFY2(rig.debug.group->findChild<QLineEdit*>(name), name);
         QCOMPARE(rig.debug.group->findChild<QLineEdit*>("stoveStatus"), rig.status.box(StatusBox::StateText));
         QDial* pot = rig.debug.group->findChild<QDial*>("potentiometerDial");

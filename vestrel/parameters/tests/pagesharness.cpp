@@ -15,9 +15,7 @@
 
 namespace paramtest {
 
-Window::Window()
-    : parametersPage(new QWidget)
-    , pages(*this, form, this)
+Window::Window() : parametersPage(new QWidget), pages(*this, form, this)
 {
     resize(808, 494);
     auto* outer = new QVBoxLayout(this);
@@ -43,10 +41,7 @@ Window::Window()
     pages.setPrompts(&prompts);
 }
 
-Window::~Window()
-{
-    closeBoardPort();
-}
+Window::~Window() { closeBoardPort(); }
 
 void Window::applyParameterTexts(int mode)
 {
@@ -64,9 +59,9 @@ void setUpProgram()
 
 int modelOf(const QString& name)
 {
-    return name == QLatin1String("SOLIS") ? vestrel::Solis
-        : name == QLatin1String("UNDA")   ? vestrel::Unda
-                                          : vestrel::VentoDuct;
+    return name == QLatin1String("SOLIS")  ? vestrel::Solis
+           : name == QLatin1String("UNDA") ? vestrel::Unda
+                                           : vestrel::VentoDuct;
 }
 
 bool boardWrite(short table, short command, short value)

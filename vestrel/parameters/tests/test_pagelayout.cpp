@@ -9,17 +9,20 @@ using namespace vestrel;
 namespace {
 
 struct PageShape {
-    int rows;      // rows shown
-    int empty;     // empty slots
-    int first;     // first position shown
-    int last;      // last position shown
+    int rows; // rows shown
+    int empty; // empty slots
+    int first; // first position shown
+    int last; // last position shown
 };
 
 } // namespace
 
 TEST(PageLayout, PagesOfEachModel)
 {
-    struct Row { int model; QList<PageShape> pages; };
+    struct Row {
+        int model;
+        QList<PageShape> pages;
+    };
     const Row rows[] = {
         {1, {{18, 0, 0, 17}, {15, 3, 18, 32}, {5, 0, 33, 37}}},
         {2, {{18, 0, 0, 17}, {18, 0, 18, 35}, {18, 0, 36, 53}, {12, 6, 54, 65}, {14, 0, 66, 79}}},
@@ -57,11 +60,22 @@ TEST(PageLayout, PagesOfEachModel)
 
 TEST(PageLayout, TwoColumnsFilledColumnByColumn)
 {
-    struct Row { int model, position, row, column; };
+    struct Row {
+        int model, position, row, column;
+    };
     const Row rows[] = {
-        {1, 0, 0, 0}, {1, 8, 8, 0}, {1, 9, 0, 1}, {1, 17, 8, 1},
-        {1, 26, 8, 0}, {1, 27, 0, 1}, {1, 33, 0, 0}, {1, 37, 4, 0},
-        {3, 7, 7, 0}, {3, 8, 0, 1}, {3, 70, 7, 0}, {3, 71, 0, 1},
+        {1, 0, 0, 0},
+        {1, 8, 8, 0},
+        {1, 9, 0, 1},
+        {1, 17, 8, 1},
+        {1, 26, 8, 0},
+        {1, 27, 0, 1},
+        {1, 33, 0, 0},
+        {1, 37, 4, 0},
+        {3, 7, 7, 0},
+        {3, 8, 0, 1},
+        {3, 70, 7, 0},
+        {3, 71, 0, 1},
         {2, 75, 0, 1},
     };
     for (const Row& r : rows) {
@@ -81,7 +95,13 @@ TEST(PageLayout, TwoColumnsFilledColumnByColumn)
 TEST(BoardWrites, OneWritePerBoardValueWithBitsSummed)
 {
     hubaMode = 0;
-    struct Row { int model; int general, technical; short bitCommand; QList<int> bitRows; short allBits; };
+    struct Row {
+        int model;
+        int general, technical;
+        short bitCommand;
+        QList<int> bitRows;
+        short allBits;
+    };
     const Row rows[] = {
         {1, 33, 4, 4, {36, 37}, 10},
         {2, 66, 8, 5, {70, 71, 72, 73, 74, 75, 76}, 191},
@@ -117,9 +137,9 @@ TEST(BoardWrites, RawValuesOfTheShownValues)
     QList<double> shown(parameterCount(2), 0.0);
     shown[45] = -250; // negated, steps of 5
     shown[32] = 1234; // RPM, truncated
-    shown[23] = 4.3;  // tenths
-    shown[70] = 1;    // bit 0 of T05
-    shown[76] = 1;    // bit 7 of T05
+    shown[23] = 4.3; // tenths
+    shown[70] = 1; // bit 0 of T05
+    shown[76] = 1; // bit 7 of T05
     const QList<BoardWrite> writes = boardWrites(2, shown);
     auto valueOf = [&](short table, short command) {
         for (const BoardWrite& w : writes)

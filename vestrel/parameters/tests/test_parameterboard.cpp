@@ -25,10 +25,10 @@
 #include <QToolButton>
 
 using namespace vestrel;
-using paramtest::Window;
 using paramtest::boardWrite;
 using paramtest::collapse;
 using paramtest::modelOf;
+using paramtest::Window;
 using vestrel::testing::SimBoard;
 using vestrel::testing::TempHome;
 
@@ -41,10 +41,7 @@ int boardRaw(const QMap<QString, QString>& state, const ParameterDefinition& d)
     return state.value(key, "-1").toInt();
 }
 
-QList<QByteArray> since(const SimBoard& sim, int from)
-{
-    return sim.commands().mid(from);
-}
+QList<QByteArray> since(const SimBoard& sim, int from) { return sim.commands().mid(from); }
 
 QList<QByteArray> writesIn(const QList<QByteArray>& commands)
 {
@@ -126,7 +123,7 @@ private slots:
             QDoubleSpinBox* box = w->pages.valueBox(i);
             if (d.wholeValue) {
                 QVERIFY2(box->value() == expected,
-                         qPrintable(QString("row %1: %2 != %3").arg(i).arg(box->value()).arg(expected)));
+                    qPrintable(QString("row %1: %2 != %3").arg(i).arg(box->value()).arg(expected)));
                 QCOMPARE(box->text(), QString::number(expected, 'f', v.decimals));
             } else {
                 QCOMPARE(box->value(), expected != 0 ? 1.0 : 0.0); // any set bit shows 1
@@ -135,7 +132,8 @@ private slots:
         QList<QByteArray> expectedReads; // one read per row, in row order
         for (int i = 0; i < parameterCount(m); ++i) {
             const ParameterDefinition& d = *parameterAt(m, i);
-            expectedReads << (d.kind == 0 ? "READGENP" : "READTECP") + formatDigits(d.commandNumber, 2) + "\r";
+            expectedReads << (d.kind == 0 ? "READGENP" : "READTECP") + formatDigits(d.commandNumber, 2)
+                                 + "\r";
         }
         QCOMPARE(collapse(since(*sim, before)), collapse(expectedReads));
         // Rows sharing a board value (single bits) are each read: at least one read
@@ -154,11 +152,16 @@ private slots:
     void setWritesTheScaledValueAndReadsBack()
     {
         boardUp("SOLIS");
-        struct Row { int position; double typed; QByteArray command; QString shownAfter; };
+        struct Row {
+            int position;
+            double typed;
+            QByteArray command;
+            QString shownAfter;
+        };
         const Row rows[] = {
-            {23, 1234, "WRGENP33073\r", "1230"},   // RPM, truncated
-            {31, -17, "WRGENP46003\r", "-15"},     // negated, steps of 5
-            {14, 4.3, "WRGENP24043\r", "4.3"},     // tenths
+            {23, 1234, "WRGENP33073\r", "1230"}, // RPM, truncated
+            {31, -17, "WRGENP46003\r", "-15"}, // negated, steps of 5
+            {14, 4.3, "WRGENP24043\r", "4.3"}, // tenths
         };
         for (const Row& r : rows) {
             w->prompts.reports.clear();
@@ -178,7 +181,11 @@ private slots:
     void singleBitSetReadsTheBoardValueFirst()
     {
         boardUp("UNDA");
-        struct Row { int position; double value; QByteArray written; };
+        struct Row {
+            int position;
+            double value;
+            QByteArray written;
+        };
         const Row rows[] = {{71, 0, "WRTECP05008\r"}, {70, 1, "WRTECP05011\r"}, {76, 1, "WRTECP05138\r"}};
         for (const Row& r : rows) {
             QVERIFY(boardWrite(1, 5, 10)); // bits 1 and 3
@@ -213,8 +220,8 @@ private slots:
             QVERIFY(!w->pages.isMarked(i));
             const ParameterDefinition& d = *parameterAt(2, i);
             if (d.wholeValue)
-                QCOMPARE(boardRaw(state, d), int(toRawValue(activeVariant(d).scaleCode,
-                                                            w->pages.valueBox(i)->value(), d.positive)));
+                QCOMPARE(boardRaw(state, d),
+                    int(toRawValue(activeVariant(d).scaleCode, w->pages.valueBox(i)->value(), d.positive)));
         }
         QCOMPARE(state.value("stored"), QString("1"));
     }
@@ -238,7 +245,8 @@ private slots:
         poll.stop();
         const int reads = collapse(since(*sim, before)).size(); // rows read
         QVERIFY(atStop >= 3);
-        QVERIFY2(reads <= atStop + 1, qPrintable(QString("%1 reads after stop at %2").arg(reads).arg(atStop)));
+        QVERIFY2(reads <= atStop + 1,
+            qPrintable(QString("%1 reads after stop at %2").arg(reads).arg(atStop)));
         QVERIFY(w->pages.hasValue(reads - 1));
         QVERIFY(!w->pages.hasValue(reads));
         QVERIFY(w->pages.valueBox(37)->text().isEmpty());

@@ -20,7 +20,7 @@ TEST(ParameterFileFormat, UndaFileLines)
     shown[46] = -0.0;
     const QByteArray text = formatParameterFile(2, "  1.23 ", 0, shown);
     const QList<QByteArray> lines = text.split('\n');
-    ASSERT_EQ(lines.size(), 84);        // 83 lines, each ending in a line feed
+    ASSERT_EQ(lines.size(), 84); // 83 lines, each ending in a line feed
     EXPECT_TRUE(lines.last().isEmpty());
     EXPECT_EQ(lines[0], "MODEL=UNDA");
     EXPECT_EQ(lines[1], "FIRMWARE=1.23");
@@ -39,28 +39,33 @@ TEST(ParameterFileFormat, ModelNamesInTheHeader)
     EXPECT_TRUE(formatParameterFile(1, "", 1, {}).startsWith("MODEL=SOLIS\nFIRMWARE=\nHUBA=1\n"));
     EXPECT_TRUE(formatParameterFile(3, "", 0, {}).startsWith("MODEL=VENTO - DUCTED\n"));
     EXPECT_EQ(defaultParameterFileName(3, true),
-              QString("par%1default (vento - ducted).prm").arg(QDir::separator()));
-    EXPECT_EQ(defaultParameterFileName(2, false),
-              QString("par%1default (UNDA).prm").arg(QDir::separator()));
+        QString("par%1default (vento - ducted).prm").arg(QDir::separator()));
+    EXPECT_EQ(defaultParameterFileName(2, false), QString("par%1default (UNDA).prm").arg(QDir::separator()));
 }
 
 TEST(ParameterFileRead, LinesTakenAndLinesIgnored)
 {
-    struct Row { QByteArray line; bool taken; int kind; quint32 key; double value; };
+    struct Row {
+        QByteArray line;
+        bool taken;
+        int kind;
+        quint32 key;
+        double value;
+    };
     const Row rows[] = {
         {"PG1=18", true, 0, 1, 18},
         {"PT5=1\r", true, 1, 5, 1},
         {"PG24=12.34", true, 0, 24, 12.34},
         {"PG52=-250", true, 0, 52, -250},
-        {"PG24=4,5", true, 0, 24, 0},     // a comma is no decimal sign
+        {"PG24=4,5", true, 0, 24, 0}, // a comma is no decimal sign
         {"PG24=-", true, 0, 24, 0},
         {"PG24=1.2.3", true, 0, 24, 0},
         {"PG999=5", true, 0, 999, 5},
-        {"pg1=5", false, 0, 0, 0},        // matches, but not as PG
+        {"pg1=5", false, 0, 0, 0}, // matches, but not as PG
         {"Pg1=5", false, 0, 0, 0},
         {"P|1=5", false, 0, 0, 0},
         {"PG1 =5", false, 0, 0, 0},
-        {"PG1=5 ", false, 0, 0, 0},       // the line must match as a whole
+        {"PG1=5 ", false, 0, 0, 0}, // the line must match as a whole
         {" PG1=5", false, 0, 0, 0},
         {"PG=5", false, 0, 0, 0},
         {"PG1=", false, 0, 0, 0},
@@ -82,15 +87,20 @@ TEST(ParameterFileRead, LinesTakenAndLinesIgnored)
 
 TEST(ParameterFileRead, ModelAndHubaLines)
 {
-    struct Row { QByteArray text; int model; bool fits; bool hubaOne; };
+    struct Row {
+        QByteArray text;
+        int model;
+        bool fits;
+        bool hubaOne;
+    };
     const Row rows[] = {
         {"MODEL=UNDA\n", 2, true, false},
         {"MODEL=unda\r\n", 2, true, false},
         {"MODEL=UNDA\n", 3, false, false},
-        {"model=UNDA\n", 3, true, false},          // not a model line
+        {"model=UNDA\n", 3, true, false}, // not a model line
         {"MODEL=x=VENTO - DUCTED\n", 3, true, false}, // text after the last "="
         {"MODEL=SOLIS\nMODEL=UNDA\n", 1, false, false},
-        {"PG1=5\n", 3, true, false},               // no model line: no check
+        {"PG1=5\n", 3, true, false}, // no model line: no check
         {"HUBA=1\n", 1, true, true},
         {"HUBA=0\n", 1, true, false},
         {"HUBA=x\n", 1, true, false},
@@ -112,10 +122,18 @@ TEST(ParameterFileRead, KeysRowsAndFitting)
     EXPECT_EQ(rowOfKey(1, 0, 7), -1); // PG7 does not exist on SOLIS
     EXPECT_EQ(rowOfKey(0, 0, 1), -1);
 
-    struct Row { double value, low, high; int decimals; double expected; };
+    struct Row {
+        double value, low, high;
+        int decimals;
+        double expected;
+    };
     const Row rows[] = {
-        {12.34, 0, 99.9, 1, 12.3}, {500, 0, 99, 0, 99}, {-5, 0, 99, 0, 0},
-        {-1001, -1000, 0, 0, -1000}, {4.55, 0, 99.9, 1, 4.6}, {7.4, 0, 99, 0, 7},
+        {12.34, 0, 99.9, 1, 12.3},
+        {500, 0, 99, 0, 99},
+        {-5, 0, 99, 0, 0},
+        {-1001, -1000, 0, 0, -1000},
+        {4.55, 0, 99.9, 1, 4.6},
+        {7.4, 0, 99, 0, 7},
     };
     for (const Row& r : rows)
         EXPECT_DOUBLE_EQ(fitToRow(r.value, r.low, r.high, r.decimals), r.expected) << r.value;

@@ -73,16 +73,19 @@ private slots:
         QTest::addColumn<QList<int>>("rowsPerPage");
         QTest::addColumn<int>("banks");
         QTest::newRow("SOLIS") << 1
-            << QStringList{"General Parameters 1/2", "General Parameters 2/2", "Technical Parameters 1/1"}
-            << QList<int>{18, 15, 5} << 0;
+                               << QStringList{"General Parameters 1/2", "General Parameters 2/2",
+                                      "Technical Parameters 1/1"}
+                               << QList<int>{18, 15, 5} << 0;
         QTest::newRow("UNDA") << 2
-            << QStringList{"General Parameters 1/4", "General Parameters 2/4", "General Parameters 3/4",
-                           "General Parameters 4/4", "Technical Parameters 1/1"}
-            << QList<int>{18, 18, 18, 12, 14} << 4;
+                              << QStringList{"General Parameters 1/4", "General Parameters 2/4",
+                                     "General Parameters 3/4", "General Parameters 4/4",
+                                     "Technical Parameters 1/1"}
+                              << QList<int>{18, 18, 18, 12, 14} << 4;
         QTest::newRow("VENTO-DUCT") << 3
-            << QStringList{"General Parameters 1/4", "General Parameters 2/4", "General Parameters 3/4",
-                           "General Parameters 4/4", "Technical Parameters 1/1"}
-            << QList<int>{16, 16, 16, 15, 12} << 4;
+                                    << QStringList{"General Parameters 1/4", "General Parameters 2/4",
+                                           "General Parameters 3/4", "General Parameters 4/4",
+                                           "Technical Parameters 1/1"}
+                                    << QList<int>{16, 16, 16, 15, 12} << 4;
     }
 
     void layout()
@@ -249,7 +252,7 @@ private slots:
         QCOMPARE(w->prompts.reports.size(), 1);
         QCOMPARE(w->prompts.reports[0].kind, Prompts::Warning);
         QCOMPARE(w->prompts.reports[0].text,
-                 QString("\"Cochlea ON time (work power 3)\" wrong: impossible to write to file"));
+            QString("\"Cochlea ON time (work power 3)\" wrong: impossible to write to file"));
         QCOMPARE(w->pages.currentPage(), 1);
 
         w->prompts.reports.clear();
@@ -330,7 +333,7 @@ private slots:
         QCOMPARE(w->prompts.reports.size(), 1);
         QCOMPARE(w->prompts.reports[0].kind, Prompts::Critical);
         QCOMPARE(w->prompts.reports[0].text,
-                 QString("The selected file is not compatible with the board connected"));
+            QString("The selected file is not compatible with the board connected"));
         QCOMPARE(w->pages.valueBox(0)->value(), 10.0);
         QVERIFY(w->pages.valueBox(1)->text().isEmpty());
         QCOMPARE(w->textRefreshes, 0);
@@ -422,15 +425,15 @@ private slots:
             for (int i = 0; i < parameterCount(model); ++i) {
                 if (pageOfPosition(model, i) != p)
                     continue;
-                const QList<QWidget*> row = {w->pages.nameLabel(i), w->pages.valueBox(i), w->pages.unitLabel(i),
-                                             w->pages.showButton(i), w->pages.setButton(i)};
+                const QList<QWidget*> row = {w->pages.nameLabel(i), w->pages.valueBox(i),
+                    w->pages.unitLabel(i), w->pages.showButton(i), w->pages.setButton(i)};
                 for (QWidget* cell : row) {
                     const QRect r(cell->mapTo(pages[p], QPoint(0, 0)), cell->size());
                     QVERIFY2(cell->isVisible() && area.contains(r),
-                             qPrintable(QString("row %1 outside its page").arg(i)));
+                        qPrintable(QString("row %1 outside its page").arg(i)));
                     QVERIFY2(cell->width() >= cell->minimumSizeHint().width()
                                  && cell->height() >= cell->minimumSizeHint().height(),
-                             qPrintable(QString("row %1 clipped").arg(i)));
+                        qPrintable(QString("row %1 clipped").arg(i)));
                     QCOMPARE(cell->geometry().center().y(), row[1]->geometry().center().y());
                 }
                 const int centre = w->pages.valueBox(i)->geometry().center().x();

@@ -37,16 +37,36 @@ struct HubaGuard {
 
 TEST(ModelConstant, KnownKeysPerModelAndEverythingElseZero)
 {
-    struct Row { int model; const char* key; int expected; };
+    struct Row {
+        int model;
+        const char* key;
+        int expected;
+    };
     const Row rows[] = {
-        {1, "GENPAR", 33}, {2, "GENPAR", 66}, {3, "GENPAR", 63},
-        {1, "TECPAR", 5}, {2, "TECPAR", 14}, {3, "TECPAR", 12},
-        {1, "GENPARPAGES", 2}, {2, "GENPARPAGES", 4}, {3, "GENPARPAGES", 4},
-        {1, "TECPARPAGES", 1}, {2, "TECPARPAGES", 1}, {3, "TECPARPAGES", 1},
-        {1, "PARPAGES", 3}, {2, "PARPAGES", 5}, {3, "PARPAGES", 5},
-        {1, "ROWSPERCOLUMN", 9}, {2, "ROWSPERCOLUMN", 9}, {3, "ROWSPERCOLUMN", 8},
-        {0, "GENPAR", 0}, {4, "GENPAR", 0}, {-1, "PARPAGES", 0},
-        {2, "genpar", 0}, {2, "GENPAR ", 0}, {2, "", 0},
+        {1, "GENPAR", 33},
+        {2, "GENPAR", 66},
+        {3, "GENPAR", 63},
+        {1, "TECPAR", 5},
+        {2, "TECPAR", 14},
+        {3, "TECPAR", 12},
+        {1, "GENPARPAGES", 2},
+        {2, "GENPARPAGES", 4},
+        {3, "GENPARPAGES", 4},
+        {1, "TECPARPAGES", 1},
+        {2, "TECPARPAGES", 1},
+        {3, "TECPARPAGES", 1},
+        {1, "PARPAGES", 3},
+        {2, "PARPAGES", 5},
+        {3, "PARPAGES", 5},
+        {1, "ROWSPERCOLUMN", 9},
+        {2, "ROWSPERCOLUMN", 9},
+        {3, "ROWSPERCOLUMN", 8},
+        {0, "GENPAR", 0},
+        {4, "GENPAR", 0},
+        {-1, "PARPAGES", 0},
+        {2, "genpar", 0},
+        {2, "GENPAR ", 0},
+        {2, "", 0},
     };
     for (const Row& r : rows)
         EXPECT_EQ(modelConstant(r.model, r.key), r.expected) << r.model << " " << r.key;
@@ -55,13 +75,31 @@ TEST(ModelConstant, KnownKeysPerModelAndEverythingElseZero)
 TEST(UnitText, CodesAndWordsFromTheTextTable)
 {
     setUnitWords();
-    struct Row { int code; QString expected; };
+    struct Row {
+        int code;
+        QString expected;
+    };
     const Row rows[] = {
-        {0, ""}, {17, ""}, {-1, ""},
-        {1, "[hours]"}, {2, "[min]"}, {3, "[sec]"}, {4, QString::fromLatin1("[\xB0" "C]")},
-        {5, "[0/1]"}, {6, "[0/1/2]"}, {7, "[bar]"}, {8, "[NOR/ENC/HUBA]"},
-        {9, "[cycles]"}, {10, "[RPM]"}, {11, "[huba]"}, {12, "[%]"}, {13, "[OFF/ON]"},
-        {14, "[times]"}, {15, "[lux]"}, {16, "[DecSec]"},
+        {0, ""},
+        {17, ""},
+        {-1, ""},
+        {1, "[hours]"},
+        {2, "[min]"},
+        {3, "[sec]"},
+        {4, QString::fromLatin1("[\xB0"
+                                "C]")},
+        {5, "[0/1]"},
+        {6, "[0/1/2]"},
+        {7, "[bar]"},
+        {8, "[NOR/ENC/HUBA]"},
+        {9, "[cycles]"},
+        {10, "[RPM]"},
+        {11, "[huba]"},
+        {12, "[%]"},
+        {13, "[OFF/ON]"},
+        {14, "[times]"},
+        {15, "[lux]"},
+        {16, "[DecSec]"},
     };
     for (const Row& r : rows)
         EXPECT_EQ(unitText(r.code), r.expected) << r.code;
@@ -73,14 +111,32 @@ TEST(UnitText, CodesAndWordsFromTheTextTable)
 TEST(Scaling, DisplayAndRawOfEachCode)
 {
     // Exact pairs: raw -> displayed and back.
-    struct Row { int code; bool positive; int raw; double shown; };
+    struct Row {
+        int code;
+        bool positive;
+        int raw;
+        double shown;
+    };
     const Row rows[] = {
-        {1, true, 45, 45}, {1, false, 40, -40}, {1, true, 65535, -1}, {7, true, 12, 12},
-        {2, true, 5, 550}, {2, true, 250, 3000}, {2, false, 5, -550},
-        {3, true, 0, 100}, {3, true, 900, 1000}, {3, false, 300, -400},
-        {4, true, 13, 1.3}, {4, true, 999, 99.9}, {4, false, 43, -4.3},
-        {5, true, 200, 1000}, {5, false, 40, -200}, {5, false, 0, 0},
-        {6, true, 10, 6}, {6, false, 10, -6}, {6, false, 0, 4},
+        {1, true, 45, 45},
+        {1, false, 40, -40},
+        {1, true, 65535, -1},
+        {7, true, 12, 12},
+        {2, true, 5, 550},
+        {2, true, 250, 3000},
+        {2, false, 5, -550},
+        {3, true, 0, 100},
+        {3, true, 900, 1000},
+        {3, false, 300, -400},
+        {4, true, 13, 1.3},
+        {4, true, 999, 99.9},
+        {4, false, 43, -4.3},
+        {5, true, 200, 1000},
+        {5, false, 40, -200},
+        {5, false, 0, 0},
+        {6, true, 10, 6},
+        {6, false, 10, -6},
+        {6, false, 0, 4},
     };
     for (const Row& r : rows) {
         EXPECT_DOUBLE_EQ(toDisplayValue(r.code, r.raw, r.positive), r.shown)
@@ -92,17 +148,25 @@ TEST(Scaling, DisplayAndRawOfEachCode)
 
 TEST(Scaling, TruncationLowBitsAndNonsense)
 {
-    struct Row { int code; bool positive; double shown; uint16_t raw; };
+    struct Row {
+        int code;
+        bool positive;
+        double shown;
+        uint16_t raw;
+    };
     const Row rows[] = {
-        {2, true, 1234, 73},     // 73.4 truncated
-        {4, true, 4.3, 43},      // 4.3 * 10 is exactly 43
-        {5, false, -17, 3},      // 3.4 truncated
+        {2, true, 1234, 73}, // 73.4 truncated
+        {4, true, 4.3, 43}, // 4.3 * 10 is exactly 43
+        {5, false, -17, 3}, // 3.4 truncated
         {5, true, 17, 3},
-        {1, true, -1, 65535},    // low 16 bits of -1
-        {1, true, 70000, 4464},  // 70000 - 65536
-        {1, true, 1.9, 1}, {1, true, -1.9, 65535},
-        {0, true, 5.0, 0}, {-3, true, 5.0, 0},
-        {1, true, 1e300, 0}, {1, true, std::numeric_limits<double>::quiet_NaN(), 0},
+        {1, true, -1, 65535}, // low 16 bits of -1
+        {1, true, 70000, 4464}, // 70000 - 65536
+        {1, true, 1.9, 1},
+        {1, true, -1.9, 65535},
+        {0, true, 5.0, 0},
+        {-3, true, 5.0, 0},
+        {1, true, 1e300, 0},
+        {1, true, std::numeric_limits<double>::quiet_NaN(), 0},
         {4, true, std::numeric_limits<double>::infinity(), 0},
     };
     for (const Row& r : rows)
@@ -206,12 +270,21 @@ TEST(RowPresentation, LimitsTooltipsAndVariants)
         {1, 31, 0, "PG46", "[RPM]", "[-1000 -> 0]", -1000, 0, 0},
         {1, 14, 0, "PG24", "[sec]", "[0.0 -> 99.9]", 0, 99.9, 1},
         {1, 5, 0, "PG6", "[lux]", "[0 -> 255]", 0, 255, 0},
-        {1, 5, 1, "PG6", QString::fromLatin1("[\xB0" "C]"), "[0 -> 255]", 0, 255, 0},
+        {1, 5, 1, "PG6",
+            QString::fromLatin1("[\xB0"
+                                "C]"),
+            "[0 -> 255]", 0, 255, 0},
         {1, 37, 0, "PT7", "[OFF/ON]", "[0 -> 1]", 0, 1, 0},
         {2, 32, 0, "PG39", "[RPM]", "[550 -> 3000]", 550, 3000, 0},
         {2, 32, 1, "PG39", "[huba]", "[100 -> 1000]", 100, 1000, 0},
-        {2, 11, 0, "PG12", QString::fromLatin1("[\xB0" "C]"), "[0 -> 9]", 0, 9, 0},
-        {2, 11, 1, "PG12", QString::fromLatin1("[\xB0" "C]"), "[0 -> 10]", 0, 10, 0},
+        {2, 11, 0, "PG12",
+            QString::fromLatin1("[\xB0"
+                                "C]"),
+            "[0 -> 9]", 0, 9, 0},
+        {2, 11, 1, "PG12",
+            QString::fromLatin1("[\xB0"
+                                "C]"),
+            "[0 -> 10]", 0, 10, 0},
         {2, 45, 0, "PG52", "[RPM]", "[-300 -> 0]", -300, 0, 0},
         {2, 14, 0, "PG15", "[bar]", "[0.0 -> 9.9]", 0, 9.9, 1},
         {3, 74, 0, "PT12", "[0/1/2]", "[0 -> 2]", 0, 2, 0},
@@ -237,9 +310,12 @@ TEST(SingleBit, ReadingMasksAndWritingKeepsTheOtherBits)
     HubaGuard huba(0);
     const ParameterDefinition& bit1 = *parameterAt(1, 36);
     const ParameterDefinition& bit3 = *parameterAt(1, 37);
-    struct Row { int board; bool first, second; };
+    struct Row {
+        int board;
+        bool first, second;
+    };
     const Row rows[] = {{10, true, true}, {2, true, false}, {8, false, true}, {0, false, false},
-                        {0xF5, false, false}, {0xFFFF, true, true}};
+        {0xF5, false, false}, {0xFFFF, true, true}};
     for (const Row& r : rows) {
         EXPECT_EQ(displayFromBoard(bit1, activeVariant(bit1), r.board) != 0, r.first) << r.board;
         EXPECT_EQ(displayFromBoard(bit3, activeVariant(bit3), r.board) != 0, r.second) << r.board;
@@ -248,9 +324,13 @@ TEST(SingleBit, ReadingMasksAndWritingKeepsTheOtherBits)
     EXPECT_DOUBLE_EQ(displayFromBoard(whole, activeVariant(whole), 40), -200);
     EXPECT_FALSE(std::signbit(displayFromBoard(whole, activeVariant(whole), 0)));
 
-    struct Write { int board, bit; bool on; int expected; };
-    const Write writes[] = {{10, 1, false, 8}, {10, 0, true, 11}, {10, 3, true, 10},
-                            {0x1FF, 0, false, 0xFE}, {0, 7, true, 128}};
+    struct Write {
+        int board, bit;
+        bool on;
+        int expected;
+    };
+    const Write writes[] = {{10, 1, false, 8}, {10, 0, true, 11}, {10, 3, true, 10}, {0x1FF, 0, false, 0xFE},
+        {0, 7, true, 128}};
     for (const Write& w : writes)
         EXPECT_EQ(withBit(w.board, w.bit, w.on), w.expected) << w.board << " bit " << w.bit;
 }

@@ -93,15 +93,12 @@ private slots:
             const char* model;
             const char* name;
             const char* result;
-        } lines[] = { { "UNDA", "Alarms delay", journal::written },
-            { "SOLIS", "Alarms delay", journal::written },
-            { "UNDA", "Smoke depressure (boot)", journal::failed },
-            { "UNDA", "Alarms delay", journal::stopped } };
+        } lines[] = {{"UNDA", "Alarms delay", journal::written}, {"SOLIS", "Alarms delay", journal::written},
+            {"UNDA", "Smoke depressure (boot)", journal::failed}, {"UNDA", "Alarms delay", journal::stopped}};
         for (const auto& l : lines) {
             t = t.addSecs(1);
             QVERIFY(appendJournal(journalPath(),
-                { t, l.model, "1.23", "12/03/13", journal::set, "PG5", l.name, "1", "2",
-                    l.result }));
+                {t, l.model, "1.23", "12/03/13", journal::set, "PG5", l.name, "1", "2", l.result}));
         }
         tools.openHistory();
         HistoryDialog* h = tools.historyDialog();

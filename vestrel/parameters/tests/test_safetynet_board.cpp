@@ -36,11 +36,11 @@
 #include <sys/stat.h>
 
 using namespace vestrel;
-using paramtest::Scripted;
-using paramtest::Window;
 using paramtest::boardWrite;
 using paramtest::collapse;
 using paramtest::modelOf;
+using paramtest::Scripted;
+using paramtest::Window;
 using vestrel::testing::SimBoard;
 using vestrel::testing::TempHome;
 
@@ -56,8 +56,7 @@ QStringList shownFromState(const QMap<QString, QString>& state, int model)
 {
     QStringList out;
     for (int i = 0; i < parameterCount(model); ++i)
-        out << shownTextFromBoard(
-            model, i, state.value(boardKey(*parameterAt(model, i)), "-1").toInt());
+        out << shownTextFromBoard(model, i, state.value(boardKey(*parameterAt(model, i)), "-1").toInt());
     return out;
 }
 
@@ -82,7 +81,7 @@ QList<QByteArray> writesIn(const QList<QByteArray>& commands)
 QList<JournalEntry> journalNow()
 {
     QFile f(journalPath());
-    return f.open(QIODevice::ReadOnly) ? parseJournal(f.readAll()) : QList<JournalEntry> {};
+    return f.open(QIODevice::ReadOnly) ? parseJournal(f.readAll()) : QList<JournalEntry>{};
 }
 
 QByteArray readFile(const QString& path)
@@ -219,7 +218,7 @@ private slots:
         QSet<QString> keysWritten;
         for (const QByteArray& c : collapse(writesIn(since(from))))
             keysWritten << QString::fromLatin1(c.mid(2, 1) == "G" ? "G" : "T")
-                    + QString::fromLatin1(c.mid(6, 2));
+                               + QString::fromLatin1(c.mid(6, 2));
         for (int i = 0; i < j.size(); ++i) {
             const ParameterDefinition& d = *parameterAt(m, i);
             QCOMPARE(j[i].action, QString(journal::setAll));
@@ -255,8 +254,7 @@ private slots:
         j = journalNow();
         QCOMPARE(j.size(), lines + 1);
         QCOMPARE(j.last().key,
-            QString(parameterAt(m, 1)->kind ? "PT" : "PG")
-                + QString::number(parameterAt(m, 1)->keyNumber));
+            QString(parameterAt(m, 1)->kind ? "PT" : "PG") + QString::number(parameterAt(m, 1)->keyNumber));
         QCOMPARE(j.last().result, QString(journal::failed));
         QVERIFY(j.last().before.isEmpty()); // the reset made every board value unknown
     }
@@ -272,17 +270,16 @@ private slots:
         QVERIFY(boardWrite(0, 2, 9));
         const QMap<QString, QString> before = sim->state();
         w->closeBoardPort(); // from the administrator panel the port may be closed
-        prompts.answers = { true };
+        prompts.answers = {true};
         QVERIFY(tools->beforeWipe(Wipe::Reset));
         QCOMPARE(prompts.questions.size(), 1);
         QCOMPARE(backups().size(), 1);
         const QString file = backups().first();
-        const QRegularExpression name(
-            "^" + modelName(m).toUpper().remove(' ') + "-\\d{8}-\\d{6}\\.prm$");
+        const QRegularExpression name("^" + modelName(m).toUpper().remove(' ') + "-\\d{8}-\\d{6}\\.prm$");
         QVERIFY2(name.match(file).hasMatch(), qPrintable(file));
         const QByteArray content = readFile("par/backup/" + file);
-        QVERIFY(content.startsWith(
-            "MODEL=" + modelName(m).toUpper().toLatin1() + "\nFIRMWARE=1.23\nHUBA=0\n"));
+        QVERIFY(
+            content.startsWith("MODEL=" + modelName(m).toUpper().toLatin1() + "\nFIRMWARE=1.23\nHUBA=0\n"));
         QCOMPARE(shownFromFile(content, m), shownFromState(before, m));
         QCOMPARE(prompts.reports.size(), 1);
         QVERIFY(prompts.reports[0].text.contains(file));
@@ -310,7 +307,7 @@ private slots:
                 sim->setSilent(true);
         });
         poll.start(5);
-        prompts.answers = { true, goOn };
+        prompts.answers = {true, goOn};
         const bool result = tools->beforeWipe(Wipe::SetAllFromFile);
         poll.stop();
         QCOMPARE(result, goOn);
@@ -319,9 +316,8 @@ private slots:
         QVERIFY(prompts.questions[1].contains("PT7")); // the last row was not read
         QVERIFY(prompts.questions[1].endsWith(text(430)));
         QVERIFY(backups().isEmpty());
-        QVERIFY(QDir("par/backup")
-                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
-                    .isEmpty());
+        QVERIFY(
+            QDir("par/backup").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
         QVERIFY(prompts.reports.isEmpty());
     }
 
@@ -333,7 +329,7 @@ private slots:
         QFile blocker("par/backup");
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        prompts.answers = { true, false };
+        prompts.answers = {true, false};
         QVERIFY(!tools->beforeWipe(Wipe::Reset));
         QCOMPARE(prompts.questions.size(), 2);
         QVERIFY(prompts.questions[1].startsWith(text(429)));
@@ -351,7 +347,7 @@ private slots:
         prompts.openName = prompts.saveName;
         w->pages.loadFromFile();
         prompts.reports.clear();
-        prompts.answers = { true }; // backup: yes
+        prompts.answers = {true}; // backup: yes
         const int from = sim->commands().size();
         w->pages.setAll();
         QCOMPARE(prompts.questions.value(0), text(424));
@@ -377,7 +373,7 @@ private slots:
         const QByteArray saved = readFile(prompts.saveName);
 
         // Another day: three values changed behind the program's back, a new session.
-        const int changed[3] = { 1, 4, parameterCount(m) - 1 - (m == 1 ? 2 : 0) };
+        const int changed[3] = {1, 4, parameterCount(m) - 1 - (m == 1 ? 2 : 0)};
         for (int i : changed) {
             const ParameterDefinition& d = *parameterAt(m, i);
             QVERIFY(d.wholeValue);
@@ -399,7 +395,7 @@ private slots:
         QVERIFY(writesIn(since(from)).isEmpty());
         CompareDialog* dialog = tools->compareDialog();
         QVERIFY(dialog);
-        QCOMPARE(dialog->differingRows(), (QList<int> { changed[0], changed[1], changed[2] }));
+        QCOMPARE(dialog->differingRows(), (QList<int>{changed[0], changed[1], changed[2]}));
         QCOMPARE(dialog->table()->rowCount(), parameterCount(m));
         QVERIFY(dialog->writeButton()->isEnabled());
 
@@ -438,7 +434,7 @@ private slots:
         const int from = sim->commands().size();
         tools->compare();
         QVERIFY(since(from).isEmpty()); // every box holds the board's value: nothing read
-        QCOMPARE(tools->compareDialog()->differingRows(), (QList<int> { 0, 3 }));
+        QCOMPARE(tools->compareDialog()->differingRows(), (QList<int>{0, 3}));
         QVERIFY(tools->compareDialog()->findChild<QLabel*>("compareSummary")->text().contains("2"));
         tools->compareDialog()->takeButton()->click();
         for (int i = 0; i < parameterCount(2); ++i)
@@ -516,7 +512,7 @@ private slots:
         QVERIFY(!w->pages.showButton(0)->isEnabled());
         QVERIFY(!w->pages.setButton(79)->isEnabled());
         QVERIFY(!w->pages.bankButtons().at(0)->isEnabled());
-        for (QToolButton* b : { w->form.memoButton, w->form.viewAllButton, w->form.setAllButton })
+        for (QToolButton* b : {w->form.memoButton, w->form.viewAllButton, w->form.setAllButton})
             QVERIFY(!b->isEnabled());
         // Another language re-labels the offline rows too.
         const QStringList english = textTable;
@@ -543,7 +539,7 @@ private slots:
         prompts.openName = QDir::current().filePath("b.prm");
         tools->compare();
         QVERIFY(tools->compareDialog());
-        QCOMPARE(tools->compareDialog()->differingRows(), (QList<int> { 2, 5 }));
+        QCOMPARE(tools->compareDialog()->differingRows(), (QList<int>{2, 5}));
         QVERIFY(!tools->compareDialog()->writeButton()->isVisible());
         tools->compareDialog()->takeButton()->click();
         prompts.saveName = QDir::current().filePath("c.prm");

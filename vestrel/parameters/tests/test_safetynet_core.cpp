@@ -25,8 +25,8 @@ namespace {
 
 JournalEntry entry(QString name, QString before = "18", QString result = journal::written)
 {
-    return { QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)), "UNDA", "1.23", "12/03/13", journal::set,
-        "PG1", name, before, "20", result };
+    return {QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)), "UNDA", "1.23", "12/03/13", journal::set, "PG1",
+        name, before, "20", result};
 }
 
 QByteArray readAll(const QString& path)
@@ -45,22 +45,22 @@ TEST(JournalLine, FieldsInOrder)
         QByteArray line;
     };
     const Case cases[] = {
-        { "plain", entry("Maximum ignition time"),
+        {"plain", entry("Maximum ignition time"),
             "2026-03-04 05:06:07;UNDA;1.23;12/03/13;set;PG1;Maximum ignition "
-            "time;18;20;written\n" },
-        { "unknown before", entry("Alarms delay", ""),
-            "2026-03-04 05:06:07;UNDA;1.23;12/03/13;set;PG1;Alarms delay;;20;written\n" },
-        { "separator in a name is quoted", entry("a;b"),
-            "2026-03-04 05:06:07;UNDA;1.23;12/03/13;set;PG1;\"a;b\";18;20;written\n" },
-        { "quote doubled", entry("say \"hi\""),
-            "2026-03-04 05:06:07;UNDA;1.23;12/03/13;set;PG1;\"say \"\"hi\"\"\";18;20;written\n" },
-        { "line breaks become blanks", entry("two\r\nlines\nhere"),
-            "2026-03-04 05:06:07;UNDA;1.23;12/03/13;set;PG1;two lines here;18;20;written\n" },
-        { "UTF-8",
+            "time;18;20;written\n"},
+        {"unknown before", entry("Alarms delay", ""),
+            "2026-03-04 05:06:07;UNDA;1.23;12/03/13;set;PG1;Alarms delay;;20;written\n"},
+        {"separator in a name is quoted", entry("a;b"),
+            "2026-03-04 05:06:07;UNDA;1.23;12/03/13;set;PG1;\"a;b\";18;20;written\n"},
+        {"quote doubled", entry("say \"hi\""),
+            "2026-03-04 05:06:07;UNDA;1.23;12/03/13;set;PG1;\"say \"\"hi\"\"\";18;20;written\n"},
+        {"line breaks become blanks", entry("two\r\nlines\nhere"),
+            "2026-03-04 05:06:07;UNDA;1.23;12/03/13;set;PG1;two lines here;18;20;written\n"},
+        {"UTF-8",
             entry(QString::fromUtf8("Temperatura \xc2\xb0"
                                     "C")),
             "2026-03-04 05:06:07;UNDA;1.23;12/03/13;set;PG1;Temperatura \xc2\xb0"
-            "C;18;20;written\n" },
+            "C;18;20;written\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -71,15 +71,14 @@ TEST(JournalLine, FieldsInOrder)
         EXPECT_EQ(back[0].before, c.e.before);
         EXPECT_EQ(back[0].time, c.e.time);
     }
-    EXPECT_EQ(
-        journalHeader(), "time;model;firmware;revision;action;key;name;before;written;result\n");
+    EXPECT_EQ(journalHeader(), "time;model;firmware;revision;action;key;name;before;written;result\n");
 }
 
 TEST(JournalLine, DamagedLinesAreSkipped)
 {
     const QByteArray text = journalHeader() + formatJournalLine(entry("a")) + "garbage\n"
-        + "2026-03-04 05:06:07;UNDA;too;few\n" + "\r\n"
-        + "not a time;UNDA;1;2;set;PG1;n;1;2;written\n" + formatJournalLine(entry("b"));
+                            + "2026-03-04 05:06:07;UNDA;too;few\n" + "\r\n"
+                            + "not a time;UNDA;1;2;set;PG1;n;1;2;written\n" + formatJournalLine(entry("b"));
     const QList<JournalEntry> e = parseJournal(text);
     ASSERT_EQ(e.size(), 2);
     EXPECT_EQ(e[0].name, "a");
@@ -116,8 +115,7 @@ TEST(JournalFile, HeaderOnceThenWholeLines)
     QString error;
     ASSERT_TRUE(appendJournal(path, entry("a"), &error)) << error.toStdString();
     ASSERT_TRUE(appendJournal(path, entry("b"), &error));
-    EXPECT_EQ(readAll(path),
-        journalHeader() + formatJournalLine(entry("a")) + formatJournalLine(entry("b")));
+    EXPECT_EQ(readAll(path), journalHeader() + formatJournalLine(entry("a")) + formatJournalLine(entry("b")));
 }
 
 // "log" taken by a plain file: the folder cannot be made (also for the superuser).
@@ -183,12 +181,11 @@ TEST(Backup, UnwritableFolderLeavesNothing)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     QString error;
-    EXPECT_TRUE(saveBackup(dir.filePath("par/backup"), 1, QDateTime::currentDateTime(), "x", &error)
-                    .isEmpty());
+    EXPECT_TRUE(
+        saveBackup(dir.filePath("par/backup"), 1, QDateTime::currentDateTime(), "x", &error).isEmpty());
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(
-        QDir(dir.filePath("par")).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
-        QStringList { "backup" });
+    EXPECT_EQ(QDir(dir.filePath("par")).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList{"backup"});
     EXPECT_EQ(readAll(dir.filePath("par/backup")), QByteArray());
 }
 
@@ -215,14 +212,13 @@ TEST(Compare, RowsMarkedWhereBothKnownAndDifferent)
     for (const CompareRow& r : rows)
         if (r.differs)
             differing << r.position;
-    EXPECT_EQ(differing, (QList<int> { 1, 15, 36 }));
+    EXPECT_EQ(differing, (QList<int>{1, 15, 36}));
 }
 
 TEST(Compare, FileValuesAsTheBoxesTakeThem)
 {
     hubaMode = 0;
-    const ParameterFile f
-        = parseParameterFile("MODEL=SOLIS\nPG1=500\nPG24=12.34\nPG1=7\nPT5=1\nPG999=3\n");
+    const ParameterFile f = parseParameterFile("MODEL=SOLIS\nPG1=500\nPG24=12.34\nPG1=7\nPT5=1\nPG999=3\n");
     const RowValues v = fileValuesForRows(1, f);
     ASSERT_EQ(v.size(), parameterCount(1));
     EXPECT_EQ(v[0], 7.0); // the last line of a key wins, as in loading
@@ -238,10 +234,9 @@ TEST(Compare, UnusedLinesCounted)
         int unused;
     };
     const Case cases[] = {
-        { "MODEL=SOLIS\nFIRMWARE=1.23\nHUBA=0\nPG1=18\r\n\n", 0 },
-        { "MODEL=SOLIS\ngarbage\nPG1=1,5\npg1=5\nPG999=3\nPG7=1\nPT4=1\n",
-            5 }, // PG7, PT4: no such rows
-        { "\x01\x02\xff\nPG1==3\n", 2 },
+        {"MODEL=SOLIS\nFIRMWARE=1.23\nHUBA=0\nPG1=18\r\n\n", 0},
+        {"MODEL=SOLIS\ngarbage\nPG1=1,5\npg1=5\nPG999=3\nPG7=1\nPT4=1\n", 5}, // PG7, PT4: no such rows
+        {"\x01\x02\xff\nPG1==3\n", 2},
     };
     for (const Case& c : cases)
         EXPECT_EQ(unusedLines(1, c.content), c.unused) << c.content;
@@ -261,7 +256,7 @@ TEST(Search, FragmentFindsRowsOnEveryPage)
         pages.insert(pageOfPosition(2, r));
     EXPECT_GE(pages.size(), 2);
     EXPECT_TRUE(rowsMatching(2, "").isEmpty());
-    EXPECT_EQ(rowsMatching(1, "pt7"), QList<int> { 37 }); // a row with an empty name, by key
+    EXPECT_EQ(rowsMatching(1, "pt7"), QList<int>{37}); // a row with an empty name, by key
     EXPECT_EQ(searchEntry(1, 37), "PT7");
     EXPECT_EQ(searchEntry(1, 0), "Maximum ignition time (PG1)");
 }

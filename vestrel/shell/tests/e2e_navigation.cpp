@@ -42,10 +42,7 @@ class NavigationTest : public QObject {
         const auto* l = window_->findChild<QLabel*>(QString::fromLatin1(name));
         return l ? l->text() : QString(); // a renamed label fails the check, not the run
     }
-    bool received(const QByteArray& command)
-    {
-        return board_->commands().contains(command);
-    }
+    bool received(const QByteArray& command) { return board_->commands().contains(command); }
     QToolButton* button(const char* name)
     {
         return window_->findChild<QToolButton*>(QString::fromLatin1(name));
@@ -55,8 +52,7 @@ class NavigationTest : public QObject {
     void slowBoard()
     {
         board_.reset();
-        board_ = std::make_unique<testing::SimBoard>(QStringLiteral("SOLIS"),
-                                                     QStringList{"--delay", "150"});
+        board_ = std::make_unique<testing::SimBoard>(QStringLiteral("SOLIS"), QStringList{"--delay", "150"});
         QVERIFY(board_->start(0));
         settings::write(settings::delay, 1000); // ample for a reply 150 ms late
     }
@@ -106,8 +102,7 @@ private slots:
         home_ = std::make_unique<SettingsHome>();
         textTable = defaultTexts();
         board_ = std::make_unique<testing::SimBoard>(QStringLiteral("SOLIS"),
-                                                     QStringList{"--fw-version", "01.23",
-                                                                 "--revision", "120313"});
+            QStringList{"--fw-version", "01.23", "--revision", "120313"});
         QVERIFY(board_->start(0));
         thread_ = std::make_unique<SerialThread>();
         window_ = std::make_unique<Vestrel>(*thread_);
@@ -190,7 +185,8 @@ private slots:
         QFETCH(QString, second);
         slowBoard();
         showWindow();
-        whenReady([this] { return received("MODELLO\r"); }, [this, second] {
+        whenReady([this] { return received("MODELLO\r"); },
+            [this, second] {
             if (second == "double-click") {
                 // The second half of a double-click: the window system sends a double
                 // click (in place of a second press) and a release.
@@ -242,7 +238,8 @@ private slots:
         QFETCH(QString, how);
         click("testHWToolButton");
         QCOMPARE(page(), int(Vestrel::TestHw));
-        whenReady([this] { return received("EFUMI200\r"); }, [this, how] {
+        whenReady([this] { return received("EFUMI200\r"); },
+            [this, how] {
             if (how == "home")
                 click("homeBTest");
             else

@@ -62,7 +62,7 @@ class StartupE2E : public QObject {
     static void copyLanguages(const QString& from, const QString& to)
     {
         QDir().mkpath(to);
-        for (const char* name : { "English.lng", "Italiano.lng" })
+        for (const char* name : {"English.lng", "Italiano.lng"})
             QVERIFY(QFile::copy(from + "/" + name, to + "/" + name));
     }
     static QString line(const QString& file, int n)
@@ -82,9 +82,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(QFile::exists(bin_ + "/vestrel"));
-        QVERIFY(!QDir(QDir(bin_).filePath("../plugins/generic"))
-                     .entryList({ "*vestrelprobe*" })
-                     .isEmpty());
+        QVERIFY(!QDir(QDir(bin_).filePath("../plugins/generic")).entryList({"*vestrelprobe*"}).isEmpty());
     }
 
     void workingFolderWithLangKeepsEverythingThere()
@@ -93,7 +91,7 @@ private slots:
         const QString work = root.filePath("checkout"), home = root.filePath("home");
         QDir().mkpath(home);
         copyLanguages(source_ + "/lang", work + "/lang");
-        for (const char* sub : { "par", "log", "fw" }) // as scripts/run.sh makes them
+        for (const char* sub : {"par", "log", "fw"}) // as scripts/run.sh makes them
             QDir().mkpath(work + "/" + sub);
         const Run r = start(work, home, {});
         QCOMPARE(r.exitCode, 0);
@@ -105,7 +103,7 @@ private slots:
         QCOMPARE(r.report.value("setup.after"), line(work + "/lang/Italiano.lng", 1).toUpper());
         QCOMPARE(r.report.value("quit.text"), line(work + "/lang/Italiano.lng", 159));
         QVERIFY(!QFileInfo::exists(home + "/Vestrel")); // no per-user folder
-        const QStringList expected { "fw", "lang", "log", "par" }; // nothing new
+        const QStringList expected{"fw", "lang", "log", "par"}; // nothing new
         QCOMPARE(QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), expected);
         if (italianQtCatalogue())
             QCOMPARE(r.report.value("quit.buttons"), QStringLiteral("&S\u00ec|&No"));
@@ -121,7 +119,7 @@ private slots:
         QCOMPARE(r.exitCode, 0);
         QVERIFY2(!r.report.contains("error"), qPrintable(r.report.value("error")));
         QCOMPARE(r.report.value("cwd"), home + "/Vestrel");
-        for (const char* sub : { "par", "log", "fw" })
+        for (const char* sub : {"par", "log", "fw"})
             QVERIFY2(QFileInfo(home + "/Vestrel/" + sub).isDir(), sub);
         QCOMPARE(r.report.value("dialog.before.dir"), home + "/Vestrel/log");
         QCOMPARE(r.report.value("languages"), QString("English,Italiano"));
@@ -138,7 +136,7 @@ private slots:
         const QString work = root.filePath("checkout"), home = root.filePath("home");
         QDir().mkpath(home);
         copyLanguages(source_ + "/lang", work + "/lang");
-        const Run r = start(work, home, { "absent.csv" });
+        const Run r = start(work, home, {"absent.csv"});
         QCOMPARE(r.exitCode, 0);
         const QString said = vestrel::defaultTexts().at(332).arg(work + "/absent.csv");
         QCOMPARE(r.report.value("startup.message"), said);
@@ -163,7 +161,7 @@ private slots:
                   "14/12/2026@17:45:20;185;22;3;45;1200;2.5;50;Stove On;0;1500;1400;10;12;;\n");
         csv.close();
         // Given relative to where the program is started, which it then leaves.
-        const Run r = start(root.path(), home, { "day.csv" });
+        const Run r = start(root.path(), home, {"day.csv"});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.report.value("startup.message"), QString());
         QVERIFY2(r.report.value("windows").startsWith(root.filePath("day.csv") + " - "),
@@ -178,10 +176,9 @@ private slots:
         copyLanguages(source_ + "/lang", work + "/lang");
         vestrel::testing::SimBoard board(QStringLiteral("UNDA"));
         QVERIFY(board.start(2)); // COM3
-        const QMap<QString, QString> env { { "FXCOMM_COM3", board.ptyPath() },
-            { "VESTREL_PROBE_BOARD", "1" } };
+        const QMap<QString, QString> env{{"FXCOMM_COM3", board.ptyPath()}, {"VESTREL_PROBE_BOARD", "1"}};
         // The stored port (none yet: COM1) has no board; COM3 for this run has.
-        const Run r = start(work, home, { "--port", "COM3" }, env);
+        const Run r = start(work, home, {"--port", "COM3"}, env);
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.report.value("board.message"), QString());
         QCOMPARE(r.report.value("board.model"), QString("UNDA"));
@@ -199,14 +196,13 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QByteArray>("out");
         QTest::addColumn<QByteArray>("err");
-        QTest::newRow("version") << QStringList { "--version" } << 0
+        QTest::newRow("version") << QStringList{"--version"} << 0
                                  << QByteArray("Vestrel 1.5.7 Kirav 11-03-2013\n") << QByteArray();
-        QTest::newRow("help") << QStringList { "--help" } << 0 << QByteArray("--port <port>")
-                              << QByteArray();
-        QTest::newRow("unknown option") << QStringList { "--bogus" } << 2 << QByteArray()
-                                        << QByteArray("Unknown option 'bogus'");
-        QTest::newRow("wrong port")
-            << QStringList { "--port", "COM0" } << 2 << QByteArray() << QByteArray("COM0");
+        QTest::newRow("help") << QStringList{"--help"} << 0 << QByteArray("--port <port>") << QByteArray();
+        QTest::newRow("unknown option")
+            << QStringList{"--bogus"} << 2 << QByteArray() << QByteArray("Unknown option 'bogus'");
+        QTest::newRow("wrong port") << QStringList{"--port", "COM0"} << 2 << QByteArray()
+                                    << QByteArray("COM0");
     }
     void commandLineAnswers()
     {

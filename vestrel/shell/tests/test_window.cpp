@@ -53,7 +53,7 @@ class WindowTest : public QObject {
     {
         QDir().mkpath("lang");
         QVERIFY(QFile::copy(qEnvironmentVariable("VESTREL_SOURCE_DIR") + "/lang/" + name + ".lng",
-                            "lang/" + name + ".lng"));
+            "lang/" + name + ".lng"));
     }
 
     void openAdminPanel()
@@ -118,7 +118,7 @@ private slots:
         QCOMPARE(child<QComboBox>("baudRateComboBox")->currentText(), QStringLiteral("19200"));
         QCOMPARE(child<QSpinBox>("delaySpinBox")->value(), 300);
         QCOMPARE(child<QComboBox>("modelComboBox")->currentData().toString(),
-                 QStringLiteral("Touch Screen Unda/Vento"));
+            QStringLiteral("Touch Screen Unda/Vento"));
         QVERIFY(child<QToolButton>("firmwareUpdateButton")->isEnabled());
         QVERIFY(!child<QToolButton>("defaultButton")->isEnabled());
     }
@@ -252,7 +252,7 @@ private slots:
         QCOMPARE(child<QLabel>("modelLabel")->text(), QStringLiteral("Modello:"));
         QCOMPARE(child<QLabel>("revisionLabelDebug")->text(), QStringLiteral("Revisione:"));
         QCOMPARE(child<QComboBox>("modelComboBox")->itemText(0),
-                 QStringLiteral("Selezionare un modello di scheda"));
+            QStringLiteral("Selezionare un modello di scheda"));
 
         // A language whose file cannot be read keeps the texts, with one colon.
         emit languages->textActivated(QStringLiteral("Missing"));
@@ -333,11 +333,11 @@ private slots:
         QCOMPARE(model->currentIndex(), 0);
         QVERIFY(!defaults->isEnabled() && !firmware->isEnabled());
 
-        const struct { const char* text; bool defaults, firmware; } choices[] = {
-            {"Solis", true, true},
-            {"Touch Screen Unda/Vento", false, true},
-            {"Display 2x16 Unda/Vento", false, true},
-            {"Select a board model", false, false}};
+        const struct {
+            const char* text;
+            bool defaults, firmware;
+        } choices[] = {{"Solis", true, true}, {"Touch Screen Unda/Vento", false, true},
+            {"Display 2x16 Unda/Vento", false, true}, {"Select a board model", false, false}};
         for (const auto& c : choices) {
             const int i = model->findText(c.text);
             QVERIFY(i >= 0);

@@ -14,7 +14,7 @@
 namespace monitortest {
 
 QString FakeDialogs::saveFileName(QWidget*, const QString& caption_, const QString& proposed_,
-                                  const QString& filter_)
+    const QString& filter_)
 {
     caption = caption_;
     proposed = proposed_;
@@ -37,10 +37,10 @@ void FakeDialogs::report(QWidget*, Kind, const QString&, const QString& text)
 DebugPage::DebugPage()
 {
     // The window's dark look, so that pictures of the page show what a user sees.
-    page.setStyleSheet(QStringLiteral(
-        "QWidget { background-color: rgb(0, 0, 0); color: rgba(173, 173, 239, 255); }"
-        "QLabel, QToolButton { background-color: rgba(255, 255, 255, 0); }"
-        "QGroupBox { font: 10pt \"Arial\"; }"));
+    page.setStyleSheet(
+        QStringLiteral("QWidget { background-color: rgb(0, 0, 0); color: rgba(173, 173, 239, 255); }"
+                       "QLabel, QToolButton { background-color: rgba(255, 255, 255, 0); }"
+                       "QGroupBox { font: 10pt \"Arial\"; }"));
     page.setObjectName(QStringLiteral("debug"));
     auto* column = new QVBoxLayout(&page);
 
@@ -82,9 +82,8 @@ DebugPage::DebugPage()
     gap->setMinimumTime(QTime(0, 0, 1));
     gap->setTime(QTime(0, 0, 10));
     for (QWidget* w : {static_cast<QWidget*>(record), static_cast<QWidget*>(recStatus),
-                       static_cast<QWidget*>(led), static_cast<QWidget*>(elapsedLabel),
-                       static_cast<QWidget*>(counter), static_cast<QWidget*>(gapLabel),
-                       static_cast<QWidget*>(gap)})
+             static_cast<QWidget*>(led), static_cast<QWidget*>(elapsedLabel), static_cast<QWidget*>(counter),
+             static_cast<QWidget*>(gapLabel), static_cast<QWidget*>(gap)})
         controls->addWidget(w);
     controls->addStretch();
     column->addLayout(controls);

@@ -33,7 +33,7 @@ public:
     int open = 0, mostOpen = 0; // reports on screen now / at most at once
 
     QString saveFileName(QWidget*, const QString& caption, const QString& proposed,
-                         const QString& filter) override;
+        const QString& filter) override;
     QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
     bool confirm(QWidget*, const QString&) override { return false; }
     void report(QWidget*, Kind, const QString& title, const QString& text) override;

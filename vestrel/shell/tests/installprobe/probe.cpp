@@ -34,8 +34,7 @@ public:
     {
         connect(&tick_, &QTimer::timeout, this, &Probe::step);
         tick_.start(100);
-        QTimer::singleShot(
-            90000, this, [this] { fail(QStringLiteral("time-out at step %1").arg(step_)); });
+        QTimer::singleShot(90000, this, [this] { fail(QStringLiteral("time-out at step %1").arg(step_)); });
     }
 
 private:
@@ -51,14 +50,11 @@ private:
         QWidget* w = window();
         return w ? w->findChild<T*>(QLatin1String(name)) : nullptr;
     }
-    template <typename T> T* modal() const
-    {
-        return qobject_cast<T*>(QApplication::activeModalWidget());
-    }
+    template <typename T> T* modal() const { return qobject_cast<T*>(QApplication::activeModalWidget()); }
     void note(const QString& key, const QString& value)
     {
-        report_ += key + QLatin1Char('=')
-            + QString(value).replace(QLatin1Char('\n'), QLatin1Char(' ')) + QLatin1Char('\n');
+        report_ += key + QLatin1Char('=') + QString(value).replace(QLatin1Char('\n'), QLatin1Char(' '))
+                   + QLatin1Char('\n');
     }
     void save()
     {
@@ -136,8 +132,7 @@ private:
                 step_ = 4;
                 return;
             }
-            if (const QLabel* model = child<QLabel>("modelValue");
-                model && !model->text().isEmpty()) {
+            if (const QLabel* model = child<QLabel>("modelValue"); model && !model->text().isEmpty()) {
                 note(QStringLiteral("board.model"), model->text());
                 step_ = 4;
             }
@@ -199,8 +194,7 @@ private:
             box->button(QMessageBox::Yes)->click();
             return;
         }
-        default:
-            return;
+        default: return;
         }
     }
 
@@ -217,8 +211,7 @@ class ProbePlugin : public QGenericPlugin {
 public:
     QObject* create(const QString& key, const QString&) override
     {
-        return key.compare(QLatin1String("vestrelprobe"), Qt::CaseInsensitive) == 0 ? new Probe
-                                                                                    : nullptr;
+        return key.compare(QLatin1String("vestrelprobe"), Qt::CaseInsensitive) == 0 ? new Probe : nullptr;
     }
 };
 
