@@ -9,7 +9,7 @@
 #include "parameters/journal.h"
 #include "parameters/parameterpages.h"
 #include "parameters/parametertools.h"
-#include "common/prompts.h"
+#include "parameters/tests/recordingprompts.h"
 #include "base/programstate.h"
 #include "base/settingskeys.h"
 #include "base/texts.h"
@@ -23,32 +23,6 @@
 
 using namespace vestrel;
 
-namespace {
-
-// Questions answered from a list (then No), the model choice given, reports kept.
-class Scripted : public Prompts {
-public:
-    void report(QWidget*, Kind, const QString&, const QString& t) override { reports << t; }
-    bool confirm(QWidget*, const QString& t) override
-    {
-        questions << t;
-        return answers.isEmpty() ? false : answers.takeFirst();
-    }
-    int choose(QWidget*, const QString& label, const QStringList&) override
-    {
-        questions << label;
-        return chosen;
-    }
-    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-
-    QStringList reports, questions;
-    QList<bool> answers;
-    int chosen = -1;
-};
-
-} // namespace
-
 class SafetyNetWindowTest : public QObject {
     Q_OBJECT
 
@@ -56,7 +30,7 @@ class SafetyNetWindowTest : public QObject {
     std::unique_ptr<testing::SimBoard> board_;
     std::unique_ptr<SerialThread> thread_;
     std::unique_ptr<Vestrel> window_;
-    Scripted prompts_;
+    paramtest::Scripted prompts_; // questions answered from a list (then No)
     // The window's own questions answered Yes; the connection's and the update's
     // messages kept; no image chosen, the bootloader probe given up.
     testing::ScriptedPrompts boxes_;
@@ -85,7 +59,7 @@ private slots:
         thread_.reset();
         board_.reset();
         home_.reset();
-        prompts_ = Scripted();
+        prompts_ = paramtest::Scripted();
         boxes_ = testing::ScriptedPrompts();
     }
 
