@@ -56,6 +56,16 @@ QList<QString> splitLine(const QByteArray& line)
     return fields;
 }
 
+// Whether the file's last byte (of the first size bytes) is not a line feed.
+bool endsInTornLine(const QString& path, qint64 size)
+{
+    QFile file(path);
+    if (size <= 0 || !file.open(QIODevice::ReadOnly) || !file.seek(size - 1))
+        return false;
+    char last = '\n';
+    return file.read(&last, 1) == 1 && last != '\n';
+}
+
 } // namespace
 
 QByteArray journalHeader() { return "time;model;firmware;revision;action;key;name;before;written;result\n"; }
@@ -130,8 +140,13 @@ bool appendJournal(const QString& path, const JournalEntry& entry, QString* erro
     const bool sequential = file.isSequential();
     const qint64 before = sequential ? 0 : file.size();
     QByteArray data = formatJournalLine(entry);
-    if (!sequential && before == 0)
+    if (!sequential && before == 0) {
         data.prepend(journalHeader());
+    } else if (!sequential && endsInTornLine(path, before)) {
+        // The last append was cut short (a crash, a power loss): this entry starts a
+        // line of its own instead of finishing the torn one.
+        data.prepend('\n');
+    }
     const qint64 written = file.write(data);
     if (written == data.size())
         return true;

@@ -60,7 +60,8 @@ QString journalPath();
 
 // Appends one entry to the journal at path, creating its folder and the file (with the
 // header) when missing. The line reaches the file whole or not at all: a short write is
-// cut back. On failure error (when given) says why.
+// cut back. A file whose last line was torn (no line feed at its end) gets one first, so
+// the entry is a line of its own. On failure error (when given) says why.
 bool appendJournal(const QString& path, const JournalEntry& entry, QString* error = nullptr);
 
 } // namespace vestrel

@@ -118,6 +118,26 @@ TEST(JournalFile, HeaderOnceThenWholeLines)
     EXPECT_EQ(readAll(path), journalHeader() + formatJournalLine(entry("a")) + formatJournalLine(entry("b")));
 }
 
+// A crash in the middle of an append leaves a torn last line; the next entry still
+// arrives whole on a line of its own, the lines before it untouched.
+TEST(JournalFile, AppendAfterATornLineStartsANewLine)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("changes.csv");
+    const QByteArray whole = journalHeader() + formatJournalLine(entry("a"));
+    const QByteArray torn = formatJournalLine(entry("b")).left(30);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(whole + torn);
+    f.close();
+    ASSERT_TRUE(appendJournal(path, entry("c")));
+    EXPECT_EQ(readAll(path), whole + torn + '\n' + formatJournalLine(entry("c")));
+    const QList<JournalEntry> e = parseJournal(readAll(path));
+    ASSERT_EQ(e.size(), 2);
+    EXPECT_EQ(e[0].name, "a");
+    EXPECT_EQ(e[1].name, "c");
+}
+
 // "log" taken by a plain file: the folder cannot be made (also for the superuser).
 TEST(JournalFile, NotWritableSaysWhy)
 {
