@@ -1,7 +1,5 @@
 #include "firmware/firmwareupdate.h"
 
-#include "board/commands.h"
-#include "board/schedules.h"
 #include "board/serialthread.h"
 #include "common/inputblock.h"
 #include "common/prompts.h"
@@ -10,6 +8,7 @@
 #include "firmware/firmwareform.h"
 #include "firmware/flasher.h"
 #include "firmware/srecord.h"
+#include "firmware/update.h"
 #include "base/programstate.h"
 #include "base/settingskeys.h"
 #include "base/texts.h"
@@ -24,6 +23,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QScopedValueRollback>
+#include <optional>
 
 using vestrel::Prompts;
 using vestrel::text;
@@ -63,24 +63,6 @@ struct ProgressWindow {
     }
 };
 
-QString describe(const ImageProblem& p)
-{
-    switch (p.kind) {
-    case ImageProblem::BadCount: return QStringLiteral("record length does not match its count");
-    case ImageProblem::BadAddress: return QStringLiteral("record address is not hexadecimal");
-    case ImageProblem::BadHex: return QStringLiteral("record data is not hexadecimal");
-    case ImageProblem::BadChecksum: return QStringLiteral("record checksum is wrong");
-    case ImageProblem::TooLarge: return QStringLiteral("file is too large for a firmware image");
-    default: return QString();
-    }
-}
-
-// A flash address as the image files write it: 0x004A10.
-QString hexAddress(unsigned int address)
-{
-    return QStringLiteral("0x") + QString::number(address, 16).toUpper().rightJustified(6, QLatin1Char('0'));
-}
-
 } // namespace
 
 FirmwareUpdate::FirmwareUpdate(vestrel::Shell& shell, FirmwareForm& form,
@@ -94,6 +76,99 @@ FirmwareUpdate::~FirmwareUpdate() = default;
 
 void FirmwareUpdate::setLink(std::unique_ptr<BootloaderLink> link) { link_ = std::move(link); }
 
+
+// The procedure's front end in the window: the shell's port, the program's dialogs, the
+// progress window of the erase and write phases, the wait cursor and the panel's
+// result widgets.
+class FirmwareUpdate::WindowHost : public UpdateHost {
+public:
+    explicit WindowHost(FirmwareUpdate& update) : u_(update) {}
+
+    bool portOpen() const override { return u_.shell_.isConnected(); }
+    bool openPort() override { return u_.shell_.openBoardPort() == 0; }
+    void closePort() override { u_.shell_.closeBoardPort(); }
+
+    bool ask(Question, const QString& text, bool defaultYes) override
+    {
+        cursor_.reset();
+        return u_.prompts_->ask(window(), text, defaultYes);
+    }
+    void tell(Message, Severity severity, const QString& title, const QString& text) override
+    {
+        cursor_.reset();
+        static const Prompts::Kind kinds[] = {Prompts::Information, Prompts::Warning, Prompts::Critical};
+        u_.prompts_->report(window(), kinds[int(severity)], title, text);
+    }
+    bool retryProbe(const QString& text) override
+    {
+        cursor_.reset();
+        // The question stands alone, as it always has (no parent).
+        return u_.prompts_->retry(nullptr, text);
+    }
+    QString chooseImage() override
+    {
+        const QString start = vestrel::settings::readText(vestrel::settings::motFileName,
+            vestrel::settings::defaultMotFileName());
+        return u_.prompts_->openFileName(window(), text(89), start,
+            QStringLiteral("%0 (*.mot)").arg(text(90)));
+    }
+
+    void busy(bool on) override
+    {
+        if (on)
+            cursor_.emplace();
+        else
+            cursor_.reset();
+    }
+    void imageChosen(const QString& path) override
+    {
+        cursor_.emplace();
+        u_.form_.motFileLineEdit->setText(path);
+        u_.form_.confirmationUpdateFWLabel->clear();
+        QApplication::processEvents();
+        vestrel::settings::write(vestrel::settings::motFileName, QFileInfo(path).path());
+    }
+    void phase(Phase phase, int maximum) override
+    {
+        if (progress_) {
+            progress_->bar->setValue(0);
+            progress_->window->hide();
+        } else {
+            progress_.emplace(window());
+        }
+        progress_->phase(text(phase == Phase::Erase ? 25 : 26), maximum);
+    }
+    void step(int done) override
+    {
+        if (progress_)
+            progress_->bar->setValue(done);
+    }
+    void progressEnded() override { progress_.reset(); }
+    void differences(int count) override
+    {
+        u_.form_.writeErrorLcdNumber->display(count);
+        QApplication::processEvents();
+    }
+    void resultKnown(bool ok) override
+    {
+        u_.form_.confirmationUpdateFWLabel->setPixmap(
+            QPixmap(ok ? QStringLiteral(":/icons/Resources/confirmed.png")
+                       : QStringLiteral(":/icons/Resources/caution.png")));
+    }
+    void journal(const JournalNote& note) override
+    {
+        if (u_.journal_)
+            u_.journal_("firmware", note.key, note.written, note.ok);
+    }
+
+private:
+    QWidget* window() { return u_.shell_.mainWindow(); }
+
+    FirmwareUpdate& u_;
+    std::optional<WaitCursor> cursor_;
+    std::optional<ProgressWindow> progress_;
+};
+
 void FirmwareUpdate::updateFWSlot()
 {
     // Nothing else may touch the port or the update until it is over: no second start,
@@ -104,135 +179,13 @@ void FirmwareUpdate::updateFWSlot()
     const vestrel::UserInputBlock block;
     const SerialThread::IdleScope idle(shell_.pollingThread());
 
-    if (shell_.isConnected())
-        shell_.closeBoardPort();
-    if (shell_.openBoardPort() != 0)
-        return; // the "Error opening serial" box has been shown
-
-    const auto config = boardConfiguration(configuration_ ? configuration_() : QString());
-    if (config && config->solisPreparation) {
-        bool written, stored;
-        {
-            WaitCursor wait;
-            written = vestrel::withAttempts(vestrel::schedules::firmwarePrepWrite,
-                [](int pause) { return vestrel::writeParameter(1, 8, 250, pause); });
-            stored = vestrel::withAttempts(vestrel::schedules::storeAfterReset,
-                [](int pause) { return vestrel::sendModeCommand(2, pause); });
-        }
-        if (journal_)
-            journal_("firmware", QStringLiteral("PT8"), QStringLiteral("250"), written);
-        if (written && stored) {
-            prompts_->report(shell_.mainWindow(), Prompts::Warning, text(104),
-                text(28) + QLatin1Char(' ') + text(103).toLower() + QLatin1Char(' ') + text(29).toLower());
-            probeBootloader(config->probeAddress, config->verificationLimit);
-        } else {
-            prompts_->report(shell_.mainWindow(), Prompts::Critical, text(104), text(32));
-        }
-    } else if (config) {
-        probeBootloader(config->probeAddress, config->verificationLimit);
-    }
-    shell_.closeBoardPort();
-}
-
-void FirmwareUpdate::probeBootloader(unsigned int probeAddress, int verificationLimit)
-{
-    for (;;) {
-        unsigned char probe[32];
-        for (int t = 0; t < 3; ++t)
-            if (link_->read(probeAddress, 32, probe)) {
-                flash(verificationLimit);
-                return;
-            }
-        // The question stands alone, as it always has (no parent).
-        if (!prompts_->retry(nullptr, text(226))) {
-            if (shell_.isConnected())
-                shell_.closeBoardPort();
-            return;
-        }
-    }
-}
-
-void FirmwareUpdate::flash(int verificationLimit)
-{
-    const QString start = vestrel::settings::readText(vestrel::settings::motFileName,
-        vestrel::settings::defaultMotFileName());
-    const QString fileName = prompts_->openFileName(shell_.mainWindow(), text(89), start,
-        QStringLiteral("%0 (*.mot)").arg(text(90)));
-    if (fileName.isEmpty())
-        return;
-
-    auto showResult = [&](const char* picture) {
-        form_.confirmationUpdateFWLabel->setPixmap(QPixmap(QString::fromLatin1(picture)));
-    };
-
-    WaitCursor wait;
-    form_.motFileLineEdit->setText(fileName);
-    form_.confirmationUpdateFWLabel->clear();
-    QApplication::processEvents();
-    vestrel::settings::write(vestrel::settings::motFileName, QFileInfo(fileName).path());
-
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        prompts_->report(shell_.mainWindow(), Prompts::Critical, text(104),
-            QStringLiteral("%0 %1").arg(text(27), fileName));
-        return;
-    }
-    // The records are written exactly as they were checked: the file is read once.
-    const CheckResult checked = checkImage(file);
-    file.close();
-    if (!checked.image) {
-        wait.restore();
-        showResult(":/icons/Resources/caution.png");
-        const ImageProblem& p = *checked.problem;
-        if (p.line > 0 || p.kind == ImageProblem::TooLarge)
-            prompts_->report(shell_.mainWindow(), Prompts::Critical, text(104),
-                p.line > 0 ? QStringLiteral("%0 %1, line %2: %3")
-                                 .arg(text(27), fileName)
-                                 .arg(p.line)
-                                 .arg(describe(p))
-                           : QStringLiteral("%0 %1: %2").arg(text(27), fileName, describe(p)));
-        return;
-    }
-
-    const bool eepromToo = form_.eepromCheckBox->isChecked();
-    const Image& image = *checked.image;
-    bool ok;
-    FlashResult written;
-    {
-        ProgressWindow progress(shell_.mainWindow());
-        FlashProgress report;
-        report.erased = [&](int done) { progress.bar->setValue(done); };
-        report.written = [&](int done) { progress.bar->setValue(done); };
-        report.mismatch = [&](int differences) {
-            form_.writeErrorLcdNumber->display(differences);
-            QApplication::processEvents();
-        };
-        progress.phase(text(25), eepromToo ? 4 : 2);
-        ok = eraseSectors(*link_, eepromToo, report);
-        progress.bar->setValue(0);
-        progress.window->hide();
-        if (ok) {
-            progress.phase(text(26), int(image.records.size()));
-            written = writeRecords(*link_, image, verificationLimit, report);
-            ok = written.ok;
-        }
-    }
-    showResult(ok ? ":/icons/Resources/confirmed.png" : ":/icons/Resources/caution.png");
-    if (journal_)
-        journal_("firmware", QString(), QFileInfo(fileName).fileName(), ok);
-    wait.restore();
-    const QString appName = QCoreApplication::applicationName();
-    if (ok) {
-        prompts_->report(shell_.mainWindow(), Prompts::Information, appName,
-            QStringLiteral("%0 %1.\n%2").arg(text(24), text(103), text(21)));
-        // The new firmware needs a restart of the program; the port is closed first by
-        // the caller, before the event loop ends.
+    WindowHost host(*this);
+    UpdateRequest request;
+    request.configuration = configuration_ ? configuration_() : QString();
+    request.eepromToo = form_.eepromCheckBox->isChecked();
+    const UpdateOutcome outcome = runUpdate(host, *link_, request);
+    // The new firmware needs a restart of the program; the port is closed by now, before
+    // the event loop ends.
+    if (outcome.end == UpdateOutcome::Succeeded)
         QCoreApplication::exit(0);
-    } else {
-        QString message = QStringLiteral("%0. %1").arg(text(23), text(22));
-        if (written.differences > 0)
-            message += QLatin1Char('\n')
-                       + text(300).arg(written.differences).arg(hexAddress(written.firstDifference));
-        prompts_->report(shell_.mainWindow(), Prompts::Warning, appName, message);
-    }
 }

@@ -37,8 +37,7 @@ public:
     void setLink(std::unique_ptr<vestrel::firmware::BootloaderLink> link);
 
 private:
-    void probeBootloader(unsigned int probeAddress, int verificationLimit);
-    void flash(int verificationLimit);
+    class WindowHost;
 
     vestrel::Shell& shell_;
     FirmwareForm& form_;

@@ -1,0 +1,111 @@
+// The whole firmware update without widgets, so that every front end (the window's
+// administrator panel, the command-line tool) runs the same procedure with the same
+// questions and refusals:
+//
+//   1. the port is (re)opened through the front end;
+//   2. for "Solis" the board is prepared (technical parameter 8 = 250, parameters
+//      stored) and the user is told to restart it into its bootloader;
+//   3. the bootloader is probed (three reads at the configuration's probe address), and
+//      the front end is asked Retry/Abort after each three failures;
+//   4. the image is taken from the request, or chosen by the front end, and checked;
+//   5. erase, write and read-back (flasher.h); the result is reported;
+//   6. the port is closed, whatever happened.
+//
+// Every question, message, progress step and journal entry goes through UpdateHost. The
+// procedure runs on the caller's thread and returns when the update is over; the front
+// end keeps other users of the port away meanwhile (the window idles its polling thread).
+//
+// A front end without a person (scripted, command line) answers UpdateHost::ask by the
+// Question it is given, never by the text, which follows the language in use.
+#pragma once
+
+#include "firmware/flasher.h"
+#include "firmware/srecord.h"
+
+#include <QString>
+#include <optional>
+
+namespace vestrel::firmware {
+
+class UpdateHost {
+public:
+    // The questions of the procedure, each a Yes/No question with the default given.
+    enum class Question {};
+    // The messages of the procedure. Each is shown once, titled, and needs no answer
+    // (a window waits for its OK).
+    enum class Message {
+        RestartBoard, // Solis: the board was prepared; restart it into its bootloader now
+        PreparationFailed, // Solis: the parameter write or the store failed; nothing ran
+        ImageUnreadable, // the image file cannot be opened
+        ImageRefused, // the image failed its check (a broken record, too large)
+        Succeeded, // the new firmware is in; the board is to be restarted
+        Failed, // erase, write or read-back failed: the board may hold a partial image
+    };
+    enum class Severity { Information, Warning, Critical };
+    enum class Phase { Erase, Write };
+
+    virtual ~UpdateHost() = default;
+
+    // The board port. openPort opens it with the program's port settings; false when it
+    // could not be opened (the front end has told the user why).
+    virtual bool portOpen() const = 0;
+    virtual bool openPort() = 0;
+    virtual void closePort() = 0;
+
+    virtual bool ask(Question question, const QString& text, bool defaultYes) = 0;
+    virtual void tell(Message message, Severity severity, const QString& title, const QString& text) = 0;
+    // After three probe reads failed: true to try again (Retry), false to give up.
+    virtual bool retryProbe(const QString& text) = 0;
+    // The image to write when the request names none; empty when none was chosen.
+    virtual QString chooseImage() = 0;
+
+    // Progress, all optional. busy: a stretch of work without progress steps begins
+    // (true) or ends. imageChosen: the file about to be read and checked. phase: a phase
+    // with `maximum` steps begins; step: `done` of them are over; progressEnded: no
+    // further phase follows. differences: records read back different so far.
+    // resultKnown: the update ended, true on success (before the last message).
+    virtual void busy(bool on) { (void)on; }
+    virtual void imageChosen(const QString& path) { (void)path; }
+    virtual void phase(Phase phase, int maximum) { (void)phase, (void)maximum; }
+    virtual void step(int done) { (void)done; }
+    virtual void progressEnded() {}
+    virtual void differences(int count) { (void)count; }
+    virtual void resultKnown(bool ok) { (void)ok; }
+
+    // Every write to the board, for the change journal: the parameter key ("PT8") or
+    // empty for the new program, what was written (the value, or the image's file name)
+    // and whether it succeeded.
+    struct JournalNote {
+        QString key;
+        QString written;
+        bool ok = false;
+    };
+    virtual void journal(const JournalNote& note) { (void)note; }
+};
+
+struct UpdateRequest {
+    // "Solis", "Display 2x16 Unda/Vento" or "Touch Screen Unda/Vento"; with any other
+    // text the port is opened and closed and nothing else happens.
+    QString configuration;
+    bool eepromToo = false; // also erase the data memory sectors
+    // The image to write; empty: the host chooses one once the bootloader answers.
+    QString image;
+};
+
+struct UpdateOutcome {
+    enum End {
+        NotRun, // port, configuration, Solis preparation or probe: nothing was erased
+        Cancelled, // no image chosen: nothing was erased
+        Refused, // the image cannot be read or failed its check: nothing was erased
+        Succeeded,
+        Failed, // the erase or the writing failed
+    } end = NotRun;
+    QString image; // the image used, once chosen
+    std::optional<ImageProblem> problem; // Refused: why (Unreadable when it cannot be opened)
+    FlashResult flash; // Succeeded, Failed: what the writing found
+};
+
+// Runs the update on `link` (the bootloader on controller address 1).
+UpdateOutcome runUpdate(UpdateHost& host, BootloaderLink& link, const UpdateRequest& request);
+
+} // namespace vestrel::firmware
