@@ -3,6 +3,7 @@
 
 #include "link_internal.h"
 
+#include <functional>
 #include <string>
 
 namespace fxcomm {
@@ -26,10 +27,17 @@ public:
     void close() override;
     bool isOpen() const override { return fd_ >= 0; }
     bool write(const std::uint8_t* data, int count) override;
+    // A caller that must not wait without limit passes keepWaiting: it is asked before
+    // every wait and at least every kWaitSliceMs while one lasts, and the write or read
+    // ends as soon as it answers false (a write then fails, a read returns what came).
+    using KeepWaiting = std::function<bool()>;
+    static constexpr int kWaitSliceMs = 50;
+    bool write(const std::uint8_t* data, int count, const KeepWaiting& keepWaiting);
     bool read(std::uint8_t* buffer, int count, std::uint32_t* received) override;
     bool readWithin(std::uint8_t* buffer, int count, int timeoutCount, std::uint32_t* received) override;
     // As read, under a plan of the caller's own instead of the port's time-outs.
-    bool readWithPlan(std::uint8_t* buffer, int count, std::uint32_t* received, const ReadPlan& plan);
+    bool readWithPlan(std::uint8_t* buffer, int count, std::uint32_t* received, const ReadPlan& plan,
+        const KeepWaiting& keepWaiting = {});
 
     void discardInput() override;
     bool setCtsFlowControl(bool on) override;

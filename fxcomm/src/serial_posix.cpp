@@ -126,7 +126,9 @@ void SerialPort::close()
     fd_ = -1;
 }
 
-bool SerialPort::write(const std::uint8_t* data, int count)
+bool SerialPort::write(const std::uint8_t* data, int count) { return write(data, count, {}); }
+
+bool SerialPort::write(const std::uint8_t* data, int count, const KeepWaiting& keepWaiting)
 {
     if (fd_ < 0 || !data || count <= 0)
         return false;
@@ -140,8 +142,12 @@ bool SerialPort::write(const std::uint8_t* data, int count)
         if (n < 0 && errno != EAGAIN && errno != EINTR)
             return false;
         // Writes have no time-out: wait until the driver takes more.
-        if (n < 0 && errno == EAGAIN && pollFor(fd_, POLLOUT, -1) < 0)
-            return false;
+        if (n < 0 && errno == EAGAIN) {
+            if (keepWaiting && !keepWaiting())
+                return false;
+            if (pollFor(fd_, POLLOUT, keepWaiting ? kWaitSliceMs * 1000 : -1) < 0)
+                return false;
+        }
     }
     return true;
 }
@@ -156,7 +162,8 @@ bool SerialPort::readWithin(std::uint8_t* buffer, int count, int timeoutCount, s
     return readWithPlan(buffer, count, received, planRead(timeouts_, timeoutCount));
 }
 
-bool SerialPort::readWithPlan(std::uint8_t* buffer, int count, std::uint32_t* received, const ReadPlan& plan)
+bool SerialPort::readWithPlan(std::uint8_t* buffer, int count, std::uint32_t* received, const ReadPlan& plan,
+    const KeepWaiting& keepWaiting)
 {
     if (received)
         *received = 0;
@@ -177,9 +184,11 @@ bool SerialPort::readWithPlan(std::uint8_t* buffer, int count, std::uint32_t* re
         if (n < 0 && errno != EAGAIN && errno != EINTR)
             return false;
         const std::int64_t now = monotonicUs();
-        const std::int64_t wait = readWaitUs(plan, now - start, lastByte < 0 ? -1 : now - lastByte);
-        if (wait == 0)
+        std::int64_t wait = readWaitUs(plan, now - start, lastByte < 0 ? -1 : now - lastByte);
+        if (wait == 0 || (keepWaiting && !keepWaiting()))
             break;
+        if (keepWaiting)
+            wait = wait < 0 ? kWaitSliceMs * 1000 : std::min<std::int64_t>(wait, kWaitSliceMs * 1000);
         if (pollFor(fd_, POLLIN, wait) < 0)
             return false;
     }

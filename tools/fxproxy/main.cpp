@@ -3,7 +3,8 @@
 // serial port of the number given in each request. Clients outside the allowed
 // addresses (loopback only unless --allow says otherwise), and any client that
 // connects while another is served, are closed at once; a client that sends nothing
-// for the idle time-out is dropped.
+// for the idle time-out is dropped, and the requests it sent are served within that
+// time however long their time-outs.
 //
 //   fxproxy [--listen ADDR] [--port N] [--idle-timeout S] [--allow ADDR[/BITS]]...
 //
@@ -57,33 +58,6 @@ void logLine(const char* format, ...)
     std::fputc('\n', stderr);
 }
 
-// The machine's own serial ports.
-class SerialBackend : public fxproxy::PortBackend {
-public:
-    bool open(int port, std::int32_t baud, const Timeouts& timeouts) override
-    {
-        const bool ok = serial_.open(port, baud, timeouts) == 0;
-        if (!ok)
-            logLine("cannot open COM%d (%s)", port + 1, fxcomm::serialDevicePath(port).c_str());
-        return ok;
-    }
-    void close() override { serial_.close(); }
-    bool write(const std::uint8_t* data, int count) override { return serial_.write(data, count); }
-    // A read request carries no count: it is served like a local read of 255 bytes (the
-    // largest the library reads at once) that takes up to 16379 bytes, and never waits
-    // longer than two seconds when the time-outs set no total limit.
-    bool read(std::uint8_t* data, std::uint32_t max, std::uint32_t* got, const Timeouts& timeouts) override
-    {
-        fxcomm::ReadPlan plan = fxcomm::planRead(timeouts, fxcomm::kMaxReadPerCall);
-        if (!plan.immediate && plan.totalMs < 0)
-            plan.totalMs = 2000;
-        return serial_.readWithPlan(data, int(max), got, plan);
-    }
-
-private:
-    SerialPort serial_;
-};
-
 struct Options {
     std::string listenAddress = "127.0.0.1";
     long tcpPort = proxy::kDefaultTcpPort;
@@ -135,16 +109,130 @@ void turnAway(int listener, const Options& options, const std::string& busyWith)
     acceptClient(listener, options, &busyWith, &who);
 }
 
+// What the proxy keeps an eye on while it waits on behalf of the served client: a stop
+// signal, the client hanging up, and newcomers, which are turned away at once.
+class Watch {
+public:
+    Watch(int client, int listener, const Options& options, const std::string& who)
+        : client_(client), listener_(listener), options_(options), who_(who)
+    {
+    }
+    // Turns away whoever is waiting to connect; false when the wait is to end now:
+    // the proxy is being stopped or, with clientGoneEnds, the client has hung up.
+    bool keepGoing(bool clientGoneEnds) const
+    {
+        if (stopping)
+            return false;
+        pollfd p[2] = {{client_, POLLRDHUP, 0}, {listener_, POLLIN, 0}};
+        if (::poll(p, 2, 0) <= 0)
+            return !stopping;
+        // Nobody is turned away once the client has hung up: a client that hangs up and
+        // connects again at once finds the proxy free.
+        if (p[0].revents & (POLLRDHUP | POLLHUP | POLLERR))
+            return !clientGoneEnds && !stopping;
+        if (p[1].revents & POLLIN)
+            turnAway(listener_, options_, who_);
+        return !stopping;
+    }
+
+private:
+    int client_, listener_;
+    const Options& options_;
+    const std::string& who_;
+};
+
+// The machine's own serial ports. Every wait on the port is bounded by the deadline of
+// the requests under way and watched (newcomers turned away, stop, hang-up).
+class SerialBackend : public fxproxy::PortBackend {
+public:
+    explicit SerialBackend(const Watch& watch) : watch_(watch) {}
+
+    // The requests that are about to be served must be answered by deadlineMs.
+    void setDeadline(std::int64_t deadlineMs)
+    {
+        deadlineMs_ = deadlineMs;
+        cut_ = false;
+    }
+    // True when a request since setDeadline was cut short by the deadline.
+    bool cut() const { return cut_; }
+
+    bool open(int port, std::int32_t baud, const Timeouts& timeouts) override
+    {
+        const bool ok = serial_.open(port, baud, timeouts) == 0;
+        if (!ok)
+            logLine("cannot open COM%d (%s)", port + 1, fxcomm::serialDevicePath(port).c_str());
+        return ok;
+    }
+    void close() override { serial_.close(); }
+    // A write that the port cannot take before the deadline fails.
+    bool write(const std::uint8_t* data, int count) override
+    {
+        return serial_.write(data, count, [this] {
+            if (nowMs() < deadlineMs_)
+                return watch_.keepGoing(true);
+            cut_ = true;
+            return false;
+        });
+    }
+    // A read request carries no count: it is served like a local read of 255 bytes (the
+    // largest the library reads at once) that takes up to 16379 bytes, and never waits
+    // longer than two seconds when the time-outs set no total limit, nor past the
+    // deadline: the answer then holds what came, as after any read time-out.
+    bool read(std::uint8_t* data, std::uint32_t max, std::uint32_t* got, const Timeouts& timeouts) override
+    {
+        fxcomm::ReadPlan plan = fxcomm::planRead(timeouts, fxcomm::kMaxReadPerCall);
+        if (!plan.immediate && plan.totalMs < 0)
+            plan.totalMs = 2000;
+        const std::int64_t left = deadlineMs_ - nowMs();
+        const bool bounded = !plan.immediate && plan.totalMs > left;
+        if (bounded) {
+            plan.totalMs = std::max<std::int64_t>(left, 0);
+            plan.immediate = left <= 0;
+        }
+        const bool ok = serial_.readWithPlan(data, int(max), got, plan,
+            [this] { return watch_.keepGoing(true); });
+        cut_ = cut_ || (bounded && nowMs() >= deadlineMs_);
+        return ok;
+    }
+
+private:
+    const Watch& watch_;
+    SerialPort serial_;
+    std::int64_t deadlineMs_ = 0;
+    bool cut_ = false;
+};
+
+// Sends answers to the served client; false when it is gone, takes nothing for
+// kStalledRequestSeconds, or the proxy is being stopped.
+bool sendAnswers(int fd, const std::vector<std::uint8_t>& answers, const Watch& watch)
+{
+    const std::int64_t limit = nowMs() + kStalledRequestSeconds * 1000;
+    std::size_t sent = 0;
+    while (sent < answers.size()) {
+        const ssize_t n = ::send(fd, answers.data() + sent, answers.size() - sent,
+            MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += std::size_t(n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR)
+            return false;
+        if (nowMs() >= limit || !watch.keepGoing(false))
+            return false;
+        pollfd p{fd, POLLOUT, 0};
+        ::poll(&p, 1, SerialPort::kWaitSliceMs);
+    }
+    return true;
+}
+
 // Serves one client until it leaves, sends garbage, stalls or we are stopped. Clients
 // that connect meanwhile are turned away.
 void serve(int fd, const std::string& who, int listener, const Options& options)
 {
     int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    // A client that stops reading its answers must not hold the proxy either.
-    timeval sendLimit{kStalledRequestSeconds, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
-    SerialBackend backend;
+    const Watch watch(fd, listener, options, who);
+    SerialBackend backend(watch);
     fxproxy::RequestServer server(backend, [](const std::string& text) { logLine("%s", text.c_str()); });
     std::vector<std::uint8_t> answers;
     std::uint8_t buf[16384];
@@ -180,18 +268,26 @@ void serve(int fd, const std::string& who, int listener, const Options& options)
         }
         const std::int64_t received = nowMs();
         answers.clear();
+        // The requests these bytes complete are served within the idle time-out,
+        // whatever time-outs they ask for: a client cannot hold the proxy longer by
+        // asking than by keeping silent.
+        backend.setDeadline(received + options.idleSeconds * 1000);
         const bool more = server.receive(buf, std::size_t(n), answers);
-        if (!answers.empty() && !fxcomm::sendAll(fd, answers.data(), answers.size())) {
+        if (backend.cut())
+            logLine("requests from %s cut short at the longest time a request may take (%ld s)", who.c_str(),
+                options.idleSeconds);
+        if (!answers.empty() && !sendAnswers(fd, answers, watch)) {
             logLine("client gone while answering");
             return;
         }
         if (!more)
             return;
-        // A request that began in these bytes is timed from their arrival.
+        // A request that began in these bytes is timed from their arrival, or from the
+        // end of the answers that came before it.
         if (!server.midRequest())
             requestSince = -1;
         else if (requestSince < 0 || !answers.empty())
-            requestSince = received;
+            requestSince = answers.empty() ? received : nowMs();
         lastActive = nowMs();
         if (newcomer)
             turnAway(listener, options, who);
@@ -206,7 +302,8 @@ int usage(const char* error)
         "usage: fxproxy [--listen ADDR] [--port N] [--idle-timeout S] [--allow ADDR[/BITS]]...\n"
         "  --listen ADDR       IPv4 address to listen on (default 127.0.0.1)\n"
         "  --port N            TCP port (default 1996; 0 picks a free one)\n"
-        "  --idle-timeout S    drop a client that sends nothing for S seconds (default 60)\n"
+        "  --idle-timeout S    drop a client that sends nothing for S seconds, and\n"
+        "                      answer each request within S seconds (default 60)\n"
         "  --allow ADDR[/BITS] serve clients from these addresses (repeatable;\n"
         "                      default: loopback 127.0.0.0/8 only)\n"
         "The protocol has no authentication and no encryption: reach a remote\n"

@@ -320,15 +320,27 @@ Program::~Program()
         ::unlink(logPath_.c_str());
 }
 
-int Program::stop()
+int Program::stop(int graceMs)
 {
     if (pid_ <= 0)
         return -1;
     ::kill(pid_, SIGTERM);
     int status = 0;
-    ::waitpid(pid_, &status, 0);
+    bool killed = false;
+    if (graceMs >= 0) {
+        const std::int64_t end = nowMs() + graceMs;
+        while (::waitpid(pid_, &status, WNOHANG) == 0 && !killed) {
+            if (nowMs() >= end) {
+                ::kill(pid_, SIGKILL);
+                killed = true;
+            }
+            ::poll(nullptr, 0, 5);
+        }
+    }
+    if (killed || graceMs < 0)
+        ::waitpid(pid_, &status, 0);
     pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return !killed && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::string Program::log() const

@@ -122,8 +122,9 @@ public:
     // The rest of the ready line after the prefix ("/dev/pts/5", "40123").
     const std::string& readyValue() const { return value_; }
     int pid() const { return pid_; }
-    // Ends the program (SIGTERM, then waits); returns its exit status or -1.
-    int stop();
+    // Ends the program (SIGTERM, then waits); returns its exit status or -1. With a grace
+    // period, a program still running after graceMs is killed and the result is -1.
+    int stop(int graceMs = -1);
     // What the program wrote to its standard error so far.
     std::string log() const;
 
@@ -141,7 +142,7 @@ public:
     bool ready() const { return program_.ready() && port() > 0; }
     int port() const { return std::atoi(program_.readyValue().c_str()); }
     int pid() const { return program_.pid(); }
-    int stop() { return program_.stop(); }
+    int stop(int graceMs = -1) { return program_.stop(graceMs); }
     std::string log() const { return program_.log(); }
 
 private:

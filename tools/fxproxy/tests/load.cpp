@@ -4,11 +4,14 @@
 // gets), writing a line, reading the echo back and closing, reconnecting after each
 // round. Meanwhile two threads of misbehaving clients connect and disconnect 1,000
 // times, send random bytes, stop in the middle of a request, vanish in the middle of a
-// read, sit idle until dropped and flood the proxy with requests they never read the
-// answers of. The run checks that every exchange of the good client that was served
-// was answered correctly, and that the proxy's open descriptors and resident memory are
-// the same at the end as at the start (memory within kRssToleranceKb). It prints the
-// connections per second and the good client's round trip (median, 99th percentile).
+// read, sit idle until dropped, flood the proxy with requests they never read the
+// answers of and ask for reads with the largest time-outs on a silent line. The run
+// checks that every exchange of the good client that was served was answered
+// correctly, that every long read was answered within the idle time-out, and that the
+// proxy's open descriptors and resident memory are the same at the end as at the start
+// (memory within kRssToleranceKb). It prints the connections per second, the good
+// client's round trip (median, 99th percentile), and how long a proxy in the middle of
+// a long read takes to end after SIGTERM.
 //
 //   fxproxy-load            exit status 0 when every check held
 #include "link_support.h"
@@ -52,7 +55,11 @@ constexpr int kHalfRequestClients = 100;
 constexpr int kVanishingReaders = 100;
 constexpr int kStalledRequests = 2;
 constexpr int kIdleClients = 3;
+constexpr int kLongReaders = 3;
 constexpr int kIdleSeconds = 2;
+// A read of 255 bytes under these may last 32767 + 255 x 32767 ms, over two hours.
+const fxcomm::Timeouts kLongest{32767, 32767, 0};
+constexpr double kStopGoalMs = 1000;
 constexpr int kRunLimitSeconds = 240;
 // Freed memory that the allocator keeps for reuse may leave the resident size a page
 // or a few above where it started.
@@ -60,6 +67,7 @@ constexpr long kRssToleranceKb = 512;
 
 std::atomic<bool> stopAll{false};
 std::atomic<int> connections{0}; // every connection made to the proxy, by anybody
+std::atomic<int> longReadsAnswered{0}; // long reads answered with an empty read
 int proxyPort = 0;
 
 double msSince(Clock::time_point t)
@@ -77,7 +85,7 @@ struct ProxyProcess {
         proxyPort = program.port();
         return program.ready();
     }
-    int stop() { return program.stop(); }
+    int stop() { return program.stop(30000); }
     int openDescriptors() const
     {
         const std::string dir = "/proc/" + std::to_string(program.pid()) + "/fd";
@@ -288,7 +296,7 @@ struct GoodClient {
 };
 
 // The misbehaving kinds.
-enum class Bad { Churn, Random, HalfRequest, StalledRequest, VanishingReader, Idle, Flood };
+enum class Bad { Churn, Random, HalfRequest, StalledRequest, VanishingReader, Idle, Flood, LongRead };
 
 // A connection the proxy serves: a harmless request (closing a port that does not
 // exist) first shows whether it was turned away; up to `attempts` tries.
@@ -355,6 +363,15 @@ void misbehave(Bad kind, std::mt19937& rng)
         }
         break;
     }
+    case Bad::LongRead:
+        // The read ends with what came, nothing, once the idle time-out has passed.
+        sendBytes(fd, proxy::openRequest(0, 19200, kLongest));
+        if (receive(fd, 3, 2000) == proxy::openAnswer(0, true)) {
+            sendBytes(fd, proxy::readRequest(0));
+            if (receive(fd, 5, (kIdleSeconds + 15) * 1000) == proxy::readAnswer(0, true, nullptr, 0))
+                ++longReadsAnswered;
+        }
+        break;
     case Bad::Idle:
         // Sends nothing and waits to be dropped (or turned away at once).
         receive(fd, 1, (kIdleSeconds + 5) * 1000);
@@ -378,6 +395,29 @@ void misbehave(Bad kind, std::mt19937& rng)
     }
     }
     ::close(fd);
+}
+
+// A proxy whose requests may take an hour, in the middle of a read with the largest
+// time-outs on a silent line: milliseconds from SIGTERM to its end, -1 when it did not
+// end cleanly within 30 s.
+double stopDuringALongRead()
+{
+    fxtest::FxproxyProcess program({"--idle-timeout", "3600"});
+    if (!program.ready())
+        return -1;
+    proxyPort = program.port();
+    const int fd = connectToProxy();
+    if (fd < 0)
+        return -1;
+    sendBytes(fd, proxy::openRequest(0, 19200, kLongest));
+    bool reading = receive(fd, 3) == proxy::openAnswer(0, true);
+    sendBytes(fd, proxy::readRequest(0));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto t0 = Clock::now();
+    const int status = program.stop(30000);
+    const double ms = msSince(t0);
+    ::close(fd);
+    return reading && status == 0 ? ms : -1;
 }
 
 double percentile(std::vector<double> v, double p)
@@ -427,6 +467,7 @@ int main()
     plan.insert(plan.end(), kVanishingReaders, Bad::VanishingReader);
     plan.insert(plan.end(), kStalledRequests, Bad::StalledRequest);
     plan.insert(plan.end(), kIdleClients, Bad::Idle);
+    plan.insert(plan.end(), kLongReaders, Bad::LongRead);
     plan.push_back(Bad::Flood);
     std::mt19937 shuffleRng(3);
     std::shuffle(plan.begin(), plan.end(), shuffleRng);
@@ -466,6 +507,7 @@ int main()
     const int floodDrops = server.logCount("gone while answering");
     const int stopped = server.stop();
     const std::string log = server.program.log();
+    const double stopMs = stopDuringALongRead();
 
     std::printf("fxproxy under load: %d connections in %.1f s, %.0f connections/s; "
                 "%d misbehaving clients\n",
@@ -480,6 +522,13 @@ int main()
         percentile(good.writeMs, 0.5), percentile(good.writeMs, 0.99));
     std::printf("good client round trip, write + echo read back: median %.2f ms, p99 %.2f ms\n",
         percentile(good.exchangeMs, 0.5), percentile(good.exchangeMs, 0.99));
+    std::printf("long reads (largest time-outs, silent line): %d of %d answered within the idle "
+                "time-out of %d s\n",
+        longReadsAnswered.load(), kLongReaders, kIdleSeconds);
+    if (stopMs >= 0)
+        std::printf("fxproxy ended %.0f ms after SIGTERM in the middle of a read that may last an hour "
+                    "(goal: within %.0f ms)\n",
+            stopMs, kStopGoalMs);
     std::printf("fxproxy descriptors %d -> %d, resident memory %ld kB -> %ld kB "
                 "(tolerance %ld kB)\n",
         fdsBefore, fdsAfter, rssBefore, rssAfter, kRssToleranceKb);
@@ -501,6 +550,10 @@ int main()
         fail("fxproxy's resident memory grew");
     if (stopped != 0)
         fail("fxproxy did not stop cleanly");
+    if (longReadsAnswered != kLongReaders)
+        fail("a long read was not answered within the idle time-out");
+    if (stopMs < 0)
+        fail("fxproxy in the middle of a long read did not end after SIGTERM");
     if (ok) {
         std::printf("fxproxy-load: ok\n");
         return 0;

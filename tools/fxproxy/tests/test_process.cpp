@@ -1,4 +1,5 @@
 // The real fxproxy: who it serves, whom it turns away and when it gives a client up.
+#include "fxcomm.h"
 #include "link_support.h"
 #include "proxy_protocol.h"
 
@@ -11,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -105,6 +107,10 @@ void exchange(Client& c, fxtest::PtyPeer& pty)
     EXPECT_EQ(c.receive(5 + reply.size()), proxy::readAnswer(0, true, reply.data(), 7));
 }
 
+// The largest time-outs a client can ask for: a read of 255 bytes may last
+// 32767 + 255 x 32767 ms, more than two hours, on a line that stays silent.
+const fxcomm::Timeouts kLongest{32767, 32767, 0};
+
 // An IPv4 address of this machine other than loopback, host order; 0 when none.
 std::uint32_t otherLocalAddress()
 {
@@ -182,6 +188,74 @@ TEST(Fxproxy, TurnsAwayClientsWhileServingOne)
     Client third(server.port());
     exchange(third, pty);
     EXPECT_EQ(server.stop(), 0);
+}
+
+TEST(Fxproxy, ALongReadEndsWithinTheIdleTimeOutAndOthersAreTurnedAwayMeanwhile)
+{
+    fxtest::PtyPeer silent;
+    auto map = silent.mapAsPort(0);
+    fxtest::FxproxyProcess server({"--idle-timeout", "2"});
+    ASSERT_TRUE(server.ready()) << server.log();
+    {
+        Client first(server.port());
+        first.send(proxy::openRequest(0, 19200, kLongest));
+        ASSERT_EQ(first.receive(3), proxy::openAnswer(0, true));
+        first.send(proxy::readRequest(0));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        Client second(server.port());
+        ASSERT_TRUE(second.connected());
+        EXPECT_TRUE(second.hungUpWithin(5000));
+        EXPECT_TRUE(waitForLog(server, "busy serving 127.0.0.1", 5000)) << server.log();
+        // The read ends with what came (nothing) once the idle time-out has passed.
+        ASSERT_EQ(first.receive(5, 30000), proxy::readAnswer(0, true, nullptr, 0)) << server.log();
+        EXPECT_NE(server.log().find("longest time a request may take (2 s)"), std::string::npos)
+            << server.log();
+        // Requests sent together share that time: ten long reads in one piece are all
+        // answered within it, not ten times over.
+        Bytes ten;
+        for (int i = 0; i < 10; ++i) {
+            const Bytes r = proxy::readRequest(0);
+            ten.insert(ten.end(), r.begin(), r.end());
+        }
+        first.send(ten);
+        EXPECT_EQ(first.receive(50, 12000).size(), 50u) << server.log();
+    }
+    // The link library takes the answer of a cut read as a normal read that timed out.
+    fxtest::ScopedEnv where("FXCOMM_PROXY_PORT", std::to_string(server.port()));
+    fxtest::resetLink();
+    SetActiveComm(0);
+    SetRemoteIP(127, 0, 0, 1);
+    ASSERT_EQ(OpenComm(0, 19200, 0, kLongest.t1, kLongest.t2, kLongest.t3), 0);
+    std::uint8_t buffer[255];
+    std::uint32_t got = 99;
+    EXPECT_EQ(ReadComm(buffer, 255, &got), 1);
+    EXPECT_EQ(got, 0u);
+    // And the connection serves on.
+    const Bytes hello = fxtest::bytes("READT1\r");
+    EXPECT_EQ(WriteComm(hello.data(), std::int32_t(hello.size())), 1);
+    EXPECT_EQ(silent.receive(hello.size()), hello);
+    CloseComm();
+    fxtest::resetLink();
+    EXPECT_EQ(server.stop(), 0);
+}
+
+TEST(Fxproxy, StopsPromptlyInTheMiddleOfALongRead)
+{
+    fxtest::PtyPeer silent;
+    auto map = silent.mapAsPort(0);
+    // A request may take an hour here.
+    fxtest::FxproxyProcess server({"--idle-timeout", "3600"});
+    ASSERT_TRUE(server.ready()) << server.log();
+    Client client(server.port());
+    client.send(proxy::openRequest(0, 19200, kLongest));
+    ASSERT_EQ(client.receive(3), proxy::openAnswer(0, true));
+    client.send(proxy::readRequest(0));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Meant to end within a second; killed when it still runs after 20.
+    EXPECT_EQ(server.stop(20000), 0) << server.log();
+    // The client is told what came so far, then the proxy hangs up.
+    EXPECT_EQ(client.receive(5, 2000), proxy::readAnswer(0, true, nullptr, 0));
+    EXPECT_TRUE(client.hungUpWithin(2000));
 }
 
 TEST(Fxproxy, ServesOnlyTheAllowedAddresses)
