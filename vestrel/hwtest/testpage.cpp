@@ -1,5 +1,7 @@
 #include "hwtest/testpage.h"
 
+#include "hwtest/automatictest.h"
+
 #include "board/commands.h"
 #include "board/schedules.h"
 #include "common/leds.h"
@@ -212,12 +214,12 @@ void TestPage::build(int modelType)
         connect(spin, SIGNAL(editingFinished()), slotReceiver_, analogSlot);
     };
     const QString percent = QStringLiteral("%");
-    addButton(0, Control::Resistance, [] { return text(70); });
-    addSlider(1, Control::Extractor, 300, QString(), [] { return text(71); });
-    addButton(2, Control::Cochlea, [] { return text(72); });
-    addSlider(3, Control::Fan, 100, percent, [] { return text(73); });
+    addButton(0, Control::Resistance, [] { return controlName(Control::Resistance); });
+    addSlider(1, Control::Extractor, 300, QString(), [] { return controlName(Control::Extractor); });
+    addButton(2, Control::Cochlea, [] { return controlName(Control::Cochlea); });
+    addSlider(3, Control::Fan, 100, percent, [] { return controlName(Control::Fan); });
     if (solis) {
-        out->addWidget(caption(outputs, [] { return text(74); }), 4, 0);
+        out->addWidget(caption(outputs, [] { return controlName(Control::Led); }), 4, 0);
         auto* cell = new QHBoxLayout;
         const char* pictures[3] = {":/icons/Resources/greenled.png", ":/icons/Resources/redled.png",
             ":/icons/Resources/yellowled.png"};
@@ -229,13 +231,13 @@ void TestPage::build(int modelType)
         }
         out->addLayout(cell, 4, 1);
     } else if (unda) {
-        addButton(4, Control::HeatingPump, [] { return text(143); });
-        addButton(5, Control::SanitaryPump, [] { return text(144); });
-        addButton(6, Control::Free, [] { return text(145); });
+        addButton(4, Control::HeatingPump, [] { return controlName(Control::HeatingPump); });
+        addButton(5, Control::SanitaryPump, [] { return controlName(Control::SanitaryPump); });
+        addButton(6, Control::Free, [] { return controlName(Control::Free); });
     } else {
-        addSlider(4, Control::Channel1, 100, percent, [] { return text(37); });
-        addSlider(5, Control::Channel2, 100, percent, [] { return text(38); });
-        addButton(6, Control::Free, [] { return text(145); });
+        addSlider(4, Control::Channel1, 100, percent, [] { return controlName(Control::Channel1); });
+        addSlider(5, Control::Channel2, 100, percent, [] { return controlName(Control::Channel2); });
+        addButton(6, Control::Free, [] { return controlName(Control::Free); });
     }
     if (!unda)
         for (int c = 0; c <= 2; ++c)
@@ -356,19 +358,10 @@ void TestPage::triLed(QObject* sender)
         [&](int pause) { return vestrel::hwtest::sendOutputCommand(command, pause); });
 }
 
-void TestPage::switchAllOff()
-{
-    const OutputCommand off = allOffCommand(model_);
-    if (off.kind == OutputCommand::None)
-        return;
-    withAttempts(schedules::outputsOff,
-        [&](int pause) { return vestrel::hwtest::sendOutputCommand(off, pause); });
-}
-
 void TestPage::prepare()
 {
     left_ = false;
-    withAttempts(schedules::enterTest, [](int pause) { return vestrel::sendModeCommand(1, pause); });
+    enterTestMode();
     if (model_ == vestrel::NoModel)
         return;
     const int lastClearedRow = model_ == vestrel::VentoDuct ? 3 : (model_ == vestrel::Unda ? 4 : 5);
@@ -384,7 +377,7 @@ void TestPage::prepare()
         b->setChecked(false);
     for (QSlider* s : std::as_const(sliders_))
         s->setValue(0);
-    switchAllOff();
+    vestrel::hwtest::switchAllOff(model_);
 }
 
 void TestPage::leave()
@@ -397,9 +390,7 @@ void TestPage::leave()
     if (QWidget* focus = QApplication::focusWidget(); focus && form_.page && form_.page->isAncestorOf(focus))
         focus->clearFocus();
     left_ = true;
-    if (model_ != vestrel::NoModel)
-        switchAllOff();
-    withAttempts(schedules::leaveTest, [](int pause) { return vestrel::sendModeCommand(0, pause); });
+    leaveTestMode(model_);
 }
 
 void TestPage::setControl(Control c, short value)
@@ -429,28 +420,11 @@ void TestPage::automaticTestHW()
     vestrel::WaitCursor wait;
     automaticRunning_ = true;
     automaticStop_ = false;
-    for (const PlanStep& step : automaticTestPlan(model_)) {
-        if (automaticStop_)
-            break;
-        int k = 0; // attempts of this step, across its values
-        for (short value : step.values) {
-            const OutputCommand command = outputCommand(model_, step.control, value);
-            for (;;) {
-                int ok;
-                {
-                    QMutexLocker lock(&vestrel::portMutex());
-                    ok = vestrel::hwtest::sendOutputCommand(command, automaticTestPause(k));
-                }
-                ++k;
-                if (ok || k >= schedules::automaticTest.attempts)
-                    break;
-            }
-            setControl(step.control, value);
-            QApplication::processEvents();
-            if (automaticStop_)
-                break; // the page was left meanwhile: the board is out of test mode
-        }
-    }
+    runAutomaticTest(model_, [this](const PlanStep& step, short value, bool) {
+        setControl(step.control, value);
+        QApplication::processEvents();
+        return !automaticStop_; // the page was left meanwhile: the board is out of test mode
+    });
     automaticRunning_ = false;
     automaticStop_ = false;
     wait.restore();

@@ -58,7 +58,6 @@ private:
     void digitalOutput(QObject* sender, const char* slotName);
     void analogOutput(QObject* sender);
     void setControl(vestrel::hwtest::Control c, short value);
-    void switchAllOff();
     QLabel* caption(QWidget* parent, std::function<QString()> text);
 
     vestrel::Shell& shell_;

@@ -1,6 +1,7 @@
 #include "hwtest/testplan.h"
 
 #include "base/programstate.h"
+#include "base/texts.h"
 #include "board/commands.h"
 
 namespace vestrel::hwtest {
@@ -144,6 +145,23 @@ int sendOutputCommand(const OutputCommand& c, int pause)
     case OutputCommand::None: break;
     }
     return 0;
+}
+
+QString controlName(Control c)
+{
+    switch (c) {
+    case Control::Resistance: return text(70);
+    case Control::Extractor: return text(71);
+    case Control::Cochlea: return text(72);
+    case Control::Fan: return text(73);
+    case Control::Channel1: return text(37);
+    case Control::Channel2: return text(38);
+    case Control::HeatingPump: return text(143);
+    case Control::SanitaryPump: return text(144);
+    case Control::Free: return text(145);
+    case Control::Led: return text(74);
+    }
+    return QString();
 }
 
 QList<PlanStep> automaticTestPlan(int modelType)

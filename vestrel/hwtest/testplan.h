@@ -80,6 +80,9 @@ QList<PlanStep> automaticTestPlan(int modelType);
 // Pause of the k-th attempt of an automatic test step (k counted from 0 per step).
 constexpr int automaticTestPause(int k) { return schedules::automaticTest.pause(k + 1); }
 
+// The caption of an output control in the language in use ("Resistance", "Led", ...).
+QString controlName(Control c);
+
 // Whether a control is an on/off button (as opposed to a slider or the LED group).
 constexpr bool isSwitch(Control c)
 {
