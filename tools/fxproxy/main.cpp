@@ -1,12 +1,12 @@
 // fxproxy: the remote proxy server. Listens on TCP (port 1996 by default), serves one
 // client at a time and relays its open, write, read and close requests to the local
 // serial port of the number given in each request. Clients outside the allowed
-// addresses (loopback only unless --allow says otherwise), and any client that
+// addresses (this machine's own, and those --allow adds), and any client that
 // connects while another is served, are closed at once; a client that sends nothing
 // for the idle time-out is dropped, and the requests it sent are served within that
 // time however long their time-outs.
 //
-//   fxproxy [--listen ADDR] [--port N] [--idle-timeout S] [--allow ADDR[/BITS]]...
+//   fxproxy [--listen ADDR] [--port N] [--idle-timeout S] [--allow ADDR[/BITS][,...]]...
 //
 // The first line on standard output is "LISTENING <port>" once it accepts clients;
 // every connection and request outcome is logged on standard error.
@@ -62,7 +62,7 @@ struct Options {
     std::string listenAddress = "127.0.0.1";
     long tcpPort = proxy::kDefaultTcpPort;
     long idleSeconds = 60;
-    std::vector<fxproxy::AddressRange> allowed; // empty: loopback only
+    std::vector<fxproxy::AddressRange> served; // loopback and what --allow adds
 };
 
 std::int64_t nowMs()
@@ -90,7 +90,7 @@ int acceptClient(int listener, const Options& options, const std::string* busyWi
     if (fd < 0)
         return -1;
     *who = peerText(peer);
-    if (!fxproxy::addressAllowed(options.allowed, ntohl(peer.sin_addr.s_addr))) {
+    if (!fxproxy::addressAllowed(options.served, ntohl(peer.sin_addr.s_addr))) {
         logLine("refused %s: not an allowed address", who->c_str());
         ::close(fd);
         return -1;
@@ -299,13 +299,14 @@ int usage(const char* error)
     if (error)
         std::fprintf(stderr, "fxproxy: %s\n", error);
     std::fprintf(stderr,
-        "usage: fxproxy [--listen ADDR] [--port N] [--idle-timeout S] [--allow ADDR[/BITS]]...\n"
+        "usage: fxproxy [--listen ADDR] [--port N] [--idle-timeout S] [--allow ADDR[/BITS][,...]]...\n"
         "  --listen ADDR       IPv4 address to listen on (default 127.0.0.1)\n"
         "  --port N            TCP port (default 1996; 0 picks a free one)\n"
         "  --idle-timeout S    drop a client that sends nothing for S seconds, and\n"
         "                      answer each request within S seconds (default 60)\n"
-        "  --allow ADDR[/BITS] serve clients from these addresses (repeatable;\n"
-        "                      default: loopback 127.0.0.0/8 only)\n"
+        "  --allow ADDR[/BITS] serve clients from these addresses too (repeatable;\n"
+        "                      several separated by commas or blanks; this machine's\n"
+        "                      own, loopback 127.0.0.0/8, are always served)\n"
         "The protocol has no authentication and no encryption: reach a remote\n"
         "proxy through an SSH tunnel rather than opening it to a network.\n");
     return error ? 2 : 0;
@@ -316,6 +317,7 @@ int usage(const char* error)
 int main(int argc, char** argv)
 {
     Options options;
+    std::vector<fxproxy::AddressRange> allowed;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h")
@@ -335,16 +337,15 @@ int main(int argc, char** argv)
             if (value.empty() || *end || options.idleSeconds < 1 || options.idleSeconds > 86400)
                 return usage("bad idle time-out (1 to 86400 seconds)");
         } else if (arg == "--allow") {
-            const auto range = fxproxy::parseAddressRange(value);
-            if (!range)
+            const auto ranges = fxproxy::parseAddressList(value);
+            if (!ranges)
                 return usage(("bad address " + value).c_str());
-            options.allowed.push_back(*range);
+            allowed.insert(allowed.end(), ranges->begin(), ranges->end());
         } else {
             return usage(("unknown option " + arg).c_str());
         }
     }
-    if (options.allowed.empty())
-        options.allowed = fxproxy::loopbackOnly();
+    options.served = fxproxy::servedRanges(allowed);
 
     struct sigaction sa {};
     sa.sa_handler = onSignal;

@@ -138,6 +138,22 @@ std::optional<AddressRange> parseAddressRange(const std::string& text)
     return range;
 }
 
+std::optional<std::vector<AddressRange>> parseAddressList(const std::string& text)
+{
+    std::vector<AddressRange> ranges;
+    const char* separators = ", \t";
+    for (std::size_t at = text.find_first_not_of(separators); at != std::string::npos;
+         at = text.find_first_not_of(separators, at)) {
+        const std::size_t end = std::min(text.find_first_of(separators, at), text.size());
+        const auto range = parseAddressRange(text.substr(at, end - at));
+        if (!range)
+            return std::nullopt;
+        ranges.push_back(*range);
+        at = end;
+    }
+    return ranges;
+}
+
 bool addressAllowed(const std::vector<AddressRange>& ranges, std::uint32_t address)
 {
     for (const AddressRange& r : ranges) {
@@ -149,5 +165,12 @@ bool addressAllowed(const std::vector<AddressRange>& ranges, std::uint32_t addre
 }
 
 std::vector<AddressRange> loopbackOnly() { return {AddressRange{0x7F000000u, 8}}; }
+
+std::vector<AddressRange> servedRanges(const std::vector<AddressRange>& allowed)
+{
+    std::vector<AddressRange> ranges = loopbackOnly();
+    ranges.insert(ranges.end(), allowed.begin(), allowed.end());
+    return ranges;
+}
 
 } // namespace fxproxy

@@ -72,9 +72,15 @@ struct AddressRange {
 
 // "ADDR" or "ADDR/BITS" (BITS 0..32); nothing for anything else.
 std::optional<AddressRange> parseAddressRange(const std::string& text);
+// Ranges separated by commas or blanks, as one --allow value or one setting of the
+// service holds them; none for an empty text; nothing when one of them is no range.
+std::optional<std::vector<AddressRange>> parseAddressList(const std::string& text);
 // True when `address` (host order) lies in one of the ranges.
 bool addressAllowed(const std::vector<AddressRange>& ranges, std::uint32_t address);
-// The ranges served when none is given: the loopback network, 127.0.0.0/8.
+// The loopback network, 127.0.0.0/8.
 std::vector<AddressRange> loopbackOnly();
+// The clients served: this machine's own (loopback) always, and the ranges allowed
+// besides.
+std::vector<AddressRange> servedRanges(const std::vector<AddressRange>& allowed);
 
 } // namespace fxproxy

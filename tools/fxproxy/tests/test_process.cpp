@@ -15,8 +15,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace proxy = fxcomm::proxy;
 using fxtest::Bytes;
@@ -134,6 +138,53 @@ std::string dotted(std::uint32_t a)
     char text[INET_ADDRSTRLEN];
     ::inet_ntop(AF_INET, &x, text, sizeof text);
     return text;
+}
+
+std::string sourceFile(const std::string& path)
+{
+    const char* dir = std::getenv("VESTREL_SOURCE_DIR");
+    return std::string(dir ? dir : ".") + "/" + path;
+}
+
+// The settings of the service's defaults file, read as systemd reads an environment
+// file: NAME=value lines, comments, quotes around a value dropped.
+std::map<std::string, std::string> serviceDefaults()
+{
+    std::map<std::string, std::string> settings;
+    std::ifstream in(sourceFile("packaging/fxproxy.default"));
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t eq = line.find('=');
+        if (line.empty() || line[0] == '#' || line[0] == ';' || eq == std::string::npos)
+            continue;
+        std::string value = line.substr(eq + 1);
+        if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
+            value = value.substr(1, value.size() - 2);
+        settings[line.substr(0, eq)] = value;
+    }
+    return settings;
+}
+
+// The arguments the service unit starts fxproxy with. As systemd does, each ${NAME}
+// is replaced by its setting and a word stays one argument whatever the value holds.
+std::vector<std::string> serviceArguments(const std::map<std::string, std::string>& settings)
+{
+    std::ifstream in(sourceFile("packaging/fxproxy.service"));
+    std::string line;
+    while (std::getline(in, line) && line.rfind("ExecStart=", 0) != 0) {
+    }
+    std::istringstream words(line.substr(std::min<std::size_t>(line.size(), 10)));
+    std::vector<std::string> args;
+    for (std::string word; words >> word;) {
+        for (std::size_t at; (at = word.find("${")) != std::string::npos;) {
+            const std::size_t end = word.find('}', at);
+            const auto setting = settings.find(word.substr(at + 2, end - at - 2));
+            word.replace(at, end - at + 1, setting == settings.end() ? "" : setting->second);
+        }
+        args.push_back(word);
+    }
+    if (!args.empty()) // the program itself
+        args.erase(args.begin());
+    return args;
 }
 
 } // namespace
@@ -263,14 +314,13 @@ TEST(Fxproxy, ServesOnlyTheAllowedAddresses)
     fxtest::PtyPeer pty;
     auto map = pty.mapAsPort(0);
     {
-        // Loopback is not in the list: refused, whatever it asks.
-        fxtest::FxproxyProcess server({"--allow", "10.0.0.0/8", "--allow", "192.168.7.1"});
+        // What --allow lists is served besides this machine's own clients, which are
+        // always served.
+        fxtest::FxproxyProcess server({"--allow", "10.0.0.0/8", "--allow", "192.168.7.1,192.168.7.9"});
         ASSERT_TRUE(server.ready()) << server.log();
         Client c(server.port());
-        c.send(proxy::openRequest(0, 19200, {}));
-        EXPECT_TRUE(c.hungUpWithin(5000));
-        EXPECT_TRUE(waitForLog(server, "refused 127.0.0.1", 5000)) << server.log();
-        EXPECT_EQ(server.log().find("open COM1"), std::string::npos);
+        exchange(c, pty);
+        EXPECT_EQ(server.log().find("refused"), std::string::npos) << server.log();
         EXPECT_EQ(server.stop(), 0);
     }
     const std::uint32_t lan = otherLocalAddress();
@@ -289,6 +339,18 @@ TEST(Fxproxy, ServesOnlyTheAllowedAddresses)
         EXPECT_EQ(server.stop(), 0);
     }
     {
+        // Another address allowed: this one is still refused, loopback still served.
+        fxtest::FxproxyProcess server({"--listen", "0.0.0.0", "--allow", dotted(lan ^ 1) + "/32"});
+        ASSERT_TRUE(server.ready()) << server.log();
+        Client outsider(server.port(), lan, lan);
+        ASSERT_TRUE(outsider.connected());
+        EXPECT_TRUE(outsider.hungUpWithin(5000));
+        EXPECT_TRUE(waitForLog(server, "refused " + dotted(lan), 5000)) << server.log();
+        Client local(server.port());
+        exchange(local, pty);
+        EXPECT_EQ(server.stop(), 0);
+    }
+    {
         fxtest::FxproxyProcess server({"--listen", "0.0.0.0", "--allow", dotted(lan) + "/32"});
         ASSERT_TRUE(server.ready()) << server.log();
         Client allowed(server.port(), lan, lan);
@@ -297,12 +359,45 @@ TEST(Fxproxy, ServesOnlyTheAllowedAddresses)
     }
 }
 
+TEST(FxproxyService, ServesThisMachineAsShippedAndTheNetworkItsDefaultsAllow)
+{
+    fxtest::PtyPeer pty;
+    auto map = pty.mapAsPort(0);
+    auto settings = serviceDefaults();
+    ASSERT_EQ(settings.count("FXPROXY_ALLOW"), 1u) << "the defaults file has no allow list";
+    settings["FXPROXY_PORT"] = "0"; // 1996 may be in use here
+    {
+        fxtest::Program shipped("fxproxy", serviceArguments(settings), "LISTENING ");
+        ASSERT_TRUE(shipped.ready()) << shipped.log();
+        Client local(std::atoi(shipped.readyValue().c_str()));
+        exchange(local, pty);
+        local.leave();
+        EXPECT_EQ(shipped.stop(), 0);
+    }
+    const std::uint32_t lan = otherLocalAddress();
+    if (lan == 0)
+        GTEST_SKIP() << "this machine has no address but loopback";
+    settings["FXPROXY_LISTEN"] = "0.0.0.0";
+    settings["FXPROXY_ALLOW"] = "10.99.0.0/16 " + dotted(lan) + "/32";
+    fxtest::Program opened("fxproxy", serviceArguments(settings), "LISTENING ");
+    ASSERT_TRUE(opened.ready()) << opened.log();
+    const int port = std::atoi(opened.readyValue().c_str());
+    {
+        Client remote(port, lan, lan);
+        exchange(remote, pty);
+    }
+    Client local(port);
+    exchange(local, pty);
+    local.leave();
+    EXPECT_EQ(opened.stop(), 0);
+}
+
 TEST(Fxproxy, RefusesBadOptionValues)
 {
     const char* bin = std::getenv("VESTREL_BIN_DIR");
     ASSERT_NE(bin, nullptr);
-    for (const char* args : {"--allow 10.0.0", "--allow 10.0.0.0/40", "--idle-timeout 0", "--idle-timeout x",
-             "--port 70000", "--allow"}) {
+    for (const char* args : {"--allow 10.0.0", "--allow 10.0.0.0/40", "--allow 10.0.0.0/8,10.1",
+             "--idle-timeout 0", "--idle-timeout x", "--port 70000", "--allow"}) {
         const std::string command = std::string(bin) + "/fxproxy " + args + " 2>/dev/null";
         const int status = std::system(command.c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << args;

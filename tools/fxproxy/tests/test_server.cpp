@@ -238,3 +238,37 @@ TEST(AllowedAddresses, RangesParseAndMatch)
     EXPECT_FALSE(fxproxy::addressAllowed(loopback, 0xC0000202u));
     EXPECT_FALSE(fxproxy::addressAllowed({}, 0x7F000001u));
 }
+
+TEST(AllowedAddresses, ListsAddToThisMachineWhichIsAlwaysServed)
+{
+    struct Case {
+        const char* list;
+        bool parses;
+        std::vector<const char*> served, refused;
+    };
+    const std::vector<Case> cases{
+        {"", true, {"127.0.0.1", "127.200.0.9"}, {"10.0.0.1", "192.168.1.5"}},
+        {" , ", true, {"127.0.0.1"}, {"10.0.0.1"}},
+        {"10.0.0.0/8", true, {"127.0.0.1", "10.2.3.4"}, {"11.0.0.1"}},
+        {"127.0.0.2", true, {"127.0.0.1", "127.0.0.2"}, {"10.0.0.1"}},
+        {"10.0.0.0/8,192.168.1.5", true, {"127.0.0.1", "10.2.3.4", "192.168.1.5"}, {"192.168.1.6"}},
+        {" 10.0.0.0/8 ,\t192.168.1.5 192.168.1.6 ", true,
+            {"127.0.0.1", "10.9.9.9", "192.168.1.5", "192.168.1.6"}, {"192.168.1.7"}},
+        {"10.0.0.0/8,x", false, {}, {}},
+        {"10.0.0.0/8;192.168.1.5", false, {}, {}},
+        {"10.0.0.0/33", false, {}, {}},
+    };
+    for (const Case& c : cases) {
+        const auto list = fxproxy::parseAddressList(c.list);
+        ASSERT_EQ(list.has_value(), c.parses) << "'" << c.list << "'";
+        if (!list)
+            continue;
+        const auto served = fxproxy::servedRanges(*list);
+        for (const char* a : c.served)
+            EXPECT_TRUE(fxproxy::addressAllowed(served, fxproxy::parseAddressRange(a)->address))
+                << "'" << c.list << "' " << a;
+        for (const char* a : c.refused)
+            EXPECT_FALSE(fxproxy::addressAllowed(served, fxproxy::parseAddressRange(a)->address))
+                << "'" << c.list << "' " << a;
+    }
+}
