@@ -1,5 +1,6 @@
 #include "parameters/boardvalues.h"
 
+#include "parameters/parameterfile.h"
 #include "parameters/parametertable.h"
 
 namespace vestrel {
@@ -8,6 +9,12 @@ BoardValues& sessionBoardValues()
 {
     static BoardValues values;
     return values;
+}
+
+double boxValueFromBoard(const ParameterDefinition& d, const ParameterVariant& v, int raw)
+{
+    const RowPresentation p = presentRow(d, v);
+    return fitToRow(displayFromBoard(d, v, raw), p.low, p.high, p.decimals);
 }
 
 QString shownText(int modelType, int position, double shown)

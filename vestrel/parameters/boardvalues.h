@@ -30,6 +30,14 @@ private:
 // The one record of the running program (GUI thread only).
 BoardValues& sessionBoardValues();
 
+struct ParameterDefinition;
+struct ParameterVariant;
+
+// What a row's value box shows for a whole board value read with a variant: the value
+// of displayFromBoard pulled into the box's limits and rounded to its decimals, so 0 or 1
+// for a single-bit row. A page save writes this value; so does a backup.
+double boxValueFromBoard(const ParameterDefinition& d, const ParameterVariant& v, int raw);
+
 // A row's value as shown and stored in files: fixed notation with the active variant's
 // decimals, the value of a single-bit row as 0 or 1.
 QString shownText(int modelType, int position, double shown);

@@ -396,7 +396,7 @@ void ParameterPages::viewParameter(QObject* sender)
     short raw = 0;
     if (readBoardValue(static_cast<short>(d.kind), static_cast<short>(d.commandNumber), &raw,
             schedules::readOne))
-        putValue(i, displayFromBoard(d, activeVariant(d), raw));
+        putValue(i, boxValueFromBoard(d, activeVariant(d), raw));
     else
         markFailedRead(i);
     unmark(i);
@@ -499,7 +499,7 @@ void ParameterPages::viewAll()
         short raw = 0;
         if (readBoardValue(static_cast<short>(d.kind), static_cast<short>(d.commandNumber), &raw,
                 schedules::readAll))
-            putValue(i, displayFromBoard(d, activeVariant(d), raw));
+            putValue(i, boxValueFromBoard(d, activeVariant(d), raw));
         else
             markFailedRead(i);
     }

@@ -329,7 +329,7 @@ void ParameterTools::writeDifferences()
             log.row(journal::compare, model, i, before, raw, ok ? journal::written : journal::failed);
             if (ok) {
                 board.note(table, command, raw);
-                pages_.putBoardValue(i, displayFromBoard(d, v, raw));
+                pages_.putBoardValue(i, boxValueFromBoard(d, v, raw));
             } else {
                 allWritten = false;
                 board.forget(table, command);

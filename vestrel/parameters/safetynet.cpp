@@ -119,7 +119,7 @@ RowReading readRowsFromBoard(QWidget* parent, int modelType, const QList<int>& p
                 sessionBoardValues().note(table, command, raw);
                 // The ordinary variant: the one the pages show from their build on, and
                 // the one a file is read back with.
-                reading.values[position] = displayFromBoard(*d, d->variants[0], raw);
+                reading.values[position] = boxValueFromBoard(*d, d->variants[0], raw);
             } else {
                 reading.failed << position;
             }

@@ -52,7 +52,8 @@ private:
 
 // Reads the given rows of a model from the board with the View-all schedule, behind a
 // window-modal progress window (label text, Stop). Values read are noted as the board's.
-// values[i] holds what was read for row i (nullopt: not read); the result lists the rows
+// values[i] holds what row i's box would show for the value read (nullopt: not read;
+// see boxValueFromBoard, ordinary variant); failed lists the rows
 // that could not be read; stopped tells whether Stop ended the reading.
 struct RowReading {
     RowValues values;

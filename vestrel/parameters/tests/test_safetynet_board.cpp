@@ -288,6 +288,25 @@ private slots:
         QVERIFY(sim->state().value("G01") != "7");
     }
 
+    // A backup is what saving the board's values from the page writes, byte for byte:
+    // single-bit rows as the box's 0 or 1, a value beyond a row's limits as the box holds it.
+    void backupEqualsAPageSaveOfTheBoard()
+    {
+        boardUp("SOLIS");
+        QVERIFY(boardWrite(1, 4, 10)); // bits 1 (PT5) and 3 (PT7) of one board value
+        QVERIFY(boardWrite(0, 1, 150)); // PG1 beyond its limit of 99
+        w->pages.viewAll();
+        prompts.saveName = QDir::current().filePath("page.prm");
+        w->pages.saveToFile();
+        const QByteArray page = readFile(prompts.saveName);
+        QVERIFY(page.contains("\nPG1=99\n"));
+        QVERIFY(page.contains("\nPT5=1\nPT7=1\n"));
+        prompts.answers = {true};
+        QVERIFY(tools->beforeWipe(Wipe::SetAllFromFile));
+        QCOMPARE(backups().size(), 1);
+        QCOMPARE(readFile("par/backup/" + backups().first()), page);
+    }
+
     // The board stops answering in the middle: nothing under a backup name, the user is
     // asked and decides.
     void boardSilentMidBackupSavesNothing_data()

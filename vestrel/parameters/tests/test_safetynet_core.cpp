@@ -281,6 +281,22 @@ TEST(Search, FragmentFindsRowsOnEveryPage)
     EXPECT_EQ(searchEntry(1, 0), "Maximum ignition time (PG1)");
 }
 
+// What a box shows for a board value: within its limits, at its decimals, a bit as 0/1.
+TEST(BoardValues, BoxValues)
+{
+    hubaMode = 0;
+    const struct {
+        int position;
+        int raw;
+        double box;
+    } cases[] = {{0, 18, 18}, {0, 150, 99}, {14, 43, 4.3}, {31, 40, -200}, {36, 10, 1}, {37, 10, 1},
+        {37, 2, 0}, {36, 255, 1}};
+    for (const auto& c : cases) {
+        const ParameterDefinition& d = *parameterAt(1, c.position);
+        EXPECT_DOUBLE_EQ(boxValueFromBoard(d, d.variants[0], c.raw), c.box) << c.position << " " << c.raw;
+    }
+}
+
 TEST(BoardValues, ShownTexts)
 {
     hubaMode = 0;
