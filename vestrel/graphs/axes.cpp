@@ -16,7 +16,8 @@ Axes::Axes(const QTime& interval, const QDateTime& start, int tickCount)
     : interval_(interval), start_(start), tickCount_(tickCount)
 {
     setFlag(ItemUsesExtendedStyleOption);
-    stretches_.push_back(Stretch{0, start.isValid() ? start.toSecsSinceEpoch() : 0, tickCount, 0});
+    stretches_.push_back(
+        Stretch{0, start.isValid() ? start.toSecsSinceEpoch() : 0, tickCount, 0, intervalSeconds(interval)});
 }
 
 void Axes::setTickSpacing(int pixels)
@@ -33,7 +34,7 @@ void Axes::setPlacement(std::shared_ptr<const Timeline::Layout> placement)
     stretches_.clear();
     int total = 0;
     for (const Timeline::Stretch& s : placement->stretches) {
-        stretches_.push_back(Stretch{s.x0, s.start, s.ticks, total});
+        stretches_.push_back(Stretch{s.x0, s.start, s.ticks, total, s.interval});
         total += s.ticks;
     }
     tickCount_ = total;
@@ -49,8 +50,7 @@ const Axes::Stretch* Axes::stretchOfTick(int i) const
 QDateTime Axes::tickTime(int i) const
 {
     const Stretch* s = stretchOfTick(i);
-    return QDateTime::fromSecsSinceEpoch(s->start + qint64(i - s->firstTick) * intervalSeconds(interval_),
-        Qt::UTC);
+    return QDateTime::fromSecsSinceEpoch(s->start + qint64(i - s->firstTick) * s->interval, Qt::UTC);
 }
 
 double Axes::tickX(int i) const
@@ -59,16 +59,20 @@ double Axes::tickX(int i) const
     return s->x0 + double(i - s->firstTick) * tickSpacing_;
 }
 
+QRectF Axes::gapBefore(size_t k, double h) const
+{
+    const Stretch& before = stretches_[k - 1];
+    const double left = before.x0 + double(before.ticks - 1) * tickSpacing_;
+    return QRectF(left + tickSpacing_ * 0.25, h - textLineHeight_,
+        stretches_[k].x0 - left - tickSpacing_ * 0.5, 3 * textLineHeight_);
+}
+
 QList<QRectF> Axes::gaps() const
 {
     QList<QRectF> g;
     const double h = scene() ? scene()->sceneRect().height() : 0;
-    for (size_t k = 1; k < stretches_.size(); ++k) {
-        const Stretch& before = stretches_[k - 1];
-        const double left = before.x0 + double(before.ticks - 1) * tickSpacing_;
-        g << QRectF(left + tickSpacing_ * 0.25, h - textLineHeight_,
-            stretches_[k].x0 - left - tickSpacing_ * 0.5, 3 * textLineHeight_);
-    }
+    for (size_t k = 1; k < stretches_.size(); ++k)
+        g << gapBefore(k, h);
     return g;
 }
 
@@ -100,56 +104,66 @@ void Axes::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWid
     const double pixelsPerTick = s * sx;
     const int labelEvery = labelStride(pixelsPerTick, timeWidth + 8);
     const int tickEvery = labelStride(pixelsPerTick, 8);
-    const int d = intervalSeconds(interval_);
     const QColor textColour = scene()->palette().color(QPalette::Text);
     const QPen textPen(textColour, 1);
     painter->setRenderHint(QPainter::TextAntialiasing);
 
-    // The line: broken between stretches, each gap marked by two slanted strokes.
-    QList<QRectF> gapRects = gaps();
-    double lineFrom = r.x();
-    QVector<QLineF> axisLines, gapMarks;
-    for (const QRectF& g : gapRects) {
-        axisLines << QLineF(dev(lineFrom, r.y() + h), dev(g.left(), r.y() + h));
-        lineFrom = g.right();
-        const QPointF mid = dev(g.center().x(), r.y() + h);
-        for (double dx : {-3.0, 3.0})
-            gapMarks << QLineF(mid + QPointF(dx - 3, 6), mid + QPointF(dx + 3, -6));
-    }
-    axisLines << QLineF(dev(lineFrom, r.y() + h), dev(r.x() + r.width(), r.y() + h));
+    // Only the stretches in view: labels reach to the right of their tick, so those
+    // starting a label's width left of the exposed part too. A file with thousands of
+    // pauses costs no more than the few stretches on show.
+    const double from = exposed.left() - (dateWidth + 4) / sx;
+    const double to = exposed.right() + 2 / sx;
+    const auto firstShown = std::upper_bound(stretches_.begin(), stretches_.end(), from,
+        [](double x, const Stretch& st) { return x < st.x0; });
+    const size_t k0 = firstShown == stretches_.begin() ? 0 : size_t(firstShown - stretches_.begin() - 1);
+
+    // The line: broken between stretches, each gap marked by two slanted strokes (one
+    // mark per few pixels when many gaps share them).
     const double devLeft = t.map(QPointF(exposed.left(), 0)).x() - 4;
     const double devRight = t.map(QPointF(exposed.right(), 0)).x() + 4;
-    painter->setPen(axisPen);
-    for (const QLineF& l : axisLines) {
-        const double a = qMax(l.x1(), devLeft), b = qMin(l.x2(), devRight);
-        if (a <= b)
-            painter->drawLine(QPointF(a, l.y1()), QPointF(b, l.y2()));
+    QVector<QLineF> axisLines, gapMarks;
+    double lastMark = -1e300;
+    for (size_t k = k0; k < stretches_.size() && stretches_[k].x0 <= to; ++k) {
+        const double a = k == 0 ? r.x() : gapBefore(k, h).right();
+        const double b = k + 1 < stretches_.size() ? gapBefore(k + 1, h).left() : r.x() + r.width();
+        const QPointF pa = dev(a, r.y() + h), pb = dev(b, r.y() + h);
+        const double left = qMax(pa.x(), devLeft), right = qMin(pb.x(), devRight);
+        if (left <= right)
+            axisLines << QLineF(QPointF(left, pa.y()), QPointF(right, pb.y()));
+        if (k + 1 < stretches_.size()) {
+            const QPointF mid = dev(gapBefore(k + 1, h).center().x(), r.y() + h);
+            if (mid.x() - lastMark >= 12 && mid.x() >= devLeft - 8 && mid.x() <= devRight + 8) {
+                lastMark = mid.x();
+                for (double dx : {-3.0, 3.0})
+                    gapMarks << QLineF(mid + QPointF(dx - 3, 6), mid + QPointF(dx + 3, -6));
+            }
+        }
     }
+    painter->setPen(axisPen);
+    painter->drawLines(axisLines);
     painter->setPen(QPen(textColour, 2));
     painter->drawLines(gapMarks);
 
     QVector<QLineF> ticks;
-    double lastDateRight = -1e300;
-    for (const Stretch& st : stretches_) {
-        // Labels reach to the right of their tick: include ticks left of the exposed part.
-        const double from = exposed.left() - (dateWidth + 4) / sx - st.x0;
-        const double to = exposed.right() + 2 / sx - st.x0;
-        if (to < 0)
-            break;
-        const IndexRange range = tickRange(from, to, s, st.ticks);
+    double lastDateRight = -1e300, lastTimeRight = -1e300, lastTick = -1e300;
+    for (size_t k = k0; k < stretches_.size() && stretches_[k].x0 <= to; ++k) {
+        const Stretch& st = stretches_[k];
+        const IndexRange range = tickRange(from - st.x0, to - st.x0, s, st.ticks);
         if (range.first >= range.last)
             continue;
         const QDateTime start = QDateTime::fromSecsSinceEpoch(st.start, Qt::UTC);
-        const auto timeOf = [&](int i) { return start.addSecs(qint64(i) * d); };
+        const auto timeOf = [&](int i) { return start.addSecs(qint64(i) * st.interval); };
 
         // Dates: the first tick of the stretch and the first tick of each later day.
         painter->setPen(textPen);
-        for (int i : dateLabelTicks(start, d, range.first, range.last)) {
-            const QPointF at = dev(st.x0 + i * s, h + textLineHeight_);
-            if (at.x() < lastDateRight)
-                continue; // days closer together than a label at this zoom
-            painter->drawText(at, timeOf(i).toString(QStringLiteral("dd/MM/yyyy")));
-            lastDateRight = at.x() + dateWidth + 6;
+        if (dev(st.x0 + (range.last - 1) * s, 0).x() >= lastDateRight) {
+            for (int i : dateLabelTicks(start, st.interval, range.first, range.last)) {
+                const QPointF at = dev(st.x0 + i * s, h + textLineHeight_);
+                if (at.x() < lastDateRight)
+                    continue; // days closer together than a label at this zoom
+                painter->drawText(at, timeOf(i).toString(QStringLiteral("dd/MM/yyyy")));
+                lastDateRight = at.x() + dateWidth + 6;
+            }
         }
 
         const int first = range.first - range.first % tickEvery;
@@ -157,12 +171,16 @@ void Axes::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWid
             if (i < range.first)
                 continue;
             const double x = st.x0 + i * s;
-            if (i % labelEvery == 0) {
+            const double devX = dev(x, 0).x();
+            if (i % labelEvery == 0 && devX >= lastTimeRight) {
                 painter->setPen(textPen);
                 painter->drawText(dev(x, h + 2 * textLineHeight_),
                     timeOf(i).toString(QStringLiteral("h:mm:ss")));
+                lastTimeRight = devX + timeWidth + 8;
             }
-            ticks << QLineF(dev(x, int(h + tickHalfLength_)), dev(x, int(h - tickHalfLength_)));
+            if (std::floor(devX) != std::floor(lastTick))
+                ticks << QLineF(dev(x, int(h + tickHalfLength_)), dev(x, int(h - tickHalfLength_)));
+            lastTick = devX;
         }
     }
     painter->setPen(axisPen);

@@ -40,8 +40,10 @@ private:
         qint64 start; // seconds since the epoch
         int ticks;
         int firstTick; // of all stretches before
+        int interval; // seconds per tick
     };
     const Stretch* stretchOfTick(int i) const;
+    QRectF gapBefore(size_t k, double height) const; // between stretches k - 1 and k
 
     QTime interval_;
     QDateTime start_;

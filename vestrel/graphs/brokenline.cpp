@@ -474,17 +474,17 @@ void BrokenLine::paintOnOff(QPainter* painter, const QTransform& toDevice, const
     if (i0 >= i1)
         return;
     // Steps are drawn from the runs of equal states: a far-out week costs as little
-    // as the switches it holds.
-    QList<QPolygonF> pieces;
-    QPolygonF current;
+    // as the switches it holds. The polylines' points are kept in one array (each
+    // polyline a range of it), so thousands of short stretches cost no allocation each.
+    std::vector<QPointF> points;
+    std::vector<size_t> ends; // end of each polyline in points
     const std::vector<int>& xs = place_->xs;
     const auto& starts = column_.runStarts();
     const auto& texts = column_.runTexts();
     const double h = laidOutHeight_;
     const auto flush = [&] {
-        if (!current.isEmpty())
-            pieces << current;
-        current.clear();
+        if (points.size() > (ends.empty() ? 0 : ends.back()))
+            ends.push_back(points.size());
     };
     for (qsizetype st = place_->stretchOf(i0); st < qsizetype(place_->stretches.size()); ++st) {
         const Timeline::Stretch& s = place_->stretches[size_t(st)];
@@ -502,13 +502,21 @@ void BrokenLine::paintOnOff(QPainter* painter, const QTransform& toDevice, const
                 continue;
             }
             const double y = map.y(state ? 0.0 : h);
-            const qsizetype in = current.isEmpty() || a == s.first ? a : a - 1;
-            current << QPointF(map.x(in == 0 ? 0 : xs[size_t(in)]), y)
-                    << QPointF(map.x(xs[size_t(b - 1)]), y);
+            const bool open = points.size() > (ends.empty() ? 0 : ends.back());
+            const qsizetype in = !open || a == s.first ? a : a - 1;
+            points.emplace_back(map.x(in == 0 ? 0 : xs[size_t(in)]), y);
+            points.emplace_back(map.x(xs[size_t(b - 1)]), y);
         }
     }
     flush();
     if (!far) {
+        QList<QPolygonF> pieces;
+        size_t begin = 0;
+        for (size_t end : ends) {
+            pieces << QPolygonF(
+                QList<QPointF>(points.begin() + qsizetype(begin), points.begin() + qsizetype(end)));
+            begin = end;
+        }
         drawPieces(painter, pieces, 2, false);
         return;
     }
@@ -517,15 +525,18 @@ void BrokenLine::paintOnOff(QPainter* painter, const QTransform& toDevice, const
     std::vector<ColumnSpan> band;
     const double clipLeft = std::floor(map.x(exposed.left())) - 2;
     const double clipRight = std::floor(map.x(exposed.right())) + 2;
-    for (const QPolygonF& piece : pieces) {
+    size_t begin = 0;
+    for (size_t end : ends) {
         bool joined = false;
-        for (qsizetype k = 0; k < piece.size(); ++k) {
-            const QPointF a = piece[k], b = k + 1 < piece.size() ? piece[k + 1] : piece[k];
+        for (size_t k = begin; k < end; ++k) {
+            const QPointF a = points[k], b = k + 1 < end ? points[k + 1] : points[k];
             const double last = qMin(std::floor(b.x()), clipRight);
             for (double c = qMax(std::floor(a.x()), clipLeft); c <= last; ++c) {
                 const double top = qMin(a.y(), c == std::floor(b.x()) ? b.y() : a.y());
                 const double bottom = qMax(a.y(), c == std::floor(b.x()) ? b.y() : a.y());
-                if (!band.empty() && band.back().column == c && joined) {
+                // Pieces that share a column (many short stretches far out) make one
+                // span of it.
+                if (!band.empty() && band.back().column == c) {
                     band.back().top = qMin(band.back().top, top);
                     band.back().bottom = qMax(band.back().bottom, bottom);
                 } else {
@@ -534,6 +545,7 @@ void BrokenLine::paintOnOff(QPainter* painter, const QTransform& toDevice, const
                 joined = true;
             }
         }
+        begin = end;
     }
     fillBand(painter, band);
 }

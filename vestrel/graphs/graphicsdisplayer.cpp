@@ -29,8 +29,7 @@
 using namespace vestrel::graphs;
 
 GraphicsDisplayer::GraphicsDisplayer(const QList<BrokenLine*>& series, const QTime& interval)
-    : QSplitter(Qt::Horizontal, nullptr), interval_(interval), series_(series),
-      hoverX_(std::numeric_limits<double>::quiet_NaN())
+    : QSplitter(Qt::Horizontal, nullptr), interval_(interval), series_(series)
 {
     setObjectName(QStringLiteral("GraphicsDisplayer"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -214,18 +213,21 @@ void GraphicsDisplayer::closeEvent(QCloseEvent* event) { event->accept(); }
 
 GraphicsDisplayer::Readout GraphicsDisplayer::readout(double sceneX) const
 {
+    return readoutOfLine(placement_ ? placement_->lineAt(sceneX) : -1);
+}
+
+GraphicsDisplayer::Readout GraphicsDisplayer::readoutOfLine(qsizetype line) const
+{
     Readout r;
-    if (!placement_)
+    if (!placement_ || line < 0 || line >= qsizetype(placement_->xs.size()))
         return r;
-    r.line = placement_->lineAt(sceneX);
-    if (r.line < 0)
-        return r;
-    for (BrokenLine* line : series_) {
-        if (!line->scene())
+    r.line = line;
+    for (BrokenLine* series : series_) {
+        if (!series->scene())
             continue; // hidden
-        const Column& c = line->column();
+        const Column& c = series->column();
         const QString text = r.line < c.size() ? c.text(r.line) : QString();
-        r.values << CursorValue{line->name(), line->colour(), line->kind(), text, !text.isEmpty()};
+        r.values << CursorValue{series->name(), series->colour(), series->kind(), text, !text.isEmpty()};
         if (!r.time.isValid() && c.timeline() && r.line < c.timeline()->size())
             r.time = c.timeline()->time(r.line);
     }
@@ -255,32 +257,44 @@ void GraphicsDisplayer::pin(double sceneX)
 {
     if (!placement_)
         return;
-    const qsizetype line = placement_->lineAt(sceneX);
-    if (line < 0)
+    pinLine(placement_->lineAt(sceneX));
+}
+
+void GraphicsDisplayer::pinLine(qsizetype line)
+{
+    if (!placement_ || line < 0 || line >= qsizetype(placement_->xs.size()))
         return; // nothing recorded there
-    if (pins_.size() >= 2)
-        pins_.clear();
-    pins_ << placement_->xs[size_t(line)];
+    if (pinLines_.size() >= 2)
+        pinLines_.clear();
+    pinLines_ << line;
     refreshOverlay();
+}
+
+QList<double> GraphicsDisplayer::pins() const
+{
+    QList<double> xs;
+    for (qsizetype line : pinLines_)
+        xs << placement_->xs[size_t(line)];
+    return xs;
 }
 
 void GraphicsDisplayer::clearPins()
 {
-    pins_.clear();
+    pinLines_.clear();
     refreshOverlay();
 }
 
 void GraphicsDisplayer::stepPin(int samples)
 {
-    if (pins_.isEmpty() || !placement_ || placement_->xs.empty())
+    // By line, not by place: lines recorded in the same second share their place, and
+    // each of them can be reached.
+    if (pinLines_.isEmpty() || !placement_ || placement_->xs.empty())
         return;
-    const qsizetype line = placement_->lineAt(pins_.back());
-    if (line < 0)
-        return;
-    const qsizetype next = qBound<qsizetype>(0, line + samples, qsizetype(placement_->xs.size()) - 1);
-    pins_.back() = placement_->xs[size_t(next)];
+    const qsizetype next = qBound<qsizetype>(0, pinLines_.back() + samples,
+        qsizetype(placement_->xs.size()) - 1);
+    pinLines_.back() = next;
     // Keep the pin in sight.
-    view_->ensureVisible(QRectF(pins_.back(), view_->mapToScene(0, 0).y(), 1, 1), 40, 0);
+    view_->ensureVisible(QRectF(placement_->xs[size_t(next)], view_->mapToScene(0, 0).y(), 1, 1), 40, 0);
     refreshOverlay();
 }
 
@@ -311,8 +325,8 @@ int decimalsOf(const QString& text)
 QStringList GraphicsDisplayer::legendLines() const
 {
     QStringList lines;
-    if (pins_.size() == 2) {
-        const Readout a = readout(pins_[0]), b = readout(pins_[1]);
+    if (pinLines_.size() == 2) {
+        const Readout a = readoutOfLine(pinLines_[0]), b = readoutOfLine(pinLines_[1]);
         if (a.line < 0 || b.line < 0)
             return lines;
         QString dt = QStringLiteral("?");
@@ -342,10 +356,9 @@ QStringList GraphicsDisplayer::legendLines() const
         }
         return lines;
     }
-    const double x = pins_.size() == 1 ? pins_[0] : hoverX_;
-    if (std::isnan(x))
+    if (pinLines_.isEmpty() && std::isnan(hoverX_))
         return lines;
-    const Readout r = readout(x);
+    const Readout r = pinLines_.size() == 1 ? readoutOfLine(pinLines_[0]) : readout(hoverX_);
     if (r.line < 0) {
         lines << vestrel::text(364);
         return lines;
@@ -360,11 +373,11 @@ void GraphicsDisplayer::refreshOverlay()
 {
     // Only the strips of the cursor lines and the legend are drawn again, before and
     // after: the graphs under them repaint just those parts.
-    view_->setStepping(!pins_.isEmpty());
+    view_->setStepping(!pinLines_.isEmpty());
     QRegion region(lastOverlay_);
     QWidget* port = view_->viewport();
     const int h = port->height();
-    for (double x : pins_)
+    for (double x : pins())
         region += QRect(int(view_->mapFromScene(QPointF(x, 0)).x()) - 2, 0, 5, h);
     if (!std::isnan(hoverX_))
         region += QRect(int(view_->mapFromScene(QPointF(hoverX_, 0)).x()) - 2, 0, 5, h);
@@ -396,8 +409,9 @@ void GraphicsDisplayer::paintOverlay(QPainter* painter)
     };
     if (!std::isnan(hoverX_))
         lineAt(hoverX_, QPen(QColor(255, 255, 255, 160), 1, Qt::DashLine), QString());
-    for (int k = 0; k < pins_.size(); ++k)
-        lineAt(pins_[k], QPen(QColor(255, 230, 0), 1), k == 0 ? QStringLiteral("A") : QStringLiteral("B"));
+    const QList<double> pinXs = pins();
+    for (int k = 0; k < pinXs.size(); ++k)
+        lineAt(pinXs[k], QPen(QColor(255, 230, 0), 1), k == 0 ? QStringLiteral("A") : QStringLiteral("B"));
 
     const QStringList lines = legendLines();
     if (!lines.isEmpty()) {
@@ -407,13 +421,13 @@ void GraphicsDisplayer::paintOverlay(QPainter* painter)
             width = qMax(width, fm.horizontalAdvance(l));
         QRect box(0, 0, qMin(width + 40, port->width()), int(lines.size()) * fm.height() + 12);
         // Away from the cursor: top left, or top right when the cursor is on the left.
-        const double cursor = pins_.isEmpty() ? hoverX_ : pins_.back();
+        const double cursor = pinXs.isEmpty() ? hoverX_ : pinXs.back();
         const int cursorX = std::isnan(cursor) ? 0 : view_->mapFromScene(QPointF(cursor, 0)).x();
         box.moveTopLeft(QPoint(cursorX < port->width() / 2 ? port->width() - box.width() - 4 : 4, 4));
         painter->setPen(QPen(QColor(128, 128, 128), 1));
         painter->setBrush(QColor(0, 0, 0, 210));
         painter->drawRect(box.adjusted(0, 0, -1, -1));
-        const Readout r = readout(pins_.size() == 2 ? pins_[0] : cursor);
+        const Readout r = pinLines_.isEmpty() ? readout(hoverX_) : readoutOfLine(pinLines_[0]);
         int y = box.top() + 6 + fm.ascent();
         for (int k = 0; k < lines.size(); ++k) {
             // Each series' row with a swatch of its colour.
@@ -459,9 +473,9 @@ bool GraphicsDisplayer::exportView(const QString& path, QString* error)
         return fail();
     // The view as on screen, without the cursor.
     const double hover = hoverX_;
-    const QList<double> pins = pins_;
+    const QList<qsizetype> pins = pinLines_;
     hoverX_ = std::numeric_limits<double>::quiet_NaN();
-    pins_.clear();
+    pinLines_.clear();
     QWidget* port = view_->viewport();
     const QRect area = port->rect();
     bool ok = false;
@@ -503,7 +517,7 @@ bool GraphicsDisplayer::exportView(const QString& path, QString* error)
         ok = image.save(path, "PNG");
     }
     hoverX_ = hover;
-    pins_ = pins;
+    pinLines_ = pins;
     return ok ? true : fail();
 }
 

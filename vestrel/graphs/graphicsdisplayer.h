@@ -7,6 +7,7 @@
 #include <QList>
 #include <QSplitter>
 #include <QTime>
+#include <limits>
 #include <memory>
 
 #include "graphs/geometry.h"
@@ -54,13 +55,16 @@ public:
         QList<CursorValue> values;
     };
     Readout readout(double sceneX) const;
+    Readout readoutOfLine(qsizetype line) const;
     double xOfTime(const QDateTime& time) const; // NaN outside the recording
     void setHover(double sceneX);
     void clearHover();
-    void pin(double sceneX);
+    void pin(double sceneX); // the line shown at that place
+    void pinLine(qsizetype line);
     void clearPins();
-    void stepPin(int samples);
-    QList<double> pins() const { return pins_; }
+    void stepPin(int lines); // moves the last pin by lines, whatever their times
+    QList<double> pins() const; // places of the pinned lines
+    QList<qsizetype> pinnedLines() const { return pinLines_; }
     // The legend's lines as shown now (empty when there is nothing to show).
     QStringList legendLines() const;
 
@@ -93,8 +97,8 @@ private:
     QString valueText(const CursorValue& v) const;
 
     std::shared_ptr<const vestrel::graphs::Timeline::Layout> placement_;
-    double hoverX_;
-    QList<double> pins_;
+    double hoverX_ = std::numeric_limits<double>::quiet_NaN();
+    QList<qsizetype> pinLines_; // pinned lines, first pin first
     QRect lastOverlay_; // viewport pixels drawn by the overlay last time
     QToolButton* exportButton_;
     QStringList header_;

@@ -202,6 +202,7 @@ void DataLineReader::addLine(QByteArrayView line)
     if (line.startsWith("MODEL")) {
         data_.header = QStringList{QString::fromLocal8Bit(line)};
         afterModel_ = true;
+        data_.timeline->startPart();
         return;
     }
     if (afterModel_ && !line.isEmpty() && !isDataLine(line))
@@ -271,7 +272,9 @@ RecordingData readRecordingData(const QString& path, int modelType, qint64 sampl
     LineStream lines(file);
     QByteArrayView line;
     while (lines.next(line)) {
-        if (perLine > 0 && reader.sampleCount() + perLine > sampleLimit) {
+        // Only a data line that no longer fits is cut off: empty lines and the header
+        // of an appended part after the last line that fits lose nothing.
+        if (perLine > 0 && reader.sampleCount() + perLine > sampleLimit && isDataLine(line)) {
             truncated = true;
             break;
         }

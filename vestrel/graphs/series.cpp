@@ -95,11 +95,42 @@ double numberOf(const QString& text)
 
 void Timeline::append(qint64 seconds)
 {
+    if (partPending_) {
+        partStarts_.push_back(qsizetype(stamps_.size()));
+        partPending_ = false;
+    }
     stamps_.push_back(seconds);
     layout_.reset();
 }
 
 void Timeline::append(const QDateTime& time) { append(time.isValid() ? time.toSecsSinceEpoch() : noStamp); }
+
+void Timeline::appendTimeline(const Timeline& other)
+{
+    size_t next = 0;
+    for (qsizetype i = 0; i < other.size(); ++i) {
+        if (next < other.partStarts_.size() && other.partStarts_[next] == i) {
+            partPending_ = true;
+            ++next;
+        }
+        append(other.stamps_[size_t(i)]);
+    }
+    if (other.partPending_)
+        partPending_ = true;
+}
+
+void Timeline::clear()
+{
+    stamps_.clear();
+    partStarts_.clear();
+    partPending_ = false;
+    layout_.reset();
+}
+
+bool Timeline::partStart(qsizetype i) const
+{
+    return std::binary_search(partStarts_.begin(), partStarts_.end(), i);
+}
 
 QDateTime Timeline::time(qsizetype i) const
 {
@@ -143,9 +174,11 @@ qsizetype Timeline::Layout::lineAt(double x) const
 
 double Timeline::Layout::xOfTime(qint64 seconds) const
 {
+    // The first stretch that holds the moment (stretches may overlap in time when the
+    // clock was set back).
     for (const Stretch& s : stretches) {
         if (seconds >= s.start && seconds <= s.last)
-            return s.x0 + double(seconds - s.start) / intervalSeconds * pixels;
+            return s.x0 + double(seconds - s.start) / s.interval * pixels;
     }
     return std::numeric_limits<double>::quiet_NaN();
 }
@@ -154,53 +187,171 @@ QDateTime Timeline::Layout::tickTime(qsizetype stretch, int k) const
 {
     if (stretch < 0 || stretch >= qsizetype(stretches.size()))
         return QDateTime();
-    return QDateTime::fromSecsSinceEpoch(stretches[size_t(stretch)].start + qint64(k) * intervalSeconds,
-        Qt::UTC);
+    const Stretch& s = stretches[size_t(stretch)];
+    return QDateTime::fromSecsSinceEpoch(s.start + qint64(k) * s.interval, Qt::UTC);
 }
+
+qint64 Timeline::placedTime(const Layout& layout, qsizetype i) const
+{
+    const qint64 s = stamps_[size_t(i)];
+    if (s != noStamp)
+        return s;
+    const auto it = std::lower_bound(layout.counted.begin(), layout.counted.end(), i,
+        [](const std::pair<qsizetype, qint64>& c, qsizetype line) { return c.first < line; });
+    return it != layout.counted.end() && it->first == i ? it->second : noStamp;
+}
+
+namespace {
+
+// Steps looked at ahead of a stretch's first line to learn its interval.
+constexpr int lookAheadSteps = 8;
+
+// The most common step between a stretch's lines, counted over a few distinct steps
+// (a recording's steps are its interval and the odd second more or less).
+class StepCount {
+public:
+    void add(qint64 step)
+    {
+        for (auto& [value, count] : counts_)
+            if (value == step) {
+                ++count;
+                return;
+            }
+        if (counts_.size() < 8)
+            counts_.push_back({step, 1});
+    }
+    // 0 when no step was counted; of equally common steps the smallest.
+    qint64 mode() const
+    {
+        qint64 best = 0, most = 0;
+        for (const auto& [value, count] : counts_)
+            if (count > most || (count == most && value < best)) {
+                best = value;
+                most = count;
+            }
+        return best;
+    }
+    void clear() { counts_.clear(); }
+
+private:
+    std::vector<std::pair<qint64, qint64>> counts_;
+};
+
+} // namespace
 
 std::shared_ptr<const Timeline::Layout> Timeline::layout(int intervalSeconds, int pixels) const
 {
-    const int d = qMax(intervalSeconds, 1);
-    if (layout_ && layout_->intervalSeconds == d && layout_->pixels == pixels)
+    const int fallback = qMax(intervalSeconds, 1);
+    if (layout_ && layout_->intervalSeconds == fallback && layout_->pixels == pixels)
         return layout_;
     auto l = std::make_shared<Layout>();
-    l->intervalSeconds = d;
+    l->intervalSeconds = fallback;
     l->pixels = pixels;
     const qsizetype n = size();
     l->xs.resize(size_t(n));
 
-    // Times to place the lines by: a line without a readable stamp one interval after
-    // the line before (lines before the first readable stamp: as many intervals before
-    // it), so no broken stamp pulls the graph together.
+    // The interval a stretch starting at line i will have: the smallest step forward
+    // among its next few lines of the same part, 0 when none tells.
+    const auto lookAhead = [&](qsizetype i) -> qint64 {
+        qint64 best = 0, previous = noStamp;
+        int seen = 0;
+        for (qsizetype j = i; j < n && seen < lookAheadSteps; ++j) {
+            if (j > i && partStart(j))
+                break;
+            const qint64 s = stamps_[size_t(j)];
+            if (s == noStamp)
+                continue;
+            if (previous != noStamp) {
+                const qint64 step = s - previous;
+                ++seen;
+                if (step < 0)
+                    break;
+                if (step > 0 && (best == 0 || step < best))
+                    best = step;
+            }
+            previous = s;
+        }
+        return best;
+    };
+
+    // First pass: where each stretch starts, when each line is placed (a line without
+    // a readable stamp one interval after the line before; lines before the first
+    // readable stamp as many intervals before it), and each stretch's interval. xs
+    // hold the seconds from the stretch's start for now.
     qsizetype firstValid = 0;
     while (firstValid < n && stamps_[size_t(firstValid)] == noStamp)
         ++firstValid;
-    const qint64 base = firstValid < n ? stamps_[size_t(firstValid)] - qint64(firstValid) * d : 0;
-    qint64 previous = base - d;
+    qint64 estimate = firstValid < n ? lookAhead(firstValid) : 0;
+    const auto step = [&] { return estimate > 0 ? estimate : qint64(fallback); };
+    const qint64 base = firstValid < n ? stamps_[size_t(firstValid)] - qint64(firstValid) * step() : 0;
+    qint64 previous = base;
+    bool previousStamped = false;
     Stretch current;
+    StepCount steps;
+    const auto close = [&](qsizetype end) {
+        current.end = end;
+        const qint64 mode = steps.mode();
+        current.interval = int(qBound<qint64>(qint64(1), mode > 0 ? mode : step(), qint64(1) << 30));
+        l->stretches.push_back(current);
+    };
     for (qsizetype i = 0; i < n; ++i) {
         const qint64 s = stamps_[size_t(i)];
-        const qint64 at = i < firstValid || s == noStamp ? previous + d : s;
-        const qint64 step = at - previous;
-        if (i == 0 || step < 0 || step > qint64(gapIntervals) * d) {
-            if (i > 0) {
-                current.end = i;
-                l->stretches.push_back(current);
+        const bool stamped = s != noStamp;
+        qint64 at = stamped ? s : previous + step();
+        if (i < firstValid)
+            at = base + qint64(i) * step();
+        bool breaks = i == 0;
+        if (i > 0) {
+            const qint64 jump = at - previous;
+            if (jump < 0) {
+                breaks = true; // the clock was set back
+            } else if (partStart(i)) {
+                // An appended recording runs on only at the same interval and without
+                // a pause.
+                const qint64 next = lookAhead(i);
+                breaks = estimate == 0 || next != estimate || jump > qint64(gapIntervals) * estimate;
+            } else if (estimate > 0) {
+                breaks = jump > qint64(gapIntervals) * estimate;
             }
-            const int x0 = i == 0 ? 0 : current.lastX + gapWidthIntervals * pixels;
-            current = Stretch{i, i, at, x0, x0, 1};
         }
-        const qint64 fromStart = at - current.start;
-        const qint64 x = qint64(current.x0) + sampleX(fromStart, d, pixels);
-        l->xs[size_t(i)] = int(qMin<qint64>(x, 2000000000));
-        current.lastX = l->xs[size_t(i)];
-        current.ticks = int(qMin<qint64>(fromStart / d + 1, 1 << 30));
+        if (breaks) {
+            if (i > 0) {
+                close(i);
+                steps.clear();
+                estimate = lookAhead(i);
+            }
+            current = Stretch{i, i, at, 0, 0, 1, at, 1};
+        } else if (stamped && previousStamped) {
+            const qint64 jump = at - previous;
+            if (jump > 0) {
+                steps.add(jump);
+                if (estimate == 0 || jump < estimate)
+                    estimate = jump;
+            }
+        }
+        if (!stamped)
+            l->counted.push_back({i, at});
+        l->xs[size_t(i)] = int(qBound<qint64>(qint64(-2000000000), at - current.start, qint64(2000000000)));
         current.last = at;
         previous = at;
+        previousStamped = stamped;
     }
-    if (n > 0) {
-        current.end = n;
-        l->stretches.push_back(current);
+    if (n > 0)
+        close(n);
+
+    // Second pass: pixels, each stretch by its own interval, each after the previous
+    // one and a gap.
+    int lastX = 0;
+    for (size_t k = 0; k < l->stretches.size(); ++k) {
+        Stretch& st = l->stretches[k];
+        st.x0 = k == 0 ? 0 : lastX + gapWidthIntervals * pixels;
+        for (qsizetype i = st.first; i < st.end; ++i) {
+            const qint64 x = qint64(st.x0) + sampleX(l->xs[size_t(i)], st.interval, pixels);
+            l->xs[size_t(i)] = int(qMin<qint64>(x, 2000000000));
+        }
+        st.lastX = l->xs[size_t(st.end - 1)];
+        st.ticks = int(qMin<qint64>((st.last - st.start) / st.interval + 1, 1 << 30));
+        lastX = st.lastX;
     }
     l->width = (n > 0 ? l->xs.back() : 0) + pixels;
     layout_ = std::move(l);

@@ -3,9 +3,10 @@
 // at one second (604,800 lines, twenty columns) fits in a few tens of megabytes.
 //
 // The time line also places the samples on the graph's one time axis: each stretch of
-// lines recorded without interruption is drawn by its time stamps; where the recording
-// stopped and went on later (an appended recording, or a pause longer than a few
-// intervals) the lines break and a short, marked gap follows, whatever its length.
+// lines recorded without interruption is drawn by its time stamps at its own interval;
+// where the recording stopped and went on later (a pause longer than a few of the
+// stretch's intervals, the clock set back, or an appended recording at another
+// interval) the lines break and a short, marked gap follows, whatever its length.
 #pragma once
 
 #include <QDateTime>
@@ -16,6 +17,7 @@
 #include <QVariant>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace vestrel::graphs {
@@ -40,6 +42,15 @@ public:
     // A line's stamp: seconds since the epoch of the wall-clock time, or noStamp.
     void append(qint64 seconds);
     void append(const QDateTime& time);
+    // The next line appended starts a new recording part (a file's recordings follow
+    // each other, each after its own header).
+    void startPart() { partPending_ = true; }
+    // First lines of the parts, ascending (the first part need not start at line 0:
+    // lines before any header belong to no part of their own).
+    const std::vector<qsizetype>& partStarts() const { return partStarts_; }
+    // Lines of other appended after this time line's own.
+    void appendTimeline(const Timeline& other);
+    void clear();
     qsizetype size() const { return qsizetype(stamps_.size()); }
     QDateTime time(qsizetype i) const; // invalid when the stamp was unreadable
     qint64 stamp(qsizetype i) const { return stamps_[size_t(i)]; }
@@ -47,7 +58,7 @@ public:
 
     // A stretch recorded without interruption: lines [first, end), drawn from x0 on,
     // by time from start (seconds; lines with no stamp are counted one interval after
-    // the line before).
+    // the line before) at its own interval.
     struct Stretch {
         qsizetype first = 0, end = 0;
         qint64 start = 0;
@@ -55,10 +66,11 @@ public:
         int lastX = 0;
         int ticks = 0; // intervals from start to the last line, plus one
         qint64 last = 0; // time of the last line (seconds)
+        int interval = 1; // seconds between its lines, as recorded
     };
     struct Layout {
-        int intervalSeconds = 0;
-        int pixels = 0;
+        int intervalSeconds = 0; // for stretches whose lines do not tell their own
+        int pixels = 0; // per interval of each stretch
         std::vector<int> xs; // never decreasing
         std::vector<Stretch> stretches;
         int width = 0; // the last x plus one interval
@@ -70,15 +82,26 @@ public:
         qsizetype lineAt(double x) const;
         // x of a moment within a stretch (by its time), NaN outside every stretch.
         double xOfTime(qint64 seconds) const;
+        // Lines without a readable stamp and the times they were counted at, by line.
+        std::vector<std::pair<qsizetype, qint64>> counted;
         // Time of a tick: the k-th of the stretch.
         QDateTime tickTime(qsizetype stretch, int k) const;
     };
-    // Positions for an interval and the pixels per interval; worked out once and kept
-    // (shared by every series drawn from this time line).
+    // Positions for the pixels per interval; worked out once and kept (shared by every
+    // series drawn from this time line). Each stretch is placed by its own interval:
+    // the most common step between its lines. intervalSeconds serves the stretches
+    // that have no step of their own (one line, or no readable stamps).
     std::shared_ptr<const Layout> layout(int intervalSeconds, int pixels) const;
+    // Time (seconds) at which line i is placed: its stamp, or for a line without one,
+    // where the layout counted it.
+    qint64 placedTime(const Layout& layout, qsizetype i) const;
 
 private:
+    bool partStart(qsizetype i) const;
+
     std::vector<qint64> stamps_;
+    std::vector<qsizetype> partStarts_;
+    bool partPending_ = false;
     mutable std::shared_ptr<const Layout> layout_;
 };
 

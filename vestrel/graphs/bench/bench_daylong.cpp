@@ -61,16 +61,20 @@ struct Noise {
 const char* states[] = {"Stove Off", "Check Up", "Ignition", "Stabilization", "Stove On", "Cleaning burner",
     "Extinguishing"};
 
-// The data sets measured: a day of each model and a week of UNDA.
+// The data sets measured: a day of each model, a week of UNDA, and UNDA recorded in
+// 10,001 short parts appended ten minutes apart, alternately at 1 s and 10 s (10,000
+// gaps between stretches of their own interval).
 struct Dataset {
     const char* name;
     int model;
     int lines;
     QString path; // the recording
     QString text; // its numeric columns, blank-separated, for kst2
+    int partLines = 0; // lines per appended part; 0: one part
 };
+constexpr int gapParts = 10001, gapPartLines = 20;
 QList<Dataset> datasets = {{"SOLIS day", 1, dayLines, {}, {}}, {"UNDA day", 2, dayLines, {}, {}},
-    {"UNDA week", 2, weekLines, {}, {}}};
+    {"UNDA week", 2, weekLines, {}, {}}, {"UNDA gaps", 2, gapParts* gapPartLines, {}, {}, gapPartLines}};
 
 // Writes the recording, and beside it the numeric columns (seconds from the start
 // first) as kst2 reads them: its ASCII reader wants blank-separated numbers.
@@ -85,15 +89,18 @@ void writeRecording(const QString& folder, Dataset& set)
     if (!f.open(QIODevice::WriteOnly) || !t.open(QIODevice::WriteOnly))
         std::abort();
     QByteArray out, numbers;
-    if (model == 1)
-        out += "MODEL=SOLIS\nDate;Smoke Temperature;Air Temperature;Power;Environment Fan Speed;"
-               "Smoke Extractor Speed;Cochlea ON time;Potenziometer;Stove Automa Status;Fuel "
-               "Correction;Encoder Set;Encoder Current;Instantaneous pressure;Average pressure;Alarms\n";
-    else
-        out += "MODEL=UNDA\nDate;Smoke Temperature;Air Temperature;Power;Environment Fan Speed;"
-               "Smoke Extractor Speed;Cochlea ON time;Water probe;Stove Automa Status;Depressimetro;"
-               "Pellet thermostat;Fluxstate;External thermostat;Heat thermostat;Encoder Set;Encoder "
-               "Current;ktr 500;Heating pump;Sanitary pump;Instantaneous pressure;Average pressure\n";
+    const QByteArray header =
+        model == 1
+            ? QByteArray(
+                "MODEL=SOLIS\nDate;Smoke Temperature;Air Temperature;Power;Environment Fan Speed;"
+                "Smoke Extractor Speed;Cochlea ON time;Potenziometer;Stove Automa Status;Fuel "
+                "Correction;Encoder Set;Encoder Current;Instantaneous pressure;Average pressure;Alarms\n")
+            : QByteArray(
+                "MODEL=UNDA\nDate;Smoke Temperature;Air Temperature;Power;Environment Fan Speed;"
+                "Smoke Extractor Speed;Cochlea ON time;Water probe;Stove Automa Status;Depressimetro;"
+                "Pellet thermostat;Fluxstate;External thermostat;Heat thermostat;Encoder Set;Encoder "
+                "Current;ktr 500;Heating pump;Sanitary pump;Instantaneous pressure;Average pressure\n");
+    out += header;
     Noise noise;
     const QDateTime start(QDate(2026, 12, 14), QTime(6, 30, 0));
     const auto flush = [&] {
@@ -104,9 +111,20 @@ void writeRecording(const QString& folder, Dataset& set)
     };
     QDateTime day;
     QByteArray dayText;
+    QDateTime at = start;
     for (int i = 0; i < set.lines; ++i) {
         if (out.size() > (4 << 20))
             flush();
+        if (i > 0) {
+            // Appended parts: a new header ten minutes on; each part at its own interval.
+            const int part = set.partLines > 0 ? i / set.partLines : 0;
+            if (set.partLines > 0 && i % set.partLines == 0) {
+                out += header;
+                at = at.addSecs(600);
+            } else {
+                at = at.addSecs(part % 2 ? 10 : 1);
+            }
+        }
         const double hour = i / 3600.0;
         const int smoke = int(140 + 90 * std::sin(hour / 3) + noise.next(7));
         const int air = int(19 + 3 * std::sin(hour / 5) + noise.next(2));
@@ -118,7 +136,6 @@ void writeRecording(const QString& folder, Dataset& set)
         const int encoder = 1200 + power * 100;
         const int current = encoder - 20 + noise.next(40);
         const int pressure = 30 + noise.next(20);
-        const QDateTime at = start.addSecs(i);
         if (at.date() != day.date()) {
             day = at;
             dayText = at.toString("dd/MM/yyyy@").toLatin1();
@@ -503,6 +520,8 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("wheel_step_zoomed_out/" + m).c_str(), repaintBench, set,
             View::ZoomStep)
             ->Unit(benchmark::kMillisecond);
+        if (datasets[set].partLines > 0)
+            continue; // the peers are compared on the continuous recordings
         benchmark::RegisterBenchmark(("kst2_png/" + m).c_str(), kstBench, set)
             ->UseManualTime()
             ->Iterations(2)
@@ -517,6 +536,8 @@ int main(int argc, char** argv)
 
     std::printf("\nGoals: day: open+paint <= 2000 ms, repaint <= 20 ms, peak <= 250 MB; week: "
                 "open+paint <= 1500 ms, peak <= 400 MB, repaint <= 20 ms, wheel step <= 30 ms;\n"
+                "10,000 gaps: as a day (open+paint <= 2000 ms, repaint <= 20 ms, wheel step <= 30 ms, "
+                "peak <= 250 MB);\n"
                 "ours <= kst2 and <= gnuplot. Wall-clock medians; CPU time of this process in "
                 "brackets. kst2: its start-up (in brackets) subtracted.\n");
     std::printf("%-10s %18s %15s %15s %15s %8s %16s %9s %11s %8s %8s\n", "data", "open+paint ms",

@@ -37,6 +37,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const auto& column : d.columns)
             if (column.size() != d.dataLines)
                 std::abort();
+        // The placement never goes back, and its stretches cover every line in order.
+        if (d.timeline) {
+            const auto layout = d.timeline->layout(intervalSeconds(timing.interval), 53);
+            for (size_t i = 1; i < layout->xs.size(); ++i)
+                if (layout->xs[i] < layout->xs[i - 1])
+                    std::abort();
+            qsizetype next = 0;
+            for (const auto& s : layout->stretches) {
+                if (s.first != next || s.end <= s.first || s.interval < 1)
+                    std::abort();
+                next = s.end;
+            }
+            if (next != d.timeline->size())
+                std::abort();
+        }
     }
 
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));

@@ -407,6 +407,80 @@ TEST_F(Page, AppendedRecordingsShareOneTimeAxisWithAMarkedGap)
     paint(w);
 }
 
+TEST_F(Page, AppendedPartsAtAnotherIntervalKeepTheirOwn)
+{
+    const auto stamps = [](const char* first, int lines, int step) {
+        QByteArray out;
+        const QDateTime start = parseTimeStamp(first);
+        for (int i = 0; i < lines; ++i)
+            out += solisLine(qPrintable(start.addSecs(qint64(i) * step).toString("dd/MM/yyyy@hh:mm:ss")),
+                100 + i);
+        return out;
+    };
+    struct Case {
+        const char* what;
+        QByteArray content;
+        int firstOfSecond; // first line of the second part
+        int secondInterval;
+    } cases[] = {
+        {"a part at 10 s appended to one at 1 s",
+            "MODEL=SOLIS\n" + solisTitles + stamps("14/12/2026@17:45:10", 20, 1) + "MODEL=SOLIS\n"
+                + solisTitles + stamps("14/12/2026@17:45:40", 8, 10),
+            20, 10},
+        {"a first part of one line, the next at 10 s a day later",
+            "MODEL=SOLIS\n" + solisTitles + stamps("14/12/2026@17:45:10", 1, 1) + "MODEL=SOLIS\n"
+                + solisTitles + stamps("15/12/2026@08:00:00", 8, 10),
+            1, 10},
+    };
+    for (const Case& c : cases) {
+        GraphicsDisplayer* w = page.openRecording(write(c.content));
+        ASSERT_NE(w, nullptr) << c.what;
+        const std::vector<int> xs = w->series()[0]->sampleXs();
+        // The second part: one stretch, its lines an interval's width apart, not dots
+        // each behind a gap mark nor squeezed into a few pixels.
+        for (size_t i = size_t(c.firstOfSecond) + 1; i < xs.size(); ++i)
+            EXPECT_EQ(xs[i] - xs[i - 1], 53) << c.what << " line " << i;
+        EXPECT_EQ(w->axes()->gaps().size(), 1) << c.what;
+        const int tick = w->axes()->tickCount() - 1;
+        EXPECT_EQ(w->axes()->tickTime(tick - 1).secsTo(w->axes()->tickTime(tick)), c.secondInterval)
+            << c.what;
+        paint(w);
+    }
+}
+
+TEST_F(Page, CursorStepsThroughLinesThatShareASecond)
+{
+    // A 1 s recording now and then writes two lines in the same second.
+    const QString path = write("MODEL=SOLIS\n" + solisTitles + solisLine("14/12/2026@17:45:10", 100)
+                               + solisLine("14/12/2026@17:45:11", 101) + solisLine("14/12/2026@17:45:11", 102)
+                               + solisLine("14/12/2026@17:45:12", 103));
+    GraphicsDisplayer* w = page.openRecording(path);
+    ASSERT_NE(w, nullptr);
+    w->pin(w->xOfTime(parseTimeStamp("14/12/2026@17:45:12")));
+    const auto shown = [&] { return w->legendLines().value(1); };
+    EXPECT_TRUE(shown().endsWith(": 103")) << shown().toStdString();
+    // Left walks back line by line: both lines of 17:45:11 are read, then the one before.
+    for (const char* expected : {": 102", ": 101", ": 100", ": 100"}) {
+        w->stepPin(-1);
+        EXPECT_TRUE(shown().endsWith(expected)) << shown().toStdString() << " " << expected;
+    }
+    for (const char* expected : {": 101", ": 102", ": 103", ": 103"}) {
+        w->stepPin(+1);
+        EXPECT_TRUE(shown().endsWith(expected)) << shown().toStdString() << " " << expected;
+    }
+    // Two pins on the two lines of the same second compare them.
+    w->clearPins();
+    w->pin(w->xOfTime(parseTimeStamp("14/12/2026@17:45:11")));
+    w->stepPin(-1);
+    w->pin(w->xOfTime(parseTimeStamp("14/12/2026@17:45:11")));
+    const QStringList legend = w->legendLines();
+    EXPECT_TRUE(legend.value(0).endsWith(QString::fromUtf8("\u0394t +0:00:00")))
+        << legend.value(0).toStdString();
+    EXPECT_TRUE(legend.value(1).endsWith(QString::fromUtf8("101 \u2192 102   \u0394 +1")))
+        << legend.value(1).toStdString();
+    paint(w);
+}
+
 TEST_F(Page, AnUnreadableFirstStampDoesNotCollapseTheGraph)
 {
     // The first data line's date does not exist; the others are 10 s apart.

@@ -233,6 +233,32 @@ TEST_F(Files, ReaderStopsAtItsSampleLimit)
     EXPECT_FALSE(readRecordingData(dir.filePath("missing.csv"), 1).opened);
 }
 
+TEST_F(Files, AFileThatFillsTheLimitExactlyIsWhole)
+{
+    // Thirty lines fill the limit; what follows them decides whether anything was cut.
+    QByteArray full = "MODEL=SOLIS\n";
+    for (int i = 0; i < 30; ++i)
+        full += solisLine1;
+    struct Case {
+        const char* what;
+        QByteArray after;
+        bool truncated;
+    } cases[] = {
+        {"nothing", "", false},
+        {"an empty line", "\n", false},
+        {"empty lines with CR LF", "\r\n\r\n", false},
+        {"the header of an appended part without data", "MODEL=SOLIS\nDate;Smoke\n", false},
+        {"a line that is not data", "garbage\n", false},
+        {"one more data line", solisLine2, true},
+        {"an appended part with data", "MODEL=SOLIS\nDate;Smoke\n" + solisLine2, true},
+    };
+    for (const Case& c : cases) {
+        const RecordingData d = readRecordingData(write(full + c.after), 1, 14 * 30);
+        EXPECT_EQ(d.truncated, c.truncated) << c.what;
+        EXPECT_EQ(d.dataLines, 30) << c.what;
+    }
+}
+
 TEST(SeriesTable, NamesUnitsColoursAndKindsPerModel)
 {
     using vestrel::text;
@@ -311,6 +337,79 @@ TEST(Timeline, StretchesPlaceLinesByTimeWithMarkedGaps)
             firsts.push_back(s.first);
         EXPECT_EQ(firsts, c.stretchFirsts) << c.what;
         EXPECT_EQ(layout->width, c.xs.back() + 53) << c.what;
+    }
+}
+
+TEST(Timeline, EachStretchKeepsItsOwnInterval)
+{
+    // Stamps in seconds after 17:45:00; a "|" before a stamp starts an appended part.
+    // 53 pixels per interval, 10 s when a stretch does not tell.
+    const qint64 base = parseTimeStamp("14/12/2026@17:45:00").toSecsSinceEpoch();
+    constexpr qint64 part = -1;
+    struct Case {
+        const char* what;
+        std::vector<qint64> stamps;
+        std::vector<qsizetype> stretchFirsts;
+        std::vector<int> intervals;
+        std::vector<int> xs;
+    } cases[] = {
+        {"1 s, then a part at 10 s", {0, 1, 2, part, 12, 22, 32}, {0, 3}, {1, 10},
+            {0, 53, 106, 212, 265, 318}},
+        {"10 s, then a part at 1 s right after", {0, 10, 20, part, 21, 22, 23}, {0, 3}, {10, 1},
+            {0, 53, 106, 212, 265, 318}},
+        {"a part of one line, then one at 10 s a day later", {0, part, 86400, 86410, 86420}, {0, 1}, {10, 10},
+            {0, 106, 159, 212}},
+        {"a part at the same interval without a pause runs on", {0, 5, 10, part, 15, 20}, {0}, {5},
+            {0, 53, 106, 159, 212}},
+        {"a pause of up to three of the stretch's intervals runs on", {0, 10, 20, 50, 60}, {0}, {10},
+            {0, 53, 106, 265, 318}},
+        {"a longer pause is a gap", {0, 10, 20, 51, 61}, {0, 3}, {10, 10}, {0, 53, 106, 212, 265}},
+        {"the odd second more or less keeps the interval", {0, 10, 21, 30, 40, 50, 60}, {0}, {10},
+            {0, 53, 111, 159, 212, 265, 318}},
+        {"two lines in the same second", {0, 1, 1, 2}, {0}, {1}, {0, 53, 53, 106}},
+    };
+    for (const Case& c : cases) {
+        Timeline line;
+        for (qint64 s : c.stamps) {
+            if (s == part)
+                line.startPart();
+            else
+                line.append(base + s);
+        }
+        const auto layout = line.layout(10, 53);
+        std::vector<qsizetype> firsts;
+        std::vector<int> intervals;
+        for (const auto& s : layout->stretches) {
+            firsts.push_back(s.first);
+            intervals.push_back(s.interval);
+        }
+        EXPECT_EQ(firsts, c.stretchFirsts) << c.what;
+        EXPECT_EQ(intervals, c.intervals) << c.what;
+        EXPECT_EQ(layout->xs, c.xs) << c.what;
+        // Each stretch's moments lie where its lines are.
+        for (const auto& s : layout->stretches)
+            EXPECT_EQ(layout->xOfTime(line.stamp(s.end - 1)), layout->xs[size_t(s.end - 1)]) << c.what;
+    }
+}
+
+TEST(Timeline, ManyPausesStayManyStretchesOfTheirOwnWidth)
+{
+    // 10,000 pauses of an hour between stretches of five lines, alternately at 1 s and 10 s.
+    Timeline line;
+    qint64 t = 1'800'000'000;
+    for (int k = 0; k <= 10000; ++k) {
+        line.startPart();
+        const int step = k % 2 ? 10 : 1;
+        for (int i = 0; i < 5; ++i)
+            line.append(t + i * step);
+        t += 3600;
+    }
+    const auto layout = line.layout(1, 53);
+    ASSERT_EQ(layout->stretches.size(), 10001u);
+    for (const auto& s : layout->stretches) {
+        ASSERT_EQ(s.end - s.first, 5);
+        ASSERT_EQ(s.lastX - s.x0, 4 * 53);
+        ASSERT_EQ(s.ticks, 5);
     }
 }
 
