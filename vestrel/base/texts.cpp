@@ -537,8 +537,8 @@ const char* const builtIn[900] = {
     "", // 517
     "", // 518
     "", // 519
-    "", // 520
-    "", // 521
+    "%1 (board)", // 520
+    "The page holds values that are not the board's (loaded from a file or typed): write them with Set all, or read the board with View all before writing the differences.", // 521
     "", // 522
     "", // 523
     "", // 524

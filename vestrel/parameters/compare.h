@@ -25,6 +25,7 @@ struct CompareRow {
     std::optional<double> page;
     std::optional<double> file;
     bool differs; // both known and different at the row's decimals
+    bool readFromBoard = false; // page: read from the board for a row the page had no value for
 };
 
 QList<CompareRow> compareRows(int modelType, const RowValues& page, const RowValues& file);

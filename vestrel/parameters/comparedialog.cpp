@@ -16,7 +16,7 @@
 namespace vestrel {
 
 CompareDialog::CompareDialog(int model, const QList<CompareRow>& rows, const QString& fileName, int unused,
-    bool canWrite, QWidget* parent)
+    Writing writing, QWidget* parent)
     : QDialog(parent), rows_(rows)
 {
     setObjectName(QStringLiteral("compareDialog"));
@@ -31,6 +31,9 @@ CompareDialog::CompareDialog(int model, const QList<CompareRow>& rows, const QSt
     QString line = text(443).arg(differences_);
     if (unused > 0)
         line += QStringLiteral("    ") + text(445).arg(unused);
+    if (writing == Writing::PageNotTheBoards)
+        line += QLatin1Char('\n') + text(521);
+    summary->setWordWrap(true);
     summary->setText(line);
     v->addWidget(summary);
 
@@ -55,7 +58,9 @@ CompareDialog::CompareDialog(int model, const QList<CompareRow>& rows, const QSt
                                       .arg(d.kind == 0 ? QStringLiteral("PG") : QStringLiteral("PT"))
                                       .arg(d.keyNumber),
             text(var.nameText).trimmed(), unitText(var.unitCode),
-            row.page ? shownText(model, row.position, *row.page) : text(444),
+            !row.page           ? text(444)
+            : row.readFromBoard ? text(520).arg(shownText(model, row.position, *row.page))
+                                : shownText(model, row.position, *row.page),
             row.file ? shownText(model, row.position, *row.file) : QStringLiteral("-")};
         for (int c = 0; c < 5; ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
@@ -82,8 +87,8 @@ CompareDialog::CompareDialog(int model, const QList<CompareRow>& rows, const QSt
     bar->addWidget(take_);
     write_ = new QPushButton(text(441), this);
     write_->setObjectName(QStringLiteral("compareWriteButton"));
-    write_->setEnabled(differences_ > 0 && canWrite);
-    write_->setVisible(canWrite);
+    write_->setEnabled(differences_ > 0 && writing == Writing::Offered);
+    write_->setVisible(writing != Writing::NoBoard);
     bar->addWidget(write_);
     auto* close = new QPushButton(text(442), this);
     close->setObjectName(QStringLiteral("compareCloseButton"));

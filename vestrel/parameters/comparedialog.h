@@ -1,6 +1,7 @@
-// The table of a comparison between the pages (or the board) and a parameter file: key,
-// name, unit, value on the page, value in the file, the differences marked. Its two
-// actions are carried out by whoever opened it (ParameterTools).
+// The table of a comparison between the pages and a parameter file: key, name, unit,
+// value on the page (or read from the board where the page had none), value in the
+// file, the differences marked. Its two actions are carried out by whoever opened it
+// (ParameterTools).
 #pragma once
 
 #include "parameters/compare.h"
@@ -17,10 +18,14 @@ namespace vestrel {
 class CompareDialog : public QDialog {
     Q_OBJECT
 public:
-    // rows: the comparison; unused: lines of the file that gave no value; canWrite:
-    // whether "Write the differences" is offered (not without a board).
+    // Whether "Write the differences" is offered: not without a board; shown but not
+    // enabled, with the reason, while compared rows of the page hold values that are not
+    // the board's (loaded from a file, typed).
+    enum class Writing { NoBoard, PageNotTheBoards, Offered };
+
+    // rows: the comparison; unused: lines of the file that gave no value.
     CompareDialog(int modelType, const QList<CompareRow>& rows, const QString& fileName, int unused,
-        bool canWrite, QWidget* parent = nullptr);
+        Writing writing, QWidget* parent = nullptr);
 
     QTableWidget* table() const { return table_; }
     QPushButton* takeButton() const { return take_; }

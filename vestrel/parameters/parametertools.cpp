@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QRadioButton>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QTimer>
@@ -217,35 +218,43 @@ void ParameterTools::compare()
     }
     const RowValues inFile = fileValuesForRows(model, parsed);
 
-    // The page's values; with a board, rows whose box holds no board value are read.
+    // The page's values as they are: the comparison never changes a box. With a board,
+    // only rows that hold no value are read, into the comparison alone.
     const int n = parameterCount(model);
     RowValues onPage(n, std::nullopt);
     QList<int> toRead;
+    bool pageNotTheBoards = false; // a compared row holds a value loaded or typed
     for (int i = 0; i < n; ++i) {
-        if (offline_) {
-            if (pages_.hasValue(i))
-                onPage[i] = pages_.valueBox(i)->value();
-        } else if (holdsBoardValue(i)) {
+        if (pages_.hasValue(i)) {
             onPage[i] = pages_.valueBox(i)->value();
-        } else {
+            pageNotTheBoards = pageNotTheBoards || (!offline_ && inFile[i] && !holdsBoardValue(i));
+        } else if (!offline_) {
             toRead << i;
         }
     }
+    QSet<int> readNow;
     if (!toRead.isEmpty()) {
         const RowReading reading = readRowsFromBoard(window, model, toRead, text(435));
         for (int i : toRead) {
             if (!reading.values[i])
                 continue; // not read: shown as such, never as the board's value
             onPage[i] = reading.values[i];
-            if (!pages_.isMarked(i)) // an edit not yet written stays in its box
-                pages_.putBoardValue(i, *reading.values[i]);
+            readNow.insert(i);
         }
     }
 
     compared_ = compareRows(model, onPage, inFile);
+    for (CompareRow& r : compared_)
+        r.readFromBoard = readNow.contains(r.position);
+    // Writing the differences makes the board hold the file's values only where the page
+    // column is the board's: with other values on the page it would leave rows that the
+    // table shows as equal different on the board.
+    const CompareDialog::Writing writing = offline_           ? CompareDialog::Writing::NoBoard
+                                           : pageNotTheBoards ? CompareDialog::Writing::PageNotTheBoards
+                                                              : CompareDialog::Writing::Offered;
     if (compare_)
         compare_->close();
-    compare_ = new CompareDialog(model, compared_, path, unusedLines(model, content), !offline_, window);
+    compare_ = new CompareDialog(model, compared_, path, unusedLines(model, content), writing, window);
     compare_->setAttribute(Qt::WA_DeleteOnClose);
     connect(compare_, &CompareDialog::takeRequested, this, &ParameterTools::takeFileValues);
     connect(compare_, &CompareDialog::writeRequested, this, &ParameterTools::writeDifferences);

@@ -5,6 +5,7 @@
 #include "pagesharness.h"
 
 #include "board/commands.h"
+#include "board/protocol.h"
 #include "board/schedules.h"
 #include "common/testsupport/simboard.h"
 #include "fxcomm.h"
@@ -433,6 +434,99 @@ private slots:
             QVERIFY(e.before != e.written);
         }
         QCOMPARE(prompts.reports.last().text, text(447) + "\n" + text(84));
+    }
+
+    // Values loaded from a file stay on the page through a comparison: it reads nothing
+    // for rows that hold a value and changes no box, and the following Set all writes the
+    // loaded values.
+    void compareKeepsLoadedValuesForSetAll()
+    {
+        boardUp("SOLIS");
+        const int m = modelType;
+        fillOther(*w, m, sim->state());
+        prompts.saveName = QDir::current().filePath("other.prm");
+        w->pages.saveToFile();
+        const QByteArray file = readFile(prompts.saveName);
+        QVERIFY(shownFromFile(file, m) != shownFromState(sim->state(), m));
+        tools.reset();
+        w.reset();
+        windowUp(true);
+        w->pages.build(m);
+        tools->refresh();
+
+        prompts.openName = prompts.saveName;
+        w->pages.loadFromFile();
+        QStringList loaded;
+        for (int i = 0; i < parameterCount(m); ++i)
+            loaded << w->pages.valueBox(i)->text();
+        int from = sim->commands().size();
+        tools->compare();
+        const QList<QByteArray> sentByCompare = since(from);
+        CompareDialog* dialog = tools->compareDialog();
+        QVERIFY(dialog);
+        const QList<int> differing = dialog->differingRows();
+        const bool writeOffered = dialog->writeButton()->isEnabled();
+        const QString summary = dialog->findChild<QLabel*>("compareSummary")->text();
+        QStringList afterCompare;
+        for (int i = 0; i < parameterCount(m); ++i)
+            afterCompare << w->pages.valueBox(i)->text() + (w->pages.isMarked(i) ? "*" : "");
+        dialog->close();
+
+        prompts.answers = {false}; // no backup
+        from = sim->commands().size();
+        w->pages.setAll();
+        QList<double> values;
+        for (const std::optional<double>& v : fileValuesForRows(m, parseParameterFile(file)))
+            values << *v;
+        QList<QByteArray> expected;
+        for (const BoardWrite& bw : boardWrites(m, values))
+            expected << protocol::writeParameterCommand(bw.table, bw.command, bw.value).toByteArray();
+        QCOMPARE(collapse(writesIn(since(from))), expected);
+        QCOMPARE(shownFromState(sim->state(), m), shownFromFile(file, m));
+        QCOMPARE(prompts.reports.value(prompts.reports.size() - 2).text, text(80));
+
+        // The comparison read nothing and left every box (and its mark) as it was.
+        QCOMPARE(sentByCompare, QList<QByteArray>());
+        QCOMPARE(afterCompare, loaded);
+        QVERIFY(differing.isEmpty());
+        // Not the board's values on the page: writing "the differences" was not offered.
+        QVERIFY(!writeOffered);
+        QVERIFY(summary.contains(text(521)));
+    }
+
+    // Rows the page has no value for are read for the comparison alone: the boxes stay
+    // empty, the table shows the board's value as such.
+    void compareReadsEmptyRowsWithoutFillingThem()
+    {
+        boardUp("SOLIS");
+        const int m = modelType;
+        QList<double> values;
+        for (int i = 0; i < parameterCount(m); ++i)
+            values << w->pages.valueBox(i)->minimum();
+        QFile f("min.prm");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(formatParameterFile(m, "1.23", 0, values));
+        f.close();
+        w->pages.valueBox(0)->setValue(7); // one typed value, the rest empty
+        prompts.openName = QDir::current().filePath("min.prm");
+        const int from = sim->commands().size();
+        tools->compare();
+        QList<QByteArray> reads; // every row but the typed one
+        for (int i = 1; i < parameterCount(m); ++i) {
+            const ParameterDefinition& d = *parameterAt(m, i);
+            reads << protocol::readParameterCommand(short(d.kind), short(d.commandNumber)).toByteArray();
+        }
+        QCOMPARE(collapse(since(from)), collapse(reads));
+        CompareDialog* dialog = tools->compareDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->table()->item(0, 3)->text(), QString("7"));
+        const QString board = shownTextFromBoard(m, 1, sim->state().value("G02").toInt());
+        QCOMPARE(dialog->table()->item(1, 3)->text(), text(520).arg(board));
+        QVERIFY(!dialog->writeButton()->isEnabled()); // row 0 holds a typed value
+        for (int i = 1; i < parameterCount(m); ++i)
+            QVERIFY(!w->pages.hasValue(i));
+        QCOMPARE(w->pages.valueBox(0)->value(), 7.0);
+        QVERIFY(w->pages.isMarked(0));
     }
 
     // "Take the file's values" fills only the differing boxes, as edits.
