@@ -4,7 +4,6 @@
 #include "common/shell.h"
 #include "monitor/statusform.h"
 #include "monitor/statuspage.h"
-#include "monitor/recordfile.h"
 #include "monitor/recordformat.h"
 #include "base/programstate.h"
 #include "base/texts.h"
@@ -66,16 +65,13 @@ void Recorder::toggleRec(bool b)
         return;
     }
 
-    recordFilePath_ = path;
-    if (!vestrel::appendWhole(path, vestrel::recordBytes(vestrel::recordHeader(model)))) {
+    if (!lines_.writeHeader(path, model)) {
         reportFailure();
         if (!self)
             return;
     }
 
-    recordStart_ = QDateTime::currentDateTime();
-    recordElapsed_.start();
-    noteArrivals(); // the first line holds what arrives from now on
+    lines_.begin(status_.records()); // the first line holds what arrives from now on
     refreshCounter();
     clockTimer_.start();
     int seconds = 0;
@@ -148,7 +144,7 @@ void Recorder::resetRecordingWidgets()
 void Recorder::refreshCounter()
 {
     if (QTimeEdit* counter = form_.recCounterTimeEdit)
-        counter->setTime(QTime(0, 0).addMSecs(recordElapsed_.isValid() ? recordElapsed_.elapsed() : 0));
+        counter->setTime(QTime(0, 0).addMSecs(lines_.elapsedMs()));
 }
 
 void Recorder::intervalElapsed()
@@ -160,33 +156,11 @@ void Recorder::intervalElapsed()
     writeRecordLine();
 }
 
-void Recorder::noteArrivals()
-{
-    arrivalsAtLastLine_.clear();
-    for (int g = 1; g <= 6; ++g)
-        arrivalsAtLastLine_ << status_.groupArrivals(g);
-}
-
 void Recorder::writeRecordLine()
 {
-    const int model = vestrel::modelType.load();
-    const qint64 elapsed = recordElapsed_.isValid() ? recordElapsed_.elapsed() : 0;
-    // A group that has not arrived since the previous line (the page was left for the
-    // parameters page, or the board did not answer) is written as empty fields, like a
-    // group never received: its old values under a new time stamp would pass for a
-    // reading.
-    QStringList records = status_.groupRecords();
-    for (int g = 1; g <= records.size(); ++g)
-        if (g > arrivalsAtLastLine_.size() || status_.groupArrivals(g) == arrivalsAtLastLine_.at(g - 1))
-            records[g - 1].clear();
-    noteArrivals();
-    const QString line = vestrel::recordDataLine(model, vestrel::recordTimeStamp(recordStart_, elapsed),
-        records);
-    if (line.isEmpty())
-        return;
     // The report is shown once this interval's timer event is over: a box opened from
     // inside it would hold that timer, and with it every line, until it is closed.
-    if (!vestrel::appendWhole(recordFilePath_, vestrel::recordBytes(line)))
+    if (!lines_.writeLine(status_.records()))
         QTimer::singleShot(0, this, &Recorder::reportFailure);
 }
 
@@ -199,7 +173,7 @@ void Recorder::reportFailure()
     reporting_ = true;
     QPointer<Recorder> self(this);
     prompts_->report(nullptr, vestrel::Prompts::Critical, QCoreApplication::applicationName(),
-        vestrel::text(93) + u' ' + recordFilePath_);
+        vestrel::text(93) + u' ' + lines_.path());
     if (self)
         reporting_ = false;
 }

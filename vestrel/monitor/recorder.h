@@ -2,9 +2,8 @@
 // status groups at every interval, with the recording controls of the page showing it.
 #pragma once
 
-#include <QDateTime>
-#include <QElapsedTimer>
-#include <QList>
+#include "monitor/statusrecords.h"
+
 #include <QObject>
 #include <QTimer>
 
@@ -37,25 +36,21 @@ public:
     // Where the file is asked for and a file that cannot be written is reported: the
     // real dialogs unless replaced (null brings them back). Not owned.
     void setPrompts(vestrel::Prompts* prompts);
-    QString recordFilePath() const { return recordFilePath_; }
+    QString recordFilePath() const { return lines_.path(); }
 
 private:
     void reportFailure();
     void showState(bool running); // the recording controls as running or idle
     void refreshCounter();
     void intervalElapsed();
-    void noteArrivals();
 
     vestrel::Shell& shell_;
     StatusForm& form_;
     const StatusPage& status_;
     bool recording_ = false;
     bool reporting_ = false; // a failure report is on screen
-    QString recordFilePath_;
-    QDateTime recordStart_;
-    QElapsedTimer recordElapsed_;
+    vestrel::RecordingLines lines_;
     QTimer clockTimer_, intervalTimer_, pulseTimer_, ledTimer_;
     std::unique_ptr<vestrel::Prompts> dialogs_;
     vestrel::Prompts* prompts_;
-    QList<quint64> arrivalsAtLastLine_; // the status groups' arrivals when the last line was written
 };

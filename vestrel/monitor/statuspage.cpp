@@ -147,10 +147,6 @@ std::optional<ChartLook> chartLook(StatusBox role)
 StatusPage::StatusPage(vestrel::Shell& shell, StatusForm& form, QObject* parent)
     : QObject(parent), shell_(shell), form_(form)
 {
-    for (int g = 0; g < 6; ++g) {
-        groupRecords_ << QString();
-        arrivals_ << 0;
-    }
 }
 
 QLabel* StatusPage::addCaption(int row, int column, std::function<QString()> text)
@@ -378,8 +374,8 @@ void StatusPage::prepare()
 
 void StatusPage::debugSlot(short index, short tripletta1, short tripletta2, short tripletta3)
 {
-    const vestrel::StatusUpdate update = vestrel::decodeStatusGroup(vestrel::modelType.load(), index,
-        tripletta1, tripletta2, tripletta3, vestrel::hubaMode);
+    const vestrel::StatusUpdate update = records_.receive(vestrel::modelType.load(), index, tripletta1,
+        tripletta2, tripletta3, vestrel::hubaMode);
     if (!update.accepted)
         return;
     // A layout built for another model lacks some roles: those values are not shown.
@@ -403,6 +399,4 @@ void StatusPage::debugSlot(short index, short tripletta1, short tripletta2, shor
         potentiometerDial_->setValue(*update.potentiometerDial);
     if (update.fuelCorrectionDial && fuelCorrectionDial_)
         fuelCorrectionDial_->setValue(*update.fuelCorrectionDial);
-    groupRecords_[index - 1] = update.fragment;
-    ++arrivals_[index - 1];
 }

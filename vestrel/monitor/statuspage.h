@@ -2,6 +2,7 @@
 #pragma once
 
 #include "monitor/statusdecoder.h"
+#include "monitor/statusrecords.h"
 
 #include <QHash>
 #include <QList>
@@ -33,11 +34,10 @@ public:
     void prepare(); // prepareStatusPage
     void debugSlot(short index, short tripletta1, short tripletta2, short tripletta3);
 
-    // One CSV fragment per status group, written by debugSlot, read by the recorder.
-    const QStringList& groupRecords() const { return groupRecords_; }
-    // How many times status group `group` (1..6) has arrived since the program started:
-    // a fragment is fresh when this has moved since the reader last looked.
-    quint64 groupArrivals(int group) const { return arrivals_.value(group - 1); }
+    // The status groups' fragments and arrivals, kept by debugSlot, read by the recorder.
+    const vestrel::StatusRecords& records() const { return records_; }
+    // One CSV fragment per status group.
+    const QStringList& groupRecords() const { return records_.fragments(); }
 
     // The model type the page was built for (0 before the build).
     int builtModel() const { return builtModel_; }
@@ -77,8 +77,7 @@ private:
     QDial* potentiometerDial_ = nullptr;
     QDial* fuelCorrectionDial_ = nullptr;
     QList<std::pair<QLabel*, std::function<QString()>>> captions_;
-    QStringList groupRecords_;
-    QList<quint64> arrivals_;
+    vestrel::StatusRecords records_;
     LiveChart* chart_ = nullptr;
     QToolButton* pauseButton_ = nullptr;
     QHash<QLineEdit*, vestrel::StatusBox> roles_; // chartable boxes

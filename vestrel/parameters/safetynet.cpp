@@ -1,6 +1,7 @@
 #include "parameters/safetynet.h"
 #include "parameters/progress.h"
 
+#include "board/boardlink.h"
 #include "board/commands.h"
 #include "board/schedules.h"
 #include "common/shell.h"
@@ -148,12 +149,9 @@ bool offerBackup(Shell& shell, Prompts& prompts, Wipe wipe, int pagesModel, int*
         // The action works on whatever board is on the line now: ask it who it is.
         if (!shell.isConnected() && shell.openBoardPort() != 0)
             return goOnWithout(text(428));
-        char area[22] = {};
         WaitCursor cursor;
-        const bool answered = withAttempts(schedules::identify,
-            [&](int pause) { return readModel(area, pause); });
+        const BoardIdentity id = readBoardIdentity();
         cursor.restore();
-        const BoardIdentity id = answered ? decodeIdentity(area) : BoardIdentity();
         if (!id.valid || parameterCount(id.modelType) == 0)
             return goOnWithout(text(428));
         model = id.modelType;

@@ -1,7 +1,6 @@
 #include "shell/connection.h"
 
-#include "board/commands.h"
-#include "board/schedules.h"
+#include "board/boardlink.h"
 #include "board/serialthread.h"
 #include "common/formwidgets.h"
 #include "common/prompts.h"
@@ -259,12 +258,7 @@ int BoardConnection::openBoardPort()
     const int com = settings::readInt(settings::com, settings::defaultCom);
     const int baud = settings::readInt(settings::baudRate, settings::defaultBaudRate);
     const int delay = settings::readDelay(); // what the setup page shows
-    const short k = baud == 9600 ? 2 : 1;
-    int result;
-    {
-        QMutexLocker lock(&portMutex());
-        result = OpenComm(com, baud, 0, short(delay), k, k);
-    }
+    const int result = openBoardLink(com, baud, delay);
     connected_ = result == 0;
     if (!connected_) {
         report(QStringLiteral("%1 %2").arg(text(62), portName(com)));
@@ -275,8 +269,7 @@ int BoardConnection::openBoardPort()
 
 void BoardConnection::closeBoardPort()
 {
-    QMutexLocker lock(&portMutex());
-    CloseComm();
+    closeBoardLink();
     connected_ = false;
 }
 
@@ -291,10 +284,7 @@ void BoardConnection::identifyBoard(int& page)
         page = Shell::Home;
         return;
     }
-    char area[22] = {};
-    const bool answered = withAttempts(schedules::identify,
-        [&](int pause) { return readModel(area, pause); });
-    const BoardIdentity id = answered ? decodeIdentity(area) : BoardIdentity();
+    const BoardIdentity id = readBoardIdentity();
     if (!id.valid) {
         page = Shell::Home;
         report(communicationErrorText());

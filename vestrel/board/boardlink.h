@@ -1,0 +1,22 @@
+// Opening the board's port for normal work and asking the board who it is: the
+// procedures that the window's connection, the parameter safety net and the
+// command-line tool share.
+#pragma once
+
+#include "base/boardnames.h"
+
+namespace vestrel {
+
+// OpenComm(port, baud, controller type 0, T1 = delay, T2 = T3 = k) holding portMutex,
+// with k = 2 at 9600 bit/s and 1 at any other speed: a read may last delay + k ms per
+// byte asked for and ends after a gap of k ms. 0 when open, else the link library's code.
+int openBoardLink(int port, int baud, int delay);
+
+// CloseComm holding portMutex.
+void closeBoardLink();
+
+// Up to four "MODELLO\r" attempts on the identification schedule; the reply decoded.
+// valid is false when no attempt was answered or the text is too short.
+BoardIdentity readBoardIdentity();
+
+} // namespace vestrel
