@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian packages (scripts/package.sh), checks them (lintian, desktop entry,
 # metainfo), installs them on this machine, checks the installed program, library and
-# tools, and removes the packages again, also when a check fails.
+# tools, and removes the packages again, also when a check fails. It removes only what
+# it installed: when one of the packages is installed already it stops before anything
+# (it would replace the user's copy); a package left removed with its configuration
+# kept is left so again, and a configuration file the user had is put back.
 #   scripts/check-install.sh          (as root, or through sudo)
 # The installed program is looked at from the inside by a probe (a Qt plugin built in
 # build/plugins, see vestrel/shell/tests/installprobe/probe.cpp) that it loads through
@@ -20,6 +23,14 @@ bad() { echo "FAILED: $1"; failures=$((failures + 1)); }
 check() { local what=$1; shift; if "$@"; then ok "$what"; else bad "$what"; fi; }
 
 packages=(vestrel vestrel-tools libfxcomm-dev libfxcomm1)
+. scripts/trial-install.sh
+trial_conffile=/etc/default/fxproxy
+if ! trial_check "${packages[@]}"; then
+  echo "FAILED: already installed on this machine: $trial_already"
+  echo "  This check installs the packages it builds and removes them again, so it would"
+  echo "  replace them. Remove them first (apt-get remove $trial_already) or run it elsewhere."
+  exit 1
+fi
 tmp=$(mktemp -d /tmp/vestrel-install.XXXXXX)
 chmod 755 "$tmp"
 langdir=/usr/share/vestrel/lang
@@ -28,8 +39,14 @@ cleanup() {
   if [ -d "$tmp/lang-moved" ]; then $sudo mv "$tmp/lang-moved" "$langdir"; fi
   if [ -d "$langdir" ]; then $sudo chmod 755 "$langdir"; fi
   if [ -n "${sim:-}" ]; then kill "$sim" 2>/dev/null; wait "$sim" 2>/dev/null; fi
-  echo "== removing the packages"
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "${packages[@]}" >/dev/null 2>&1
+  if [ "$trial_started" = 1 ]; then
+    echo "== removing the packages this run installed"
+    if ! trial_remove >/dev/null 2>&1; then
+      echo "FAILED: removing the packages again"
+      rm -rf "$tmp"
+      exit 1
+    fi
+  fi
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -49,7 +66,7 @@ check "desktop-file-validate" desktop-file-validate packaging/it.torvell.Vestrel
 check "appstreamcli validate" appstreamcli validate --no-net packaging/it.torvell.Vestrel.metainfo.xml
 
 echo "== installing"
-if ! $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq ./build/*.deb; then
+if ! trial_install ./build/*.deb; then
   echo "FAILED: apt-get install ./build/*.deb"
   exit 1
 fi
