@@ -115,6 +115,14 @@ void exchange(Client& c, fxtest::PtyPeer& pty)
 // 32767 + 255 x 32767 ms, more than two hours, on a line that stays silent.
 const fxcomm::Timeouts kLongest{32767, 32767, 0};
 
+// Opens port 0 with the largest time-outs and asks for a read.
+void startLongRead(Client& c)
+{
+    c.send(proxy::openRequest(0, 19200, kLongest));
+    ASSERT_EQ(c.receive(3), proxy::openAnswer(0, true));
+    c.send(proxy::readRequest(0));
+}
+
 // An IPv4 address of this machine other than loopback, host order; 0 when none.
 std::uint32_t otherLocalAddress()
 {
@@ -249,9 +257,7 @@ TEST(Fxproxy, ALongReadEndsWithinTheIdleTimeOutAndOthersAreTurnedAwayMeanwhile)
     ASSERT_TRUE(server.ready()) << server.log();
     {
         Client first(server.port());
-        first.send(proxy::openRequest(0, 19200, kLongest));
-        ASSERT_EQ(first.receive(3), proxy::openAnswer(0, true));
-        first.send(proxy::readRequest(0));
+        ASSERT_NO_FATAL_FAILURE(startLongRead(first));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         Client second(server.port());
         ASSERT_TRUE(second.connected());
@@ -298,9 +304,7 @@ TEST(Fxproxy, StopsPromptlyInTheMiddleOfALongRead)
     fxtest::FxproxyProcess server({"--idle-timeout", "3600"});
     ASSERT_TRUE(server.ready()) << server.log();
     Client client(server.port());
-    client.send(proxy::openRequest(0, 19200, kLongest));
-    ASSERT_EQ(client.receive(3), proxy::openAnswer(0, true));
-    client.send(proxy::readRequest(0));
+    ASSERT_NO_FATAL_FAILURE(startLongRead(client));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     // Meant to end within a second; killed when it still runs after 20.
     EXPECT_EQ(server.stop(20000), 0) << server.log();
