@@ -6,6 +6,7 @@
 #include "board/commands.h"
 #include "board/schedules.h"
 #include "common/shell.h"
+#include "parameters/boardparameters.h"
 #include "parameters/boardvalues.h"
 #include "parameters/journal.h"
 #include "parameters/pagelayout.h"
@@ -35,6 +36,7 @@
 #include <QStackedLayout>
 #include <QToolButton>
 
+#include <cstring>
 #include <functional>
 
 using namespace vestrel;
@@ -42,32 +44,6 @@ using namespace vestrel;
 namespace {
 
 using Progress = vestrel::ParameterProgress;
-
-// Both note what the board holds afterwards, for the change journal and the comparison.
-bool readBoardValue(short table, short command, short* value, const Schedule& schedule)
-{
-    const bool ok = withAttempts(schedule,
-        [&](int pause) { return readParameter(table, command, value, pause); });
-    if (ok)
-        sessionBoardValues().note(table, command, *value);
-    return ok;
-}
-
-bool writeBoardValue(short table, short command, short value, const Schedule& schedule)
-{
-    const bool ok = withAttempts(schedule,
-        [&](int pause) { return writeParameter(table, command, value, pause); });
-    if (ok)
-        sessionBoardValues().note(table, command, value);
-    else
-        sessionBoardValues().forget(table, command); // a write that failed may have landed
-    return ok;
-}
-
-bool store(const Schedule& schedule)
-{
-    return withAttempts(schedule, [&](int pause) { return sendModeCommand(2, pause); });
-}
 
 } // namespace
 
@@ -431,25 +407,12 @@ void ParameterPages::setParameter(QObject* sender)
         shell_.applyParameterTexts(1);
     }
 
-    const short table = static_cast<short>(d.kind);
-    const short command = static_cast<short>(d.commandNumber);
-    bool ok;
-    if (d.wholeValue) {
-        const short raw = static_cast<short>(
-            toRawValue(activeVariant(d).scaleCode, box->value(), d.positive));
-        const std::optional<int> before = sessionBoardValues().value(table, command);
-        ok = writeBoardValue(table, command, raw, schedules::writeOne);
-        log_->row(journal::set, model_, i, before, raw, ok ? journal::written : journal::failed);
-    } else {
-        short board = 0;
-        ok = readBoardValue(table, command, &board, schedules::readOne);
-        if (ok) {
-            const bool on = static_cast<int>(box->value()) != 0;
-            const short raw = static_cast<short>(withBit(board, d.bitNumber, on));
-            ok = writeBoardValue(table, command, raw, schedules::writeBit);
-            log_->row(journal::bit, model_, i, board, raw, ok ? journal::written : journal::failed);
-        }
-    }
+    const RowWriteResult written = writeRow(model_, i, box->value());
+    // A bit whose board value could not be read first was not written: nothing to note.
+    if (written.sent)
+        log_->row(written.bit ? journal::bit : journal::set, model_, i, written.before, written.raw,
+            written.ok ? journal::written : journal::failed);
+    const bool ok = written.ok;
     cursor.restore();
     if (ok) {
         report(Prompts::Information, text(3), text(78));
@@ -471,7 +434,7 @@ void ParameterPages::memo()
     if (model_ == NoModel)
         return;
     WaitCursor cursor;
-    const bool ok = store(schedules::storeOnRequest);
+    const bool ok = storeParameters(schedules::storeOnRequest);
     cursor.restore();
     if (ok)
         report(Prompts::Information, text(3), text(84));
@@ -490,19 +453,23 @@ void ParameterPages::viewAll()
     WaitCursor cursor;
     const int n = rowCount();
     Progress progress(shell_.mainWindow(), text(64), n);
-    for (int i = 0; i < n; ++i) {
-        progress.setValue(i);
-        showPageOf(i);
-        if (progress.wasCanceled())
-            break;
-        const ParameterDefinition& d = *parameterAt(model_, i);
-        short raw = 0;
-        if (readBoardValue(static_cast<short>(d.kind), static_cast<short>(d.commandNumber), &raw,
-                schedules::readAll))
-            putValue(i, boxValueFromBoard(d, activeVariant(d), raw));
+    QList<int> rows;
+    for (int i = 0; i < n; ++i)
+        rows << i;
+    readRows(
+        model_, rows, schedules::readAll,
+        [&](int done, int position) {
+        progress.setValue(done);
+        showPageOf(position);
+        return !progress.wasCanceled();
+        },
+        [&](int position, std::optional<short> raw) {
+        const ParameterDefinition& d = *parameterAt(model_, position);
+        if (raw)
+            putValue(position, boxValueFromBoard(d, activeVariant(d), *raw));
         else
-            markFailedRead(i);
-    }
+            markFailedRead(position);
+    });
     progress.setValue(n);
     updatePageButtons();
 }
@@ -549,30 +516,22 @@ void ParameterPages::setAll()
     if (QWidget* focus = shell_.mainWindow()->focusWidget())
         focus->clearFocus();
     WaitCursor cursor;
-    bool allWritten = true;
+    bool allWritten;
     {
         Progress progress(shell_.mainWindow(), text(65), writes.size());
-        int done = 0;
-        for (const BoardWrite& w : writes) {
+        allWritten = writeBoardValues(
+            writes,
+            [&](int done, const BoardWrite& w) {
+            progress.setValue(done);
             showPageOf(w.positions.first());
-            const std::optional<int> before = sessionBoardValues().value(w.table, w.command);
-            if (progress.wasCanceled()) {
-                allWritten = false; // the rest was not written
-                for (int k = done; k < writes.size(); ++k)
-                    log_->boardValue(journal::setAll, model_, writes[k],
-                        sessionBoardValues().value(writes[k].table, writes[k].command), journal::stopped);
-                break;
-            }
-            if (writeBoardValue(w.table, w.command, w.value, schedules::writeAll)) {
+            return !progress.wasCanceled();
+            },
+            [&](const BoardWrite& w, std::optional<int> before, const char* result) {
+            if (std::strcmp(result, journal::written) == 0)
                 for (int i : w.positions)
                     unmark(i);
-                log_->boardValue(journal::setAll, model_, w, before, journal::written);
-            } else {
-                allWritten = false;
-                log_->boardValue(journal::setAll, model_, w, before, journal::failed);
-            }
-            progress.setValue(++done);
-        }
+            log_->boardValue(journal::setAll, model_, w, before, result);
+        });
         progress.setValue(writes.size());
     }
     updatePageButtons();
@@ -583,7 +542,7 @@ void ParameterPages::setAll()
         report(Prompts::Warning, text(3), text(99));
 
     WaitCursor storing;
-    const bool stored = store(schedules::storeOnRequest);
+    const bool stored = storeParameters(schedules::storeOnRequest);
     storing.restore();
     report(Prompts::Information, text(3), text(stored ? 84 : 66));
 }
@@ -690,7 +649,7 @@ void ParameterPages::assignDataBank(QObject* sender)
     log_->other(journal::bank, model_, QString(), QStringLiteral("%1 %2").arg(text(227)).arg(bank), QString(),
         QString::number(bank), ok ? journal::written : journal::failed);
     sessionBoardValues().clear(); // another bank: other values on the board
-    store(schedules::storeAfterBank); // stored whatever the bank write gave
+    storeParameters(schedules::storeAfterBank); // stored whatever the bank write gave
     cursor.restore();
     if (ok)
         report(Prompts::Information, text(3), text(84));
@@ -705,13 +664,10 @@ void ParameterPages::parDef(QLabel* result, QLineEdit* imageFile)
     WaitCursor cursor;
     shell_.closeBoardPort();
     if (shell_.openBoardPort() == 0) {
-        // Technical parameter 9 = 255 makes the board reload its factory parameters.
-        const bool reset = writeBoardValue(1, 9, 255, schedules::resetWrite);
+        const ResetResult reset = resetToFactoryValues();
         log_->other(journal::reset, modelType.load(), QStringLiteral("PT9"), text(453), QString(),
-            QStringLiteral("255"), reset ? journal::written : journal::failed);
-        sessionBoardValues().clear(); // the board's values are its factory ones now
-        const bool stored = store(schedules::storeAfterReset);
-        const bool ok = reset && stored;
+            QStringLiteral("255"), reset.written ? journal::written : journal::failed);
+        const bool ok = reset.ok();
         if (result)
             result->setPixmap(QPixmap(ok ? QStringLiteral(":/icons/Resources/confirmed.png")
                                          : QStringLiteral(":/icons/Resources/caution.png")));

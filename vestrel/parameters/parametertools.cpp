@@ -4,6 +4,7 @@
 #include "board/commands.h"
 #include "board/schedules.h"
 #include "common/shell.h"
+#include "parameters/boardparameters.h"
 #include "parameters/boardvalues.h"
 #include "parameters/comparedialog.h"
 #include "parameters/historydialog.h"
@@ -315,26 +316,11 @@ void ParameterTools::writeDifferences()
                 }
                 break;
             }
-            bool ok;
-            short raw;
-            std::optional<int> before = board.value(table, command);
-            // The Set schedules: a whole value at once, a bit after reading its board value.
-            if (d.wholeValue) {
-                raw = short(toRawValue(v.scaleCode, wanted, d.positive));
-                ok = withAttempts(schedules::writeOne,
-                    [&](int pause) { return writeParameter(table, command, raw, pause); });
-            } else {
-                short current = 0;
-                ok = withAttempts(schedules::readOne,
-                    [&](int pause) { return readParameter(table, command, &current, pause); });
-                raw = short(withBit(current, d.bitNumber, int(wanted) != 0));
-                if (ok) {
-                    board.note(table, command, current);
-                    before = current;
-                    ok = withAttempts(schedules::writeBit,
-                        [&](int pause) { return writeParameter(table, command, raw, pause); });
-                }
-            }
+            // The Set procedure: a whole value at once, a bit after reading its board value.
+            const RowWriteResult written = writeRow(model, i, wanted);
+            const bool ok = written.ok;
+            const short raw = written.raw;
+            const std::optional<int> before = written.before;
             log.row(journal::compare, model, i, before, raw, ok ? journal::written : journal::failed);
             if (ok) {
                 board.note(table, command, raw);
@@ -352,8 +338,7 @@ void ParameterTools::writeDifferences()
         }
         progress.setValue(int(rows.size()));
     }
-    const bool stored = withAttempts(schedules::storeOnRequest,
-        [](int pause) { return sendModeCommand(2, pause); });
+    const bool stored = storeParameters(schedules::storeOnRequest);
     cursor.restore();
     pages_.prompts().report(window, allWritten && stored ? Prompts::Information : Prompts::Warning, text(3),
         QStringLiteral("%1\n%2").arg(text(allWritten ? 447 : 99), text(stored ? 84 : 66)));

@@ -1,0 +1,76 @@
+// The parameter procedures on the board, without widgets: reading rows with the View-all
+// schedule, the write pass of Set all, writing one row as Set does (a single bit read,
+// modified and written back), the store, and the reset to the factory values. The
+// parameters page, the safety net, the command-line tool and any guided flow run these;
+// what they show, ask and journal stays theirs, told through the callbacks.
+//
+// Every exchange holds portMutex for one attempt only (board/schedules.h). Each value
+// read or confirmed by the board is noted in sessionBoardValues() (the "value before" of
+// the change journal); a write that fails forgets the value, since it may have landed.
+#pragma once
+
+#include "board/schedules.h"
+#include "parameters/pagelayout.h"
+
+#include <QList>
+#include <functional>
+#include <optional>
+
+namespace vestrel {
+
+struct ParameterDefinition;
+
+// readParameter / writeParameter on a schedule, noting what the board holds afterwards.
+bool readBoardValue(short table, short command, short* value, const Schedule& schedule);
+bool writeBoardValue(short table, short command, short value, const Schedule& schedule);
+// The store command ("SAVEPAR\r") on a schedule.
+bool storeParameters(const Schedule& schedule);
+
+// Whether writing `shown` into a row cuts the board off from this tool (a row marked
+// unsafe to enable, with any value but 0): the user has to confirm it.
+bool cutsOffBoard(const ParameterDefinition& d, double shown);
+
+// Reading rows. beforeRow is asked before each row with the number of rows done and the
+// row's position; false stops the reading there (the row is not read). afterRow gets the
+// board value read, or nothing after the schedule's attempts. Returns false when
+// stopped, true when every row was tried.
+using BeforeRow = std::function<bool(int done, int position)>;
+using AfterRow = std::function<void(int position, std::optional<short> raw)>;
+bool readRows(int modelType, const QList<int>& positions, const Schedule& schedule,
+    const BeforeRow& beforeRow, const AfterRow& afterRow);
+
+// The write pass of Set all: every board value once, with the Set-all schedule.
+// beforeWrite is asked before each with the number done; false stops the pass, and then
+// afterWrite is told of that one and every later one as stopped. afterWrite gets each
+// board value with the value the session knew before it and one of the journal results
+// (journal::written, journal::failed, journal::stopped). Returns whether every board
+// value was written.
+using BeforeWrite = std::function<bool(int done, const BoardWrite& write)>;
+using AfterWrite =
+    std::function<void(const BoardWrite& write, std::optional<int> before, const char* result)>;
+bool writeBoardValues(const QList<BoardWrite>& writes, const BeforeWrite& beforeWrite,
+    const AfterWrite& afterWrite);
+
+// One row written as Set writes it: a whole value with the single-write schedule; a
+// single bit after reading its board value (single-read schedule), with that bit set
+// (shown not 0) or cleared, on the single-bit schedule.
+struct RowWriteResult {
+    bool ok = false; // the board confirmed the value
+    bool sent = false; // a write went out (false: the read before a bit write failed)
+    bool bit = false; // a single-bit row
+    std::optional<int> before; // the board value known before (for a bit: just read)
+    short raw = 0; // the board value written (or that would have been)
+};
+RowWriteResult writeRow(int modelType, int position, double shown);
+
+// The reset to the factory parameters on an open port: technical parameter 9 = 255 on
+// the reset schedule (the board reloads its factory values; the session forgets what it
+// knew), then the store on its schedule whatever the write gave.
+struct ResetResult {
+    bool written = false;
+    bool stored = false;
+    bool ok() const { return written && stored; }
+};
+ResetResult resetToFactoryValues();
+
+} // namespace vestrel

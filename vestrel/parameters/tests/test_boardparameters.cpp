@@ -1,0 +1,175 @@
+// The parameter procedures on a scripted board: a single bit read, modified and written
+// back, the write pass of Set all ended by Stop, reading rows, and what the session
+// notes of the board's values.
+#include "board/link.h"
+#include "parameters/boardparameters.h"
+#include "parameters/boardvalues.h"
+#include "parameters/journal.h"
+#include "parameters/parametertable.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace vestrel;
+
+namespace {
+
+// A board that keeps its parameters ("G05", "T05" -> raw value) and answers the read
+// and write commands; it can stop answering reads or writes.
+struct Board {
+    QMap<QByteArray, int> values;
+    bool readsAnswered = true;
+    bool writesAnswered = true;
+    QByteArray reply;
+    QList<QByteArray> writes; // the write commands heard, without the CR
+};
+Board* board = nullptr;
+
+int clearLine() { return 1; }
+int writeLine(const char* bytes, int count)
+{
+    const QByteArray command(bytes, count - 1);
+    board->reply.clear();
+    if (command.startsWith("READGENP") || command.startsWith("READTECP")) {
+        const QByteArray key = (command[4] == 'G' ? "G" : "T") + command.mid(8, 2);
+        if (board->readsAnswered)
+            board->reply = "P" + command.mid(8, 2) + "="
+                           + QByteArray::number(board->values.value(key)).rightJustified(3, '0') + "\r";
+    } else if (command.startsWith("WRGENP") || command.startsWith("WRTECP")) {
+        board->writes << command;
+        if (board->writesAnswered) {
+            board->values[(command[2] == 'G' ? "G" : "T") + command.mid(6, 2)] = command.mid(8, 3).toInt();
+            board->reply = "P" + command.mid(6, 2) + "=" + command.mid(8, 3) + "\r";
+        }
+    }
+    return 1;
+}
+int readLine(char* buffer, int maximum, unsigned* received)
+{
+    const int n = int(qMin<qsizetype>(board->reply.size(), maximum));
+    std::memcpy(buffer, board->reply.constData(), size_t(n));
+    *received = unsigned(n);
+    return 1;
+}
+bool noSleep(int) { return true; }
+const LinkOps scripted{clearLine, writeLine, readLine, noSleep};
+
+class BoardParameters : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        board = &b;
+        setLinkOps(&scripted);
+        hubaMode = 0;
+        sessionBoardValues().clear();
+    }
+    void TearDown() override
+    {
+        setLinkOps(nullptr);
+        board = nullptr;
+        sessionBoardValues().clear();
+    }
+    // The first single-bit row of a model and its bit.
+    static int firstBitRow(int model)
+    {
+        for (int i = 0; i < parameterCount(model); ++i)
+            if (!parameterAt(model, i)->wholeValue)
+                return i;
+        return -1;
+    }
+    Board b;
+};
+
+} // namespace
+
+TEST_F(BoardParameters, SingleBitRowIsReadModifiedAndWrittenBack)
+{
+    const int row = firstBitRow(Unda);
+    ASSERT_GE(row, 0);
+    const ParameterDefinition& d = *parameterAt(Unda, row);
+    const QByteArray key = "T" + QByteArray::number(d.commandNumber).rightJustified(2, '0');
+    const int mask = 1 << d.bitNumber;
+    const struct {
+        int board;
+        double shown;
+        int written;
+    } cases[] = {
+        {0xFF & ~mask, 1, 0xFF}, {0xFF, 0, 0xFF & ~mask},
+        {mask, 1, mask}, // already set: written all the same
+    };
+    for (const auto& c : cases) {
+        b.values[key] = c.board;
+        b.writes.clear();
+        const RowWriteResult r = writeRow(Unda, row, c.shown);
+        EXPECT_TRUE(r.ok && r.sent && r.bit);
+        EXPECT_EQ(r.before, c.board);
+        EXPECT_EQ(r.raw, c.written);
+        EXPECT_EQ(b.values[key], c.written);
+        ASSERT_EQ(b.writes.size(), 1);
+        EXPECT_EQ(sessionBoardValues().value(d.kind, d.commandNumber), c.written);
+    }
+
+    // The board value cannot be read: nothing is written, nothing is noted.
+    sessionBoardValues().clear();
+    b.readsAnswered = false;
+    b.writes.clear();
+    const RowWriteResult r = writeRow(Unda, row, 1);
+    EXPECT_FALSE(r.ok || r.sent);
+    EXPECT_TRUE(b.writes.isEmpty());
+    EXPECT_FALSE(sessionBoardValues().value(d.kind, d.commandNumber));
+}
+
+TEST_F(BoardParameters, FailedWriteForgetsWhatTheSessionKnew)
+{
+    const ParameterDefinition& d = *parameterAt(Solis, 0);
+    sessionBoardValues().note(d.kind, d.commandNumber, 18);
+    b.writesAnswered = false;
+    const RowWriteResult r = writeRow(Solis, 0, 20);
+    EXPECT_TRUE(r.sent);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.before, 18);
+    EXPECT_EQ(b.writes.size(), schedules::writeOne.attempts);
+    EXPECT_FALSE(sessionBoardValues().value(d.kind, d.commandNumber));
+}
+
+TEST_F(BoardParameters, StopEndsTheWritePassAndTheRestIsStopped)
+{
+    const QList<BoardWrite> writes{{0, 1, 10, {0}}, {0, 2, 20, {1}}, {0, 3, 30, {2}}};
+    sessionBoardValues().note(0, 3, 33);
+    QList<std::pair<short, QByteArray>> told;
+    const bool all = writeBoardValues(
+        writes, [](int done, const BoardWrite&) { return done < 1; },
+        [&](const BoardWrite& w, std::optional<int> before, const char* result) {
+        told.append({w.command, QByteArray(result) + (before ? "/" + QByteArray::number(*before) : "")});
+        });
+    EXPECT_FALSE(all);
+    EXPECT_EQ(b.writes, QList<QByteArray>({"WRGENP01010"}));
+    EXPECT_EQ(told, (QList<std::pair<short, QByteArray>>{{1, journal::written}, {2, journal::stopped},
+                        {3, QByteArray(journal::stopped) + "/33"}}));
+}
+
+TEST_F(BoardParameters, ReadingRowsTellsEachRowAndStops)
+{
+    b.values["G01"] = 18;
+    b.values["G02"] = 4;
+    QList<std::pair<int, std::optional<short>>> read;
+    EXPECT_FALSE(readRows(
+        Solis, {0, 1, 2}, schedules::readAll, [](int done, int) { return done < 2; },
+        [&](int position, std::optional<short> raw) {
+        read.append({position, raw});
+        }));
+    EXPECT_EQ(read, (QList<std::pair<int, std::optional<short>>>{{0, 18}, {1, 4}}));
+    EXPECT_EQ(sessionBoardValues().value(0, 2), 4);
+
+    b.readsAnswered = false;
+    read.clear();
+    EXPECT_TRUE(readRows(Solis, {0}, schedules::readAll, {}, [&](int position, std::optional<short> raw) {
+        read.append({position, raw});
+    }));
+    EXPECT_EQ(read, (QList<std::pair<int, std::optional<short>>>{{0, std::nullopt}}));
+}
