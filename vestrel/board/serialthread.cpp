@@ -157,10 +157,15 @@ void SerialThread::run()
 void SerialThread::runPasses()
 {
     StopScope scope(&stop_); // the command channel's sleeps on this thread end at a stop
+    int announced = -1; // the mode of the last pass announced
     for (;;) {
         const int m = mode_.load();
         if (m == Stopped || stop_.requested())
             break;
+        if (m == InputPolling || m == StatusPolling || m != announced) {
+            announced = m;
+            emit passStarted(m);
+        }
         // The model is read at the start of every pass: a new identification changes the
         // lists from the next pass on.
         const int model = modelType.load();
@@ -179,4 +184,6 @@ void SerialThread::runPasses()
             rest(m, -1); // idle: wait, without the lock, for a new mode or a stop
         }
     }
+    if (announced != Stopped)
+        emit passStarted(Stopped); // polling has ended
 }

@@ -55,6 +55,10 @@ public:
 signals:
     void testhwinputRead(short input, short val);
     void debugRead(short index, short tripletta1, short tripletta2, short tripletta3);
+    // A pass of `mode` begins: before every pass of a polling mode, and once when the
+    // thread turns to another mode. Delivered in order with the readings, so a reader
+    // can tell how many passes a value has missed.
+    void passStarted(int mode);
 
 protected:
     void run() override;

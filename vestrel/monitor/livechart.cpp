@@ -27,9 +27,9 @@ void LiveChart::setLook(int key, const QString& name, const QColor& colour)
     update();
 }
 
-void LiveChart::add(int key, qint64 ms, double value)
+void LiveChart::add(int key, qint64 ms, double value, bool joined)
 {
-    data_.add(key, ms, value);
+    data_.add(key, ms, value, joined);
     if (!paused_)
         update();
 }
@@ -102,20 +102,31 @@ void LiveChart::paintEvent(QPaintEvent*)
                     return plot.top() + plot.height() * (flat.indexOf(key) + 1) / (flat.size() + 1);
                 return plot.bottom() - plot.height() * (0.03 + 0.94 * (v - low) / (high - low));
             };
-            // Several readings per pixel: one point per pixel column is enough.
+            // Several readings per pixel: one point per pixel column is enough. A reading
+            // after a time the value was unknown starts a new line; a lone reading is a dot.
+            painter.setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             QPolygonF line;
+            const auto draw = [&] {
+                if (line.size() == 1)
+                    painter.drawPoint(line.front());
+                else
+                    painter.drawPolyline(line);
+                line.clear();
+            };
             double lastColumn = -1e300;
             for (const auto& p : points) {
                 const double x = xOf(p.ms);
-                if (std::floor(x) == lastColumn && !line.isEmpty()) {
+                if (!p.joined && !line.isEmpty())
+                    draw();
+                else if (std::floor(x) == lastColumn && !line.isEmpty()) {
                     line.back().setY((line.back().y() + yOf(p.value)) / 2);
                     continue;
                 }
                 lastColumn = std::floor(x);
                 line << QPointF(x, yOf(p.value));
             }
-            painter.setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            painter.drawPolyline(line);
+            if (!line.isEmpty())
+                draw();
             legend += QStringLiteral(": ") + QString::number(points.back().value);
         }
         painter.setPen(colour);

@@ -24,7 +24,8 @@ public:
     void setLook(int key, const QString& name, const QColor& colour);
     QColor colour(int key) const { return colours_.value(key, Qt::white); }
 
-    void add(int key, qint64 ms, double value);
+    // A reading; not `joined` to the one before it after a time the value was unknown.
+    void add(int key, qint64 ms, double value, bool joined = true);
     void setPaused(bool paused);
     bool isPaused() const { return paused_; }
 

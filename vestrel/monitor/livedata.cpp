@@ -18,13 +18,13 @@ QList<int> LiveData::pickedKeys() const
     return keys;
 }
 
-void LiveData::add(int key, qint64 ms, double value)
+void LiveData::add(int key, qint64 ms, double value, bool joined)
 {
     const auto it = series_.find(key);
     if (it == series_.end())
         return;
     std::deque<Point>& points = it->second;
-    points.push_back(Point{ms, value});
+    points.push_back(Point{ms, value, joined});
     while (qsizetype(points.size()) > maxPoints)
         points.pop_front();
     dropOlderThan(ms);

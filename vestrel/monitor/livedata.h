@@ -20,6 +20,7 @@ public:
     struct Point {
         qint64 ms; // wall clock, ms since the epoch
         double value;
+        bool joined = true; // drawn joined to the point before it (false after a gap)
     };
 
     void setWindow(qint64 ms) { window_ = ms; }
@@ -31,8 +32,9 @@ public:
     QList<int> pickedKeys() const;
 
     // A reading of a picked value (others are ignored); drops what fell out of the
-    // window before `ms`.
-    void add(int key, qint64 ms, double value);
+    // window before `ms`. A reading that is not `joined` starts a new line: the values
+    // between it and the reading before it were unknown.
+    void add(int key, qint64 ms, double value, bool joined = true);
     void dropOlderThan(qint64 nowMs);
     const std::deque<Point>& points(int key) const;
 

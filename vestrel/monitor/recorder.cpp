@@ -71,7 +71,7 @@ void Recorder::toggleRec(bool b)
             return;
     }
 
-    lines_.begin(status_.records()); // the first line holds what arrives from now on
+    lines_.begin();
     refreshCounter();
     clockTimer_.start();
     int seconds = 0;

@@ -1,5 +1,6 @@
 #include "monitor/statuspage.h"
 
+#include "board/serialthread.h"
 #include "common/leds.h"
 #include "monitor/livechart.h"
 #include "monitor/statusform.h"
@@ -20,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <optional>
+#include <utility>
 
 using vestrel::StatusBox;
 
@@ -147,6 +149,11 @@ std::optional<ChartLook> chartLook(StatusBox role)
 StatusPage::StatusPage(vestrel::Shell& shell, StatusForm& form, QObject* parent)
     : QObject(parent), shell_(shell), form_(form)
 {
+    for (int g = 0; g < vestrel::GroupFreshness::groupCount; ++g) {
+        groupWidgets_ << QList<QWidget*>();
+    }
+    freshnessTimer_.setInterval(1000);
+    connect(&freshnessTimer_, &QTimer::timeout, this, &StatusPage::showFreshness);
 }
 
 QLabel* StatusPage::addCaption(int row, int column, std::function<QString()> text)
@@ -261,6 +268,7 @@ void StatusPage::build(int modelType)
         grid_->setColumnStretch(column, 30);
     buildChart();
     group_->setLayout(grid_);
+    freshnessTimer_.start();
 }
 
 
@@ -311,14 +319,49 @@ void StatusPage::buildChart()
 
 void StatusPage::showCharted(StatusBox role)
 {
-    QLineEdit* box = boxes_.value(role);
-    if (!box || !chart_)
-        return;
+    if (QLineEdit* box = boxes_.value(role))
+        applyBoxStyle(box);
+}
+
+void StatusPage::applyBoxStyle(QLineEdit* box)
+{
     QString style = boxStyles_.value(box);
-    if (chart_->data().picked(int(role)))
+    const auto role = roles_.constFind(box);
+    if (chart_ && role != roles_.cend() && chart_->data().picked(int(*role)))
         style.replace(QStringLiteral("border: 1px solid rgb(70, 70, 120)"),
-            QStringLiteral("border: 2px solid %1").arg(chart_->colour(int(role)).name()));
-    box->setStyleSheet(style);
+            QStringLiteral("border: 2px solid %1").arg(chart_->colour(int(*role)).name()));
+    // A value that is no longer current stays readable, in grey: it is the last one known.
+    if (stale_.value(box))
+        style += QStringLiteral(" color: rgb(105, 105, 120);");
+    if (box->styleSheet() != style)
+        box->setStyleSheet(style);
+}
+
+void StatusPage::showFreshness()
+{
+    const qint64 now = vestrel::monotonicMs();
+    for (int g = 1; g <= vestrel::GroupFreshness::groupCount; ++g) {
+        // Groups never received since the page was entered show nothing anyway.
+        const bool stale = records_.freshness().passesMissed(g, now) > 0;
+        for (QWidget* w : std::as_const(groupWidgets_[g - 1])) {
+            if (stale_.value(w) == stale)
+                continue;
+            stale_.insert(w, stale);
+            if (auto* box = qobject_cast<QLineEdit*>(w))
+                applyBoxStyle(box);
+            else
+                w->setEnabled(!stale); // LEDs and dials are drawn greyed
+        }
+    }
+}
+
+void StatusPage::passStarted(int mode)
+{
+    if (mode == SerialThread::StatusPolling)
+        records_.passStarted();
+    else
+        records_.pollingStopped();
+    showFreshness();
 }
 
 void StatusPage::toggleCharted(StatusBox role)
@@ -364,6 +407,16 @@ void StatusPage::applyTexts()
 
 void StatusPage::prepare()
 {
+    records_.forgetArrivals();
+    for (QList<QWidget*>& widgets : groupWidgets_)
+        widgets.clear();
+    const QHash<QWidget*, bool> wasStale = std::exchange(stale_, {});
+    for (auto it = wasStale.cbegin(); it != wasStale.cend(); ++it) {
+        if (auto* box = qobject_cast<QLineEdit*>(it.key()))
+            applyBoxStyle(box);
+        else
+            it.key()->setEnabled(true);
+    }
     for (QLineEdit* box : std::as_const(boxes_))
         box->clear();
     for (QLabel* led : std::as_const(inputLeds_))
@@ -374,29 +427,45 @@ void StatusPage::prepare()
 
 void StatusPage::debugSlot(short index, short tripletta1, short tripletta2, short tripletta3)
 {
+    // A group that was not current joins no line of the chart to its new readings: the
+    // chart shows a gap where the values were unknown.
+    const bool joined = isCurrent(index);
     const vestrel::StatusUpdate update = records_.receive(vestrel::modelType.load(), index, tripletta1,
         tripletta2, tripletta3, vestrel::hubaMode);
     if (!update.accepted)
         return;
+    QList<QWidget*>& widgets = groupWidgets_[index - 1];
+    widgets.clear();
     // A layout built for another model lacks some roles: those values are not shown.
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     for (const auto& [role, text] : update.boxes) {
-        if (QLineEdit* target = box(role))
+        if (QLineEdit* target = box(role)) {
             target->setText(text);
+            widgets << target;
+        }
         // The live chart takes the reading as delivered: no reading of its own.
         bool isNumber = false;
         const double value = vestrel::chartValue(text, &isNumber);
         if (chart_ && isNumber && chart_->data().picked(int(role)))
-            chart_->add(int(role), now, value);
+            chart_->add(int(role), now, value, joined);
     }
     if (update.inputLeds)
-        for (int i = 0; i < inputLeds_.size() && i < int(update.inputLeds->size()); ++i)
+        for (int i = 0; i < inputLeds_.size() && i < int(update.inputLeds->size()); ++i) {
             vestrel::showLed(inputLeds_.at(i), update.inputLeds->at(i), true);
+            widgets << inputLeds_.at(i);
+        }
     if (update.outputLeds)
-        for (int i = 0; i < outputLeds_.size() && i < int(update.outputLeds->size()); ++i)
+        for (int i = 0; i < outputLeds_.size() && i < int(update.outputLeds->size()); ++i) {
             vestrel::showLed(outputLeds_.at(i), update.outputLeds->at(i), false);
-    if (update.potentiometerDial && potentiometerDial_)
+            widgets << outputLeds_.at(i);
+        }
+    if (update.potentiometerDial && potentiometerDial_) {
         potentiometerDial_->setValue(*update.potentiometerDial);
-    if (update.fuelCorrectionDial && fuelCorrectionDial_)
+        widgets << potentiometerDial_;
+    }
+    if (update.fuelCorrectionDial && fuelCorrectionDial_) {
         fuelCorrectionDial_->setValue(*update.fuelCorrectionDial);
+        widgets << fuelCorrectionDial_;
+    }
+    showFreshness();
 }

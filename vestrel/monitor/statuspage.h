@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 
@@ -33,11 +34,18 @@ public:
     void applyTexts(); // status captions (last step of applyParameterTexts)
     void prepare(); // prepareStatusPage
     void debugSlot(short index, short tripletta1, short tripletta2, short tripletta3);
+    // The polling thread begins a pass of `mode` (SerialThread::Mode): status polling
+    // passes count the groups' age, any other pass means the status is not read.
+    void passStarted(int mode);
 
     // The status groups' fragments and arrivals, kept by debugSlot, read by the recorder.
     const vestrel::StatusRecords& records() const { return records_; }
     // One CSV fragment per status group.
     const QStringList& groupRecords() const { return records_.fragments(); }
+    // Whether status group `group` (1..6) is current: it arrived in the polling pass
+    // under way or the one before (see GroupFreshness). The page shows the values of
+    // the other groups as unknown, and a recording writes empty fields for them.
+    bool isCurrent(int group) const { return records_.isCurrent(group); }
 
     // The model type the page was built for (0 before the build).
     int builtModel() const { return builtModel_; }
@@ -61,6 +69,8 @@ protected:
 private:
     void buildChart();
     void showCharted(vestrel::StatusBox role);
+    void applyBoxStyle(QLineEdit* box);
+    void showFreshness(); // greys what is not current
     QLabel* addCaption(int row, int column, std::function<QString()> caption);
     void addBox(int row, int column, vestrel::StatusBox role, int span = 1);
     void addLed(int row, int column, bool input);
@@ -78,6 +88,10 @@ private:
     QDial* fuelCorrectionDial_ = nullptr;
     QList<std::pair<QLabel*, std::function<QString()>>> captions_;
     vestrel::StatusRecords records_;
+    // What each group last wrote on the page, so that its widgets can be greyed.
+    QList<QList<QWidget*>> groupWidgets_;
+    QHash<QWidget*, bool> stale_;
+    QTimer freshnessTimer_; // the clock's passes while polling has stopped
     LiveChart* chart_ = nullptr;
     QToolButton* pauseButton_ = nullptr;
     QHash<QLineEdit*, vestrel::StatusBox> roles_; // chartable boxes

@@ -24,9 +24,14 @@ StatusUpdate StatusRecords::receive(int modelType, short group, short first, sho
     if (update.accepted) {
         fragments_[group - 1] = update.fragment;
         ++arrivals_[group - 1];
+        freshness_.received(group, monotonicMs());
     }
     return update;
 }
+
+void StatusRecords::passStarted() { freshness_.passStarted(monotonicMs()); }
+
+void StatusRecords::pollingStopped() { freshness_.pollingStopped(monotonicMs()); }
 
 bool RecordingLines::writeHeader(const QString& path, int modelType)
 {
@@ -35,27 +40,18 @@ bool RecordingLines::writeHeader(const QString& path, int modelType)
     return appendWhole(path, recordBytes(recordHeader(modelType)));
 }
 
-void RecordingLines::begin(const StatusRecords& records)
+void RecordingLines::begin()
 {
     start_ = QDateTime::currentDateTime();
     elapsed_.start();
-    noteArrivals(records);
-}
-
-void RecordingLines::noteArrivals(const StatusRecords& records)
-{
-    arrivalsAtLastLine_.clear();
-    for (int g = 1; g <= groupSlots; ++g)
-        arrivalsAtLastLine_ << records.arrivals(g);
 }
 
 bool RecordingLines::writeLine(const StatusRecords& records)
 {
     QStringList fragments = records.fragments();
     for (int g = 1; g <= fragments.size(); ++g)
-        if (g > arrivalsAtLastLine_.size() || records.arrivals(g) == arrivalsAtLastLine_.at(g - 1))
+        if (!records.isCurrent(g))
             fragments[g - 1].clear();
-    noteArrivals(records);
     const QString line = recordDataLine(modelType_, recordTimeStamp(start_, elapsedMs()), fragments);
     if (line.isEmpty())
         return true; // no model: nothing to write

@@ -1,9 +1,12 @@
 // What the status groups leave for a recording, and the recording's lines: the latest
-// CSV fragment of every status group with how often each has arrived, and the writer
-// that appends the header and then one line per interval. No widgets: the status page
-// and its recorder, and the command-line tool, record through these.
+// CSV fragment of every status group with how often and in which polling pass each has
+// arrived, and the writer that appends the header and then one line per interval. No
+// widgets: the status page and its recorder, and the command-line tool, record through
+// these. Whoever polls tells the records where the polling passes begin and when the
+// polling stops (SerialThread::passStarted), so that they know which groups are current.
 #pragma once
 
+#include "monitor/freshness.h"
 #include "monitor/statusdecoder.h"
 
 #include <QDateTime>
@@ -21,6 +24,17 @@ public:
     // Decodes status group `group` of a board of `modelType` (decodeStatusGroup) and,
     // when the group is one of the model's, keeps its fragment and counts its arrival.
     StatusUpdate receive(int modelType, short group, short first, short second, short third, int hubaMode);
+    // A status polling pass begins / the status polling has stopped (a pass of another
+    // kind, the link lost, the thread ended).
+    void passStarted();
+    void pollingStopped();
+    // Forgets which groups are current (the page is entered anew); the fragments stay.
+    void forgetArrivals() { freshness_.clear(); }
+
+    // Whether group `group` (1..6) is current: it arrived in the polling pass under way
+    // or the one before it (see GroupFreshness).
+    bool isCurrent(int group) const { return freshness_.isCurrent(group, monotonicMs()); }
+    const GroupFreshness& freshness() const { return freshness_; }
 
     // One fragment per status group 1..6 (empty until the group first arrives).
     const QStringList& fragments() const { return fragments_; }
@@ -31,6 +45,7 @@ public:
 private:
     QStringList fragments_;
     QList<quint64> arrivals_;
+    GroupFreshness freshness_;
 };
 
 // A recording being written into one file. Each piece is appended whole (see
@@ -40,13 +55,15 @@ public:
     // Appends the header of a model's recording to `path` (an existing file keeps its
     // content). False when it could not be written; the recording may go on.
     bool writeHeader(const QString& path, int modelType);
-    // The recording's time starts now; the first line holds what arrives from now on.
-    void begin(const StatusRecords& records);
+    // The recording's time starts now.
+    void begin();
     // Appends one data line stamped with the start time plus the whole seconds elapsed.
-    // A group that has not arrived since the previous line (the board did not answer,
-    // or the polling was elsewhere) is written as empty fields, like a group never
-    // received: its old values under a new time stamp would pass for a reading. False
-    // when the line could not be written (nothing of it reaches the file).
+    // A group's values are written while they are current (received in the polling pass
+    // under way or the one before it: a pass takes longer than the shortest interval).
+    // Once a whole pass has gone by without the group (the board did not answer it, the
+    // polling stopped, the link was lost) it is written as empty fields, like a group
+    // never received: its old values under a new time stamp would pass for a reading.
+    // False when the line could not be written (nothing of it reaches the file).
     bool writeLine(const StatusRecords& records);
 
     QString path() const { return path_; }
@@ -55,13 +72,10 @@ public:
     qint64 elapsedMs() const { return elapsed_.isValid() ? elapsed_.elapsed() : 0; }
 
 private:
-    void noteArrivals(const StatusRecords& records);
-
     QString path_;
     int modelType_ = 0;
     QDateTime start_;
     QElapsedTimer elapsed_;
-    QList<quint64> arrivalsAtLastLine_;
 };
 
 } // namespace vestrel

@@ -68,6 +68,8 @@ Vestrel::Vestrel(SerialThread& thread, QWidget* parent)
 
     connect(&thread_, &SerialThread::testhwinputRead, this, &Vestrel::testhwinputSlot, Qt::QueuedConnection);
     connect(&thread_, &SerialThread::debugRead, this, &Vestrel::debugSlot, Qt::QueuedConnection);
+    connect(&thread_, &SerialThread::passStarted, statusPage_, &StatusPage::passStarted,
+        Qt::QueuedConnection);
 }
 
 Vestrel::~Vestrel() = default;

@@ -192,6 +192,27 @@ TEST_F(PollingThread, StatusPassReadsTheModelsGroups)
     EXPECT_EQ(received().last(), QByteArray("DEBUG05\r"));
 }
 
+// Each polling pass is announced before its readings, in the order a reader receives
+// them, and the end of the polling once.
+TEST_F(PollingThread, PassesAreAnnouncedInOrderWithTheReadings)
+{
+    QList<QList<short>> seen; // {-1, mode} for a pass, {group} for a reading
+    QObject::connect(&thread, &SerialThread::passStarted, [&](int mode) {
+        QMutexLocker l(&e.lock);
+        seen << QList<short>{-1, short(mode)};
+    });
+    QObject::connect(&thread, &SerialThread::debugRead, [&](short g, short, short, short) {
+        QMutexLocker l(&e.lock);
+        seen << QList<short>{g};
+    });
+    onePass(3, 2);
+    QMutexLocker l(&e.lock);
+    ASSERT_GE(seen.size(), 7);
+    EXPECT_EQ(seen.first(), QList<short>({-1, SerialThread::StatusPolling}));
+    EXPECT_EQ(seen.mid(1, 5), QList<QList<short>>({{1}, {2}, {3}, {4}, {5}}));
+    EXPECT_EQ(seen.last(), QList<short>({-1, SerialThread::Stopped}));
+}
+
 TEST_F(PollingThread, SilentBoardGetsSevenAttemptsPerInputAndNothingIsEmitted)
 {
     b.silent = true;

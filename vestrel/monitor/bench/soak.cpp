@@ -218,6 +218,8 @@ int Soak::run()
     }
     QObject::connect(&thread_, &SerialThread::debugRead, &rig_.status, &StatusPage::debugSlot,
         Qt::QueuedConnection);
+    QObject::connect(&thread_, &SerialThread::passStarted, &rig_.status, &StatusPage::passStarted,
+        Qt::QueuedConnection);
     QObject::connect(
         &thread_, &SerialThread::debugRead, &rig_.status, [this] { ++groupsRead_; }, Qt::QueuedConnection);
     thread_.setMode(2);

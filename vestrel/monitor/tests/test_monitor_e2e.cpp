@@ -27,14 +27,19 @@ struct BoardRig : monitortest::Rig {
     SimBoard sim;
     SerialThread thread;
 
-    BoardRig(const QString& model, int modelType) : Rig(modelType), sim(model)
+    // The program's own port settings (9600 bit/s, "delay" 20 ms: every exchange first
+    // drains the line for 530 ms), or a short fixed read time-out that keeps a silent
+    // board's attempts brief.
+    enum Port { Short, AsTheProgram };
+    BoardRig(const QString& model, int modelType, Port port = Short) : Rig(modelType), sim(model)
     {
         if (!sim.start(0))
             qFatal("stove-sim did not start");
-        // A short fixed read time-out keeps a silent board's attempts brief.
-        if (OpenComm(0, 19200, 0, 10, 0, 2) != 0)
+        if ((port == Short ? OpenComm(0, 19200, 0, 10, 0, 2) : OpenComm(0, 9600, 0, 20, 2, 2)) != 0)
             qFatal("cannot open the simulated board's port");
         QObject::connect(&thread, &SerialThread::debugRead, &status, &StatusPage::debugSlot,
+            Qt::QueuedConnection);
+        QObject::connect(&thread, &SerialThread::passStarted, &status, &StatusPage::passStarted,
             Qt::QueuedConnection);
         thread.setMode(2);
         thread.start();
@@ -197,6 +202,34 @@ private slots:
                 qPrintable(line));
         }
         QVERIFY(data >= 5);
+    }
+
+    // With the program's port settings a polling pass takes seconds (each exchange
+    // drains the line first), yet a recording at a 1 s gap has every field of every line
+    // once the first pass is over: a group stays current through the pass after it.
+    void oneSecondRecordingHasEveryField()
+    {
+        BoardRig rig(QStringLiteral("UNDA"), 2, BoardRig::AsTheProgram);
+        int passes = 0;
+        QObject::connect(&rig.thread, &SerialThread::passStarted, &rig.status, [&] { ++passes; });
+        QTRY_VERIFY_WITH_TIMEOUT(rig.allGroupsReceived(), 20000);
+        rig.setGapSeconds(1);
+        const QString path = dir.filePath("every.csv");
+        rig.dialogs->path = path;
+        const int passesAtStart = passes;
+        rig.debug.record->click();
+        QTRY_VERIFY_WITH_TIMEOUT(fileLines(path).size() >= 2 + 8, 20000);
+        rig.debug.record->click();
+        // The case at hand: more lines than passes.
+        QVERIFY2(passes - passesAtStart < 8, qPrintable(QString::number(passes - passesAtStart)));
+
+        const QStringList lines = fileLines(path);
+        for (const QString& line : lines.mid(2)) {
+            const QStringList fields = line.split(u';');
+            QCOMPARE(fields.size(), 22); // 21 columns and the closing ";"
+            for (int f = 1; f < 21; ++f)
+                QVERIFY2(!fields.at(f).isEmpty(), qPrintable(line));
+        }
     }
 
     // Recording goes on while the page is left for the parameters page, where the status

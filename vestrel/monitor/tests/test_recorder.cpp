@@ -1,5 +1,6 @@
 // The recorder: the file it writes at each interval, its controls, and how it carries
 // on when the file cannot be written.
+#include "board/serialthread.h"
 #include "monitor/statuspage.h"
 #include "parameters/parametertable.h"
 #include "support/monitorrig.h"
@@ -119,36 +120,55 @@ private slots:
         QCOMPARE(fileLines(rig.dialogs->path).size(), count);
     }
 
-    // Each line holds only the groups that arrived since the line before it; the others
-    // are empty fields (the page was left, the board did not answer), never old values
-    // under a new time stamp.
-    void onlyGroupsReceivedSinceThePreviousLine()
+    // A group's values are written while they are current: received in the polling
+    // pass under way or the one before it. Once a whole pass has gone by without it the
+    // group is written as empty fields (the board did not answer it, the polling
+    // stopped), never as its old values under a new time stamp.
+    void groupsAreWrittenWhileCurrent()
     {
         Rig rig(1);
-        feedSolis(rig, 170); // before the recording: not part of it
         rig.setGapSeconds(1);
         const QString path = dir.filePath("fresh.csv");
         rig.dialogs->path = path;
         rig.debug.record->click();
         QTRY_VERIFY_WITH_TIMEOUT(fileLines(path).size() >= 3, 5000);
         const QString empty(14, u';');
-        QCOMPARE(fileLines(path).at(2).section(u';', 1), empty);
+        QCOMPARE(fileLines(path).at(2).section(u';', 1), empty); // nothing received yet
 
         // Lines are written on this thread: a count read here is the line the feed goes to.
-        qsizetype next = fileLines(path).size();
+        rig.status.passStarted(SerialThread::StatusPolling);
         feedSolis(rig, 180);
+        qsizetype next = fileLines(path).size();
+        const QString all("180;22;3;45;1200;2.5;50;Stove On;0;1500;1400;10;12;;");
+        QTRY_VERIFY_WITH_TIMEOUT(fileLines(path).size() > next, 5000);
+        QCOMPARE(fileLines(path).at(next).section(u';', 1), all);
+        // A pass longer than the gap: the lines written meanwhile keep every value.
+        rig.status.passStarted(SerialThread::StatusPolling);
+        next = fileLines(path).size();
+        QTRY_VERIFY_WITH_TIMEOUT(fileLines(path).size() > next, 5000);
+        QCOMPARE(fileLines(path).at(next).section(u';', 1), all);
+
+        // This pass brings only groups 1 and 5: the others stay current through it.
+        rig.status.debugSlot(1, 190, 23, 4);
+        rig.status.debugSlot(5, 0, 11, 13);
+        next = fileLines(path).size();
         QTRY_VERIFY_WITH_TIMEOUT(fileLines(path).size() > next, 5000);
         QCOMPARE(fileLines(path).at(next).section(u';', 1),
-            QString("180;22;3;45;1200;2.5;50;Stove On;0;1500;1400;10;12;;"));
-
+            QString("190;23;4;45;1200;2.5;50;Stove On;0;1500;1400;11;13;;"));
+        // A whole pass has gone by without groups 2, 3, 4 and 6.
+        rig.status.passStarted(SerialThread::StatusPolling);
         next = fileLines(path).size();
-        rig.status.debugSlot(1, 190, 23, 4); // only group 1 this time
-        rig.status.debugSlot(5, 0, 11, 13); // and group 5
-        QTRY_VERIFY_WITH_TIMEOUT(fileLines(path).size() > next + 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(fileLines(path).size() > next, 5000);
+        QCOMPARE(fileLines(path).at(next).section(u';', 1), QString("190;23;4;;;;;;;;;11;13;;"));
+
+        // Polling stops: one pass length later nothing is current any more.
+        rig.status.passStarted(SerialThread::Idle);
+        QTest::qWait(50);
+        next = fileLines(path).size();
+        QTRY_VERIFY_WITH_TIMEOUT(fileLines(path).size() > next, 5000);
         rig.debug.record->click();
         const QStringList lines = fileLines(path);
-        QCOMPARE(lines.at(next).section(u';', 1), QString("190;23;4;;;;;;;;;11;13;;"));
-        QCOMPARE(lines.at(next + 1).section(u';', 1), empty); // nothing arrived since
+        QCOMPARE(lines.at(next).section(u';', 1), empty);
         for (const QString& line : lines.mid(2))
             QCOMPARE(line.split(u';').size(), 16);
     }

@@ -1,5 +1,6 @@
 // The status page's widgets: the layout of each model, its captions, and what a
 // status group changes on it.
+#include "board/serialthread.h"
 #include "monitor/statuspage.h"
 #include "parameters/parametertable.h"
 #include "base/programstate.h"
@@ -205,6 +206,69 @@ private slots:
         // Entering the page again keeps the fragments (recordings go on with them).
         rig.status.prepare();
         QCOMPARE(rig.status.groupRecords(), before);
+    }
+
+    // A group missing for a whole polling pass is shown as unknown: its boxes keep the
+    // last value in grey, its LEDs are greyed, and the chart does not join its next
+    // reading to the last one. The values are live again as soon as the group arrives.
+    void oldValuesAreShownAsUnknown()
+    {
+        vestrel::testing::TempHome home; // the chart's choice is a setting
+        Rig rig(2);
+        const auto grey = [](QWidget* w) {
+            if (auto* box = qobject_cast<QLineEdit*>(w))
+                return box->styleSheet().contains(QStringLiteral("color: rgb(105, 105, 120)"));
+            return !w->isEnabled();
+        };
+        QLineEdit* smoke = rig.status.box(StatusBox::SmokeTemperature);
+        QLineEdit* water = rig.status.box(StatusBox::WaterProbe);
+        QLineEdit* state = rig.status.box(StatusBox::StateText);
+        QTest::mouseClick(smoke, Qt::LeftButton); // charted
+        const int polling = SerialThread::StatusPolling;
+
+        rig.status.passStarted(polling);
+        rig.status.debugSlot(1, 180, 22, 3);
+        rig.status.debugSlot(3, 61, 8, 0xAA);
+        rig.status.passStarted(polling);
+        rig.status.debugSlot(1, 181, 22, 3);
+        // Group 3 came in the pass before: still current.
+        for (QWidget* w : {static_cast<QWidget*>(smoke), static_cast<QWidget*>(water),
+                 static_cast<QWidget*>(state), static_cast<QWidget*>(rig.status.inputLed(0))})
+            QVERIFY(!grey(w));
+        rig.status.passStarted(polling); // a whole pass without group 3
+        QVERIFY(grey(water));
+        QVERIFY(grey(state));
+        QCOMPARE(water->text(), QString("61")); // the last value, readable
+        QVERIFY(grey(rig.status.inputLed(0)));
+        QVERIFY(grey(rig.status.inputLed(4)));
+        QVERIFY(!grey(smoke));
+        QVERIFY(smoke->styleSheet().contains(QStringLiteral("border: 2px solid"))); // still charted
+        rig.status.debugSlot(3, 62, 8, 0xAA);
+        QVERIFY(!grey(water));
+        QVERIFY(!grey(rig.status.inputLed(0)));
+
+        // The smoke temperature misses a pass: its next reading starts a new line.
+        rig.status.passStarted(polling);
+        QVERIFY(grey(smoke));
+        QVERIFY(smoke->styleSheet().contains(QStringLiteral("border: 2px solid")));
+        rig.status.debugSlot(1, 182, 22, 3);
+        QVERIFY(!grey(smoke));
+        const auto& points = rig.status.liveChart()->data().points(int(StatusBox::SmokeTemperature));
+        QCOMPARE(points.size(), size_t(3));
+        QVERIFY(points[1].joined);
+        QVERIFY(!points[2].joined);
+
+        // Polling stops (the page is left, the link is lost): one pass length later
+        // nothing is current, without a further call.
+        rig.status.passStarted(SerialThread::Idle);
+        QTRY_VERIFY_WITH_TIMEOUT(grey(smoke) && grey(water), 3000);
+
+        // Entering the page again starts afresh.
+        rig.status.prepare();
+        QVERIFY(smoke->text().isEmpty());
+        QVERIFY(!grey(smoke));
+        QVERIFY(!grey(water));
+        QVERIFY(!grey(rig.status.inputLed(0)));
     }
 
     void layoutOfAnotherModel()
