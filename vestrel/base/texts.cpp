@@ -539,7 +539,7 @@ const char* const builtIn[900] = {
     "", // 519
     "%1 (board)", // 520
     "The page holds values that are not the board's (loaded from a file or typed): write them with Set all, or read the board with View all before writing the differences.", // 521
-    "", // 522
+    "Only the newest lines are shown: the journal is longer than %1 MB.", // 522
     "", // 523
     "", // 524
     "", // 525

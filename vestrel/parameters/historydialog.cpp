@@ -1,29 +1,101 @@
 #include "parameters/historydialog.h"
 
-#include "parameters/journal.h"
 #include "base/texts.h"
 
+#include <QAbstractTableModel>
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace vestrel {
 
+// The listing as a table: a row's fields are taken apart when the view shows it, and the
+// row last asked for is kept, since the view asks for its cells one by one.
+class HistoryModel : public QAbstractTableModel {
+public:
+    HistoryModel(JournalListing listing, QObject* parent)
+        : QAbstractTableModel(parent), listing_(std::move(listing))
+    {
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : listing_.count();
+    }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : columns; }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        static const int titles[columns] = {415, 416, 436, 418, 419, 420, 421, 97, 98};
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columns)
+            return QAbstractTableModel::headerData(section, orientation, role);
+        return text(titles[section]);
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ForegroundRole))
+            return {};
+        const JournalEntry& e = entryAt(index.row());
+        if (role == Qt::ForegroundRole)
+            return index.column() == 6 && e.result != QLatin1String(journal::written)
+                       ? QVariant(QColor(255, 120, 60))
+                       : QVariant();
+        switch (index.column()) {
+        case 0: return e.time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        case 1: return HistoryDialog::actionText(e.action);
+        case 2: return e.key;
+        case 3: return e.name;
+        case 4: return e.before;
+        case 5: return e.written;
+        case 6: return HistoryDialog::resultText(e.result);
+        case 7: return e.firmware;
+        case 8: return e.revision;
+        default: return {};
+        }
+    }
+
+    void setFilter(const QString& filter)
+    {
+        beginResetModel();
+        listing_.setFilter(filter);
+        cachedRow_ = -1;
+        endResetModel();
+    }
+
+    int total() const { return listing_.total(); }
+
+private:
+    static constexpr int columns = 9;
+
+    const JournalEntry& entryAt(int row) const
+    {
+        if (row != cachedRow_) {
+            cached_ = listing_.entry(row);
+            cachedRow_ = row;
+        }
+        return cached_;
+    }
+
+    JournalListing listing_;
+    mutable int cachedRow_ = -1;
+    mutable JournalEntry cached_;
+};
+
 HistoryDialog::HistoryDialog(const QString& journalFile, const QString& model, QWidget* parent)
-    : QDialog(parent), model_(model)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("historyDialog"));
     setWindowTitle(model.isEmpty() ? text(413) : QStringLiteral("%1 - %2").arg(text(413), model));
     resize(900, 480);
 
-    QFile file(journalFile);
-    if (file.open(QIODevice::ReadOnly))
-        content_ = file.read(64 * 1024 * 1024); // far more than years of changes
+    JournalText journal = readJournalTail(journalFile);
+    truncated_ = journal.truncated;
+    rows_ = new HistoryModel(JournalListing(std::move(journal.content), model), this);
 
     auto* v = new QVBoxLayout(this);
     filter_ = new QLineEdit(this);
@@ -31,21 +103,24 @@ HistoryDialog::HistoryDialog(const QString& journalFile, const QString& model, Q
     filter_->setPlaceholderText(text(414));
     filter_->setClearButtonEnabled(true);
     v->addWidget(filter_);
-    table_ = new QTableWidget(this);
+    table_ = new QTableView(this);
     table_->setObjectName(QStringLiteral("historyTable"));
-    table_->setColumnCount(9);
-    table_->setHorizontalHeaderLabels(
-        {text(415), text(416), text(436), text(418), text(419), text(420), text(421), text(97), text(98)});
+    table_->setModel(rows_);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setWordWrap(false);
     table_->verticalHeader()->hide();
-    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Columns sized once, to the newest hundred rows rather than to the whole journal;
+    // the name takes the room left.
+    table_->horizontalHeader()->setResizeContentsPrecision(100);
+    table_->resizeColumnsToContents();
     table_->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
     table_->setStyleSheet(
-        QStringLiteral("QTableWidget { background-color: rgb(10, 10, 16); color: rgba(173, 173, 239, 255);"
+        QStringLiteral("QTableView { background-color: rgb(10, 10, 16); color: rgba(173, 173, 239, 255);"
                        " gridline-color: rgb(50, 50, 80); }"));
     v->addWidget(table_, 1);
     note_ = new QLabel(this);
+    note_->setObjectName(QStringLiteral("historyNote"));
     v->addWidget(note_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     buttons->button(QDialogButtonBox::Close)->setText(text(442));
@@ -53,8 +128,8 @@ HistoryDialog::HistoryDialog(const QString& journalFile, const QString& model, Q
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     v->addWidget(buttons);
 
-    connect(filter_, &QLineEdit::textChanged, this, &HistoryDialog::fill);
-    fill();
+    connect(filter_, &QLineEdit::textChanged, this, &HistoryDialog::applyFilter);
+    applyFilter();
 }
 
 QString HistoryDialog::actionText(const QString& stored)
@@ -81,23 +156,15 @@ QString HistoryDialog::resultText(const QString& stored)
     return stored;
 }
 
-void HistoryDialog::fill()
+void HistoryDialog::applyFilter()
 {
-    const QList<JournalEntry> entries = journalEntriesFor(parseJournal(content_), model_, filter_->text());
-    table_->setRowCount(int(entries.size()));
-    for (int r = 0; r < entries.size(); ++r) {
-        const JournalEntry& e = entries[r];
-        const QString cells[9] = {e.time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
-            actionText(e.action), e.key, e.name, e.before, e.written, resultText(e.result), e.firmware,
-            e.revision};
-        for (int c = 0; c < 9; ++c) {
-            auto* item = new QTableWidgetItem(cells[c]);
-            if (c == 6 && e.result != QLatin1String(journal::written))
-                item->setForeground(QColor(255, 120, 60));
-            table_->setItem(r, c, item);
-        }
-    }
-    note_->setText(entries.isEmpty() ? text(449) : QString());
+    rows_->setFilter(filter_->text());
+    QStringList notes;
+    if (rows_->rowCount() == 0)
+        notes << text(449);
+    if (truncated_)
+        notes << text(522).arg(journalReadLimit / (1024 * 1024));
+    note_->setText(notes.join(QStringLiteral("    ")));
 }
 
 } // namespace vestrel

@@ -2,35 +2,40 @@
 // newest first, filterable by parameter name.
 #pragma once
 
+#include "parameters/journal.h"
+
 #include <QDialog>
 
 class QLineEdit;
-class QTableWidget;
+class QTableView;
 class QLabel;
 
 namespace vestrel {
 
+class HistoryModel;
+
 class HistoryDialog : public QDialog {
     Q_OBJECT
 public:
-    // model: the one-line model name whose entries are listed (all when empty).
+    // model: the one-line model name whose entries are listed (all when empty). However
+    // long the journal, its newest lines are the ones read and shown first.
     HistoryDialog(const QString& journalFile, const QString& model, QWidget* parent = nullptr);
 
     QLineEdit* filterField() const { return filter_; }
-    QTableWidget* table() const { return table_; }
+    QTableView* table() const { return table_; }
 
     // Display texts of the stored actions and results, in the language in use.
     static QString actionText(const QString& stored);
     static QString resultText(const QString& stored);
 
 private:
-    void fill();
+    void applyFilter();
 
-    QString model_;
-    QByteArray content_;
+    HistoryModel* rows_;
     QLineEdit* filter_;
-    QTableWidget* table_;
+    QTableView* table_;
     QLabel* note_;
+    bool truncated_ = false;
 };
 
 } // namespace vestrel

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <vector>
+
 namespace vestrel {
 
 struct JournalEntry {
@@ -49,11 +51,52 @@ QByteArray formatJournalLine(const JournalEntry& entry);
 // with a wrong number of fields or an unreadable time are skipped.
 QList<JournalEntry> parseJournal(const QByteArray& content);
 
-// The entries of one model (its one-line name, ignoring case; all when empty) whose
-// parameter name or key contains nameFilter (ignoring case; all when empty), newest
-// first (entries of the same second keep their reverse file order).
-QList<JournalEntry> journalEntriesFor(const QList<JournalEntry>& entries, const QString& model,
-    const QString& nameFilter);
+// The entries of one model in a journal's text, for the history: newest first (entries
+// of the same second in reverse file order), filtered by parameter name or key. Built in
+// one pass over the text, which it keeps; an entry's fields are taken apart only when
+// asked for, and a new filter is matched once per distinct parameter, not per line, so
+// hundreds of thousands of lines open and filter at once.
+class JournalListing {
+public:
+    JournalListing() = default;
+    // model: one-line model name, ignoring case; every model when empty. The lines
+    // parseJournal skips are skipped.
+    JournalListing(QByteArray content, const QString& model);
+
+    // Entries of the model.
+    int total() const { return int(lines_.size()); }
+    // Entries that pass the filter, and one of them (0 is the newest).
+    int count() const { return filtered_ ? int(shown_.size()) : total(); }
+    JournalEntry entry(int row) const;
+
+    // Keeps the entries whose parameter name or key contains the text (ignoring case,
+    // blanks around it ignored); an empty text keeps all.
+    void setFilter(const QString& nameFilter);
+
+private:
+    struct Line {
+        qsizetype start;
+        qint64 stamp; // yyyyMMddhhmmss
+        int length;
+        int label; // index into names_ and keys_
+    };
+    QByteArray content_;
+    std::vector<Line> lines_; // newest first
+    QList<QString> keys_;
+    QList<QString> names_;
+    std::vector<int> shown_; // indexes into lines_ when filtered_
+    bool filtered_ = false;
+};
+
+// The newest part of a journal file: all of it up to maxBytes, else its last maxBytes
+// from the first whole line on (truncated set). Nothing when it is no plain file or
+// cannot be read.
+inline constexpr qint64 journalReadLimit = 256 * 1024 * 1024;
+struct JournalText {
+    QByteArray content;
+    bool truncated = false;
+};
+JournalText readJournalTail(const QString& path, qint64 maxBytes = journalReadLimit);
 
 // The journal's place relative to the working folder.
 QString journalPath();

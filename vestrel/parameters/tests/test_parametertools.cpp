@@ -23,12 +23,54 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QLocale>
-#include <QTableWidget>
+#include <QLabel>
+#include <QTableView>
 #include <QTest>
 
 using namespace vestrel;
 using paramtest::Window;
 using vestrel::testing::TempHome;
+
+namespace {
+
+// The texts of one column of the history's table, top down.
+QStringList cells(HistoryDialog* h, int column)
+{
+    QStringList out;
+    const QAbstractItemModel* m = h->table()->model();
+    for (int r = 0; r < m->rowCount(); ++r)
+        out << m->index(r, column).data().toString();
+    return out;
+}
+
+// The UNDA pages and their tools, in a working folder of their own.
+struct UndaDesk {
+    TempHome home;
+    Window w;
+    std::unique_ptr<ParameterTools> tools;
+
+    UndaDesk()
+    {
+        modelType = 2;
+        w.pages.build(2);
+        tools = std::make_unique<ParameterTools>(w, w.pages, w.form);
+    }
+    HistoryDialog* history()
+    {
+        tools->openHistory();
+        return tools->historyDialog();
+    }
+};
+
+// Appends a set of one parameter to the journal.
+bool journalLine(const QDateTime& t, const char* model, const char* key, const char* name,
+    const char* written, const char* result)
+{
+    return appendJournal(journalPath(),
+        {t, model, "1.23", "12/03/13", journal::set, key, name, "1", written, result});
+}
+
+} // namespace
 
 class ParameterToolsTest : public QObject {
     Q_OBJECT
@@ -83,11 +125,7 @@ private slots:
 
     void historyListsOneModelNewestFirst()
     {
-        TempHome home;
-        Window w;
-        modelType = 2;
-        w.pages.build(2);
-        ParameterTools tools(w, w.pages, w.form);
+        UndaDesk desk;
         QDateTime t = QDateTime::currentDateTime();
         const struct {
             const char* model;
@@ -97,21 +135,40 @@ private slots:
             {"UNDA", "Smoke depressure (boot)", journal::failed}, {"UNDA", "Alarms delay", journal::stopped}};
         for (const auto& l : lines) {
             t = t.addSecs(1);
-            QVERIFY(appendJournal(journalPath(),
-                {t, l.model, "1.23", "12/03/13", journal::set, "PG5", l.name, "1", "2", l.result}));
+            QVERIFY(journalLine(t, l.model, "PG5", l.name, "2", l.result));
         }
-        tools.openHistory();
-        HistoryDialog* h = tools.historyDialog();
+        HistoryDialog* h = desk.history();
         QVERIFY(h);
-        QCOMPARE(h->table()->rowCount(), 3);
-        QCOMPARE(h->table()->item(0, 6)->text(), text(452)); // newest first: stopped
-        QCOMPARE(h->table()->item(1, 3)->text(), QString("Smoke depressure (boot)"));
-        QCOMPARE(h->table()->item(0, 1)->text(), text(46));
+        QCOMPARE(cells(h, 0).size(), 3);
+        QCOMPARE(cells(h, 6)[0], text(452)); // newest first: stopped
+        QCOMPARE(cells(h, 3)[1], QString("Smoke depressure (boot)"));
+        QCOMPARE(cells(h, 1)[0], text(46));
         QTest::keyClicks(h->filterField(), "SMOKE");
-        QCOMPARE(h->table()->rowCount(), 1);
-        QCOMPARE(h->table()->item(0, 6)->text(), text(451));
+        QCOMPARE(cells(h, 6), QStringList{text(451)});
         h->filterField()->setText("nothing like it");
-        QCOMPARE(h->table()->rowCount(), 0);
+        QCOMPARE(h->table()->model()->rowCount(), 0);
+        QCOMPARE(h->findChild<QLabel*>("historyNote")->text(), text(449));
+    }
+
+    // A journal far longer than years of changes: its newest line is the first shown.
+    void historyOfAHugeJournalShowsTheNewestFirst()
+    {
+        UndaDesk desk;
+        const QDateTime t = QDateTime::currentDateTime();
+        QVERIFY(journalLine(t, "UNDA", "PG5", "Alarms delay", "2", journal::written));
+        {
+            // 64 MB of older lines; one damaged line stands for them here.
+            QFile f(journalPath());
+            QVERIFY(f.open(QIODevice::Append));
+            QVERIFY(f.write(QByteArray(64 * 1024 * 1024, 'x') + '\n') > 0);
+        }
+        QVERIFY(
+            journalLine(t.addSecs(1), "UNDA", "PG6", "Minimum starting temperature", "55", journal::written));
+        HistoryDialog* h = desk.history();
+        QVERIFY(h);
+        QCOMPARE(cells(h, 2), (QStringList{"PG6", "PG5"}));
+        QTest::keyClicks(h->filterField(), "alarm");
+        QCOMPARE(cells(h, 5), QStringList{"2"});
     }
 
     void unwritableJournalIsReportedOnce()

@@ -85,27 +85,90 @@ TEST(JournalLine, DamagedLinesAreSkipped)
     EXPECT_EQ(e[1].name, "b");
 }
 
-TEST(JournalLine, HistoryOfOneModelNewestFirstFiltered)
+TEST(JournalListing, OneModelNewestFirstFiltered)
 {
-    QList<JournalEntry> all;
+    QByteArray text = journalHeader();
     for (int k = 0; k < 4; ++k) {
         JournalEntry e = entry(k % 2 ? "Smoke depressure (boot)" : "Alarms delay");
         e.time = e.time.addSecs(k);
         e.model = k == 2 ? "SOLIS" : "UNDA";
+        e.key = k % 2 ? "PG33" : "PG5";
         e.written = QString::number(k);
-        all << e;
+        text += formatJournalLine(e) + (k == 1 ? "garbage\n" : "");
     }
-    auto written = [](const QList<JournalEntry>& list) {
+    auto written = [&](const QString& model, const QString& filter) {
+        JournalListing listing(text, model);
+        listing.setFilter(filter);
         QStringList out;
-        for (const JournalEntry& e : list)
-            out << e.written;
+        for (int r = 0; r < listing.count(); ++r)
+            out << listing.entry(r).written;
         return out.join(',');
     };
-    EXPECT_EQ(written(journalEntriesFor(all, "unda", "")), "3,1,0");
-    EXPECT_EQ(written(journalEntriesFor(all, "UNDA", "smoke")), "3,1");
-    EXPECT_EQ(written(journalEntriesFor(all, "", "")), "3,2,1,0");
-    EXPECT_EQ(written(journalEntriesFor(all, "UNDA", "pg1")), "3,1,0"); // the key matches too
-    EXPECT_EQ(written(journalEntriesFor(all, "VENTO - DUCTED", "")), "");
+    EXPECT_EQ(written("unda", ""), "3,1,0");
+    EXPECT_EQ(written("UNDA", "smoke"), "3,1");
+    EXPECT_EQ(written("", ""), "3,2,1,0");
+    EXPECT_EQ(written("UNDA", " pg3 "), "3,1"); // the key matches too, blanks ignored
+    EXPECT_EQ(written("VENTO - DUCTED", ""), "");
+
+    // Filters one after the other, and back to none.
+    JournalListing listing(text, "UNDA");
+    EXPECT_EQ(listing.total(), 3);
+    listing.setFilter("ALARMS");
+    EXPECT_EQ(listing.count(), 1);
+    listing.setFilter("nothing like it");
+    EXPECT_EQ(listing.count(), 0);
+    EXPECT_EQ(listing.entry(0).written, QString()); // no such row
+    listing.setFilter("");
+    EXPECT_EQ(listing.count(), 3);
+}
+
+// A clock set back: time order decides; within one second the later line comes first.
+TEST(JournalListing, TimeOrderOverFileOrder)
+{
+    const int seconds[] = {10, 30, 20, 20, 5};
+    QByteArray text;
+    for (int k = 0; k < 5; ++k) {
+        JournalEntry e = entry("a;\"b\"");
+        e.time = e.time.addSecs(seconds[k]);
+        e.written = QString::number(k);
+        text += formatJournalLine(e);
+    }
+    JournalListing listing(text, "");
+    QStringList order;
+    for (int r = 0; r < listing.count(); ++r)
+        order << listing.entry(r).written;
+    EXPECT_EQ(order.join(','), "1,3,2,0,4");
+    const JournalEntry e = listing.entry(0);
+    EXPECT_EQ(e.name, "a;\"b\""); // taken apart as parseJournal does
+    EXPECT_EQ(e.time, entry("").time.addSecs(30));
+    EXPECT_EQ(e.before, "18");
+    EXPECT_EQ(e.result, QString(journal::written));
+}
+
+// Beyond the limit only the newest lines are read, from a whole line on.
+TEST(JournalFile, ReadFromTheEnd)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("changes.csv");
+    QByteArray all = journalHeader();
+    for (int k = 0; k < 10; ++k)
+        all += formatJournalLine(entry(QString::number(k)));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(all);
+    f.close();
+    const JournalText whole = readJournalTail(path, all.size());
+    EXPECT_EQ(whole.content, all);
+    EXPECT_FALSE(whole.truncated);
+    const qsizetype line = formatJournalLine(entry("0")).size();
+    const JournalText tail = readJournalTail(path, 3 * line + 5);
+    EXPECT_TRUE(tail.truncated);
+    const QList<JournalEntry> e = parseJournal(tail.content);
+    ASSERT_EQ(e.size(), 3);
+    EXPECT_EQ(e[0].name, "7");
+    EXPECT_EQ(e[2].name, "9");
+    EXPECT_TRUE(tail.content.startsWith(formatJournalLine(entry("7"))));
+    EXPECT_TRUE(readJournalTail(dir.path()).content.isEmpty()); // a folder is no journal
 }
 
 TEST(JournalFile, HeaderOnceThenWholeLines)
