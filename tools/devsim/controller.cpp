@@ -46,7 +46,39 @@ constexpr uint32_t kAreaSize = 0x10000;
 
 } // namespace
 
+bool answerArgumentFromName(const std::string &name, AnswerArgument *out)
+{
+    for (AnswerArgument a : {AnswerArgument::Echo, AnswerArgument::Zero, AnswerArgument::Junk})
+        if (name == answerArgumentName(a)) {
+            *out = a;
+            return true;
+        }
+    return false;
+}
+
+const char *answerArgumentName(AnswerArgument a)
+{
+    switch (a) {
+    case AnswerArgument::Zero: return "zero";
+    case AnswerArgument::Junk: return "junk";
+    default: return "echo";
+    }
+}
+
 ControllerDevice::ControllerDevice() = default;
+
+uint32_t ControllerDevice::argumentOfAnswer(uint32_t requestArgument)
+{
+    switch (answerArgument) {
+    case AnswerArgument::Zero: return 0;
+    case AnswerArgument::Junk: {
+        junkSeed_ = junkSeed_ * 1664525u + 1013904223u;
+        // Junk, never the request's own argument: a match by chance would be an echo.
+        return junkSeed_ == requestArgument ? ~junkSeed_ : junkSeed_;
+    }
+    default: return requestArgument;
+    }
+}
 
 void ControllerDevice::setBytes(uint32_t address, const Bytes &bytes)
 {
@@ -238,7 +270,7 @@ std::vector<Output> ControllerDevice::handle(const ControllerFrame &f)
         echo = uint8_t(f.command + 1);
     }
     Bytes out = faults.stray;
-    Bytes a = answer(echo, f.address, f.argument, withData ? &data : nullptr, length);
+    Bytes a = answer(echo, f.address, argumentOfAnswer(f.argument), withData ? &data : nullptr, length);
     if (faults.badChecksum > 0) {
         --faults.badChecksum;
         a[10] ^= 0x5A;

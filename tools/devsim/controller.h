@@ -37,6 +37,14 @@ struct ControllerFaults {
         // cut-off headers, oversize lengths
 };
 
+// What a controller puts into bytes 6 to 9 of its answers: the request's argument (for
+// memory transfers the start address), zeros, or junk that differs from answer to answer.
+enum class AnswerArgument { Echo, Zero, Junk };
+
+// "echo", "zero" or "junk"; false for any other text.
+bool answerArgumentFromName(const std::string &name, AnswerArgument *out);
+const char *answerArgumentName(AnswerArgument a);
+
 class ControllerDevice : public Device {
 public:
     ControllerDevice();
@@ -66,6 +74,9 @@ public:
         uint16_t kind, uint16_t attributes = 0, uint32_t attribute1 = 0, uint32_t attribute2 = 0);
 
     ControllerFaults faults;
+    // Bytes 6 to 9 of every answer. Not a fault: the protocol leaves them to the
+    // controller.
+    AnswerArgument answerArgument = AnswerArgument::Echo;
 
     // What arrived, decoded.
     std::vector<ControllerFrame> frames;
@@ -76,6 +87,7 @@ private:
     Bytes answer(uint8_t command, uint8_t address, uint32_t argument, const Bytes *data, uint8_t length);
     std::vector<Output> handle(const ControllerFrame &f);
     Bytes noise(uint8_t command, bool withData); // withData: the request is answered with data
+    uint32_t argumentOfAnswer(uint32_t requestArgument);
 
     Bytes pending_;
     std::map<uint32_t, uint8_t> memory_;
@@ -86,6 +98,7 @@ private:
     int axisCount_ = 0;
     uint32_t nextText_ = 0;
     uint32_t noiseSeed_ = 12345;
+    uint32_t junkSeed_ = 0x2545F491;
 };
 
 } // namespace devsim

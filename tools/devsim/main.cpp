@@ -1,6 +1,6 @@
 // devsim: simulated devices on a pseudo-terminal.
 //
-//   devsim --device controller [--link PATH] [--version TEXT]
+//   devsim --device controller [--link PATH] [--version TEXT] [--answer-argument echo|zero|junk]
 //
 // Prints "PTY <path>" on its first line when ready, then serves until SIGTERM or
 // SIGINT.
@@ -22,7 +22,8 @@ void onSignal(int) { stopRequested = 1; }
 
 int usage()
 {
-    std::fprintf(stderr, "usage: devsim --device controller [--link PATH] [--version TEXT]\n");
+    std::fprintf(stderr, "usage: devsim --device controller [--link PATH] [--version TEXT] "
+                         "[--answer-argument echo|zero|junk]\n");
     return 2;
 }
 
@@ -33,6 +34,7 @@ int main(int argc, char **argv)
     std::string device;
     std::string link;
     std::string version;
+    devsim::AnswerArgument answerArgument = devsim::AnswerArgument::Echo;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (i + 1 >= argc)
@@ -43,7 +45,10 @@ int main(int argc, char **argv)
             link = argv[++i];
         else if (arg == "--version")
             version = argv[++i];
-        else
+        else if (arg == "--answer-argument") {
+            if (!devsim::answerArgumentFromName(argv[++i], &answerArgument))
+                return usage();
+        } else
             return usage();
     }
 
@@ -53,6 +58,7 @@ int main(int argc, char **argv)
         c->loadDemoLayout();
         if (!version.empty())
             c->setVersion(version);
+        c->answerArgument = answerArgument;
         dev = std::move(c);
     } else {
         return usage();

@@ -1,5 +1,6 @@
 // The devsim program: started by process id, it serves a controller on a pty that the
-// link library identifies and reads parameters from; it ends on SIGTERM.
+// link library identifies and reads parameters from, whatever its answers carry in
+// bytes 6 to 9; it ends on SIGTERM.
 #include "fxcomm.h"
 
 #include <gtest/gtest.h>
@@ -14,12 +15,20 @@
 
 extern char **environ;
 
-TEST(DevsimProgram, ServesADemoController)
+// For each kind of answer: bytes 6 to 9 repeat the request's, hold zeros, or junk.
+class DevsimProgram : public ::testing::TestWithParam<const char *> {};
+
+INSTANTIATE_TEST_SUITE_P(AnswerArguments, DevsimProgram, ::testing::Values("echo", "zero", "junk"),
+    [](const auto &info) { return std::string(info.param); });
+
+TEST_P(DevsimProgram, ServesADemoController)
 {
     const char *bin = std::getenv("VESTREL_BIN_DIR");
     std::string program = std::string(bin ? bin : ".") + "/devsim";
     std::string device = "--device", controller = "controller", vflag = "--version", version = "DEMO 1.0";
-    char *argv[] = {program.data(), device.data(), controller.data(), vflag.data(), version.data(), nullptr};
+    std::string aflag = "--answer-argument", argument = GetParam();
+    char *argv[] = {program.data(), device.data(), controller.data(), vflag.data(), version.data(),
+        aflag.data(), argument.data(), nullptr};
     int out[2];
     ASSERT_EQ(pipe(out), 0);
     posix_spawn_file_actions_t actions;

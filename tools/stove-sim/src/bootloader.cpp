@@ -15,6 +15,17 @@ std::string hex(std::uint32_t v)
 const char kVersion[] = "BOOT 2.04";
 } // namespace
 
+std::optional<AnswerArgument> answerArgumentFromName(const std::string &name)
+{
+    if (name == "echo")
+        return AnswerArgument::Echo;
+    if (name == "zero")
+        return AnswerArgument::Zero;
+    if (name == "junk")
+        return AnswerArgument::Junk;
+    return std::nullopt;
+}
+
 const std::vector<Sector> &Bootloader::sectors()
 {
     static const std::vector<Sector> s{{10, 0x002000, 0x003000}, {11, 0x003000, 0x004000},
@@ -22,7 +33,8 @@ const std::vector<Sector> &Bootloader::sectors()
     return s;
 }
 
-Bootloader::Bootloader(int eraseMs) : eraseMs_(eraseMs), flash_(kFlashEnd - kFlashBase, 0xFF)
+Bootloader::Bootloader(int eraseMs, AnswerArgument answerArgument)
+    : eraseMs_(eraseMs), answerArgument_(answerArgument), flash_(kFlashEnd - kFlashBase, 0xFF)
 {
     // The program sectors hold an older program until they are erased.
     for (std::uint32_t a = 0x004000; a < kFlashEnd; ++a)
@@ -45,11 +57,24 @@ bool Bootloader::takeDirty() { return std::exchange(dirty_, false); }
 
 std::vector<std::string> Bootloader::takeNotes() { return std::exchange(notes_, {}); }
 
+Bytes Bootloader::answerFrame(const Frame &request, std::uint8_t length, const Bytes *data)
+{
+    std::uint32_t argument = request.argument;
+    if (answerArgument_ == AnswerArgument::Zero) {
+        argument = 0;
+    } else if (answerArgument_ == AnswerArgument::Junk) {
+        junkSeed_ = junkSeed_ * 1664525u + 1013904223u;
+        // Never the request's own bytes: a match by chance would be an echo.
+        argument = junkSeed_ == request.argument ? ~junkSeed_ : junkSeed_;
+    }
+    return encodeFrame(kAddress, request.command, length, argument, data);
+}
+
 std::optional<Bootloader::Answer> Bootloader::handle(const Frame &rq)
 {
     if (rq.address != kAddress)
         return std::nullopt;
-    const auto ack = [&] { return Answer{encodeFrame(kAddress, rq.command, rq.length, rq.argument)}; };
+    const auto ack = [&] { return Answer{answerFrame(rq, rq.length)}; };
     switch (rq.command) {
     case cmd::ReadMemory: {
         // A read delivers what was asked, at most 127 bytes.
@@ -57,8 +82,7 @@ std::optional<Bootloader::Answer> Bootloader::handle(const Frame &rq)
         const unsigned count = rq.length > 127 ? 127u : rq.length;
         for (unsigned i = 0; i < count; ++i)
             data.push_back(read(rq.argument + i));
-        return Answer{
-            encodeFrame(kAddress, rq.command, static_cast<std::uint8_t>(count), rq.argument, &data)};
+        return Answer{answerFrame(rq, static_cast<std::uint8_t>(count), &data)};
     }
     case cmd::WriteMemory:
         for (size_t i = 0; i < rq.data.size(); ++i) {
@@ -117,12 +141,12 @@ std::optional<Bootloader::Answer> Bootloader::handle(const Frame &rq)
     }
     case cmd::Version: {
         const Bytes text(kVersion, kVersion + sizeof kVersion - 1);
-        return Answer{encodeFrame(kAddress, rq.command, static_cast<std::uint8_t>(text.size()), 0, &text)};
+        return Answer{answerFrame(rq, static_cast<std::uint8_t>(text.size()), &text)};
     }
     case cmd::FunctionAddress: {
         // The bootloader offers no functions: every address is 0.
         const Bytes zeros(8, 0);
-        return Answer{encodeFrame(kAddress, rq.command, 8, rq.argument, &zeros)};
+        return Answer{answerFrame(rq, 8, &zeros)};
     }
     case cmd::StoreFile:
     case cmd::RegisterFile:

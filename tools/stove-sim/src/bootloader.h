@@ -19,6 +19,13 @@
 
 namespace stovesim {
 
+// What the bootloader puts into bytes 6 to 9 of its answers, which the protocol leaves
+// to it: the request's bytes 6 to 9 (for memory transfers the start address), zeros, or
+// junk that changes from answer to answer and never repeats the request's.
+enum class AnswerArgument { Echo, Zero, Junk };
+// "echo", "zero" or "junk"; nothing for any other text.
+std::optional<AnswerArgument> answerArgumentFromName(const std::string &name);
+
 struct Sector {
     int number;
     std::uint32_t start, end; // end exclusive
@@ -31,7 +38,7 @@ public:
     static constexpr std::uint32_t kFlashEnd = 0x020000;
     static const std::vector<Sector> &sectors();
 
-    explicit Bootloader(int eraseMs = 500);
+    explicit Bootloader(int eraseMs = 500, AnswerArgument answerArgument = AnswerArgument::Echo);
 
     struct Answer {
         Bytes bytes; // the answer frame
@@ -57,7 +64,11 @@ public:
     int flashWrites() const { return flashWrites_; }
 
 private:
+    Bytes answerFrame(const Frame &request, std::uint8_t length, const Bytes *data = nullptr);
+
     int eraseMs_;
+    AnswerArgument answerArgument_;
+    std::uint32_t junkSeed_ = 0x2545F491;
     Bytes flash_;
     std::map<std::uint32_t, std::uint8_t> ram_;
     bool erased0_ = false, erased1_ = false, written_ = false, writeFault_ = false;

@@ -44,7 +44,7 @@ void onSignal(int sig)
 class Simulator {
 public:
     explicit Simulator(const Options &o)
-        : opt_(o), board_(o.model, o.identity, o.seed), boot_(o.eraseMs), silent_(o.silent)
+        : opt_(o), board_(o.model, o.identity, o.seed), boot_(o.eraseMs, o.answerArgument), silent_(o.silent)
     {
     }
 

@@ -27,6 +27,8 @@ const char kUsage[] =
     "  --hangup-after N       hang up the line after N replies\n"
     "  --bootloader           start in the bootloader\n"
     "  --erase-ms N           time a sector erase takes (default 500)\n"
+    "  --answer-argument A    bytes 6-9 of bootloader answers: echo (the request's,\n"
+    "                         default), zero or junk\n"
     "  --corrupt-readback     damage one byte of every memory read (valid frame)\n"
     "  --drop-after-writes N  drop the line after N flash writes\n"
     "  --restart-ms N         quiet time after which a complete new program starts\n"
@@ -229,6 +231,15 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
                 return std::nullopt;
         } else if (const auto *sw = optionIn(kSwitchOptions, a)) {
             o.*sw->field = true;
+        } else if (a == "--answer-argument") {
+            if (!value(text))
+                return std::nullopt;
+            const auto mode = answerArgumentFromName(text);
+            if (!mode) {
+                error = a + ": not echo, zero or junk: " + text;
+                return std::nullopt;
+            }
+            o.answerArgument = *mode;
         } else if (a == "--seed") {
             if (!number(n))
                 return std::nullopt;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "board.h"
+#include "bootloader.h"
 
 #include <optional>
 #include <string>
@@ -35,6 +36,7 @@ struct Options {
     int hangupAfter = 0; // hang up after N replies (0: never)
     bool bootloader = false;
     int eraseMs = 500;
+    AnswerArgument answerArgument = AnswerArgument::Echo;
     bool corruptReadback = false;
     int dropAfterWrites = 0; // go quiet after N flash writes (0: never)
     int restartMs = 3000; // a complete new program starts after this quiet time (0: never)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace stovesim;
 
 namespace {
@@ -134,6 +136,48 @@ TEST(StoveSimBootloader, EraseAnswersAfterTheEraseTime)
     const auto a = boot.handle(Frame{1, cmd::EraseSector, 2, 0, {0, 1}});
     ASSERT_TRUE(a);
     EXPECT_EQ(a->delayMs, 1200);
+}
+
+// Bytes 6 to 9 of every answer follow --answer-argument; the rest of the frame stays
+// whole (its header checksum covers them).
+TEST(StoveSimBootloader, AnswerArgumentEchoZeroOrJunk)
+{
+    const Frame requests[] = {
+        {1, cmd::ReadMemory, 4, 0x004000, {}},
+        {1, cmd::WriteMemory, 2, 0x000100, {7, 8}},
+        {1, cmd::WriteFlash, 2, 0x002010, {7, 8}},
+        {1, cmd::EraseSector, 2, 0, {0, 10}},
+        {1, cmd::Version, 0, 0, {}},
+        {1, cmd::FunctionAddress, 0, 80, {}},
+        {1, cmd::AnnounceRead, 4, 0x004000, {}},
+    };
+    for (const AnswerArgument mode : {AnswerArgument::Echo, AnswerArgument::Zero, AnswerArgument::Junk}) {
+        Bootloader boot(0, mode);
+        std::vector<std::uint32_t> carried;
+        for (const Frame &rq : requests) {
+            const auto a = boot.handle(rq);
+            ASSERT_TRUE(a);
+            const Bytes &b = a->bytes;
+            ASSERT_GE(b.size(), 11u);
+            EXPECT_EQ(b[10], checksum(b.data(), 10));
+            const std::uint32_t argument = (std::uint32_t(b[6]) << 24) | (std::uint32_t(b[7]) << 16)
+                                           | (std::uint32_t(b[8]) << 8) | b[9];
+            if (mode == AnswerArgument::Echo)
+                EXPECT_EQ(argument, rq.argument) << int(rq.command);
+            else if (mode == AnswerArgument::Zero)
+                EXPECT_EQ(argument, 0u) << int(rq.command);
+            else
+                EXPECT_NE(argument, rq.argument) << int(rq.command);
+            carried.push_back(argument);
+        }
+        if (mode == AnswerArgument::Junk) {
+            std::sort(carried.begin(), carried.end());
+            EXPECT_EQ(std::unique(carried.begin(), carried.end()), carried.end())
+                << "junk that never changes";
+        }
+    }
+    EXPECT_EQ(answerArgumentFromName("zero"), AnswerArgument::Zero);
+    EXPECT_FALSE(answerArgumentFromName("none"));
 }
 
 TEST(StoveSimFrameReader, FindsFramesBetweenGarbageAndAcrossReads)

@@ -24,13 +24,14 @@ TEST(StoveSimText, EscapeLogFormOfBytes)
 TEST(StoveSimText, OptionsCommandLine)
 {
     std::string error;
-    const auto o = parseOptions(
-        {"--model", "vento-duct", "--name", "X", "--fw-version", "02.00", "--revision", "991231", "--baud",
-            "19200", "--garble", "3", "--delay", "40", "--partial", "--stray", "--hangup-after", "9",
-            "--bootloader", "--erase-ms", "10", "--corrupt-readback", "--drop-after-writes", "4", "--silent",
-            "--link", "/tmp/sim-link", "--log", "/tmp/sim.log", "--state", "/tmp/sim.state", "--flash-dump",
-            "/tmp/sim.flash", "--restart-ms", "0", "--seed", "77"},
-        error);
+    const auto o =
+        parseOptions({"--model", "vento-duct", "--name", "X", "--fw-version", "02.00", "--revision", "991231",
+                         "--baud", "19200", "--garble", "3", "--delay", "40", "--partial", "--stray",
+                         "--hangup-after", "9", "--bootloader", "--erase-ms", "10", "--answer-argument",
+                         "junk", "--corrupt-readback", "--drop-after-writes", "4", "--silent", "--link",
+                         "/tmp/sim-link", "--log", "/tmp/sim.log", "--state", "/tmp/sim.state",
+                         "--flash-dump", "/tmp/sim.flash", "--restart-ms", "0", "--seed", "77"},
+            error);
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(o->model, Model::VentoDuct);
     EXPECT_EQ(o->identity.name, "X");
@@ -42,6 +43,7 @@ TEST(StoveSimText, OptionsCommandLine)
     EXPECT_TRUE(o->partial && o->stray && o->bootloader && o->corruptReadback && o->silent);
     EXPECT_EQ(o->hangupAfter, 9);
     EXPECT_EQ(o->eraseMs, 10);
+    EXPECT_EQ(o->answerArgument, AnswerArgument::Junk);
     EXPECT_EQ(o->dropAfterWrites, 4);
     EXPECT_EQ(o->link, "/tmp/sim-link");
     EXPECT_EQ(o->logFile, "/tmp/sim.log");
@@ -72,6 +74,7 @@ TEST(StoveSimText, OptionsCommandLine)
         {{"--model", "UNDA", "--revision", "1234567"}, "--revision: at most 6 characters"},
         {{"--model", "UNDA", "--revision"}, "--revision needs a value"},
         {{"--model", "UNDA", "--what"}, "unknown option: --what"},
+        {{"--model", "UNDA", "--answer-argument", "ECHO"}, "--answer-argument: not echo, zero or junk: ECHO"},
     };
     for (const Bad &b : bad) {
         EXPECT_FALSE(parseOptions(b.args, error)) << b.error;
