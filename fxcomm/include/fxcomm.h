@@ -104,12 +104,19 @@ FXCOMM_API void SetMessageHandler(FxMessageHandler handler);
  * exchange is tried three times. All operations fail at once, sending nothing, when
  * the active port is not open.
  *
+ * The answer is the first 0x55 0xAA whose header has come: its header checksum must
+ * match and it must echo the command code; an answer with data must bring them and a
+ * matching data checksum. Bytes 6-9 of an answer are the controller's to fill.
+ *
  * Each try first drops what a local port has already received (it can only answer an
  * earlier try). An answer that arrives in pieces (a pause longer than the port's gap
  * limit) is joined until it is complete or a read waits its whole time-out without a
- * byte. Complete answers to earlier requests that arrive during a try (another command,
- * or for memory reads and writes another start address in bytes 6-9) are set aside and
- * the wait goes on; a memory read or write answer must echo the request's start address.
+ * byte. Complete answers to earlier requests that arrive during a try (another command)
+ * are set aside and the wait goes on. For memory reads and writes and flash writes,
+ * once the controller has shown on the port (since it was opened) that it repeats the
+ * start address in bytes 6-9 of its answers, an answer for another start address is
+ * set aside too; when every try of a call hears only such answers, the call fails and
+ * the controller is no longer taken to repeat the address.
  *
  * Controller address: the byte on the wire naming the controller. ReadBytes,
  * WriteBytes, WriteBytesFlash, DelOneSect, ReadBytesEx and WriteBytesEx send it as

@@ -6,6 +6,8 @@
 #include "fxcomm.h"
 
 #include <algorithm>
+#include <array>
+#include <bitset>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -43,6 +45,12 @@ bool send(std::size_t length)
 // noise must not hold the caller beyond its time-outs for ever.
 constexpr std::size_t kMaxBytesPerWait = 4 * kBufferSize;
 
+// What one wait heard besides the awaited answer.
+struct WaitReport {
+    bool otherArgument = false; // set aside an answer to the same command for another argument
+    uint32_t argument = 0; // bytes 6 to 9 of the awaited answer, once found
+};
+
 // Waits for the answer `expect` describes, into the shared answer buffer; `expected`
 // is its whole length when known (0: any length). An answer may come in pieces: a
 // pause longer than the port's gap limit ends a read, but the wait goes on reading
@@ -51,7 +59,7 @@ constexpr std::size_t kMaxBytesPerWait = 4 * kBufferSize;
 // at once). Complete answers to earlier requests that arrive meanwhile (a try given up
 // too early, answered late) are set aside. True when the awaited answer is at the
 // start of the buffer's first frame; answerLength holds what was kept.
-bool waitAnswer(const Expectation &expect, std::size_t expected)
+bool waitAnswer(const Expectation &expect, std::size_t expected, WaitReport *report = nullptr)
 {
     answerLength = 0;
     Timeouts t;
@@ -78,12 +86,17 @@ bool waitAnswer(const Expectation &expect, std::size_t expected)
             for (;;) {
                 const Scan scan = scanAnswer(answerBuffer, have, expect);
                 answerLength = uint32_t(have);
-                if (scan.kind == Scan::Found)
+                if (scan.kind == Scan::Found) {
+                    if (report)
+                        report->argument = getBE32(answerBuffer + scan.at + 6);
                     return true;
+                }
                 if (scan.kind == Scan::Wrong)
                     return false;
                 if (scan.kind == Scan::Incomplete)
                     break;
+                if (report && scan.otherArgument)
+                    report->otherArgument = true;
                 std::memmove(answerBuffer, answerBuffer + scan.end, have - scan.end);
                 have -= scan.end;
             }
@@ -97,6 +110,88 @@ bool waitAnswer(const Expectation &expect, std::size_t expected)
         sleepMs(1);
     }
     return false;
+}
+
+// What the tries of an exchange heard.
+struct ExchangeReport {
+    // Bytes 6 to 9 of the answer taken.
+    uint32_t argument = 0;
+    // Failed tries that set aside an answer to the same command for another argument.
+    int triesWithOtherArgument = 0;
+};
+
+// Sends the request and waits for the answer `expect` describes, up to three times.
+// Every try first discards the input already waiting: it can only answer earlier tries.
+bool exchangeFor(std::size_t requestLength, const Expectation &expect, std::size_t expected,
+    const AnswerCheck &check, ExchangeReport *report)
+{
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        if (!portOpen())
+            return false;
+        // What is already waiting answers an earlier try or request, never this one.
+        discardInput();
+        send(requestLength);
+        WaitReport heard;
+        const bool found = waitAnswer(expect, expected, &heard);
+        if (found && (!check || check(answerBuffer, answerLength))) {
+            if (report)
+                report->argument = heard.argument;
+            return true;
+        }
+        if (report && heard.otherArgument)
+            ++report->triesWithOtherArgument;
+    }
+    return false;
+}
+
+// Which controllers repeat the start address of a memory transfer in bytes 6 to 9 of
+// their answers, for each port slot, controller address and command (read, write,
+// flash write): learnt from their answers since the slot was last opened.
+//
+// The protocol leaves those bytes to the controller, so an answer is taken whatever they
+// hold until the controller has shown that it repeats the address: an answer carrying
+// the start address of its request, when that address is not 0 (which a controller
+// filling zeros repeats too). From then on an answer for another address is a late
+// answer to an earlier request and is set aside. A controller that no longer repeats
+// the address (another one on the same port) is forgotten once every try of an exchange
+// heard only answers for other addresses; that exchange fails, the next one works.
+class AddressEcho {
+public:
+    bool known(uint8_t controller, uint8_t command) { return bits(command).test(controller); }
+    void learn(uint8_t controller, uint8_t command, bool repeats) { bits(command).set(controller, repeats); }
+
+private:
+    struct Port {
+        uint32_t opens = 0;
+        std::bitset<256> repeats[3]; // read, write, flash write
+    };
+    std::bitset<256> &bits(uint8_t command)
+    {
+        Port &p = ports_[std::size_t(activePort())];
+        if (p.opens != openCount()) {
+            p = Port{};
+            p.opens = openCount();
+        }
+        return p.repeats[command == ReadMemory ? 0 : command == WriteMemory ? 1 : 2];
+    }
+    std::array<Port, kPortCount> ports_;
+};
+AddressEcho addressEcho;
+
+// One chunk of a memory transfer: the request held in the request buffer, to `controller`
+// with `command` at `start`.
+bool memoryExchange(std::size_t requestLength, uint8_t controller, uint8_t command, uint32_t start,
+    std::size_t expected, const AnswerCheck &check = {})
+{
+    const bool repeats = addressEcho.known(controller, command);
+    const Expectation expect{command, command == ReadMemory, repeats, start};
+    ExchangeReport report;
+    const bool ok = exchangeFor(requestLength, expect, expected, check, &report);
+    if (ok && !repeats && start != 0 && report.argument == start)
+        addressEcho.learn(controller, command, true);
+    else if (!ok && repeats && report.triesWithOtherArgument == kTries)
+        addressEcho.learn(controller, command, false);
+    return ok;
 }
 
 } // namespace
@@ -116,27 +211,10 @@ ControllerRecord *configuredRecord(uint8_t address, uint8_t *wireAddress)
     return &r;
 }
 
-bool exchange(std::size_t requestLength, const Expectation &expect, std::size_t expected,
-    const AnswerCheck &check)
-{
-    for (int attempt = 0; attempt < kTries; ++attempt) {
-        if (!portOpen())
-            return false;
-        // What is already waiting answers an earlier try or request, never this one.
-        discardInput();
-        send(requestLength);
-        if (!waitAnswer(expect, expected))
-            continue;
-        if (!check || check(answerBuffer, answerLength))
-            return true;
-    }
-    return false;
-}
-
 bool exchange(std::size_t requestLength, uint8_t command, bool withData, std::size_t expected,
     const AnswerCheck &check)
 {
-    return exchange(requestLength, Expectation{command, withData, false, 0}, expected, check);
+    return exchangeFor(requestLength, Expectation{command, withData, false, 0}, expected, check, nullptr);
 }
 
 bool simpleExchange(uint8_t address, uint8_t command, uint8_t byte5, uint32_t argument)
@@ -185,9 +263,7 @@ bool readMemory(uint8_t address, uint32_t start, long count, uint8_t *buffer)
         const std::size_t n = buildRequest(requestBuffer, address, ReadMemory, uint8_t(chunk), start);
         Answer a;
         const auto check = [&](const uint8_t *b, std::size_t l) { return parseReadAnswer(b, l, chunk, &a); };
-        // The answer names the address it was read from: an answer to another chunk
-        // or record is never taken for this one.
-        if (!exchange(n, Expectation{ReadMemory, true, true, start}, std::size_t(chunk) + 12, check))
+        if (!memoryExchange(n, address, ReadMemory, start, std::size_t(chunk) + 12, check))
             return false;
         std::memcpy(buffer, a.data, a.length);
         buffer += a.length;
@@ -205,7 +281,7 @@ bool writeMemory(uint8_t address, uint8_t command, uint32_t start, long count, c
         const int chunk = int(std::min<long>(count, kMaxChunk));
         const std::size_t n = buildRequest(requestBuffer, address, command, uint8_t(chunk), start, data,
             std::size_t(chunk));
-        if (!exchange(n, Expectation{command, false, true, start}, kHeaderSize))
+        if (!memoryExchange(n, address, command, start, kHeaderSize))
             return false;
         data += chunk;
         start += uint32_t(chunk);

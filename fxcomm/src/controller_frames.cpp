@@ -117,6 +117,7 @@ Scan scanAnswer(const uint8_t *bytes, std::size_t length, const Expectation &exp
             break;
     }
     const uint8_t *h = bytes + at;
+    scan.at = at;
     scan.kind = Scan::Wrong;
     if (sum8(h, 10) != h[10])
         return scan;
@@ -134,10 +135,8 @@ Scan scanAnswer(const uint8_t *bytes, std::size_t length, const Expectation &exp
     if (withData && sum8(h + kHeaderSize, m) != h[kHeaderSize + m])
         return scan;
     scan.end = at + size;
-    if (!ours || (expect.checkArgument && getBE32(h + 6) != expect.argument))
-        scan.kind = Scan::Stale;
-    else
-        scan.kind = Scan::Found;
+    scan.otherArgument = ours && expect.checkArgument && getBE32(h + 6) != expect.argument;
+    scan.kind = (!ours || scan.otherArgument) ? Scan::Stale : Scan::Found;
     return scan;
 }
 

@@ -54,8 +54,9 @@ struct Answer {
 // checksum must also be present and match.
 bool findAnswer(const uint8_t *bytes, std::size_t length, uint8_t command, bool withData, Answer *answer);
 
-// What one try waits for: the answer to `command`, with or without a data block, and,
-// for the memory transfers, the start address echoed in bytes 6 to 9.
+// What one try waits for: the answer to `command`, with or without a data block. Bytes
+// 6 to 9 of an answer are the controller's to fill; only for a controller known to
+// repeat its requests' argument there (checkArgument) must they hold `argument`.
 struct Expectation {
     uint8_t command = 0;
     bool withData = false;
@@ -68,13 +69,17 @@ struct Expectation {
 // - Incomplete: no such header yet, or its data block has not all come;
 // - Found: it is the awaited answer, complete and checked;
 // - Stale: it is a complete, intact answer to another request (another command whose
-//   answer layout is known, or the same command for another address): an answer that
-//   came too late for an earlier try. `end` is where it ends; the bytes up to there
-//   can go and the search starts again after them;
+//   answer layout is known, or, when the argument is checked, the same command with
+//   another argument): an answer that came too late for an earlier try. `end` is where
+//   it ends; the bytes up to there can go and the search starts again after them.
+//   otherArgument tells the second case;
 // - Wrong: a damaged header or data block, or a foreign frame of unknown layout.
+// `at` is where the header starts.
 struct Scan {
     enum Kind { Incomplete, Found, Stale, Wrong } kind = Incomplete;
+    std::size_t at = 0;
     std::size_t end = 0;
+    bool otherArgument = false;
 };
 Scan scanAnswer(const uint8_t *bytes, std::size_t length, const Expectation &expect);
 

@@ -34,12 +34,9 @@ using AnswerCheck = std::function<bool(const uint8_t *bytes, std::size_t length)
 // Sends the request held in the shared request buffer and waits for the answer to
 // `command`, up to three times. `expected` is the whole answer length when known
 // (0: any length); withData says whether the answer carries a data block. `check`
-// decides whether a try succeeded; without it the answer only has to be found.
+// decides whether a try succeeded; without it the answer only has to be found. Every
+// try first discards the input already waiting: it can only answer earlier tries.
 bool exchange(std::size_t requestLength, uint8_t command, bool withData, std::size_t expected,
-    const AnswerCheck &check = {});
-// Same, for an answer that must also echo the request's argument (memory transfers).
-// Every try first discards the input already waiting: it can only answer earlier tries.
-bool exchange(std::size_t requestLength, const Expectation &expect, std::size_t expected,
     const AnswerCheck &check = {});
 
 // Header-only request and acknowledgement, three tries.
@@ -49,7 +46,10 @@ bool simpleExchange(uint8_t address, uint8_t command, uint8_t byte5, uint32_t ar
 // has advanced by `seconds` (storing into flash takes that long).
 bool longExchange(uint8_t address, uint8_t command, uint8_t byte5, uint32_t argument, int seconds);
 
-// Memory transfers in chunks of at most 127 bytes. true when all went through.
+// Memory transfers in chunks of at most 127 bytes. true when all went through. An
+// answer's bytes 6 to 9 count only once the controller has shown on this port that it
+// repeats the start address there; from then on an answer for another address is set
+// aside as a late answer to an earlier request.
 bool readMemory(uint8_t address, uint32_t start, long count, uint8_t *buffer);
 bool writeMemory(uint8_t address, uint8_t command, uint32_t start, long count, const uint8_t *data);
 

@@ -21,6 +21,7 @@ namespace {
 struct Slot {
     SlotFields fields;
     SerialPort serial;
+    std::uint32_t opens = 0;
 };
 
 std::array<Slot, kPortCount> slots;
@@ -129,6 +130,7 @@ bool portOpen() { return cur().open != 0; }
 std::int16_t controllerType() { return cur().controllerType; }
 bool proxyMode() { return cur().proxyAddress != kNoProxy; }
 void setCanMode(bool on) { cur().canMode = on ? 1 : 0; }
+std::uint32_t openCount() { return slots[std::size_t(active)].opens; }
 
 void discardInput()
 {
@@ -192,6 +194,7 @@ FXCOMM_API int32_t OpenComm(int32_t port, int32_t baud, int16_t controllerType, 
         serialTimeouts = timeouts;
     }
     slot.fields.open = 1;
+    ++slot.opens;
     return 0;
 }
 

@@ -41,6 +41,9 @@ bool portOpen(); // current().open != 0
 std::int16_t controllerType(); // current().controllerType
 bool proxyMode(); // current().proxyAddress != kNoProxy
 void setCanMode(bool on); // writes the current copy and the active slot
+// Successful opens of the active slot so far. What a protocol family learns about the
+// device on a port holds only while this number stays the same.
+std::uint32_t openCount();
 
 // Read time-outs in milliseconds as given to OpenComm.
 struct Timeouts {

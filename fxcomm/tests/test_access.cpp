@@ -22,7 +22,7 @@ namespace {
 const uint8_t kCodes[26] = {73, 6, 7, 9, 10, 11, 27, 28, 36, 37, 38, 71, 78, 79, 80, 81, 82, 83, 76, 84, 85,
     86, 87, 88, 89, 4};
 
-class Access : public ::testing::Test, protected fxtest::ControllerRig {
+class AccessCalls : public ::testing::Test, protected fxtest::ControllerRig {
 protected:
     void SetUp() override
     {
@@ -51,9 +51,22 @@ protected:
     uint32_t entry(int e) { return dev.function(kCodes[e]); }
 };
 
+// Every test of this fixture runs against controllers whose answers repeat the request's
+// bytes 6 to 9, leave them at zero, or fill them with junk.
+class Access : public AccessCalls, public ::testing::WithParamInterface<devsim::AnswerArgument> {
+protected:
+    void SetUp() override
+    {
+        dev.answerArgument = GetParam();
+        AccessCalls::SetUp();
+    }
+};
+
 } // namespace
 
-TEST_F(Access, ReadsFindTheirAddressAndDecode)
+INSTANTIATE_TEST_SUITE_P(AnswerArguments, Access, fxtest::everyAnswerArgument(), fxtest::answerArgumentName);
+
+TEST_P(Access, ReadsFindTheirAddressAndDecode)
 {
     open(2);
     unsigned char b = 0;
@@ -126,7 +139,7 @@ TEST_F(Access, ReadsFindTheirAddressAndDecode)
     }
 }
 
-TEST_F(Access, WritesSendBigEndianValues)
+TEST_P(Access, WritesSendBigEndianValues)
 {
     open(2);
     struct Row {
@@ -176,7 +189,7 @@ TEST_F(Access, WritesSendBigEndianValues)
     }
 }
 
-TEST_F(Access, AnnouncedValues)
+TEST_P(Access, AnnouncedValues)
 {
     open(2);
     withDevice([](auto &d) { d.setBytes(0x500, {0x00, 0x2A}); });
@@ -209,7 +222,7 @@ TEST_F(Access, AnnouncedValues)
 }
 
 // Announced access without a value sends nothing.
-TEST_F(Access, AnnouncedWithoutAValueSendsNothing)
+TEST_F(AccessCalls, AnnouncedWithoutAValueSendsNothing)
 {
     open(2);
     clearFrames();
@@ -222,7 +235,7 @@ TEST_F(Access, AnnouncedWithoutAValueSendsNothing)
     EXPECT_TRUE(frames().empty());
 }
 
-TEST_F(Access, RefusedWithoutSending)
+TEST_F(AccessCalls, RefusedWithoutSending)
 {
     unsigned char b = 1, bits[16] = {};
     short w = 1;
@@ -269,7 +282,7 @@ TEST_F(Access, RefusedWithoutSending)
     EXPECT_TRUE(peer.received().empty());
 }
 
-TEST_F(Access, AnalogInputLimitsByControllerType)
+TEST_P(Access, AnalogInputLimitsByControllerType)
 {
     struct Row {
         int16_t type;
@@ -292,7 +305,7 @@ TEST_F(Access, AnalogInputLimitsByControllerType)
     }
 }
 
-TEST_F(Access, DigitalOutputBitMap)
+TEST_P(Access, DigitalOutputBitMap)
 {
     // Type 1: logical 0 is physical bit 7 of byte 0; logical 22 is bit 0 of byte 0.
     open(1);
@@ -327,7 +340,7 @@ TEST_F(Access, DigitalOutputBitMap)
     }
 }
 
-TEST_F(Access, TypeZeroPacksOneBytePerPoint)
+TEST_P(Access, TypeZeroPacksOneBytePerPoint)
 {
     open(0);
     Bytes inputs(128, 0);
@@ -358,7 +371,7 @@ TEST_F(Access, TypeZeroPacksOneBytePerPoint)
     EXPECT_EQ(Bytes(bits, bits + 8), first);
 }
 
-TEST_F(Access, ParameterTables)
+TEST_P(Access, ParameterTables)
 {
     open(2);
     EXPECT_EQ(GetNumParGen(1), 4);
@@ -437,7 +450,7 @@ TEST_F(Access, ParameterTables)
     EXPECT_EQ(GetNumParGen(1), 0);
 }
 
-TEST_F(Access, StoreParametersAndKeys)
+TEST_P(Access, StoreParametersAndKeys)
 {
     open(1);
     ASSERT_EQ(MemoPar(1), 1);
@@ -495,7 +508,7 @@ TEST_F(Access, StoreParametersAndKeys)
     EXPECT_TRUE(frames().empty());
 }
 
-TEST_F(Access, FunctionAddressByName)
+TEST_P(Access, FunctionAddressByName)
 {
     open(2, false); // needs no identification
     int address = 0;
@@ -514,7 +527,7 @@ TEST_F(Access, FunctionAddressByName)
     EXPECT_TRUE(peer.received().empty());
 }
 
-TEST_F(Access, AnyAnswerBytesFailCleanly)
+TEST_F(AccessCalls, AnyAnswerBytesFailCleanly)
 {
     // Line noise for every answer: random bytes, oversize lengths, bad checksums before
     // good answers, cut-off headers. Every operation must end, and end in failure,

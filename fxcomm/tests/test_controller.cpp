@@ -37,7 +37,7 @@ Bytes pattern(std::size_t n, int seed = 1)
     return b;
 }
 
-class ControllerLink : public ::testing::Test, protected fxtest::ControllerRig {
+class ControllerExchanges : public ::testing::Test, protected fxtest::ControllerRig {
 protected:
     void SetUp() override
     {
@@ -74,6 +74,19 @@ protected:
     }
 };
 
+// Every test of this fixture runs against controllers whose answers repeat the request's
+// bytes 6 to 9, leave them at zero, or fill them with junk: the protocol leaves those
+// bytes to the controller.
+class ControllerLink : public ControllerExchanges,
+                       public ::testing::WithParamInterface<devsim::AnswerArgument> {
+protected:
+    void SetUp() override
+    {
+        ControllerExchanges::SetUp();
+        dev.answerArgument = GetParam();
+    }
+};
+
 // "55 AA 00 ..." to bytes.
 Bytes hexBytes(const char *text)
 {
@@ -91,7 +104,10 @@ Bytes hexBytes(const char *text)
 
 } // namespace
 
-TEST_F(ControllerLink, ReadBytesChunksAndCopies)
+INSTANTIATE_TEST_SUITE_P(AnswerArguments, ControllerLink, fxtest::everyAnswerArgument(),
+    fxtest::answerArgumentName);
+
+TEST_P(ControllerLink, ReadBytesChunksAndCopies)
 {
     open();
     ASSERT_NO_FATAL_FAILURE(readsBack(0x1000, 300, 1));
@@ -109,7 +125,7 @@ TEST_F(ControllerLink, ReadBytesChunksAndCopies)
     }
 }
 
-TEST_F(ControllerLink, ShortReadAnswersAskForTheRest)
+TEST_P(ControllerLink, ShortReadAnswersAskForTheRest)
 {
     open();
     ASSERT_NO_FATAL_FAILURE(readsBack(0x2000, 100, 5, [](auto &f) { f.maxDelivered = 40; }));
@@ -121,7 +137,7 @@ TEST_F(ControllerLink, ShortReadAnswersAskForTheRest)
     EXPECT_EQ(f[2].byte5, 20);
 }
 
-TEST_F(ControllerLink, FaultyAnswersAreRetriedThreeTimes)
+TEST_P(ControllerLink, FaultyAnswersAreRetriedThreeTimes)
 {
     struct Row {
         const char *name;
@@ -164,7 +180,7 @@ TEST_F(ControllerLink, FaultyAnswersAreRetriedThreeTimes)
     }
 }
 
-TEST_F(ControllerLink, SplitAnswerIsJoinedWithinTheGapLimit)
+TEST_P(ControllerLink, SplitAnswerIsJoinedWithinTheGapLimit)
 {
     open({2, 1000, 0, 250});
     ASSERT_NO_FATAL_FAILURE(readsBack(0x7000, 127, 8, [](auto &f) { f.splitDelayMs = 20; }));
@@ -197,7 +213,7 @@ private:
 // Flash written and read back over lines that split or delay every answer, with the
 // firmware update's short gap limit: the bytes arrive exactly, or the call fails.
 // An answer meant for an earlier try (of another chunk) is never taken for this one.
-TEST_F(ControllerLink, SplitAnswersAreJoined)
+TEST_P(ControllerLink, SplitAnswersAreJoined)
 {
     const Bytes data = pattern(300, 11);
     {
@@ -216,7 +232,7 @@ TEST_F(ControllerLink, SplitAnswersAreJoined)
 
 // With a gap limit, a slow answer is waited for as long as a read of 255 bytes takes
 // (T1 + 255 x T2), also when the answer itself is short.
-TEST_F(ControllerLink, SlowAnswerIsWaitedForAsLongAsAFullRead)
+TEST_P(ControllerLink, SlowAnswerIsWaitedForAsLongAsAFullRead)
 {
     open({0, 20, 2, 2}); // 530 ms for the first byte
     withDevice([](auto &d) { d.faults.answerDelayMs = 150; });
@@ -228,7 +244,9 @@ TEST_F(ControllerLink, SlowAnswerIsWaitedForAsLongAsAFullRead)
     EXPECT_EQ(frames().size(), 2u);
 }
 
-TEST_F(ControllerLink, LateAnswersAreNeverTakenForAnotherChunk)
+// Only a controller that repeats the start address in its answers lets a late answer be
+// told from the awaited one: this one does.
+TEST_F(ControllerExchanges, LateAnswersAreNeverTakenForAnotherChunk)
 {
     const Bytes data = pattern(300, 11);
     {
@@ -251,7 +269,7 @@ TEST_F(ControllerLink, LateAnswersAreNeverTakenForAnotherChunk)
     }
 }
 
-TEST_F(ControllerLink, WritesChunkAndAcknowledge)
+TEST_P(ControllerLink, WritesChunkAndAcknowledge)
 {
     open();
     const Bytes data = pattern(200, 9);
@@ -280,7 +298,7 @@ TEST_F(ControllerLink, WritesChunkAndAcknowledge)
     EXPECT_EQ(frames().size(), 3u);
 }
 
-TEST_F(ControllerLink, RefusalsSendNothing)
+TEST_F(ControllerExchanges, RefusalsSendNothing)
 {
     unsigned char buf[8] = {};
     char text[80];
@@ -302,7 +320,7 @@ TEST_F(ControllerLink, RefusalsSendNothing)
     EXPECT_TRUE(peer.received().empty());
 }
 
-TEST_F(ControllerLink, EraseWaitsForTheSecondClock)
+TEST_P(ControllerLink, EraseWaitsForTheSecondClock)
 {
     open();
     const auto start = std::chrono::steady_clock::now();
@@ -314,7 +332,7 @@ TEST_F(ControllerLink, EraseWaitsForTheSecondClock)
     withDevice([](auto &d) { EXPECT_EQ(d.erasedSectors, std::vector<uint8_t>{3}); });
 }
 
-TEST_F(ControllerLink, EraseRetriesWithoutAcknowledgement)
+TEST_P(ControllerLink, EraseRetriesWithoutAcknowledgement)
 {
     open();
     fxcomm::ctl::eraseSettleSeconds = 1;
@@ -323,7 +341,7 @@ TEST_F(ControllerLink, EraseRetriesWithoutAcknowledgement)
     withDevice([](auto &d) { EXPECT_EQ(d.erasedSectors, std::vector<uint8_t>(3, 7)); });
 }
 
-TEST_F(ControllerLink, AnnouncedTransfers)
+TEST_P(ControllerLink, AnnouncedTransfers)
 {
     open();
     const Bytes data = pattern(150, 3);
@@ -354,7 +372,7 @@ TEST_F(ControllerLink, AnnouncedTransfers)
 // The requests of an identification, byte for byte, for every controller type: the
 // version, then one function address request per entry the type has (type 0 has no
 // axis variables, codes 36 to 38; types 1 and 3 only the CNC status, code 4).
-TEST_F(ControllerLink, IdentificationByControllerType)
+TEST_P(ControllerLink, IdentificationByControllerType)
 {
     struct Row {
         int16_t type;
@@ -427,7 +445,7 @@ TEST_F(ControllerLink, IdentificationByControllerType)
     }
 }
 
-TEST_F(ControllerLink, IdentificationReadsBothAddressLayouts)
+TEST_P(ControllerLink, IdentificationReadsBothAddressLayouts)
 {
     open({2});
     ASSERT_EQ(ReadConf(3), 0);
@@ -444,7 +462,7 @@ TEST_F(ControllerLink, IdentificationReadsBothAddressLayouts)
     EXPECT_EQ(ReadConf(4), -6);
 }
 
-TEST_F(ControllerLink, SetConfConfiguresWithoutExchange)
+TEST_F(ControllerExchanges, SetConfConfiguresWithoutExchange)
 {
     open();
     char text[80] = "unchanged";
@@ -455,7 +473,7 @@ TEST_F(ControllerLink, SetConfConfiguresWithoutExchange)
     EXPECT_TRUE(peer.received().empty());
 }
 
-TEST_F(ControllerLink, LoadProgramFileIntoRamAndFlash)
+TEST_P(ControllerLink, LoadProgramFileIntoRamAndFlash)
 {
     open({2});
     ASSERT_EQ(ReadConf(1), 0);
@@ -524,7 +542,7 @@ TEST_F(ControllerLink, LoadProgramFileIntoRamAndFlash)
     rmdir(dir);
 }
 
-TEST_F(ControllerLink, PollingAnswerWait)
+TEST_P(ControllerLink, PollingAnswerWait)
 {
     // Reads return at once: the library polls until the answer is complete or the line
     // has been idle for T1.
@@ -540,4 +558,43 @@ TEST_F(ControllerLink, PollingAnswerWait)
     Bytes got(10, 0);
     EXPECT_EQ(ReadBytes(1, 0x6000, 10, got.data()), 0);
     EXPECT_EQ(frames().size(), 3u);
+}
+
+// Whether the controller repeats the start address is learnt from its answers on the
+// port, never assumed: zeros at a transfer at address 0 prove nothing, a controller that
+// stops repeating it costs one failed call, and reopening the port starts afresh.
+TEST_F(ControllerExchanges, RepeatedStartAddressIsLearntFromTheAnswers)
+{
+    using devsim::AnswerArgument;
+    const Bytes data = pattern(200, 4);
+    const auto setArgument = [&](AnswerArgument a) { withDevice([&](auto &d) { d.answerArgument = a; }); };
+    const auto reads = [&](uint32_t at) {
+        Bytes got(200, 0);
+        const int r = ReadBytes(1, at, 200, got.data());
+        return r == 1 && got == data ? 1 : r == 1 ? -1 : 0; // -1: read, but wrong bytes
+    };
+    open();
+    withDevice([&](auto &d) {
+        d.setBytes(0, data);
+        d.setBytes(0x1000, data);
+    });
+
+    setArgument(AnswerArgument::Zero);
+    EXPECT_EQ(reads(0), 1);
+    EXPECT_EQ(reads(0x1000), 1) << "zeros at address 0 taken for a repeated address";
+
+    setArgument(AnswerArgument::Echo);
+    EXPECT_EQ(reads(0x1000), 1);
+    setArgument(AnswerArgument::Junk); // another controller on the same port
+    clearFrames();
+    EXPECT_EQ(reads(0x1000), 0);
+    EXPECT_EQ(frames().size(), 3u); // every try heard an answer for another address
+    EXPECT_EQ(reads(0x1000), 1);
+
+    setArgument(AnswerArgument::Echo);
+    EXPECT_EQ(reads(0x1000), 1);
+    CloseComm();
+    setArgument(AnswerArgument::Zero);
+    ASSERT_EQ(OpenComm(0, 19200, 2, 400, 0, 20), 0);
+    EXPECT_EQ(reads(0x1000), 1);
 }

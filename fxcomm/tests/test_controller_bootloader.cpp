@@ -95,11 +95,25 @@ std::vector<uint8_t> image(std::size_t n)
     return b;
 }
 
+// Every test runs against bootloaders whose answers repeat the request's bytes 6 to 9,
+// leave them at zero, or fill them with junk.
+class ControllerBootloader : public ::testing::TestWithParam<const char *> {
+protected:
+    std::vector<std::string> options(std::vector<std::string> extra) const
+    {
+        extra.insert(extra.end(), {"--answer-argument", GetParam()});
+        return extra;
+    }
+};
+
 } // namespace
 
-TEST(ControllerBootloader, EraseWriteReadBackAndIdentify)
+INSTANTIATE_TEST_SUITE_P(AnswerArguments, ControllerBootloader, ::testing::Values("echo", "zero", "junk"),
+    [](const auto &info) { return std::string(info.param); });
+
+TEST_P(ControllerBootloader, EraseWriteReadBackAndIdentify)
 {
-    Bootloader sim({});
+    Bootloader sim(options({}));
     ASSERT_FALSE(sim.pty().empty());
     setenv("FXCOMM_COM1", sim.pty().c_str(), 1);
     ASSERT_EQ(OpenComm(0, 9600, 1, 600, 0, 30), 0);
@@ -118,13 +132,13 @@ TEST(ControllerBootloader, EraseWriteReadBackAndIdentify)
     CloseComm();
 }
 
-TEST(ControllerBootloader, LineFaultsAreRetried)
+TEST_P(ControllerBootloader, LineFaultsAreRetried)
 {
     // Stray bytes before every answer and every second answer damaged: each read
     // still succeeds within its three tries.
     // The port is opened as the program opens it for a firmware update: controller
     // type 0, 20 ms fixed, 2 ms per byte, 2 ms gap.
-    Bootloader sim({"--stray", "--garble", "2"});
+    Bootloader sim(options({"--stray", "--garble", "2"}));
     ASSERT_FALSE(sim.pty().empty());
     setenv("FXCOMM_COM1", sim.pty().c_str(), 1);
     ASSERT_EQ(OpenComm(0, 9600, 0, 20, 2, 2), 0);

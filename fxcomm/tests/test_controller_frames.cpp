@@ -124,7 +124,7 @@ TEST(ControllerFrames, AnswerSearch)
 // whole, damaged frames end the try, anything cut short waits for more.
 TEST(ControllerFrames, AnswerScan)
 {
-    // Answers as the bootloader sends them: bytes 6 to 9 echo the request's address.
+    // Answers from a bootloader whose bytes 6 to 9 repeat the request's address.
     const auto at = [](uint8_t command, uint32_t address, const Bytes &data, bool withData) {
         Bytes out(kMaxFrame);
         out.resize(buildRequest(out.data(), 1, command, uint8_t(data.size()), address,
@@ -144,6 +144,7 @@ TEST(ControllerFrames, AnswerScan)
     const Expectation read{ReadMemory, true, true, 0x4020};
     const Expectation write{WriteFlash, false, true, 0x4020};
     const Expectation anyVersion{ReadVersion, true, false, 0};
+    const Expectation uncheckedRead{ReadMemory, true, false, 0x4020};
 
     struct Row {
         const char *name;
@@ -151,13 +152,16 @@ TEST(ControllerFrames, AnswerScan)
         Expectation expect;
         Scan::Kind kind;
         std::size_t end;
+        bool otherArgument = false;
     };
     const Row rows[] = {
         {"the awaited read answer", read4020, read, Scan::Found, 0},
-        {"a read answer for another address", read4000, read, Scan::Stale, 16},
-        {"stray bytes, then a late read answer", cat({0xFE, 0x00}, read4000), read, Scan::Stale, 18},
+        {"a read answer for another address", read4000, read, Scan::Stale, 16, true},
+        {"stray bytes, then a late read answer", cat({0xFE, 0x00}, read4000), read, Scan::Stale, 18, true},
         {"a late acknowledgement of a write", ack4000, read, Scan::Stale, 11},
-        {"a late acknowledgement for another address", ack4000, write, Scan::Stale, 11},
+        {"a late acknowledgement for another address", ack4000, write, Scan::Stale, 11, true},
+        {"another address when none is checked", read4000, uncheckedRead, Scan::Found, 0},
+        {"zeros when none is checked", at(ReadMemory, 0, {9}, true), uncheckedRead, Scan::Found, 0},
         {"the awaited acknowledgement", ack4020, write, Scan::Found, 0},
         {"a late read answer cut short", Bytes(read4000.begin(), read4000.end() - 2), write, Scan::Incomplete,
             0},
@@ -170,6 +174,7 @@ TEST(ControllerFrames, AnswerScan)
     for (const Row &r : rows) {
         const Scan scan = scanAnswer(r.bytes.data(), r.bytes.size(), r.expect);
         EXPECT_EQ(scan.kind, r.kind) << r.name;
+        EXPECT_EQ(scan.otherArgument, r.otherArgument) << r.name;
         if (r.kind == Scan::Stale) {
             EXPECT_EQ(scan.end, r.end) << r.name;
         }

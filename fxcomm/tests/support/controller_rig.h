@@ -6,11 +6,26 @@
 #include "controller.h"
 #include "ptydevice.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace fxtest {
+
+// The controllers every controller and access test runs against: their answers repeat
+// the request's bytes 6 to 9, leave them at zero, or fill them with junk.
+inline auto everyAnswerArgument()
+{
+    return ::testing::Values(devsim::AnswerArgument::Echo, devsim::AnswerArgument::Zero,
+        devsim::AnswerArgument::Junk);
+}
+inline std::string answerArgumentName(const ::testing::TestParamInfo<devsim::AnswerArgument> &info)
+{
+    return devsim::answerArgumentName(info.param);
+}
 
 class ControllerRig {
 protected:

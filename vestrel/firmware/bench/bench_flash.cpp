@@ -2,9 +2,10 @@
 // paced at 115200 bit/s both ways, and compares the write phase with the protocol's own
 // floor: every byte of every frame the records need, both ways, sent once at the line
 // rate. Reports the write-phase time, the records that read back different and the
-// requests sent again (retries). Prints the figures; no pass or fail.
+// requests sent again (retries). Prints the figures; no pass or fail. The second argument
+// says what the bootloader's answers carry in bytes 6 to 9 (stove-sim --answer-argument).
 //
-//   bench_flash [kilobytes]
+//   bench_flash [kilobytes] [echo|zero|junk]
 #include "common/testsupport/simboard.h"
 #include "firmware/flasher.h"
 #include "firmware/srecord.h"
@@ -15,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <cstdio>
 
 using namespace vestrel::firmware;
@@ -23,6 +25,7 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     const int kilobytes = argc > 1 ? std::atoi(argv[1]) : 80;
+    const QString answerArgument = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("echo");
     constexpr int baud = 115200;
     constexpr int recordSize = 32; // as image tools usually write them
 
@@ -35,8 +38,11 @@ int main(int argc, char* argv[])
         image.records.append({int(image.records.size()) + 2, start + unsigned(offset), data});
     }
 
+    QTemporaryDir dumpDir;
+    const QString dump = dumpDir.filePath(QStringLiteral("flash.bin"));
     vestrel::testing::SimBoard sim(QStringLiteral("UNDA"),
-        {QStringLiteral("--bootloader"), QStringLiteral("--baud"), QString::number(baud)});
+        {QStringLiteral("--bootloader"), QStringLiteral("--baud"), QString::number(baud),
+            QStringLiteral("--answer-argument"), answerArgument, QStringLiteral("--flash-dump"), dump});
     if (!sim.start(0)) {
         std::fprintf(stderr, "stove-sim did not start (VESTREL_BIN_DIR?)\n");
         return 1;
@@ -91,13 +97,27 @@ int main(int argc, char* argv[])
     for (qsizetype i = linesBefore; i < lines.size(); ++i)
         if (lines[i].contains(" RX "))
             ++received;
-    std::printf("image: %d KB in %lld records of %d bytes, %s, %d read back different\n", kilobytes,
-        qint64(image.records.size()), recordSize, result.ok ? "written" : "FAILED", result.differences);
+    // What the board really holds, whatever the result says: a record written as
+    // successful that is not in the flash is a false success.
+    sim.stop();
+    QFile dumpFile(dump);
+    dumpFile.open(QIODevice::ReadOnly);
+    const QByteArray flash = dumpFile.readAll(); // from 0x002000
+    int notInFlash = 0;
+    for (const DataRecord& r : image.records)
+        if (flash.mid(qsizetype(r.address) - 0x2000, r.data.size()) != r.data)
+            ++notInFlash;
+
+    std::printf("image: %d KB in %lld records of %d bytes, %s, %d read back different (answers: %s)\n",
+        kilobytes, qint64(image.records.size()), recordSize, result.ok ? "written" : "FAILED",
+        result.differences, qPrintable(answerArgument));
     std::printf("write phase: %.3f s; floor: %.3f s (%lld bytes at %d bit/s, %d requests once)\n", measured,
         floor, bytes, baud, requests);
     std::printf("retries: %d (%d requests sent)\n", received - requests, received);
+    std::printf("records not in the flash as written: %d%s\n", notInFlash,
+        result.ok && notInFlash > 0 ? " (FALSE SUCCESS)" : "");
     std::printf("overhead beyond the floor: %.1f %%\n", (measured - floor) / floor * 100.0);
-    std::printf("goal on a quiet machine: written, 0 read back different, 0 retries, "
-                "overhead under 15 %%\n");
-    return result.ok ? 0 : 1;
+    std::printf("goal on a quiet machine: written, 0 read back different, 0 records not in the flash, "
+                "0 retries, overhead under 15 %%\n");
+    return result.ok && notInFlash == 0 ? 0 : 1;
 }

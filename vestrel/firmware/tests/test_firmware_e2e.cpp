@@ -155,12 +155,14 @@ private slots:
         QTest::addColumn<QString>("configuration");
         QTest::addColumn<QString>("model");
         QTest::addColumn<bool>("bootloader");
+        // What the bootloader's answers carry in bytes 6 to 9: every kind updates.
+        QTest::addColumn<QString>("answerArgument");
         QTest::newRow("Solis") << "Solis"
-                               << "SOLIS" << false;
-        QTest::newRow("Display") << "Display 2x16 Unda/Vento"
-                                 << "UNDA" << true;
-        QTest::newRow("Touch Screen") << "Touch Screen Unda/Vento"
-                                      << "VENTO-DUCT" << true;
+                               << "SOLIS" << false << "echo";
+        QTest::newRow("Display, zeros in the answers") << "Display 2x16 Unda/Vento"
+                                                       << "UNDA" << true << "zero";
+        QTest::newRow("Touch Screen, junk in the answers") << "Touch Screen Unda/Vento"
+                                                           << "VENTO-DUCT" << true << "junk";
     }
 
     void imagesLandInFlashForEachConfiguration()
@@ -168,8 +170,10 @@ private slots:
         QFETCH(QString, configuration);
         QFETCH(QString, model);
         QFETCH(bool, bootloader);
+        QFETCH(QString, answerArgument);
         const QString dump = dir.filePath(model + QStringLiteral(".flash"));
-        QStringList args{QStringLiteral("--flash-dump"), dump};
+        QStringList args{QStringLiteral("--flash-dump"), dump, QStringLiteral("--answer-argument"),
+            answerArgument};
         if (bootloader)
             args << QStringLiteral("--bootloader");
         SimBoard sim(model, args);

@@ -67,9 +67,11 @@ Image testImage()
     return img;
 }
 
-template <typename Bootloader> void flashOver(const char* name)
+template <typename Bootloader>
+void flashOver(const char* name, devsim::AnswerArgument answerArgument = devsim::AnswerArgument::Echo)
 {
     devsim::ControllerDevice inner;
+    inner.answerArgument = answerArgument;
     Bootloader boot(inner);
     devsim::PtyPeer peer(boot);
     ASSERT_TRUE(peer.start()) << name;
@@ -95,6 +97,20 @@ template <typename Bootloader> void flashOver(const char* name)
 
 } // namespace
 
+// Only a bootloader that repeats the start address in its answers lets a late answer be
+// told from the awaited one: this one does.
 TEST(FlashingOverALine, LateAnswersNeverCountForAnotherRecord) { flashOver<LateBootloader>("late"); }
 
-TEST(FlashingOverALine, AnswersInPiecesAreJoined) { flashOver<SplitBootloader>("split"); }
+// For bootloaders whose answers repeat the request's bytes 6 to 9, leave them at zero, or
+// fill them with junk.
+class FlashingOverALineEachBootloader : public ::testing::TestWithParam<devsim::AnswerArgument> {};
+
+INSTANTIATE_TEST_SUITE_P(AnswerArguments, FlashingOverALineEachBootloader,
+    ::testing::Values(devsim::AnswerArgument::Echo, devsim::AnswerArgument::Zero,
+        devsim::AnswerArgument::Junk),
+    [](const auto& info) { return std::string(devsim::answerArgumentName(info.param)); });
+
+TEST_P(FlashingOverALineEachBootloader, AnswersInPiecesAreJoined)
+{
+    flashOver<SplitBootloader>("split", GetParam());
+}
