@@ -137,7 +137,10 @@ FXCOMM_API int WriteBytesFlash(unsigned char address, unsigned int start, short 
     const unsigned char *data);
 /* Erases one flash sector. After each request the call waits until the seconds
  * clock has advanced by 5 (4 to 5 s: the erase takes that long) before looking for
- * the acknowledgement; three tries. 1 when acknowledged, else 0. */
+ * the acknowledgement; three tries. 1 when acknowledged, else 0. The acknowledgement
+ * names no sector: when a request went unacknowledged in its wait, the call drops what
+ * arrives during another 5 s before it returns, so that a late acknowledgement never
+ * answers the next erase. */
 FXCOMM_API int DelOneSect(unsigned char address, unsigned char sector);
 /* As ReadBytes / WriteBytes, each chunk announced to the controller first.
  * 1 on success, -1 when an announcement failed, -2 when a transfer failed,

@@ -17,6 +17,7 @@
 namespace fxcomm::ctl {
 
 int eraseSettleSeconds = 5;
+int eraseLateSeconds = 5;
 int storeLimitSeconds = 10;
 
 namespace {
@@ -192,6 +193,28 @@ bool memoryExchange(std::size_t requestLength, uint8_t controller, uint8_t comma
     else if (!ok && repeats && report.triesWithOtherArgument == kTries)
         addressEcho.learn(controller, command, false);
     return ok;
+}
+
+// Drops whatever arrives during the next `ms` milliseconds.
+void drainFor(int64_t ms)
+{
+    if (!proxyMode()) {
+        // A local port keeps what arrives meanwhile: dropping it at the end is enough,
+        // and never waits on a read whose time-outs set no limit.
+        sleepMs(ms);
+        discardInput();
+        answerLength = 0;
+        return;
+    }
+    const int64_t end = monotonicMs() + ms;
+    while (portOpen() && monotonicMs() < end) {
+        uint32_t got = 0;
+        if (ReadComm(answerBuffer, kMaxReadPerCall, &got) != 1)
+            break;
+        if (got == 0)
+            sleepMs(std::min<int64_t>(10, end - monotonicMs())); // reads may return at once
+    }
+    answerLength = 0;
 }
 
 } // namespace
@@ -402,17 +425,24 @@ FXCOMM_API int DelOneSect(unsigned char address, unsigned char sector)
         return 0;
     const uint8_t data[2] = {0x00, sector};
     const std::size_t n = buildRequest(requestBuffer, address, EraseSector, 2, 0, data, 2);
-    for (int attempt = 0; attempt < kTries; ++attempt) {
+    int sent = 0;
+    bool acknowledged = false;
+    for (int attempt = 0; attempt < kTries && !acknowledged; ++attempt) {
         if (!portOpen())
             return 0;
         discardInput();
         WriteComm(requestBuffer, int32_t(n));
+        ++sent;
         // The erase takes up to five seconds; the controller answers when done.
         waitUntilSecond(wholeSeconds(), eraseSettleSeconds);
-        if (waitAnswer(Expectation{EraseSector, false, false, 0}, kHeaderSize))
-            return 1;
+        acknowledged = waitAnswer(Expectation{EraseSector, false, false, 0}, kHeaderSize);
     }
-    return 0;
+    // A request that was not acknowledged in its wait may still be: its erase took
+    // longer. The acknowledgement names no sector, so the next erase would take it for
+    // its own: it is drained here, whether or not a later try was acknowledged.
+    if (sent > 1 || !acknowledged)
+        drainFor(int64_t(eraseLateSeconds) * 1000);
+    return acknowledged ? 1 : 0;
 }
 
 FXCOMM_API int ReadBytesEx(unsigned char address, unsigned int start, short count, unsigned char *buffer)

@@ -53,9 +53,11 @@ bool longExchange(uint8_t address, uint8_t command, uint8_t byte5, uint32_t argu
 bool readMemory(uint8_t address, uint32_t start, long count, uint8_t *buffer);
 bool writeMemory(uint8_t address, uint8_t command, uint32_t start, long count, const uint8_t *data);
 
-// Waits that the tests may shorten: settling time of a sector erase, and the longest
-// wait for a store into flash, both in whole seconds of the monotonic clock.
+// Waits that the tests may shorten: settling time of a sector erase, how long a sector
+// erase that went unacknowledged in its wait is drained for a late acknowledgement, and
+// the longest wait for a store into flash, all in seconds of the monotonic clock.
 extern int eraseSettleSeconds;
+extern int eraseLateSeconds;
 extern int storeLimitSeconds;
 
 } // namespace fxcomm::ctl

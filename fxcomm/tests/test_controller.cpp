@@ -55,6 +55,7 @@ protected:
         CloseComm();
         peer.stop();
         fxcomm::ctl::eraseSettleSeconds = 5;
+        fxcomm::ctl::eraseLateSeconds = 5;
         fxcomm::ctl::storeLimitSeconds = 10;
     }
     // Puts n pattern bytes at `at` in controller 1's memory, gives the device the faults
@@ -336,6 +337,7 @@ TEST_P(ControllerLink, EraseRetriesWithoutAcknowledgement)
 {
     open();
     fxcomm::ctl::eraseSettleSeconds = 1;
+    fxcomm::ctl::eraseLateSeconds = 1;
     withDevice([](auto &d) { d.faults.silent = 3; });
     EXPECT_EQ(DelOneSect(1, 7), 0);
     withDevice([](auto &d) { EXPECT_EQ(d.erasedSectors, std::vector<uint8_t>(3, 7)); });
@@ -597,4 +599,72 @@ TEST_F(ControllerExchanges, RepeatedStartAddressIsLearntFromTheAnswers)
     setArgument(AnswerArgument::Zero);
     ASSERT_EQ(OpenComm(0, 19200, 2, 400, 0, 20), 0);
     EXPECT_EQ(reads(0x1000), 1);
+}
+
+namespace {
+
+// A bootloader that erases sector 10 slowly and hears no erase of sector 11. It hears the
+// first `heard` requests for sector 10 and answers each one eraseMs after it has finished
+// the one before (it works through them in turn).
+class SlowEraser : public devsim::Device {
+public:
+    SlowEraser(devsim::ControllerDevice &inner, int heard, int eraseMs)
+        : inner_(inner), heard_(heard), eraseMs_(eraseMs)
+    {
+    }
+    std::vector<devsim::Output> feed(const uint8_t *bytes, std::size_t n) override
+    {
+        // The test sends erase requests only: 14 bytes each, the sector in byte 12.
+        pending_.insert(pending_.end(), bytes, bytes + n);
+        std::vector<devsim::Output> out;
+        for (; pending_.size() >= 14; pending_.erase(pending_.begin(), pending_.begin() + 14)) {
+            if (pending_[12] != 10 || heard_ == 0)
+                continue;
+            --heard_;
+            for (devsim::Output &o : inner_.feed(pending_.data(), 14)) {
+                o.delayMs = eraseMs_;
+                out.push_back(o);
+            }
+        }
+        return out;
+    }
+
+private:
+    devsim::ControllerDevice &inner_;
+    int heard_;
+    int eraseMs_;
+    Bytes pending_;
+};
+
+} // namespace
+
+// An erase acknowledgement names no sector: one that comes after its erase call has
+// given up on it, or one owed to a try sent again, must never count for the next sector.
+// Each try waits 300 ms for the acknowledgement (no settling time here).
+TEST_F(ControllerExchanges, LateEraseAcknowledgementNeverAnswersTheNextSector)
+{
+    struct Row {
+        const char *name;
+        int heard, eraseMs;
+    };
+    const Row rows[] = {
+        // Acknowledged 1.4 s after the first request, when all three tries are over.
+        {"acknowledged after the call", 1, 1400},
+        // The first request acknowledged at the second try, the second request 0.5 s later.
+        {"acknowledged once more after the call", 3, 500},
+    };
+    fxcomm::ctl::eraseSettleSeconds = 0;
+    fxcomm::ctl::eraseLateSeconds = 1;
+    for (const Row &r : rows) {
+        devsim::ControllerDevice inner;
+        SlowEraser slow(inner, r.heard, r.eraseMs);
+        devsim::PtyPeer slowPeer(slow);
+        ASSERT_TRUE(slowPeer.start());
+        setenv("FXCOMM_COM1", slowPeer.slavePath().c_str(), 1);
+        ASSERT_EQ(OpenComm(0, 19200, 0, 300, 0, 20), 0);
+        DelOneSect(1, 10);
+        EXPECT_EQ(DelOneSect(1, 11), 0) << r.name;
+        CloseComm();
+        slowPeer.stop();
+    }
 }
