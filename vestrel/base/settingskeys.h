@@ -56,6 +56,10 @@ QString defaultParamsFileName(const QString& modelName);
 inline constexpr char motFileName[] = "motFileName";
 QString defaultMotFileName();
 
+// Limits set on the graphs of recordings, one group per model ("graphLimits/SOLIS"),
+// one key per recording column (its number from 1) holding the value; none at first.
+inline constexpr char graphLimits[] = "graphLimits";
+
 // Sets organization name, domain, application version and name, in that order.
 void setApplicationIdentity();
 

@@ -717,74 +717,74 @@ const char* const builtIn[900] = {
     "", // 697
     "", // 698
     "", // 699
-    "", // 700
-    "", // 701
-    "", // 702
-    "", // 703
-    "", // 704
-    "", // 705
-    "", // 706
-    "", // 707
-    "", // 708
-    "", // 709
-    "", // 710
-    "", // 711
-    "", // 712
-    "", // 713
-    "", // 714
-    "", // 715
-    "", // 716
-    "", // 717
-    "", // 718
-    "", // 719
-    "", // 720
-    "", // 721
-    "", // 722
-    "", // 723
-    "", // 724
-    "", // 725
-    "", // 726
-    "", // 727
-    "", // 728
-    "", // 729
-    "", // 730
-    "", // 731
-    "", // 732
-    "", // 733
-    "", // 734
-    "", // 735
-    "", // 736
-    "", // 737
-    "", // 738
-    "", // 739
-    "", // 740
-    "", // 741
-    "", // 742
-    "", // 743
-    "", // 744
-    "", // 745
-    "", // 746
-    "", // 747
-    "", // 748
-    "", // 749
-    "", // 750
-    "", // 751
-    "", // 752
-    "", // 753
-    "", // 754
-    "", // 755
-    "", // 756
-    "", // 757
-    "", // 758
-    "", // 759
-    "", // 760
-    "", // 761
-    "", // 762
-    "", // 763
-    "", // 764
-    "", // 765
-    "", // 766
-    "", // 767
+    "Findings", // 700
+    "Summary", // 701
+    "Events", // 702
+    "Part %1: %2 to %3, %4", // 703
+    "%1 gaps within it, %2 without lines", // 704
+    "Time per state", // 705
+    "unknown", // 706
+    "no state recorded", // 707
+    "Ignitions: %1 (lit %2, alarm %3, power-off %4, other %5, unfinished %6)", // 708
+    "lit after %1", // 709
+    "alarm after %1", // 710
+    "power-off after %1", // 711
+    "%1 after %2", // 712
+    "unfinished after %1", // 713
+    "Alarms: %1", // 714
+    "Values (minimum / maximum / mean)", // 715
+    "while on", // 716
+    "Gaps: %1, %2 without lines", // 717
+    "Could not read the state of %1 lines: %2", // 718
+    "The time stamps go back %1 times, each place is shown as a gap.", // 719
+    "Part %1 starts", // 720
+    "State: %1", // 721
+    "Ignition: %1", // 722
+    "Alarm: %1", // 723
+    "Gap of %1", // 724
+    "Time goes back by %1", // 725
+    "%1 above %2 for %3", // 726
+    "Event", // 727
+    "Lasted", // 728
+    "Copy summary", // 729
+    "Save summary as CSV...", // 730
+    "Save events as CSV...", // 731
+    "Limit", // 732
+    "Set", // 733
+    "Clear", // 734
+    "Follow the file as it grows", // 735
+    "The file was replaced or shortened: read again from its start.", // 736
+    "The file %1 is gone, what was read stays shown.", // 737
+    "Compare with...", // 738
+    "Align at the starts", // 739
+    "Align at the first ignitions", // 740
+    "Align at the chosen event", // 741
+    "Remove comparison", // 742
+    "Compared with %1 (dashed), shifted by %2", // 743
+    "The other recording is of model %1: compared only where both have the column (not: %2).", // 744
+    "One of the recordings has no ignition: aligned at the starts.", // 745
+    "Click a value box above to add it to the chart", // 746
+    "Part", // 747
+    "What", // 748
+    "Name", // 749
+    "From", // 750
+    "To", // 751
+    "Seconds", // 752
+    "Minimum", // 753
+    "Maximum", // 754
+    "Mean", // 755
+    "Count", // 756
+    "state", // 757
+    "ignition", // 758
+    "alarm", // 759
+    "gap", // 760
+    "values", // 761
+    "values while on", // 762
+    "Line", // 763
+    "Cannot read the other recording %1.", // 764
+    "other", // 765
+    "Stove state", // 766
+    "No event chosen in the list: aligned at the starts.", // 767
     "", // 768
     "", // 769
     "", // 770

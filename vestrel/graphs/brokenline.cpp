@@ -32,29 +32,36 @@ BrokenLine::BrokenLine(const QString& name, Column column, const QColor& colour,
     init();
 }
 
+void BrokenLine::takeRange(qsizetype from)
+{
+    // Smallest and largest of what was recorded; nothing recorded leaves both unset
+    // (read as 0).
+    bool any = minimum_.isValid();
+    double low = minimum_.toDouble(), high = maximum_.toDouble();
+    const std::vector<float>& values = column_.values();
+    for (size_t i = size_t(qMax<qsizetype>(from, 0)); i < values.size(); ++i) {
+        const float v = values[i];
+        if (std::isnan(v))
+            continue;
+        if (!any || v < low)
+            low = v;
+        if (!any || high < v)
+            high = v;
+        any = true;
+    }
+    if (any) {
+        minimum_ = low;
+        maximum_ = high;
+    }
+    // Labels are the recorded texts: the widest is that of the widest value.
+    for (double v : {low, high})
+        widestLabel_ = qMax(widestLabel_, int(QString::number(v, 'f', 1).size()));
+}
+
 void BrokenLine::init()
 {
     if (kind_ == NumericSeries) {
-        // Smallest and largest of what was recorded; nothing recorded leaves both
-        // unset (read as 0).
-        bool any = false;
-        float low = 0, high = 0;
-        for (float v : column_.values()) {
-            if (std::isnan(v))
-                continue;
-            if (!any || v < low)
-                low = v;
-            if (!any || high < v)
-                high = v;
-            any = true;
-        }
-        if (any) {
-            minimum_ = double(low);
-            maximum_ = double(high);
-        }
-        // Labels are the recorded texts: the widest is that of the widest value.
-        for (double v : {double(low), double(high)})
-            widestLabel_ = qMax(widestLabel_, int(QString::number(v, 'f', 1).size()));
+        takeRange(0);
     } else if (kind_ == OnOffSeries) {
         minimum_ = false;
         maximum_ = true;
@@ -62,6 +69,61 @@ void BrokenLine::init()
     setZValue(1);
     // paint() needs the exposed rectangle to draw only what is on show.
     setFlag(ItemUsesExtendedStyleOption);
+}
+
+void BrokenLine::changed()
+{
+    laidOut_ = false;
+    blocksMade_ = false;
+    envelopeScale_ = 0;
+    if (scene())
+        layout();
+    update();
+}
+
+void BrokenLine::appendColumn(const Column& more)
+{
+    const qsizetype from = column_.size();
+    column_.appendColumn(more);
+    if (kind_ == NumericSeries)
+        takeRange(from);
+    changed();
+}
+
+void BrokenLine::replaceColumn(Column column)
+{
+    if (column.kind() != kind_)
+        column = Column::fromSamples(kind_, column.samples());
+    column_ = std::move(column);
+    if (kind_ == NumericSeries) {
+        minimum_ = maximum_ = QVariant();
+        takeRange(0);
+    }
+    changed();
+}
+
+void BrokenLine::setDashed(bool dashed)
+{
+    dashed_ = dashed;
+    update();
+}
+
+void BrokenLine::setPlacement(std::shared_ptr<const Timeline::Layout> placement)
+{
+    placementGiven_ = std::move(placement);
+    changed();
+}
+
+void BrokenLine::setValueRange(std::optional<std::pair<double, double>> range)
+{
+    range_ = range;
+    changed();
+}
+
+void BrokenLine::setLimit(std::optional<double> value)
+{
+    limit_ = value;
+    changed();
 }
 
 void BrokenLine::setInterval(const QTime& interval)
@@ -91,6 +153,8 @@ void BrokenLine::setLanes(double textLane, double flatLane)
 
 bool BrokenLine::isFlat() const
 {
+    if (range_)
+        return kind_ == NumericSeries && !(range_->second > range_->first);
     return kind_ == NumericSeries && !(maximum_.toDouble() > minimum_.toDouble());
 }
 
@@ -163,7 +227,9 @@ void BrokenLine::layout() const
     runs_.clear();
     marks_.clear();
 
-    if (column_.timeline() && column_.timeline()->size() == n) {
+    if (placementGiven_ && qsizetype(placementGiven_->xs.size()) == n) {
+        place_ = placementGiven_;
+    } else if (column_.timeline() && column_.timeline()->size() == n) {
         place_ = column_.timeline()->layout(d, p);
     } else {
         // A column without its own time line: one interval per sample.
@@ -176,7 +242,8 @@ void BrokenLine::layout() const
     for (const Timeline::Stretch& s : place_->stretches)
         stretchStarts_.push_back(s.first);
 
-    const double low = minimum_.toDouble(), high = maximum_.toDouble();
+    const double low = range_ ? range_->first : minimum_.toDouble();
+    const double high = range_ ? range_->second : maximum_.toDouble();
     flat_ = !(high > low);
     flatY_ = h * flatLane_;
     // y(v) = h * (1 - (m + (1 - 2m) * (v - low) / (high - low))) as a + b * v.
@@ -221,6 +288,12 @@ void BrokenLine::layout() const
         if (kind_ == NumericSeries) {
             top = valueY(maximum_.toDouble());
             bottom = valueY(minimum_.toDouble());
+            if (limit_) {
+                // The limit's line is drawn wherever it lies within the height.
+                const double y = qBound(0.0, valueY(*limit_), h);
+                top = qMin(top, y);
+                bottom = qMax(bottom, y);
+            }
         } else {
             top = 0;
             bottom = h;
@@ -307,6 +380,19 @@ QPainterPath BrokenLine::outline() const
     return path;
 }
 
+void BrokenLine::paintLimit(QPainter* painter, const QTransform& toDevice, const QRectF& exposed)
+{
+    if (!limit_ || kind_ != NumericSeries)
+        return;
+    const DeviceMap map(toDevice);
+    const double y = std::floor(map.y(valueY(*limit_))) + 0.5;
+    QPen pen(colour_, 1, Qt::DotLine);
+    painter->setPen(pen);
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->drawLine(QPointF(map.x(exposed.left()), y), QPointF(map.x(exposed.right()), y));
+    painter->setRenderHint(QPainter::Antialiasing, true);
+}
+
 void BrokenLine::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
 {
     if (column_.isEmpty() || !scene())
@@ -320,6 +406,7 @@ void BrokenLine::paint(QPainter* painter, const QStyleOptionGraphicsItem* option
     // Everything is drawn in device pixels: the view only scales horizontally, so
     // pens and texts keep their size at any zoom.
     painter->setWorldTransform(QTransform());
+    paintLimit(painter, toDevice, exposed);
     switch (kind_) {
     case NumericSeries: paintNumeric(painter, toDevice, exposed); break;
     case OnOffSeries: paintOnOff(painter, toDevice, exposed); break;
@@ -403,7 +490,8 @@ void BrokenLine::paintNumeric(QPainter* painter, const QTransform& toDevice, con
     painter->setRenderHint(QPainter::TextAntialiasing);
     painter->setPen(QPen(scene()->palette().color(QPalette::Text), 1));
     const double ascent = fm.ascent();
-    for (qsizetype i = (i0 + stride - 1) / stride * stride; i < i1; i += stride) {
+    // A recording laid over another goes without labels: the cursor reads it.
+    for (qsizetype i = (i0 + stride - 1) / stride * stride; i < i1 && !dashed_; i += stride) {
         const double y = yOf(i);
         if (std::isnan(y))
             continue;
@@ -433,7 +521,8 @@ void BrokenLine::drawPieces(QPainter* painter, const QList<QPolygonF>& pieces, d
     // One antialiased stroke of a long zigzag costs the rasterizer far more than the
     // same segments stroked one by one (the outline overlaps itself everywhere).
     // Square caps close the joints the way round joins do at this width.
-    painter->setPen(QPen(colour_, width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    painter->setPen(QPen(colour_, width, dashed_ ? Qt::DashLine : Qt::SolidLine,
+        dashed_ ? Qt::FlatCap : Qt::SquareCap, Qt::MiterJoin));
     QVector<QLineF> segments;
     for (const QPolygonF& line : pieces) {
         for (qsizetype k = 1; k < line.size(); ++k)

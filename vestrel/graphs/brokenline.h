@@ -24,6 +24,8 @@
 #include "graphs/recording.h"
 #include "graphs/series.h"
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QListWidgetItem;
 class QPainter;
@@ -61,6 +63,22 @@ public:
     void setInterval(const QTime& interval);
     void setPixelsPerInterval(int pixels);
     void setListItem(QListWidgetItem* item) { listItem_ = item; }
+
+    // Lines added to the recording (followed while it grows), or all of it read again.
+    void appendColumn(const vestrel::graphs::Column& more);
+    void replaceColumn(vestrel::graphs::Column column);
+
+    // Another recording laid over this one's: drawn dashed, without value labels, at
+    // the places given (the other's lines on this one's time axis).
+    void setDashed(bool dashed);
+    bool isDashed() const { return dashed_; }
+    void setPlacement(std::shared_ptr<const vestrel::graphs::Timeline::Layout> placement);
+    // The values that span the height, when not the series' own smallest and largest
+    // (a series and the one laid over it share one scale).
+    void setValueRange(std::optional<std::pair<double, double>> range);
+    // A horizontal line at a value the user set, in the series' colour.
+    void setLimit(std::optional<double> value);
+    std::optional<double> limit() const { return limit_; }
 
     // Lanes given by the window: height fractions of this series' texts (text series)
     // and of its line when all its values are equal (numeric series).
@@ -102,6 +120,8 @@ protected:
 
 private:
     void init();
+    void takeRange(qsizetype from); // widens minimum and maximum by the values from there on
+    void changed(); // the samples or their placement changed: lay out again
     void layout() const;
     void ensureLayout() const;
     double sceneHeight() const;
@@ -122,6 +142,7 @@ private:
     const QStaticText& label(const QString& text, const QFont& font);
     void visibleRange(const QRectF& exposed, double leftReach, double sx, qsizetype* i0, qsizetype* i1) const;
     void paintNumeric(QPainter* painter, const QTransform& toDevice, const QRectF& exposed);
+    void paintLimit(QPainter* painter, const QTransform& toDevice, const QRectF& exposed);
     void paintOnOff(QPainter* painter, const QTransform& toDevice, const QRectF& exposed);
     void paintText(QPainter* painter, const QTransform& toDevice, const QRectF& exposed);
 
@@ -135,6 +156,11 @@ private:
     QVariant maximum_;
     int pixelsPerInterval_ = 0;
     QListWidgetItem* listItem_ = nullptr;
+
+    bool dashed_ = false;
+    std::shared_ptr<const vestrel::graphs::Timeline::Layout> placementGiven_;
+    std::optional<std::pair<double, double>> range_;
+    std::optional<double> limit_;
 
     double textLane_ = 0.0;
     double flatLane_ = 1.0;

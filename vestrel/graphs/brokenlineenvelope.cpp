@@ -172,6 +172,13 @@ void BrokenLine::fillBand(QPainter* painter, const std::vector<ColumnSpan>& band
     const QRgb faintPixel = qPremultiply(faint.rgba());
     std::vector<Cells> cells;
     cells.reserve(band.size() * 2);
+    if (dashed_) {
+        // A recording laid over another: its average only, dashed.
+        appendMeanLine(band, solidPixel, cells);
+        std::erase_if(cells, [](const Cells& c) { return c.area.left() / 4 % 2 == 1; });
+        blendCells(painter, cells);
+        return;
+    }
     for (const QRectF& r : bandRects(band.data(), qsizetype(band.size())))
         cells.push_back(Cells{r.toAlignedRect(), r.height() <= 2 ? solidPixel : faintPixel});
     if (kind_ == NumericSeries)

@@ -16,9 +16,14 @@
 #include <QListWidget>
 #include <QShowEvent>
 #include <QStyle>
+#include <QVBoxLayout>
 
 #include "graphs/axes.h"
 #include "graphs/brokenline.h"
+#include "graphs/findingspanel.h"
+#include "graphs/findingstext.h"
+#include "graphs/follower.h"
+#include "graphs/stateband.h"
 #include "graphs/geometry.h"
 #include "graphs/graphview.h"
 #include "graphs/recording.h"
@@ -129,7 +134,22 @@ GraphicsDisplayer::GraphicsDisplayer(const QList<BrokenLine*>& series, const QTi
     axes_->setPlacement(placement);
     scene_->addItem(axes_);
 
-    view_ = new GraphView(scene_, this);
+    band_ = new StateBand;
+    scene_->addItem(band_);
+
+    // The graphs with the legend of the state band under them, and the findings beside.
+    auto* graphs = new QWidget;
+    graphs->setObjectName(QStringLiteral("graphsPane"));
+    auto* graphsLayout = new QVBoxLayout(graphs);
+    graphsLayout->setContentsMargins(0, 0, 0, 0);
+    graphsLayout->setSpacing(2);
+    view_ = new GraphView(scene_, graphs);
+    graphsLayout->addWidget(view_, 1);
+    legend_ = new StateLegend;
+    legend_->hide();
+    graphsLayout->addWidget(legend_);
+    panel_ = new FindingsPanel;
+    panel_->hide(); // until the window knows its recording
     view_->setTransformationAnchor(QGraphicsView::NoAnchor);
     view_->setToolTip(vestrel::text(365));
     view_->setOverlay([this](QPainter* painter) { paintOverlay(painter); });
@@ -137,9 +157,12 @@ GraphicsDisplayer::GraphicsDisplayer(const QList<BrokenLine*>& series, const QTi
     connect(view_, &GraphView::pointerLeft, this, &GraphicsDisplayer::clearHover);
     connect(view_, &GraphView::clicked, this, [this](QPointF at) { pin(at.x()); });
     connect(view_, &GraphView::stepped, this, &GraphicsDisplayer::stepPin);
-    addWidget(view_);
+    addWidget(graphs);
+    addWidget(panel_);
     setStretchFactor(0, 1);
     setStretchFactor(1, 5);
+    setStretchFactor(2, 2);
+    connectFindingsPanel();
 
     const QString blackStyle = QStringLiteral("background-color: rgb(0, 0, 0);\ncolor: rgb(255, 255, 255);");
     viewedList_->setStyleSheet(blackStyle);
@@ -161,6 +184,9 @@ GraphicsDisplayer::~GraphicsDisplayer()
     for (BrokenLine* line : series_)
         if (!line->scene())
             delete line;
+    for (BrokenLine* line : comparisonSeries())
+        if (line && !line->scene())
+            delete line;
 }
 
 BrokenLine* GraphicsDisplayer::seriesOf(QListWidgetItem* item) const
@@ -179,10 +205,17 @@ void GraphicsDisplayer::updateLists(QListWidgetItem* item)
     QListWidget* from = item->listWidget();
     if (!line || (from != viewedList_ && from != unviewedList_))
         return;
-    if (from == unviewedList_)
+    // The recording laid over this one shows and hides with it.
+    BrokenLine* over = comparison_ ? comparison_->lines.value(int(series_.indexOf(line))) : nullptr;
+    if (from == unviewedList_) {
         scene_->addItem(line);
-    else
+        if (over)
+            scene_->addItem(over);
+    } else {
         scene_->removeItem(line);
+        if (over)
+            scene_->removeItem(over);
+    }
     view_->viewport()->repaint();
     QListWidget* to = from == viewedList_ ? unviewedList_ : viewedList_;
     from->takeItem(from->row(item));
@@ -205,7 +238,9 @@ void GraphicsDisplayer::showEvent(QShowEvent* event)
             names = qMax(names, list->fontMetrics().horizontalAdvance(list->item(i)->text()));
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, viewedList_);
     const int listWidth = qMin(names + 2 * viewedList_->frameWidth() + scrollBar + 12, width() / 3);
-    setSizes({listWidth, width() - listWidth});
+    // The findings, when there are any, take what the graphs can spare.
+    const int panelWidth = panel_->isVisibleTo(this) ? qMin(300, width() / 3) : 0;
+    setSizes({listWidth, width() - listWidth - panelWidth, panelWidth});
     event->accept();
 }
 
@@ -213,23 +248,49 @@ void GraphicsDisplayer::closeEvent(QCloseEvent* event) { event->accept(); }
 
 GraphicsDisplayer::Readout GraphicsDisplayer::readout(double sceneX) const
 {
-    return readoutOfLine(placement_ ? placement_->lineAt(sceneX) : -1);
+    return readoutAt(placement_ ? placement_->lineAt(sceneX) : -1, sceneX);
 }
 
 GraphicsDisplayer::Readout GraphicsDisplayer::readoutOfLine(qsizetype line) const
+{
+    const bool inside = placement_ && line >= 0 && line < qsizetype(placement_->xs.size());
+    return readoutAt(line, inside ? placement_->xs[size_t(line)] : 0);
+}
+
+GraphicsDisplayer::Readout GraphicsDisplayer::readoutAt(qsizetype line, double sceneX) const
 {
     Readout r;
     if (!placement_ || line < 0 || line >= qsizetype(placement_->xs.size()))
         return r;
     r.line = line;
-    for (BrokenLine* series : series_) {
+    const int stateColumn = modelType_ ? columnRoles(modelType_).state : -1;
+    // The other recording's line at the same place.
+    const Comparison* c = comparison_.get();
+    if (c && c->placement)
+        r.otherLine = c->placement->lineAt(sceneX);
+    if (r.otherLine >= 0)
+        r.otherTime = c->data.timeline->time(r.otherLine);
+    for (int k = 0; k < series_.size(); ++k) {
+        BrokenLine* series = series_[k];
         if (!series->scene())
             continue; // hidden
-        const Column& c = series->column();
-        const QString text = r.line < c.size() ? c.text(r.line) : QString();
-        r.values << CursorValue{series->name(), series->colour(), series->kind(), text, !text.isEmpty()};
-        if (!r.time.isValid() && c.timeline() && r.line < c.timeline()->size())
-            r.time = c.timeline()->time(r.line);
+        const Column& column = series->column();
+        const QString text = r.line < column.size() ? column.text(r.line) : QString();
+        r.values << CursorValue{series->name(), series->colour(), series->kind(), text, !text.isEmpty(),
+            k == stateColumn};
+        if (!r.time.isValid() && column.timeline() && r.line < column.timeline()->size())
+            r.time = column.timeline()->time(r.line);
+        if (k == stateColumn)
+            r.state = states_.read(text);
+        if (c) {
+            const BrokenLine* over = c->lines.value(k);
+            const QString theirs = over && r.otherLine >= 0 && r.otherLine < over->column().size()
+                                       ? over->column().text(r.otherLine)
+                                       : QString();
+            // Kind -1: the other recording has no such series.
+            r.otherValues << CursorValue{series->name(), series->colour(), over ? series->kind() : -1, theirs,
+                !theirs.isEmpty()};
+        }
     }
     return r;
 }
@@ -363,10 +424,39 @@ QStringList GraphicsDisplayer::legendLines() const
         lines << vestrel::text(364);
         return lines;
     }
-    lines << QStringLiteral("%1: %2").arg(vestrel::text(361), timeText(r.time));
-    for (const CursorValue& v : r.values)
-        lines << QStringLiteral("%1: %2").arg(v.name, valueText(v));
+    QString time = QStringLiteral("%1: %2").arg(vestrel::text(361), timeText(r.time));
+    if (comparison_)
+        time += QStringLiteral("   |   %1: %2")
+                    .arg(vestrel::text(765), r.otherLine >= 0 ? timeText(r.otherTime) : QStringLiteral("-"));
+    lines << time;
+    for (qsizetype k = 0; k < r.values.size(); ++k) {
+        const CursorValue& v = r.values[k];
+        QString line = QStringLiteral("%1: %2").arg(v.name, valueWithState(v, r));
+        // The other recording's value at the same place, and how far this one is from it.
+        if (k < r.otherValues.size() && r.otherValues[k].kind >= 0) {
+            const CursorValue& o = r.otherValues[k];
+            line += QStringLiteral("   |   %1").arg(valueText(o));
+            if (v.kind == NumericSeries && v.present && o.present) {
+                const double d = numberOf(v.text) - numberOf(o.text);
+                line += QStringLiteral("   \u0394 %1%2")
+                            .arg(d >= 0 ? QStringLiteral("+") : QString())
+                            .arg(d, 0, 'f', qMax(decimalsOf(v.text), decimalsOf(o.text)));
+            }
+        }
+        lines << line;
+    }
     return lines;
+}
+
+QString GraphicsDisplayer::valueWithState(const CursorValue& v, const Readout& r) const
+{
+    // The state by its name in the language in use, when the recording wrote it
+    // otherwise (in another language, or as a code).
+    const QString shown = valueText(v);
+    if (!v.stateColumn || r.state == NoState)
+        return shown;
+    const QString name = stateText(r.state);
+    return name == v.text ? shown : QStringLiteral("%1 [%2]").arg(shown, name);
 }
 
 void GraphicsDisplayer::refreshOverlay()

@@ -5,13 +5,21 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QSplitter>
 #include <QTime>
+#include <QTimer>
 #include <limits>
 #include <memory>
+#include <optional>
 
+#include "graphs/findings.h"
+#include "graphs/findingstext.h"
 #include "graphs/geometry.h"
+#include "graphs/overlay.h"
+#include "graphs/recording.h"
 #include "graphs/series.h"
+#include "graphs/stovestates.h"
 
 class QGraphicsScene;
 class QToolButton;
@@ -20,7 +28,13 @@ class QListWidget;
 class QListWidgetItem;
 class Axes;
 class BrokenLine;
+class FindingsPanel;
 class GraphView;
+class StateBand;
+class StateLegend;
+namespace vestrel::graphs {
+class RecordingFollower;
+}
 namespace vestrel {
 class Prompts;
 }
@@ -48,11 +62,19 @@ public:
         int kind;
         QString text; // as recorded ("" when nothing was)
         bool present;
+        bool stateColumn = false; // the stove state, named in the legend
     };
     struct Readout {
         qsizetype line = -1; // -1: nothing recorded at this place
         QDateTime time; // of the line
         QList<CursorValue> values;
+        int state = vestrel::graphs::NoState; // the stove state of the line
+        // With another recording laid over: its line at the same place (-1: none),
+        // its time and its values, one per value above (kind -1 where it has no such
+        // series).
+        qsizetype otherLine = -1;
+        QDateTime otherTime;
+        QList<CursorValue> otherValues;
     };
     Readout readout(double sceneX) const;
     Readout readoutOfLine(qsizetype line) const;
@@ -79,6 +101,48 @@ public:
     void setSourcePath(const QString& path) { sourcePath_ = path; }
     // Asks for a file name and exports (from the window's Export menu).
     void exportAs(ExportKind kind);
+
+    // The recording behind the series (set by the graph page): its file, model, time
+    // line and how its states are read. It gives the window its findings, the state
+    // band, the limits kept for the model, following the file and comparing.
+    void setRecording(const QString& path, int modelType, std::shared_ptr<vestrel::graphs::Timeline> timeline,
+        vestrel::graphs::StateReader states);
+    FindingsPanel* findingsPanel() const { return panel_; }
+    StateBand* stateBand() const { return band_; }
+    StateLegend* stateLegend() const { return legend_; }
+    const vestrel::graphs::Findings& findings() const;
+    // Moves the view to a line and pins the cursor on it (an event chosen in the list).
+    void showLine(qsizetype line);
+
+    // A limit on a numeric column (index among the series), kept for the model; none
+    // removes it.
+    void setLimit(int column, std::optional<double> value);
+    QList<vestrel::graphs::Limit> limits() const { return limits_; }
+
+    // The summary as text in the clipboard; the summary or the events as CSV. The save
+    // functions return false with *error for the user when the file cannot be written.
+    void copySummary();
+    bool saveSummary(const QString& path, QString* error = nullptr);
+    bool saveEvents(const QString& path, QString* error = nullptr);
+
+    // Following the file: every half second what was added is shown, the view staying
+    // at the end unless scrolled away; a file replaced or shortened is read again from
+    // its start, a file that is gone is said. followNow() looks at once.
+    void setFollowing(bool on);
+    bool isFollowing() const { return followTimer_.isActive(); }
+    void followNow();
+    static constexpr int followMilliseconds = 500;
+
+    // Another recording laid over this one, in the same colours, dashed, aligned as
+    // asked. False with *error when it cannot be read.
+    bool compareWith(const QString& path, vestrel::graphs::AlignAt at, QString* error = nullptr);
+    void align(vestrel::graphs::AlignAt at);
+    void removeComparison();
+    bool isComparing() const { return comparison_ != nullptr; }
+    QList<BrokenLine*> comparisonSeries() const;
+    qint64 comparisonShift() const;
+    // What the window says about what it could not read or what happened to the file.
+    QString note() const;
     // Where exportAs asks and reports: the real dialogs unless given (null brings them
     // back). Not owned.
     void setPrompts(vestrel::Prompts* prompts) { prompts_ = prompts; }
@@ -91,7 +155,33 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Another recording laid over this one.
+    struct Comparison {
+        QString path;
+        int modelType = 0;
+        vestrel::graphs::RecordingData data;
+        std::shared_ptr<const vestrel::graphs::Timeline::Layout> ownPlacement; // on its own axis
+        std::shared_ptr<const vestrel::graphs::Timeline::Layout> placement; // on this window's axis
+        vestrel::graphs::Findings findings;
+        vestrel::graphs::AlignAt at = vestrel::graphs::AlignAt::Starts;
+        qint64 shift = 0;
+        QList<BrokenLine*> lines; // over series_[k], nullptr where the other has no such series
+        QStringList missing; // series of this window the other lacks
+    };
+
     BrokenLine* seriesOf(QListWidgetItem* item) const;
+    void connectFindingsPanel();
+    void placementChanged(); // the time line grew or was read again: lay everything out
+    void updateFindings();
+    void updateStateBand();
+    QList<const vestrel::graphs::Column*> columns() const;
+    vestrel::graphs::FindingsNames findingsNames() const;
+    void saveFindingsAs(bool events);
+    void apply(vestrel::graphs::RecordingData data, bool restarted);
+    void placeComparison();
+    void setNote(int kind, const QString& text); // notes by kind, shown together
+    Readout readoutAt(qsizetype line, double sceneX) const;
+    QString valueWithState(const CursorValue& v, const Readout& r) const;
     void paintOverlay(QPainter* painter);
     void refreshOverlay();
     QString valueText(const CursorValue& v) const;
@@ -104,6 +194,20 @@ private:
     QStringList header_;
     QString sourcePath_;
     vestrel::Prompts* prompts_ = nullptr;
+
+    // The recording and what it says.
+    int modelType_ = 0;
+    std::shared_ptr<vestrel::graphs::Timeline> timeline_;
+    vestrel::graphs::StateReader states_;
+    std::unique_ptr<vestrel::graphs::FindingsBuilder> findings_;
+    QList<vestrel::graphs::Limit> limits_;
+    FindingsPanel* panel_;
+    StateBand* band_;
+    StateLegend* legend_;
+    std::unique_ptr<vestrel::graphs::RecordingFollower> follower_;
+    QTimer followTimer_;
+    std::unique_ptr<Comparison> comparison_;
+    QMap<int, QString> notes_;
 
     QTime interval_;
     int largestCount_ = 0;

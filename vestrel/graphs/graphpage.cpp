@@ -11,6 +11,7 @@
 #include "graphs/graphicsdisplayer.h"
 #include "graphs/recording.h"
 #include "graphs/seriestable.h"
+#include "graphs/stovestates.h"
 #include "base/programstate.h"
 #include "base/texts.h"
 
@@ -98,8 +99,8 @@ GraphicsDisplayer* GraphPage::openRecording(const QString& path)
 
     auto* window = new GraphicsDisplayer(series, timing.interval);
     window->setRecordingHeader(data.header);
-    window->setSourcePath(path);
     window->setPrompts(prompts_);
+    window->setRecording(path, modelType, data.timeline, StateReader::shipped());
     window->setWindowTitle(QStringLiteral("%0 - %1").arg(path,
         QLocale::system().toString(timing.start, QStringLiteral("dddd dd/MM/yyyy h:mm"))));
     window->show();

@@ -424,6 +424,12 @@ void Column::appendString(const QString& text)
     appendRun(text, QByteArrayView());
 }
 
+void Column::appendColumn(const Column& other)
+{
+    for (qsizetype i = 0; i < other.size(); ++i)
+        appendString(other.text(i));
+}
+
 void Column::appendRun(const QString& text, QByteArrayView)
 {
     qint32 index = stringIndex_.value(text, -1);

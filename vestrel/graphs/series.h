@@ -119,6 +119,8 @@ public:
     // Appends the next line's text (in the file's 8-bit encoding, or as a string).
     void append(QByteArrayView text);
     void appendString(const QString& text);
+    // Every line of another column of the same kind, after this one's.
+    void appendColumn(const Column& other);
     void reserve(qsizetype lines);
 
     QString text(qsizetype i) const;

@@ -1,5 +1,7 @@
 #include "monitor/livechart.h"
 
+#include "base/texts.h"
+
 #include <QDateTime>
 #include <QPainter>
 #include <QPainterPath>
@@ -44,6 +46,12 @@ void LiveChart::setPaused(bool paused)
     update();
 }
 
+QString LiveChart::hint() const
+{
+    const LiveData& shown = paused_ ? frozen_ : data_;
+    return shown.pickedKeys().isEmpty() ? vestrel::text(746) : QString();
+}
+
 void LiveChart::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -72,6 +80,11 @@ void LiveChart::paintEvent(QPaintEvent*)
             continue; // a label cut by the edge would read wrong
         painter.setPen(Qt::white);
         painter.drawText(QPointF(left, plot.bottom() + fm.ascent() + 4), label);
+    }
+
+    if (const QString empty = hint(); !empty.isEmpty()) {
+        painter.setPen(Qt::lightGray);
+        painter.drawText(plot, Qt::AlignCenter | Qt::TextWordWrap, empty);
     }
 
     // One line per value, each over its own range with a margin above and below.

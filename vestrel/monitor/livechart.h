@@ -28,6 +28,9 @@ public:
     void add(int key, qint64 ms, double value, bool joined = true);
     void setPaused(bool paused);
     bool isPaused() const { return paused_; }
+    // What an empty chart says across its middle: how to add a value to it ("" once
+    // it shows one).
+    QString hint() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -82,32 +82,38 @@ QString csvField(QString text)
     return text;
 }
 
-QString stoveStateName(short state)
+int stoveStateTextIndex(short state)
 {
     switch (state & 31) {
-    case 4: return text(107);
-    case 5: return text(105);
-    case 6: return text(106);
-    case 8: return text(108);
-    case 9: return text(109);
-    case 10: return text(110);
-    case 11: return text(111);
-    case 12: return text(112);
+    case 4: return 107;
+    case 5: return 105;
+    case 6: return 106;
+    case 8: return 108;
+    case 9: return 109;
+    case 10: return 110;
+    case 11: return 111;
+    case 12: return 112;
     case 13:
         // The bits above the state number tell which kind of running state it is.
         switch (quint8(int(state) >> 5)) {
-        case 1: return text(117);
-        case 2: return text(120);
-        default: return text(113);
+        case 1: return 117;
+        case 2: return 120;
+        default: return 113;
         }
-    case 14: return text(114);
-    case 15: return text(115);
-    case 16: return text(116);
-    case 18: return text(118);
-    case 19: return text(119);
-    case 20: return text(115);
-    default: return QString();
+    case 14: return 114;
+    case 15: return 115;
+    case 16: return 116;
+    case 18: return 118;
+    case 19: return 119;
+    case 20: return 115;
+    default: return -1;
     }
+}
+
+QString stoveStateName(short state)
+{
+    const int index = stoveStateTextIndex(state);
+    return index < 0 ? QString() : text(index);
 }
 
 QString alarmName(short code)

@@ -64,6 +64,8 @@ StatusUpdate decodeStatusGroup(int modelType, int group, short first, short seco
     int hubaMode);
 
 QString stoveStateName(short state); // "" for states without a name
+// Index in the text table of a state's name, -1 for states without one.
+int stoveStateTextIndex(short state);
 QString alarmName(short code); // "" for 0 and unknown codes
 QString fanSpeedText(short value); // "OFF", "MAX" or the value with "%"
 QString offOrNumber(short value); // "OFF" or the value

@@ -4,6 +4,7 @@
 #include "monitor/statuspage.h"
 #include "parameters/parametertable.h"
 #include "base/programstate.h"
+#include "base/texts.h"
 #include "support/monitorrig.h"
 #include "common/testsupport/simboard.h"
 #include "monitor/livechart.h"
@@ -69,6 +70,28 @@ private slots:
             Rig rig(1); // another model: its own choice, none yet
             QVERIFY(rig.status.liveChart()->data().pickedKeys().isEmpty());
         }
+    }
+
+    void anEmptyLiveChartSaysHowToAddAValue()
+    {
+        vestrel::testing::TempHome home;
+        Rig rig(1);
+        LiveChart* chart = rig.status.liveChart();
+        chart->resize(600, 240);
+        const auto middle = [chart] {
+            // The middle third of the chart, where the hint is written.
+            const QImage image = chart->grab().toImage();
+            int lit = 0;
+            for (int y = image.height() / 3; y < image.height() * 2 / 3; ++y)
+                for (int x = image.width() / 3; x < image.width() * 2 / 3; ++x)
+                    lit += qGray(image.pixel(x, y)) > 60;
+            return lit;
+        };
+        QCOMPARE(chart->hint(), vestrel::text(746));
+        QVERIFY(middle() > 0);
+        QTest::mouseClick(rig.status.box(StatusBox::SmokeTemperature), Qt::LeftButton);
+        QCOMPARE(chart->hint(), QString());
+        QCOMPARE(middle(), 0); // a value chosen, nothing read yet: the chart is empty
     }
 
     void layouts_data()
