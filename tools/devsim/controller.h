@@ -8,6 +8,7 @@
 #include "ptydevice.h"
 
 #include <map>
+#include <ostream>
 #include <string>
 
 namespace devsim {
@@ -44,6 +45,7 @@ enum class AnswerArgument { Echo, Zero, Junk };
 // "echo", "zero" or "junk"; false for any other text.
 bool answerArgumentFromName(const std::string &name, AnswerArgument *out);
 const char *answerArgumentName(AnswerArgument a);
+inline std::ostream &operator<<(std::ostream &out, AnswerArgument a) { return out << answerArgumentName(a); }
 
 class ControllerDevice : public Device {
 public:
