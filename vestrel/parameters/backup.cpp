@@ -1,5 +1,6 @@
 #include "parameters/backup.h"
 
+#include "parameters/parameterfile.h"
 #include "parameters/parametertable.h"
 
 #include <QDir>
@@ -38,6 +39,25 @@ QString saveBackup(const QString& folder, int modelType, const QDateTime& when, 
     if (file.write(content) != content.size() || !file.commit())
         return fail(QStringLiteral("%1: %2").arg(path, file.errorString()));
     return path;
+}
+
+QByteArray boardParameterFile(int modelType, const QString& firmware, const RowValues& values)
+{
+    QList<double> shown;
+    for (const std::optional<double>& v : values)
+        shown << v.value_or(0);
+    return formatParameterFile(modelType, firmware, 0, shown);
+}
+
+BackupOutcome makeBackup(int modelType, const QString& firmware, const BeforeRow& beforeRow)
+{
+    BackupOutcome out;
+    out.reading = readRowValues(modelType, allRows(modelType), beforeRow);
+    if (out.reading.stopped || !out.reading.failed.isEmpty())
+        return out;
+    out.path = saveBackup(backupFolder(), modelType, QDateTime::currentDateTime(),
+        boardParameterFile(modelType, firmware, out.reading.values), &out.error);
+    return out;
 }
 
 } // namespace vestrel

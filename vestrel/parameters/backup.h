@@ -3,6 +3,8 @@
 // is an ordinary parameter file; the program never deletes one.
 #pragma once
 
+#include "parameters/boardparameters.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -22,5 +24,19 @@ QString backupFileName(int modelType, const QDateTime& when);
 // reason in error.
 QString saveBackup(const QString& folder, int modelType, const QDateTime& when, const QByteArray& content,
     QString* error);
+
+// The parameter file of a complete reading of a model's rows (readRowValues): what a
+// page save of the same board values writes (HUBA=0, the ordinary variant).
+QByteArray boardParameterFile(int modelType, const QString& firmware, const RowValues& values);
+
+// The safety net's backup of the board's parameters: every row of the model read with
+// the View-all schedule (beforeRow as for readRows: false is Stop), then, only when every
+// row was read, saved as a parameter file into backupFolder() (saveBackup).
+struct BackupOutcome {
+    RowReading reading; // stopped, or failed rows: nothing was saved
+    QString path; // where the backup was saved; empty when it was not
+    QString error; // why the save failed
+};
+BackupOutcome makeBackup(int modelType, const QString& firmware, const BeforeRow& beforeRow);
 
 } // namespace vestrel

@@ -2,6 +2,7 @@
 
 #include "board/commands.h"
 #include "parameters/boardvalues.h"
+#include "parameters/compare.h"
 #include "parameters/journal.h"
 #include "parameters/parametertable.h"
 
@@ -51,6 +52,29 @@ bool readRows(int modelType, const QList<int>& positions, const Schedule& schedu
             afterRow(position, ok ? std::optional<short>(raw) : std::nullopt);
     }
     return true;
+}
+
+RowReading readRowValues(int modelType, const QList<int>& positions, const BeforeRow& beforeRow)
+{
+    RowReading reading;
+    reading.values = RowValues(parameterCount(modelType), std::nullopt);
+    reading.stopped = !readRows(modelType, positions, schedules::readAll, beforeRow,
+        [&](int position, std::optional<short> raw) {
+        const ParameterDefinition& d = *parameterAt(modelType, position);
+        if (raw)
+            reading.values[position] = boxValueFromBoard(d, d.variants[0], *raw);
+        else
+            reading.failed << position;
+    });
+    return reading;
+}
+
+QList<int> allRows(int modelType)
+{
+    QList<int> rows;
+    for (int i = 0; i < parameterCount(modelType); ++i)
+        rows << i;
+    return rows;
 }
 
 bool writeBoardValues(const QList<BoardWrite>& writes, const BeforeWrite& beforeWrite,

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "board/schedules.h"
+#include "parameters/compare.h"
 #include "parameters/pagelayout.h"
 
 #include <QList>
@@ -38,6 +39,21 @@ using BeforeRow = std::function<bool(int done, int position)>;
 using AfterRow = std::function<void(int position, std::optional<short> raw)>;
 bool readRows(int modelType, const QList<int>& positions, const Schedule& schedule,
     const BeforeRow& beforeRow, const AfterRow& afterRow);
+
+// Reads rows as above and keeps what each row's box would show for the value read
+// (boxValueFromBoard with the ordinary variant: the one the pages show from their build
+// on, and the one a file is read back with). values[i] is row i's (nullopt: not read),
+// failed lists the rows that could not be read, stopped tells whether beforeRow ended
+// the reading.
+struct RowReading {
+    RowValues values;
+    QList<int> failed;
+    bool stopped = false;
+};
+RowReading readRowValues(int modelType, const QList<int>& positions, const BeforeRow& beforeRow);
+
+// Every row of a model, in position order.
+QList<int> allRows(int modelType);
 
 // The write pass of Set all: every board value once, with the Set-all schedule.
 // beforeWrite is asked before each with the number done; false stops the pass, and then

@@ -128,6 +128,13 @@ const ParameterDefinition* parameterAt(int modelType, int position)
     return &parameterTable[modelType][position];
 }
 
+QString parameterKey(const ParameterDefinition& d)
+{
+    return QStringLiteral("%1%2")
+        .arg(d.kind == 0 ? QStringLiteral("PG") : QStringLiteral("PT"))
+        .arg(d.keyNumber);
+}
+
 const ParameterVariant& activeVariant(const ParameterDefinition& d)
 {
     return d.variants[hubaMode == 0 ? 0 : 1];
@@ -137,9 +144,7 @@ RowPresentation presentRow(const ParameterDefinition& d, const ParameterVariant&
 {
     RowPresentation p;
     p.name = text(v.nameText);
-    p.nameTip = QStringLiteral("%1%2")
-                    .arg(d.kind == 0 ? QStringLiteral("PG") : QStringLiteral("PT"))
-                    .arg(d.keyNumber);
+    p.nameTip = parameterKey(d);
     p.unit = unitText(v.unitCode);
     if (d.positive) {
         p.low = toDisplayValue(v.scaleCode, v.rawMin, true);

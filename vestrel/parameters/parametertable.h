@@ -61,6 +61,9 @@ int parameterCount(int modelType);
 // The definition at a position of a model, or nullptr outside 0..parameterCount-1.
 const ParameterDefinition* parameterAt(int modelType, int position);
 
+// The row's key as the user and the parameter files see it: "PG12", "PT5".
+QString parameterKey(const ParameterDefinition& d);
+
 // The variant in force (variants[hubaMode]).
 const ParameterVariant& activeVariant(const ParameterDefinition& d);
 

@@ -5,17 +5,6 @@
 
 namespace vestrel {
 
-namespace {
-
-QString keyOf(const ParameterDefinition& d)
-{
-    return QStringLiteral("%1%2")
-        .arg(d.kind == 0 ? QStringLiteral("PG") : QStringLiteral("PT"))
-        .arg(d.keyNumber);
-}
-
-} // namespace
-
 QList<int> rowsMatching(int modelType, const QString& fragment)
 {
     QList<int> rows;
@@ -25,7 +14,7 @@ QList<int> rowsMatching(int modelType, const QString& fragment)
     for (int i = 0; i < parameterCount(modelType); ++i) {
         const ParameterDefinition& d = *parameterAt(modelType, i);
         if (text(activeVariant(d).nameText).contains(f, Qt::CaseInsensitive)
-            || keyOf(d).contains(f, Qt::CaseInsensitive))
+            || parameterKey(d).contains(f, Qt::CaseInsensitive))
             rows << i;
     }
     return rows;
@@ -37,7 +26,7 @@ QString searchEntry(int modelType, int position)
     if (!d)
         return QString();
     const QString name = text(activeVariant(*d).nameText).trimmed();
-    return name.isEmpty() ? keyOf(*d) : QStringLiteral("%1 (%2)").arg(name, keyOf(*d));
+    return name.isEmpty() ? parameterKey(*d) : QStringLiteral("%1 (%2)").arg(name, parameterKey(*d));
 }
 
 } // namespace vestrel
