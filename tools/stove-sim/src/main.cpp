@@ -61,6 +61,7 @@ private:
     void onBytes(const char *p, size_t n);
     void serviceLine(const std::string &line);
     void bootloaderFrame(const Frame &f, const Bytes &raw);
+    void dropLine(const std::string &after);
     void queueReply(std::string bytes, int extraDelayMs, std::size_t requestBytes);
     Clock::duration lineTime(std::size_t bytes) const;
     void flushEvents();
@@ -81,6 +82,7 @@ private:
     std::string line_;
     bool silent_;
     bool dropped_ = false;
+    int memoryReads_ = 0; // answered, for --drop-after-reads
     int replies_ = 0;
     int master_ = -1, slave_ = -1;
     std::string ptyPath_;
@@ -235,6 +237,14 @@ void Simulator::serviceLine(const std::string &line)
     }
 }
 
+void Simulator::dropLine(const std::string &after)
+{
+    dropped_ = true;
+    silent_ = true;
+    log("NOTE", "line dropped after " + after);
+    writeState();
+}
+
 void Simulator::bootloaderFrame(const Frame &f, const Bytes &raw)
 {
     lastFrame_ = Clock::now();
@@ -247,10 +257,12 @@ void Simulator::bootloaderFrame(const Frame &f, const Bytes &raw)
         && boot_.flashWrites() >= opt_.dropAfterWrites) {
         // The line drops in the middle of the writes: this frame and all after it are lost
         // until SIGUSR1 brings the line back.
-        dropped_ = true;
-        silent_ = true;
-        log("NOTE", "line dropped after " + std::to_string(boot_.flashWrites()) + " flash writes");
-        writeState();
+        dropLine(std::to_string(boot_.flashWrites()) + " flash writes");
+        return;
+    }
+    if (f.command == cmd::ReadMemory && opt_.dropAfterReads > 0 && !dropped_
+        && memoryReads_++ >= opt_.dropAfterReads) {
+        dropLine(std::to_string(opt_.dropAfterReads) + " memory reads");
         return;
     }
     auto answer = boot_.handle(f);

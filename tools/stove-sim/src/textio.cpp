@@ -31,6 +31,7 @@ const char kUsage[] =
     "                         default), zero or junk\n"
     "  --corrupt-readback     damage one byte of every memory read (valid frame)\n"
     "  --drop-after-writes N  drop the line after N flash writes\n"
+    "  --drop-after-reads N   drop the line after N memory reads\n"
     "  --restart-ms N         quiet time after which a complete new program starts\n"
     "                         (default 3000; 0: only at the next service command)\n"
     "  --seed N               seed of the simulated stove's variations (default 1)\n";
@@ -141,6 +142,7 @@ const FieldOption<int Options::*> kNumberOptions[] = {
     {"--hangup-after", &Options::hangupAfter},
     {"--erase-ms", &Options::eraseMs},
     {"--drop-after-writes", &Options::dropAfterWrites},
+    {"--drop-after-reads", &Options::dropAfterReads},
     {"--restart-ms", &Options::restartMs},
 };
 

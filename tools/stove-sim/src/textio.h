@@ -39,6 +39,7 @@ struct Options {
     AnswerArgument answerArgument = AnswerArgument::Echo;
     bool corruptReadback = false;
     int dropAfterWrites = 0; // go quiet after N flash writes (0: never)
+    int dropAfterReads = 0; // go quiet after N memory reads (0: never)
     int restartMs = 3000; // a complete new program starts after this quiet time (0: never)
     std::uint32_t seed = 1;
 };

@@ -362,4 +362,15 @@ TEST(StoveSimProcess, BootloaderFaults)
     EXPECT_EQ(sim.exchange(frame(cmd::WriteFlash, 3, 0x5003, &image), 11), frame(cmd::WriteFlash, 3, 0x5003));
 }
 
+TEST(StoveSimProcess, LineDropsAfterReads)
+{
+    Sim sim({"--model", "UNDA", "--bootloader", "--drop-after-reads", "2"});
+    ASSERT_TRUE(sim.ready());
+    for (std::uint32_t at : {0x4000u, 0x4010u})
+        EXPECT_EQ(sim.exchange(frame(cmd::ReadMemory, 16, at), 28).size(), 28u);
+    sim.send(frame(cmd::ReadMemory, 16, 0x4020));
+    EXPECT_EQ(sim.receive(300ms), "");
+    EXPECT_TRUE(sim.waitForLog("line dropped after 2 memory reads"));
+}
+
 } // namespace

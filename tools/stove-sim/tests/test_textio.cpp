@@ -24,14 +24,14 @@ TEST(StoveSimText, EscapeLogFormOfBytes)
 TEST(StoveSimText, OptionsCommandLine)
 {
     std::string error;
-    const auto o =
-        parseOptions({"--model", "vento-duct", "--name", "X", "--fw-version", "02.00", "--revision", "991231",
-                         "--baud", "19200", "--garble", "3", "--delay", "40", "--partial", "--stray",
-                         "--hangup-after", "9", "--bootloader", "--erase-ms", "10", "--answer-argument",
-                         "junk", "--corrupt-readback", "--drop-after-writes", "4", "--silent", "--link",
-                         "/tmp/sim-link", "--log", "/tmp/sim.log", "--state", "/tmp/sim.state",
-                         "--flash-dump", "/tmp/sim.flash", "--restart-ms", "0", "--seed", "77"},
-            error);
+    const auto o = parseOptions(
+        {"--model", "vento-duct", "--name", "X", "--fw-version", "02.00", "--revision", "991231", "--baud",
+            "19200", "--garble", "3", "--delay", "40", "--partial", "--stray", "--hangup-after", "9",
+            "--bootloader", "--erase-ms", "10", "--answer-argument", "junk", "--corrupt-readback",
+            "--drop-after-writes", "4", "--drop-after-reads", "6", "--silent", "--link", "/tmp/sim-link",
+            "--log", "/tmp/sim.log", "--state", "/tmp/sim.state", "--flash-dump", "/tmp/sim.flash",
+            "--restart-ms", "0", "--seed", "77"},
+        error);
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(o->model, Model::VentoDuct);
     EXPECT_EQ(o->identity.name, "X");
@@ -45,6 +45,7 @@ TEST(StoveSimText, OptionsCommandLine)
     EXPECT_EQ(o->eraseMs, 10);
     EXPECT_EQ(o->answerArgument, AnswerArgument::Junk);
     EXPECT_EQ(o->dropAfterWrites, 4);
+    EXPECT_EQ(o->dropAfterReads, 6);
     EXPECT_EQ(o->link, "/tmp/sim-link");
     EXPECT_EQ(o->logFile, "/tmp/sim.log");
     EXPECT_EQ(o->stateFile, "/tmp/sim.state");
