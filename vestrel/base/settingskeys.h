@@ -60,6 +60,10 @@ QString defaultMotFileName();
 // one key per recording column (its number from 1) holding the value; none at first.
 inline constexpr char graphLimits[] = "graphLimits";
 
+// The backup of the board's program taken before the last firmware update that saved
+// one (its path as saved, "fw/backup/<name>.mot"); empty at first.
+inline constexpr char lastFirmwareBackup[] = "lastFirmwareBackup";
+
 // Sets organization name, domain, application version and name, in that order.
 void setApplicationIdentity();
 

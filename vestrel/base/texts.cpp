@@ -557,38 +557,38 @@ const char* const builtIn[900] = {
     "", // 537
     "", // 538
     "", // 539
-    "", // 540
-    "", // 541
-    "", // 542
-    "", // 543
-    "", // 544
-    "", // 545
-    "", // 546
-    "", // 547
-    "", // 548
-    "", // 549
-    "", // 550
-    "", // 551
-    "", // 552
-    "", // 553
-    "", // 554
-    "", // 555
-    "", // 556
-    "", // 557
-    "", // 558
-    "", // 559
-    "", // 560
-    "", // 561
-    "", // 562
-    "", // 563
-    "", // 564
-    "", // 565
-    "", // 566
-    "", // 567
-    "", // 568
-    "", // 569
-    "", // 570
-    "", // 571
+    "Save the program now on the board (%1 to %2) to a backup file before it is erased?", // 540
+    "Reading the board's program for the backup", // 541
+    "The board stopped answering at address %1: no backup was saved.", // 542
+    "Backup stopped: nothing was saved.", // 543
+    "The backup could not be saved:", // 544
+    "Go on without a backup? Nothing has been erased yet.", // 545
+    "The program that was on the board before this update is saved in %1.", // 546
+    "Lines %1 and %2 write the same flash addresses (from %3): the image cannot be written.", // 547
+    "%1 records lie wholly or partly at or beyond %2, where nothing is read back after writing: they would be written without a check. Write the image anyway?", // 548
+    "The image writes nothing at %1 to %2, where the bootloader of the configuration \"%3\" answers: it is likely made for another configuration. Write it anyway?", // 549
+    "This image is a backup of a board with the configuration \"%1\", and \"%2\" is chosen. Write it anyway?", // 550
+    "Flash the backup taken before this update", // 551
+    "Firmware images in %1 and %2", // 552
+    "File", // 553
+    "Size", // 554
+    "Data bytes", // 555
+    "Addresses", // 556
+    "CRC-32", // 557
+    "Date", // 558
+    "Configuration", // 559
+    "Model", // 560
+    "Firmware", // 561
+    "Revision", // 562
+    "Other file...", // 563
+    "Not an image: %1", // 564
+    "Reading the library: %1 files", // 565
+    "the file cannot be read", // 566
+    "too large for a firmware image", // 567
+    "no header line S0030000FC", // 568
+    "no end line S804000000FB", // 569
+    "no data to write", // 570
+    "line %1: a broken record", // 571
     "", // 572
     "", // 573
     "", // 574

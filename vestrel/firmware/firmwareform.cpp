@@ -5,9 +5,11 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLCDNumber>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTableView>
 #include <QToolButton>
 
 using namespace vestrel;
@@ -41,10 +43,33 @@ void FirmwareForm::build(QWidget* page)
     motFileLineEdit = named<QLineEdit>(updateFWGroupBox, "motFileLineEdit");
     motFileLineEdit->setReadOnly(true);
     motFileLineEdit->setFocusPolicy(Qt::NoFocus);
-    g->addWidget(motFileLineEdit, 2, 0, 1, 4);
+    g->addWidget(motFileLineEdit, 2, 0, 1, 3);
+    otherFileButton = named<QToolButton>(updateFWGroupBox, "otherFileButton");
+    g->addWidget(otherFileButton, 2, 3);
+    libraryLabel = named<QLabel>(updateFWGroupBox, "libraryLabel");
+    g->addWidget(libraryLabel, 3, 0, 1, 4);
+    libraryView = named<QTableView>(updateFWGroupBox, "libraryView");
+    libraryView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    libraryView->setSelectionMode(QAbstractItemView::SingleSelection);
+    libraryView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    libraryView->setSortingEnabled(true);
+    libraryView->setWordWrap(false);
+    libraryView->verticalHeader()->hide();
+    // Rows of one height: the view then lays out thousands of them without measuring each.
+    libraryView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    libraryView->verticalHeader()->setDefaultSectionSize(libraryView->fontMetrics().height() + 6);
+    libraryView->horizontalHeader()->setStretchLastSection(true);
+    libraryView->setMinimumHeight(120);
+    g->addWidget(libraryView, 4, 0, 1, 4);
+    restoreBackupButton = named<QToolButton>(updateFWGroupBox, "restoreBackupButton");
+    restoreBackupButton->setIcon(resourceIcon("updatefw.png"));
+    restoreBackupButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    restoreBackupButton->hide(); // until an update has taken a backup
+    g->addWidget(restoreBackupButton, 5, 0, 1, 4);
     warningLabel = named<QLabel>(updateFWGroupBox, "warningLabel");
     warningLabel->setWordWrap(true);
     warningLabel->setStyleSheet(QStringLiteral("color: rgb(255, 179, 0);"));
-    g->addWidget(warningLabel, 3, 0, 1, 4);
+    g->addWidget(warningLabel, 6, 0, 1, 4);
+    g->setRowStretch(4, 1);
     g->setColumnStretch(2, 1);
 }

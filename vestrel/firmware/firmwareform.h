@@ -6,6 +6,7 @@ class QGroupBox;
 class QLCDNumber;
 class QLabel;
 class QLineEdit;
+class QTableView;
 class QToolButton;
 class QWidget;
 
@@ -17,6 +18,10 @@ struct FirmwareForm {
     QLabel* writeErrorLabel = nullptr;
     QLCDNumber* writeErrorLcdNumber = nullptr; // differences found in the read-back
     QLineEdit* motFileLineEdit = nullptr; // the image chosen
+    QToolButton* otherFileButton = nullptr; // chooses an image anywhere (file dialog)
+    QLabel* libraryLabel = nullptr;
+    QTableView* libraryView = nullptr; // the images of the firmware and backup folders
+    QToolButton* restoreBackupButton = nullptr; // flashes the backup of the last update
     QLabel* warningLabel = nullptr;
 
     // Builds the group as a child of page; the caller places updateFWGroupBox.

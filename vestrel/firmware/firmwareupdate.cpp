@@ -7,8 +7,11 @@
 #include "common/waitcursor.h"
 #include "firmware/firmwareform.h"
 #include "firmware/flasher.h"
+#include "firmware/library.h"
+#include "firmware/librarymodel.h"
 #include "firmware/srecord.h"
 #include "firmware/update.h"
+#include "base/boardnames.h"
 #include "base/programstate.h"
 #include "base/settingskeys.h"
 #include "base/texts.h"
@@ -16,13 +19,18 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QLCDNumber>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QScopedValueRollback>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QToolButton>
 #include <optional>
 
 using vestrel::Prompts;
@@ -68,8 +76,28 @@ struct ProgressWindow {
 FirmwareUpdate::FirmwareUpdate(vestrel::Shell& shell, FirmwareForm& form,
     std::function<QString()> configuration, Prompts& prompts, QObject* parent)
     : QObject(parent), shell_(shell), form_(form), configuration_(std::move(configuration)),
-      prompts_(&prompts), link_(std::make_unique<LibraryBootloaderLink>())
+      prompts_(&prompts), link_(std::make_unique<LibraryBootloaderLink>()), library_(new LibraryModel(this)),
+      sorted_(new QSortFilterProxyModel(this)), scanner_(new LibraryScanner(this))
 {
+    sorted_->setSourceModel(library_);
+    sorted_->setSortRole(LibraryModel::SortRole);
+    form_.libraryView->setModel(sorted_);
+    // Newest first: the backup of the last update at the top.
+    form_.libraryView->sortByColumn(LibraryModel::Date, Qt::DescendingOrder);
+    connect(form_.libraryView, &QAbstractItemView::clicked, this, &FirmwareUpdate::chooseFromLibrary);
+    connect(form_.libraryView, &QAbstractItemView::activated, this, &FirmwareUpdate::chooseFromLibrary);
+    connect(form_.otherFileButton, &QToolButton::clicked, this, &FirmwareUpdate::chooseOtherFile);
+    connect(scanner_, &LibraryScanner::listed, this, [this](int files) {
+        listed_ = files;
+        applyTexts();
+    });
+    connect(scanner_, &LibraryScanner::found, library_, &LibraryModel::append);
+    connect(scanner_, &LibraryScanner::finished, this, [this] {
+        listed_ = 0;
+        applyTexts();
+        emit libraryRead();
+    });
+    showLastBackup();
 }
 
 FirmwareUpdate::~FirmwareUpdate() = default;
@@ -130,6 +158,19 @@ public:
     }
     void phase(Phase phase, int maximum) override
     {
+        if (phase == Phase::Backup) {
+            // The backup can be stopped: a window-modal progress window with Stop.
+            reading_ = std::make_unique<QProgressDialog>(text(541), text(34), 0, maximum, window(),
+                Qt::FramelessWindowHint | Qt::WindowTitleHint);
+            reading_->setObjectName(QStringLiteral("firmwareBackupProgress"));
+            reading_->setWindowModality(Qt::WindowModal);
+            reading_->setMinimumDuration(0);
+            reading_->setAutoClose(false);
+            reading_->setAutoReset(false);
+            reading_->setValue(0);
+            reading_->show();
+            return;
+        }
         if (progress_) {
             progress_->bar->setValue(0);
             progress_->window->hide();
@@ -140,10 +181,17 @@ public:
     }
     void step(int done) override
     {
-        if (progress_)
+        if (reading_)
+            reading_->setValue(done);
+        else if (progress_)
             progress_->bar->setValue(done);
     }
-    void progressEnded() override { progress_.reset(); }
+    void progressEnded() override
+    {
+        progress_.reset();
+        reading_.reset();
+    }
+    bool stopRequested() override { return reading_ && reading_->wasCanceled(); }
     void differences(int count) override
     {
         u_.form_.writeErrorLcdNumber->display(count);
@@ -158,7 +206,7 @@ public:
     void journal(const JournalNote& note) override
     {
         if (u_.journal_)
-            u_.journal_("firmware", note.key, note.written, note.ok);
+            u_.journal_("firmware", note.key, note.before, note.written, note.ok);
     }
 
 private:
@@ -167,9 +215,77 @@ private:
     FirmwareUpdate& u_;
     std::optional<WaitCursor> cursor_;
     std::optional<ProgressWindow> progress_;
+    std::unique_ptr<QProgressDialog> reading_;
 };
 
-void FirmwareUpdate::updateFWSlot()
+QString FirmwareUpdate::lastBackup() const
+{
+    const QString path = vestrel::settings::readText(vestrel::settings::lastFirmwareBackup, QString());
+    return !path.isEmpty() && QFileInfo(path).isFile() ? path : QString();
+}
+
+void FirmwareUpdate::showLastBackup()
+{
+    const QString backup = lastBackup();
+    form_.restoreBackupButton->setVisible(!backup.isEmpty());
+    form_.restoreBackupButton->setToolTip(QDir::toNativeSeparators(backup));
+}
+
+void FirmwareUpdate::refreshLibrary()
+{
+    library_->clear();
+    scanner_->scan(libraryFolders());
+}
+
+bool FirmwareUpdate::libraryScanning() const { return scanner_->scanning(); }
+
+void FirmwareUpdate::applyTexts()
+{
+    form_.otherFileButton->setText(text(563));
+    form_.restoreBackupButton->setText(text(551));
+    const QStringList folders = libraryFolders();
+    QString label = text(552).arg(QDir::toNativeSeparators(folders.value(0)),
+        QDir::toNativeSeparators(folders.value(1)));
+    if (listed_ > 0)
+        label += QStringLiteral(" - ") + text(565).arg(listed_);
+    form_.libraryLabel->setText(label);
+    library_->retranslate();
+}
+
+void FirmwareUpdate::chooseFromLibrary(const QModelIndex& index)
+{
+    if (!index.isValid() || running_)
+        return;
+    form_.motFileLineEdit->setText(index.data(LibraryModel::PathRole).toString());
+    form_.confirmationUpdateFWLabel->clear();
+}
+
+void FirmwareUpdate::chooseOtherFile()
+{
+    if (running_)
+        return;
+    const QString start = vestrel::settings::readText(vestrel::settings::motFileName,
+        vestrel::settings::defaultMotFileName());
+    const QString fileName = prompts_->openFileName(shell_.mainWindow(), text(89), start,
+        QStringLiteral("%0 (*.mot)").arg(text(90)));
+    if (fileName.isEmpty())
+        return;
+    form_.motFileLineEdit->setText(fileName);
+    form_.confirmationUpdateFWLabel->clear();
+    form_.libraryView->clearSelection();
+    vestrel::settings::write(vestrel::settings::motFileName, QFileInfo(fileName).path());
+}
+
+void FirmwareUpdate::updateFWSlot() { run(form_.motFileLineEdit->text()); }
+
+void FirmwareUpdate::flashBackupSlot()
+{
+    const QString backup = lastBackup();
+    if (!backup.isEmpty())
+        run(backup);
+}
+
+void FirmwareUpdate::run(const QString& image)
 {
     // Nothing else may touch the port or the update until it is over: no second start,
     // no page change, no close of the window (it waits), no polling between its calls.
@@ -182,8 +298,20 @@ void FirmwareUpdate::updateFWSlot()
     WindowHost host(*this);
     UpdateRequest request;
     request.configuration = configuration_ ? configuration_() : QString();
+    request.image = image;
     request.eepromToo = form_.eepromCheckBox->isChecked();
+    const int model = vestrel::modelType.load();
+    if (model != vestrel::NoModel)
+        request.board.model = vestrel::modelTypeName(model, false);
+    request.board.firmware = shell_.firmwareVersion().trimmed();
+    request.board.revision = shell_.firmwareRevision().trimmed();
     const UpdateOutcome outcome = runUpdate(host, *link_, request);
+    if (!outcome.backup.isEmpty()) {
+        vestrel::settings::write(vestrel::settings::lastFirmwareBackup, outcome.backup);
+        showLastBackup();
+    }
+    if (outcome.end == UpdateOutcome::Succeeded || outcome.end == UpdateOutcome::Failed)
+        refreshLibrary(); // a new backup, or the list is simply out of date
     // The new firmware needs a restart of the program; the port is closed by now, before
     // the event loop ends.
     if (outcome.end == UpdateOutcome::Succeeded)

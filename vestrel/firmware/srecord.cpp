@@ -148,6 +148,41 @@ CheckResult checkImage(QIODevice& file)
     return result;
 }
 
+ImageReview reviewImage(const Image& image, const BoardConfiguration& configuration)
+{
+    ImageReview review;
+    QList<const DataRecord*> byAddress;
+    byAddress.reserve(image.records.size());
+    const qint64 probeStart = configuration.probeAddress, probeEnd = probeStart + probeLength;
+    for (const DataRecord& r : image.records) {
+        if (r.data.isEmpty())
+            continue;
+        byAddress << &r;
+        const qint64 start = r.address, end = start + r.data.size();
+        if (configuration.verificationLimit >= 0 && end > configuration.verificationLimit)
+            ++review.beyondLimit;
+        if (start < probeEnd && end > probeStart)
+            review.reachesProbe = true;
+    }
+    // In address order, a record overlaps an earlier one when it starts before the end
+    // of the furthest-reaching record so far.
+    std::stable_sort(byAddress.begin(), byAddress.end(),
+        [](const DataRecord* a, const DataRecord* b) { return a->address < b->address; });
+    const DataRecord* furthest = nullptr;
+    for (const DataRecord* r : byAddress) {
+        if (furthest && r->address < furthest->address + unsigned(furthest->data.size())) {
+            const bool inOrder = furthest->line < r->line;
+            review.overlap = ImageReview::Overlap{inOrder ? furthest->line : r->line,
+                inOrder ? r->line : furthest->line, r->address};
+            break;
+        }
+        if (!furthest
+            || qint64(r->address) + r->data.size() > qint64(furthest->address) + furthest->data.size())
+            furthest = r;
+    }
+    return review;
+}
+
 int readBackLength(unsigned int address, int size, int verificationLimit)
 {
     if (verificationLimit < 0)

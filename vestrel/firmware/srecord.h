@@ -23,6 +23,9 @@ struct BoardConfiguration {
 // "Solis", "Display 2x16 Unda/Vento" or "Touch Screen Unda/Vento"; nothing otherwise.
 std::optional<BoardConfiguration> boardConfiguration(const QString& data);
 
+// Bytes the bootloader probe reads at the configuration's probe address.
+inline constexpr int probeLength = 32;
+
 // One S2 data record: 24-bit address and its data bytes; `line` counts from 1.
 struct DataRecord {
     int line = 0;
@@ -70,6 +73,22 @@ CheckResult checkImage(QIODevice& file);
 // Parses one "S2" line (without line end); nullopt with `problem` set when it is not
 // a valid record.
 std::optional<DataRecord> parseDataRecord(const QByteArray& line, ImageProblem::Kind* problem);
+
+// What an image would do to a board of a configuration, found before anything is
+// erased: records that write the same addresses twice (flash takes only the first
+// write), records with bytes at or beyond the verification limit (written without being
+// read back), and whether any data byte lies where the configuration's bootloader is
+// probed (an image that writes nothing there is likely made for another configuration).
+struct ImageReview {
+    struct Overlap {
+        int firstLine = 0, secondLine = 0; // the two records, in file order
+        unsigned int address = 0; // the first address both write
+    };
+    std::optional<Overlap> overlap; // the first overlap by address
+    int beyondLimit = 0;
+    bool reachesProbe = false;
+};
+ImageReview reviewImage(const Image& image, const BoardConfiguration& configuration);
 
 // How many bytes of a record at `address` with `size` bytes are read back below the
 // verification limit (<= 0: none). A negative limit disables read-back.

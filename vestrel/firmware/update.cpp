@@ -5,6 +5,8 @@
 #include "board/schedules.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -13,6 +15,7 @@ namespace vestrel::firmware {
 namespace {
 
 using Message = UpdateHost::Message;
+using Question = UpdateHost::Question;
 using Severity = UpdateHost::Severity;
 
 QString describe(const ImageProblem& p)
@@ -64,7 +67,7 @@ private:
         const bool stored = withAttempts(schedules::storeAfterReset,
             [](int pause) { return sendModeCommand(2, pause); });
         host_.busy(false);
-        host_.journal({QStringLiteral("PT8"), QStringLiteral("250"), written});
+        host_.journal({QStringLiteral("PT8"), QString(), QStringLiteral("250"), written});
         if (written && stored) {
             host_.tell(Message::RestartBoard, Severity::Warning, text(104),
                 text(28) + QLatin1Char(' ') + text(103).toLower() + QLatin1Char(' ') + text(29).toLower());
@@ -77,9 +80,9 @@ private:
     bool probe(unsigned int probeAddress)
     {
         for (;;) {
-            unsigned char answer[32];
+            unsigned char answer[probeLength];
             for (int t = 0; t < 3; ++t)
-                if (link_.read(probeAddress, 32, answer))
+                if (link_.read(probeAddress, probeLength, answer))
                     return true;
             if (!host_.retryProbe(text(226))) {
                 if (host_.portOpen())
@@ -128,12 +131,94 @@ private:
                                : QStringLiteral("%0 %1: %2").arg(text(27), fileName, describe(p)));
             return;
         }
-        write(config, *checked.image);
+        const Image& image = *checked.image;
+        if (passesReview(config, image) && backUp(config, image))
+            write(config, image);
+    }
+
+    // Refuses overlapping records and asks about what is likely a mistake.
+    bool passesReview(const BoardConfiguration& config, const Image& image)
+    {
+        const ImageReview& review = outcome_.review = reviewImage(image, config);
+        if (review.overlap) {
+            outcome_.end = UpdateOutcome::Refused;
+            host_.resultKnown(false);
+            host_.tell(Message::ImageRefused, Severity::Critical, text(104),
+                QStringLiteral("%0 %1\n%2")
+                    .arg(text(27), outcome_.image,
+                        text(547)
+                            .arg(review.overlap->firstLine)
+                            .arg(review.overlap->secondLine)
+                            .arg(hexAddress(review.overlap->address))));
+            return false;
+        }
+        const auto confirmed = [this](Question question, const QString& text) {
+            if (host_.ask(question, text, false))
+                return true;
+            outcome_.end = UpdateOutcome::Cancelled;
+            return false;
+        };
+        if (review.beyondLimit > 0
+            && !confirmed(Question::RecordsBeyondLimit,
+                text(548).arg(review.beyondLimit).arg(hexAddress(unsigned(config.verificationLimit)))))
+            return false;
+        if (!review.reachesProbe
+            && !confirmed(Question::ProbeNotReached,
+                text(549).arg(hexAddress(config.probeAddress),
+                    hexAddress(config.probeAddress + probeLength - 1), config.name)))
+            return false;
+        const std::optional<BackupInfo> taken = readBackupInfo(outcome_.image);
+        if (taken && !taken->configuration.isEmpty() && taken->configuration != config.name
+            && !confirmed(Question::OtherConfiguration, text(550).arg(taken->configuration, config.name)))
+            return false;
+        return true;
+    }
+
+    // Offers the backup of what the update is about to replace; false when the update is
+    // not to go on.
+    bool backUp(const BoardConfiguration& config, const Image& image)
+    {
+        const std::optional<AddressRange> range = backupRange(image, config);
+        if (!range)
+            return true;
+        if (!host_.ask(Question::Backup, text(540).arg(hexAddress(range->start), hexAddress(range->end - 1)),
+                true))
+            return true;
+        const auto goOnWithout = [this](const QString& why) {
+            if (host_.ask(Question::GoOnWithoutBackup, QStringLiteral("%1\n%2").arg(why, text(545)), false))
+                return true;
+            outcome_.end = UpdateOutcome::Cancelled;
+            return false;
+        };
+        const int size = backupReadSize(image);
+        host_.phase(UpdateHost::Phase::Backup, readCount(*range, size));
+        const FlashReading reading = readFlash(link_, *range, size, [this](int done) {
+            host_.step(done);
+            return !host_.stopRequested();
+        });
+        host_.progressEnded();
+        if (reading.stopped)
+            return goOnWithout(text(543));
+        if (!reading.complete)
+            return goOnWithout(text(542).arg(hexAddress(reading.failedAt.value_or(range->start))));
+
+        BackupInfo info = request_.board;
+        info.configuration = config.name;
+        QString error;
+        host_.busy(true);
+        const QString path = saveFlashBackup(request_.backupFolder, info, QDateTime::currentDateTime(),
+            range->start, reading.data, size, &error);
+        host_.busy(false);
+        if (path.isEmpty())
+            return goOnWithout(QStringLiteral("%1\n%2").arg(text(544), error));
+        outcome_.backup = path;
+        return true;
     }
 
     void write(const BoardConfiguration& config, const Image& image)
     {
         const bool eepromToo = request_.eepromToo;
+        host_.busy(true);
         FlashProgress report;
         report.erased = [this](int done) { host_.step(done); };
         report.written = [this](int done) { host_.step(done); };
@@ -151,7 +236,7 @@ private:
         host_.progressEnded();
         outcome_.end = ok ? UpdateOutcome::Succeeded : UpdateOutcome::Failed;
         host_.resultKnown(ok);
-        host_.journal({QString(), QFileInfo(outcome_.image).fileName(), ok});
+        host_.journal({QString(), outcome_.backup, QFileInfo(outcome_.image).fileName(), ok});
         const QString appName = QCoreApplication::applicationName();
         if (ok) {
             host_.tell(Message::Succeeded, Severity::Information, appName,
@@ -162,6 +247,8 @@ private:
         if (written.differences > 0)
             message += QLatin1Char('\n')
                        + text(300).arg(written.differences).arg(hexAddress(written.firstDifference));
+        if (!outcome_.backup.isEmpty())
+            message += QLatin1Char('\n') + text(546).arg(QDir::toNativeSeparators(outcome_.backup));
         host_.tell(Message::Failed, Severity::Warning, appName, message);
     }
 

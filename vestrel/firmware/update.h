@@ -7,9 +7,18 @@
 //      stored) and the user is told to restart it into its bootloader;
 //   3. the bootloader is probed (three reads at the configuration's probe address), and
 //      the front end is asked Retry/Abort after each three failures;
-//   4. the image is taken from the request, or chosen by the front end, and checked;
-//   5. erase, write and read-back (flasher.h); the result is reported;
-//   6. the port is closed, whatever happened.
+//   4. the image is taken from the request, or chosen by the front end, and checked:
+//      broken records and records that overlap are refused; records beyond the
+//      verification limit, an image that writes nothing where the bootloader is probed
+//      and a backup of another configuration are asked about (default No);
+//   5. a backup of the board's program over the range the update verifies is offered
+//      (default Yes), read and saved (backup.h); when it cannot be made the front end
+//      is asked whether to go on without one (default No);
+//   6. erase, write and read-back (flasher.h); the result is reported, naming the
+//      backup when the update failed;
+//   7. the port is closed, whatever happened.
+//
+// Nothing is erased before every check and question has been passed.
 //
 // Every question, message, progress step and journal entry goes through UpdateHost. The
 // procedure runs on the caller's thread and returns when the update is over; the front
@@ -19,6 +28,7 @@
 // Question it is given, never by the text, which follows the language in use.
 #pragma once
 
+#include "firmware/backup.h"
 #include "firmware/flasher.h"
 #include "firmware/srecord.h"
 
@@ -30,19 +40,25 @@ namespace vestrel::firmware {
 class UpdateHost {
 public:
     // The questions of the procedure, each a Yes/No question with the default given.
-    enum class Question {};
+    enum class Question {
+        RecordsBeyondLimit, // write records the read-back cannot check? (default No)
+        ProbeNotReached, // write an image that writes nothing at the probe address? (No)
+        OtherConfiguration, // write a backup taken with another configuration? (No)
+        Backup, // read the board's program into a backup first? (default Yes)
+        GoOnWithoutBackup, // the backup failed, was stopped or not saved: go on? (No)
+    };
     // The messages of the procedure. Each is shown once, titled, and needs no answer
     // (a window waits for its OK).
     enum class Message {
         RestartBoard, // Solis: the board was prepared; restart it into its bootloader now
         PreparationFailed, // Solis: the parameter write or the store failed; nothing ran
         ImageUnreadable, // the image file cannot be opened
-        ImageRefused, // the image failed its check (a broken record, too large)
+        ImageRefused, // the image failed its check (a broken record, too large, overlaps)
         Succeeded, // the new firmware is in; the board is to be restarted
         Failed, // erase, write or read-back failed: the board may hold a partial image
     };
     enum class Severity { Information, Warning, Critical };
-    enum class Phase { Erase, Write };
+    enum class Phase { Backup, Erase, Write };
 
     virtual ~UpdateHost() = default;
 
@@ -61,22 +77,27 @@ public:
 
     // Progress, all optional. busy: a stretch of work without progress steps begins
     // (true) or ends. imageChosen: the file about to be read and checked. phase: a phase
-    // with `maximum` steps begins; step: `done` of them are over; progressEnded: no
-    // further phase follows. differences: records read back different so far.
+    // with `maximum` steps begins; step: `done` of them are over; progressEnded: the
+    // phases so far are over (the backup's before its questions, erase and write at the
+    // end). stopRequested: asked after each step of the backup, true
+    // ends it (the user's Stop). differences: records read back different so far.
     // resultKnown: the update ended, true on success (before the last message).
     virtual void busy(bool on) { (void)on; }
     virtual void imageChosen(const QString& path) { (void)path; }
     virtual void phase(Phase phase, int maximum) { (void)phase, (void)maximum; }
     virtual void step(int done) { (void)done; }
     virtual void progressEnded() {}
+    virtual bool stopRequested() { return false; }
     virtual void differences(int count) { (void)count; }
     virtual void resultKnown(bool ok) { (void)ok; }
 
     // Every write to the board, for the change journal: the parameter key ("PT8") or
-    // empty for the new program, what was written (the value, or the image's file name)
-    // and whether it succeeded.
+    // empty for the new program, what the board held before (for the new program: the
+    // backup's path, empty without one), what was written (the value, or the image's
+    // file name) and whether it succeeded.
     struct JournalNote {
         QString key;
+        QString before;
         QString written;
         bool ok = false;
     };
@@ -90,18 +111,27 @@ struct UpdateRequest {
     bool eepromToo = false; // also erase the data memory sectors
     // The image to write; empty: the host chooses one once the bootloader answers.
     QString image;
+    // Where a backup is saved (created when missing).
+    QString backupFolder = firmware::backupFolder();
+    // The board as identified before the update, kept with the backup (the
+    // configuration is filled in from the request).
+    BackupInfo board;
 };
 
 struct UpdateOutcome {
     enum End {
         NotRun, // port, configuration, Solis preparation or probe: nothing was erased
-        Cancelled, // no image chosen: nothing was erased
+        Cancelled, // no image chosen, or a question answered No: nothing was erased
         Refused, // the image cannot be read or failed its check: nothing was erased
         Succeeded,
         Failed, // the erase or the writing failed
     } end = NotRun;
     QString image; // the image used, once chosen
-    std::optional<ImageProblem> problem; // Refused: why (Unreadable when it cannot be opened)
+    QString backup; // the backup saved before the erase (empty: none)
+    // Refused: why (Unreadable when it cannot be opened); a refusal for overlapping records
+    // has no problem but review.overlap.
+    std::optional<ImageProblem> problem;
+    ImageReview review; // what the checks found, once the image was read
     FlashResult flash; // Succeeded, Failed: what the writing found
 };
 

@@ -52,10 +52,10 @@ Vestrel::Vestrel(SerialThread& thread, QWidget* parent)
     firmwareUpdate_ = new FirmwareUpdate(
         *this, admin_.firmware, [this] { return adminPage_.chosenConfiguration(); }, *prompts_, this);
     parameterTools_ = new ParameterTools(*this, *parameterPages_, parameters_, this);
-    firmwareUpdate_->setJournal(
-        [this](const char* action, const QString& key, const QString& written, bool ok) {
+    firmwareUpdate_->setJournal([this](const char* action, const QString& key, const QString& before,
+                                    const QString& written, bool ok) {
         parameterPages_->changeLog().other(action, modelType.load(), key, text(key.isEmpty() ? 31 : 454),
-            QString(), written, ok ? journal::written : journal::failed);
+            before, written, ok ? journal::written : journal::failed);
     });
 
     setupPage_.buildLanguageList();
@@ -129,6 +129,7 @@ void Vestrel::connectForm()
     connect(test_.automaticTestButton, &QToolButton::clicked, this, &Vestrel::automaticTestHW);
     connect(admin_.defaultButton, &QToolButton::clicked, this, &Vestrel::parDef);
     connect(admin_.firmware.firmwareUpdateButton, &QToolButton::clicked, this, &Vestrel::updateFWSlot);
+    connect(admin_.firmware.restoreBackupButton, &QToolButton::clicked, this, &Vestrel::flashBackupSlot);
     connect(home_.graphicsToolButton, &QToolButton::clicked, this, &Vestrel::showGraphicsSlot);
     connect(status_.graphicsBDebug, &QToolButton::clicked, this, &Vestrel::showGraphicsSlot);
     connect(status_.registrationToolButton, &QToolButton::clicked, this, &Vestrel::toggleRec);
@@ -171,6 +172,8 @@ void Vestrel::applyTexts()
     status_.registrationToolButton->setToolTip(text(35));
     status_.parBDebug->setText(text(3).toUpper());
     adminPage_.applyTexts();
+    if (firmwareUpdate_)
+        firmwareUpdate_->applyTexts();
     if (parameterTools_)
         parameterTools_->applyTexts();
 }
@@ -250,6 +253,8 @@ void Vestrel::change()
 void Vestrel::checkAdminPassword(int& page)
 {
     page = adminPage_.checkPassword() ? BoardConfiguration : Authentication;
+    if (page == BoardConfiguration)
+        firmwareUpdate_->refreshLibrary();
 }
 
 void Vestrel::chooseModel(int) { adminPage_.chooseModel(); }
@@ -389,6 +394,13 @@ void Vestrel::updateFWSlot()
     const SerialThread::IdleScope idle(thread_);
     if (parameterTools_->beforeWipe(Wipe::Firmware))
         firmwareUpdate_->updateFWSlot();
+}
+void Vestrel::flashBackupSlot()
+{
+    const UserInputBlock block;
+    const SerialThread::IdleScope idle(thread_);
+    if (parameterTools_->beforeWipe(Wipe::Firmware))
+        firmwareUpdate_->flashBackupSlot();
 }
 void Vestrel::toggleRec(bool b) { recorder_->toggleRec(b); }
 void Vestrel::pulse() { recorder_->pulse(); }

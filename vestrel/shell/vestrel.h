@@ -89,6 +89,7 @@ public slots:
     void digOutpDisplay();
     void parDef();
     void updateFWSlot();
+    void flashBackupSlot(); // the update with the backup taken before the last one
     void toggleRec(bool b);
     void pulse();
     void showGraphicsSlot();

@@ -3,7 +3,10 @@
 // configuration, and the program ends after success; a corrupt read-back or a dropped
 // line ends in failure; an image with nothing to write is refused before erasing; the
 // Solis preparation can fail; the bootloader probe asks Retry/Abort; nothing else runs
-// on the port meanwhile.
+// on the port meanwhile. The backup taken before the erase holds the flash byte for
+// byte and flashing it back in one step restores it; a backup cut off by a silent
+// bootloader keeps nothing and asks; the image checks refuse or ask before any erase;
+// the library lists the image and the backup with their CRC and range.
 #include "common/shell.h"
 #include "common/testsupport/fakeshell.h"
 #include "common/testsupport/scriptedprompts.h"
@@ -11,12 +14,16 @@
 #include "board/serialthread.h"
 #include "firmware/firmwareform.h"
 #include "firmware/firmwareupdate.h"
+#include "firmware/library.h"
+#include "firmware/librarymodel.h"
+#include "imagefile.h"
 #include "base/programstate.h"
 #include "base/texts.h"
 
 #include <fxcomm.h>
 
 #include <QCheckBox>
+#include <QDir>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
@@ -29,6 +36,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <functional>
 
 using vestrel::text;
@@ -75,21 +83,17 @@ class FirmwareE2E : public QObject {
         TempHome home;
         QWidget page;
         FirmwareForm form;
-        QLCDNumber* errors = nullptr;
-        QLabel* result = nullptr;
-        QLineEdit* fileLine = nullptr;
+        // The page's widgets exist before the update takes them over.
+        bool built = (form.build(&page), true);
+        QLCDNumber* errors = form.writeErrorLcdNumber;
+        QLabel* result = form.confirmationUpdateFWLabel;
+        QLineEdit* fileLine = form.motFileLineEdit;
         const QString configuration;
         vestrel::testing::FakeShell shell;
         std::unique_ptr<ScriptedDialogs> dialogs = std::make_unique<ScriptedDialogs>();
         FirmwareUpdate update{shell, form, [this] { return configuration; }, *dialogs};
 
-        explicit Rig(const QString& chosen) : configuration(chosen)
-        {
-            form.build(&page);
-            errors = form.writeErrorLcdNumber;
-            result = form.confirmationUpdateFWLabel;
-            fileLine = form.motFileLineEdit;
-        }
+        explicit Rig(const QString& chosen) : configuration(chosen) {}
     };
 
     // Random bytes from `start`, as srec_cat writes them into an image; returns the
@@ -129,6 +133,38 @@ class FirmwareE2E : public QObject {
         return f.readAll(); // flash from 0x002000
     }
 
+    // The data of an image file in address order, as srec_cat reads them.
+    static QByteArray imageData(const QString& mot)
+    {
+        QFile f(mot);
+        f.open(QIODevice::ReadOnly | QIODevice::Text);
+        const auto checked = vestrel::firmware::checkImage(f);
+        return checked.image ? vestrel::firmware::dataInAddressOrder(*checked.image) : QByteArray();
+    }
+
+    // The CRC-32 of an image's data as srec_cat computes it.
+    QString srecCrc(const QString& mot)
+    {
+        const QString out = dir.filePath(QStringLiteral("crc.bin"));
+        QProcess p;
+        p.start(QStringLiteral("srec_cat"), {mot, "-motorola", "-crc32-b-e", "0xF00000", "-crop", "0xF00000",
+                                                "0xF00004", "-offset", "-0xF00000", "-o", out, "-binary"});
+        if (!p.waitForFinished(30000) || p.exitCode() != 0)
+            qFatal("srec_cat could not compute the CRC");
+        QFile f(out);
+        f.open(QIODevice::ReadOnly);
+        return QString::fromLatin1(f.readAll().toHex().toUpper());
+    }
+
+    // Only reads went out on the line: nothing was erased or written.
+    static bool onlyReads(const QList<QByteArray>& frames)
+    {
+        for (const QByteArray& frame : frames)
+            if (frame.size() < 5 || frame.at(4) != 0)
+                return false;
+        return true;
+    }
+
 private slots:
     void initTestCase() { QVERIFY(dir.isValid()); }
 
@@ -138,7 +174,7 @@ private slots:
         SimBoard sim(QStringLiteral("UNDA"), {QStringLiteral("--bootloader")});
         QVERIFY(sim.start(0));
         Rig rig(QStringLiteral("Display 2x16 Unda/Vento"));
-        rig.dialogs->image = makeImage(QStringLiteral("ends"), 512).first;
+        rig.dialogs->image = makeImage(QStringLiteral("ends"), 512, 0x8000).first;
         QEventLoop loop;
         QTimer::singleShot(0, &loop, [&] {
             rig.update.updateFWSlot();
@@ -184,10 +220,15 @@ private slots:
         const int start = 0xF000;
         const auto [mot, expected] = makeImage(model, 0x6000, start);
         rig.dialogs->image = mot;
+        // Records beyond the limit, nothing at the probe address: both asked; the backup
+        // taken.
+        rig.dialogs->answers = {true, true, true};
         QStringList journal; // what the change journal is told
-        rig.update.setJournal([&](const char* action, const QString& key, const QString& written, bool ok) {
-            journal << QStringLiteral("%1|%2|%3|%4").arg(action, key, written).arg(ok);
+        rig.update.setJournal([&](const char* action, const QString& key, const QString& before,
+                                  const QString& written, bool ok) {
+            journal << QStringLiteral("%1|%2|%3|%4|%5").arg(action, key, before, written).arg(ok);
         });
+        const QByteArray old = flashDump(dump);
         rig.update.updateFWSlot();
 
         QVERIFY2(rig.dialogs->shown.last().startsWith("information: "),
@@ -199,16 +240,22 @@ private slots:
             QPixmap(QStringLiteral(":/icons/Resources/confirmed.png")).toImage());
         if (!bootloader) // the board was asked to restart into its bootloader first
             QVERIFY(rig.dialogs->shown.first().startsWith("warning: "));
+        const QString backup = rig.update.lastBackup();
+        QVERIFY(backup.startsWith(
+            "fw/backup/" + QString(configuration).replace(' ', '-').replace('/', '-') + '-'));
         QStringList expectedJournal;
         if (!bootloader)
-            expectedJournal << "firmware|PT8|250|1";
-        expectedJournal << "firmware||" + QFileInfo(mot).fileName() + "|1";
+            expectedJournal << "firmware|PT8||250|1";
+        expectedJournal << "firmware||" + backup + "|" + QFileInfo(mot).fileName() + "|1";
         QCOMPARE(journal, expectedJournal);
         sim.stop();
         const QByteArray flash = flashDump(dump);
         const int at = start - 0x2000;
         QVERIFY(flash.size() >= at + expected.size());
         QCOMPARE(flash.mid(at, expected.size()).toHex(), expected.toHex());
+        // The backup: what the flash held over the range the update verifies.
+        const int limit = vestrel::firmware::boardConfiguration(configuration)->verificationLimit;
+        QCOMPARE(imageData(backup).toHex(), old.mid(at, limit - start).toHex());
     }
 
     void corruptReadBackFailsTheUpdate()
@@ -219,12 +266,12 @@ private slots:
             {QStringLiteral("--bootloader"), QStringLiteral("--corrupt-readback")});
         QVERIFY(sim.start(0));
         Rig rig(QStringLiteral("Display 2x16 Unda/Vento"));
-        rig.dialogs->image = makeImage(QStringLiteral("corrupt"), 2048).first;
+        rig.dialogs->image = makeImage(QStringLiteral("corrupt"), 2048, 0x8000).first;
         rig.update.updateFWSlot();
         const int records = rig.errors->intValue();
         QVERIFY(records > 0);
         QCOMPARE(rig.dialogs->shown, QStringList("warning: " + text(23) + ". " + text(22) + "\n"
-                                                 + text(300).arg(records).arg("0x004000")));
+                                                 + text(300).arg(records).arg("0x008000")));
         QCOMPARE(rig.result->pixmap().toImage(),
             QPixmap(QStringLiteral(":/icons/Resources/caution.png")).toImage());
         QVERIFY(!rig.shell.connected);
@@ -352,6 +399,139 @@ private slots:
         QVERIFY(!rig.shell.connected);
         QVERIFY(rig.dialogs->shown.isEmpty());
         QVERIFY(sim.commands().isEmpty());
+    }
+
+    // The backup holds what the flash held over the range the update verifies; after a
+    // new image, flashing it back in one step restores that range byte for byte. The
+    // library then lists both files with the CRC srec_cat computes and their range.
+    void backupRestoresTheProgramAfterANewImage()
+    {
+        const QString dump = dir.filePath(QStringLiteral("restore.flash"));
+        // The board stays in its bootloader between the two updates.
+        SimBoard sim(QStringLiteral("UNDA"), {QStringLiteral("--bootloader"), QStringLiteral("--flash-dump"),
+                                                 dump, QStringLiteral("--restart-ms"), QStringLiteral("0")});
+        QVERIFY(sim.start(0));
+        const QByteArray before = flashDump(dump);
+        Rig rig(QStringLiteral("Display 2x16 Unda/Vento"));
+        rig.shell.version = QStringLiteral(" 1.23");
+        rig.shell.revision = QStringLiteral("12/03/13");
+        QVERIFY(rig.form.restoreBackupButton->isHidden());
+        const auto [mot, expected] = makeImage(QStringLiteral("restore"), 0x5000); // 0x4000-0x8FFF
+        rig.dialogs->image = mot;
+        rig.dialogs->answers = {true}; // the backup
+        QStringList journal;
+        rig.update.setJournal(
+            [&](const char*, const QString&, const QString& before, const QString& written, bool ok) {
+            journal << QStringLiteral("%1|%2|%3").arg(before, written).arg(ok);
+        });
+        rig.update.updateFWSlot();
+        QVERIFY2(rig.dialogs->shown.value(0).startsWith("information: "),
+            qPrintable(rig.dialogs->shown.join('\n')));
+        QCOMPARE(rig.dialogs->questions, QStringList(text(540).arg("0x004000", "0x00FFFE")));
+        const QString backup = rig.update.lastBackup();
+        QVERIFY(!backup.isEmpty());
+        QVERIFY(!rig.form.restoreBackupButton->isHidden());
+        QCOMPARE(journal, QStringList(backup + "|restore.mot|1"));
+        QCOMPARE(imageData(backup).toHex(), before.mid(0x4000 - 0x2000, 0xFFFF - 0x4000).toHex());
+        QTRY_COMPARE_WITH_TIMEOUT(flashDump(dump).mid(0x2000, expected.size()).toHex(), expected.toHex(),
+            10000);
+
+        // The library: the new image and the backup, whatever else lies in the folders.
+        QVERIFY(QFile::copy(mot, QStringLiteral("fw/restore.mot")));
+        QFile(QStringLiteral("fw/notes.txt")).open(QIODevice::WriteOnly);
+        rig.update.refreshLibrary();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.update.libraryScanning() && rig.update.library().rowCount() == 2,
+            10000);
+        const LibraryModel& library = rig.update.library();
+        for (int row = 0; row < 2; ++row) {
+            const auto text = [&](int column) {
+                return library.data(library.index(row, column), Qt::DisplayRole).toString();
+            };
+            const bool isBackup = library.entry(row).path == backup;
+            const QString path = isBackup ? backup : QStringLiteral("fw/restore.mot");
+            QCOMPARE(text(LibraryModel::File), QFileInfo(path).fileName());
+            QCOMPARE(text(LibraryModel::Crc), srecCrc(path));
+            QCOMPARE(text(LibraryModel::Addresses), isBackup ? "0x004000 - 0x00FFFE" : "0x004000 - 0x008FFF");
+            QCOMPARE(library.entry(row).dataBytes, isBackup ? 0xFFFF - 0x4000 : 0x5000);
+            QCOMPARE(text(LibraryModel::Configuration), isBackup ? "Display 2x16 Unda/Vento" : "");
+            QCOMPARE(text(LibraryModel::Firmware), isBackup ? "1.23" : "");
+            QCOMPARE(text(LibraryModel::Revision), isBackup ? "12/03/13" : "");
+        }
+
+        // Back in one step: no file dialog, the same checks and procedure.
+        rig.dialogs->image.clear();
+        rig.dialogs->shown.clear();
+        rig.dialogs->answers = {false}; // no backup of the new image
+        rig.update.flashBackupSlot();
+        QVERIFY2(rig.dialogs->shown.value(0).startsWith("information: "),
+            qPrintable(rig.dialogs->shown.join('\n')));
+        QCOMPARE(rig.fileLine->text(), backup);
+        sim.stop();
+        // The data sectors were never erased; the range is as it was before both updates.
+        QCOMPARE(flashDump(dump).left(0xFFFF - 0x2000).toHex(), before.left(0xFFFF - 0x2000).toHex());
+    }
+
+    void backupCutOffByASilentBootloaderKeepsNothing()
+    {
+        // The probe and 40 backup reads are answered, then the line is dead.
+        SimBoard sim(QStringLiteral("UNDA"),
+            {QStringLiteral("--bootloader"), QStringLiteral("--drop-after-reads"), QStringLiteral("41")});
+        QVERIFY(sim.start(0));
+        Rig rig(QStringLiteral("Display 2x16 Unda/Vento"));
+        rig.dialogs->image = makeImage(QStringLiteral("cut"), 0x5000).first; // records of 32 bytes
+        rig.dialogs->answers = {true, false}; // a backup; then: go on without one? No
+        rig.update.updateFWSlot();
+        QCOMPARE(rig.dialogs->questions.size(), 2);
+        QCOMPARE(rig.dialogs->questions[1], text(542).arg("0x004500") + '\n' + text(545));
+        QVERIFY(rig.dialogs->shown.isEmpty());
+        QVERIFY(QDir(QStringLiteral("fw/backup")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        QVERIFY(rig.update.lastBackup().isEmpty());
+        QVERIFY(onlyReads(sim.commands()));
+        QVERIFY(!rig.shell.connected);
+    }
+
+    void imageChecksRefuseOrAskBeforeAnyErase()
+    {
+        SimBoard sim(QStringLiteral("UNDA"), {QStringLiteral("--bootloader")});
+        QVERIFY(sim.start(0));
+        const QString chosen = QStringLiteral("Display 2x16 Unda/Vento");
+        const struct {
+            const char* name;
+            std::initializer_list<vestrel::testing::ImageRecord> records;
+            const char* takenWith; // the configuration of a backup description beside it
+            QString asked; // the question, or empty when the image is refused
+        } rows[] = {
+            {"overlapping", {{0x80A0, 32}, {0x9000, 16}, {0x80B0, 16}}, nullptr, QString()},
+            {"beyond the limit", {{0x80A0, 16}, {0x12000, 16}}, nullptr, text(548).arg(1).arg("0x00FFFF")},
+            {"nothing at the probe address", {{0x4000, 16}}, nullptr,
+                text(549).arg("0x0080A0", "0x0080BF", chosen)},
+            {"a backup of another configuration", {{0x80A0, 16}}, "Solis", text(550).arg("Solis", chosen)},
+        };
+        for (const auto& row : rows) {
+            Rig rig(chosen);
+            const QString image = vestrel::testing::writeImage(dir.filePath(QStringLiteral("check.mot")),
+                row.records);
+            QFile::remove(vestrel::firmware::backupInfoPath(image));
+            if (row.takenWith) {
+                QFile info(vestrel::firmware::backupInfoPath(image));
+                QVERIFY(info.open(QIODevice::WriteOnly));
+                info.write(vestrel::firmware::formatBackupInfo({QLatin1String(row.takenWith), {}, {}, {}}));
+            }
+            rig.dialogs->image = image;
+            rig.update.updateFWSlot(); // every question answered No
+            if (row.asked.isEmpty()) {
+                QVERIFY2(rig.dialogs->questions.isEmpty(), row.name);
+                QCOMPARE(rig.dialogs->shown, QStringList("critical: " + text(27) + ' ' + image + '\n'
+                                                         + text(547).arg(2).arg(4).arg("0x0080B0")));
+                QCOMPARE(rig.result->pixmap().toImage(),
+                    QPixmap(QStringLiteral(":/icons/Resources/caution.png")).toImage());
+            } else {
+                QCOMPARE(rig.dialogs->questions, QStringList(row.asked));
+                QVERIFY2(rig.dialogs->shown.isEmpty(), row.name);
+            }
+            QVERIFY2(!rig.shell.connected, row.name);
+        }
+        QVERIFY(onlyReads(sim.commands()));
     }
 };
 

@@ -1,49 +1,14 @@
 // The flashing procedure against a scripted bootloader: retries, what fails an update,
 // and how read-back differences are counted.
 #include "firmware/flasher.h"
+#include "fakebootloader.h"
 
-#include <QMap>
 #include <gtest/gtest.h>
 
 using namespace vestrel::firmware;
+using vestrel::testing::FakeBootloader;
 
 namespace {
-
-// A flash memory behind a bootloader whose answers the test scripts.
-class FakeBootloader : public BootloaderLink {
-public:
-    QMap<unsigned int, char> memory;
-    QList<int> erases;
-    int eraseFailures = 0; // the first n erase calls fail
-    QList<unsigned int> writeFailsAt; // writes at these addresses always fail
-    bool corruptRead = false;
-    bool readFails = false; // no read-back ever answers
-    int writes = 0, reads = 0;
-
-    bool eraseSector(int sector) override
-    {
-        erases << sector;
-        return eraseFailures-- <= 0;
-    }
-    bool write(unsigned int address, const QByteArray& data) override
-    {
-        ++writes;
-        if (writeFailsAt.contains(address))
-            return false;
-        for (int i = 0; i < data.size(); ++i)
-            memory[address + i] = data[i];
-        return true;
-    }
-    bool read(unsigned int address, int count, unsigned char* buffer) override
-    {
-        ++reads;
-        if (readFails)
-            return false;
-        for (int i = 0; i < count; ++i)
-            buffer[i] = uchar(memory.value(address + i, char(0xFF))) ^ (corruptRead ? 1 : 0);
-        return true;
-    }
-};
 
 Image image(std::initializer_list<unsigned int> addresses)
 {
