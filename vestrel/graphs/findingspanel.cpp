@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "base/texts.h"
+#include "graphs/stateband.h"
 #include "graphs/stovestates.h"
 
 using namespace vestrel::graphs;
@@ -86,6 +87,8 @@ QVariant EventsModel::data(const QModelIndex& index, int role) const
     }
     if (role == Qt::DecorationRole && index.column() == 1 && e->kind == EventKind::StateChange)
         return stateColour(e->state);
+    if (role == Qt::ToolTipRole && index.column() == 1) // the whole text where the column cuts it
+        return eventText(*e, findings_, names_, limits_);
     return QVariant();
 }
 
@@ -106,6 +109,16 @@ FindingsPanel::FindingsPanel(QWidget* parent) : QWidget(parent), events_(new Eve
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
 
+    // Borders and a visible check box on the window's black.
+    setStyleSheet(QStringLiteral(
+        "QLineEdit, QPlainTextEdit, QTreeView, QComboBox { border: 1px solid rgb(110, 110, 110); }"
+        "QCheckBox::indicator { border: 1px solid rgb(160, 160, 160); width: 11px; height: 11px; }"
+        "QCheckBox::indicator:checked { background-color: rgb(255, 230, 0); }"));
+
+    form_.legend = new StateLegend;
+    form_.legend->hide();
+    layout->addWidget(form_.legend);
+
     form_.note = new QLabel;
     form_.note->setObjectName(QStringLiteral("findingsNote"));
     form_.note->setWordWrap(true);
@@ -118,7 +131,7 @@ FindingsPanel::FindingsPanel(QWidget* parent) : QWidget(parent), events_(new Eve
     form_.summary = new QPlainTextEdit;
     form_.summary->setObjectName(QStringLiteral("summaryView"));
     form_.summary->setReadOnly(true);
-    form_.summary->setLineWrapMode(QPlainTextEdit::NoWrap);
+    form_.summary->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     form_.events = new QTreeView;
     form_.events->setObjectName(QStringLiteral("eventsView"));
     form_.events->setRootIsDecorated(false);
@@ -126,7 +139,9 @@ FindingsPanel::FindingsPanel(QWidget* parent) : QWidget(parent), events_(new Eve
     form_.events->setSelectionMode(QAbstractItemView::SingleSelection);
     form_.events->setModel(events_);
     form_.events->header()->setStretchLastSection(false);
+    form_.events->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     form_.events->header()->setSectionResizeMode(1, QHeaderView::Stretch);
+    form_.events->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     form_.tabs->addTab(form_.summary, QString());
     form_.tabs->addTab(form_.events, QString());
     layout->addWidget(form_.tabs, 1);
@@ -227,10 +242,11 @@ void FindingsPanel::showFindings(const Findings& findings, const FindingsNames& 
     // The summary keeps where it was scrolled to.
     QScrollBar* bar = form_.summary->verticalScrollBar();
     const int at = bar->value();
-    const QString summary = summaryText(findings, names);
-    if (summary != form_.summary->toPlainText()) {
+    QString summary = summaryText(findings, names);
+    if (summary != summary_) {
         form_.summary->setPlainText(summary);
         bar->setValue(at);
+        summary_ = std::move(summary);
     }
     events_->setFindings(findings, names, limits);
 }

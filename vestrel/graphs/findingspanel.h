@@ -10,6 +10,7 @@
 #include "graphs/findings.h"
 #include "graphs/findingstext.h"
 
+class StateLegend;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -44,6 +45,7 @@ private:
 
 // The panel's widgets, built by FindingsPanel.
 struct FindingsForm {
+    StateLegend* legend = nullptr; // the colours of the state band
     QLabel* note = nullptr; // what could not be read, what happened to a followed file
     QTabWidget* tabs = nullptr;
     QPlainTextEdit* summary = nullptr;
@@ -96,4 +98,5 @@ private:
     FindingsForm form_;
     EventsModel* events_;
     QList<int> limitColumns_;
+    QString summary_; // as shown
 };

@@ -99,12 +99,15 @@ RecordingFollower::Look RecordingFollower::look()
         return result;
     }
     const qint64 size = info.size();
-    const bool restart = !started_ || gone_ || !sameFileAsBefore(size);
-    if (!restart && size == seenSize_)
+    const QDateTime modified = info.lastModified();
+    // Unchanged since the last look: nothing to read (not even to open it).
+    if (started_ && !gone_ && size == seenSize_ && modified == seenModified_)
         return result;
+    const bool restart = !started_ || gone_ || !sameFileAsBefore(size);
     started_ = true;
     gone_ = false;
     seenSize_ = size;
+    seenModified_ = modified;
     if (restart) {
         offset_ = 0;
         tail_.clear();

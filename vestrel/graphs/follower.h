@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include "graphs/recording.h"
@@ -39,7 +40,8 @@ private:
     bool started_ = false;
     bool gone_ = false;
     qint64 offset_ = 0;
-    qint64 seenSize_ = -1; // size at the last look
+    qint64 seenSize_ = -1; // size and time of change at the last look
+    QDateTime seenModified_;
     QByteArray head_; // the first bytes taken, to tell a replaced file
     QByteArray tail_; // the last bytes taken
 };

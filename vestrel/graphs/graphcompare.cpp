@@ -3,6 +3,7 @@
 // their starts, their first ignitions or a chosen event; the cursor reads both.
 #include "graphs/graphicsdisplayer.h"
 
+#include <QComboBox>
 #include <QFileInfo>
 #include <QGraphicsScene>
 
@@ -98,6 +99,7 @@ void GraphicsDisplayer::placeComparison()
     const Alignment a = alignRecordings(c.at, mainStart, otherStart, findings(), c.findings,
         c.at == AlignAt::ChosenEvent ? panel_->chosenEvent() : nullptr);
     c.shift = a.shift;
+    panel_->form().align->setCurrentIndex(int(c.at));
     c.placement = overlayPlacement(*placement_, theirs, *c.ownPlacement, c.shift);
 
     // One scale for a series and the one laid over it.

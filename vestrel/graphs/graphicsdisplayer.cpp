@@ -16,7 +16,6 @@
 #include <QListWidget>
 #include <QShowEvent>
 #include <QStyle>
-#include <QVBoxLayout>
 
 #include "graphs/axes.h"
 #include "graphs/brokenline.h"
@@ -137,19 +136,11 @@ GraphicsDisplayer::GraphicsDisplayer(const QList<BrokenLine*>& series, const QTi
     band_ = new StateBand;
     scene_->addItem(band_);
 
-    // The graphs with the legend of the state band under them, and the findings beside.
-    auto* graphs = new QWidget;
-    graphs->setObjectName(QStringLiteral("graphsPane"));
-    auto* graphsLayout = new QVBoxLayout(graphs);
-    graphsLayout->setContentsMargins(0, 0, 0, 0);
-    graphsLayout->setSpacing(2);
-    view_ = new GraphView(scene_, graphs);
-    graphsLayout->addWidget(view_, 1);
-    legend_ = new StateLegend;
-    legend_->hide();
-    graphsLayout->addWidget(legend_);
+    view_ = new GraphView(scene_, this);
     panel_ = new FindingsPanel;
     panel_->hide(); // until the window knows its recording
+    // The band's legend with the findings: under the graphs it would cut the axis off.
+    legend_ = panel_->form().legend;
     view_->setTransformationAnchor(QGraphicsView::NoAnchor);
     view_->setToolTip(vestrel::text(365));
     view_->setOverlay([this](QPainter* painter) { paintOverlay(painter); });
@@ -157,8 +148,8 @@ GraphicsDisplayer::GraphicsDisplayer(const QList<BrokenLine*>& series, const QTi
     connect(view_, &GraphView::pointerLeft, this, &GraphicsDisplayer::clearHover);
     connect(view_, &GraphView::clicked, this, [this](QPointF at) { pin(at.x()); });
     connect(view_, &GraphView::stepped, this, &GraphicsDisplayer::stepPin);
-    addWidget(graphs);
-    addWidget(panel_);
+    addWidget(view_);
+    addWidget(panel_); // the findings beside the graphs
     setStretchFactor(0, 1);
     setStretchFactor(1, 5);
     setStretchFactor(2, 2);
@@ -239,7 +230,7 @@ void GraphicsDisplayer::showEvent(QShowEvent* event)
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, viewedList_);
     const int listWidth = qMin(names + 2 * viewedList_->frameWidth() + scrollBar + 12, width() / 3);
     // The findings, when there are any, take what the graphs can spare.
-    const int panelWidth = panel_->isVisibleTo(this) ? qMin(300, width() / 3) : 0;
+    const int panelWidth = panel_->isVisibleTo(this) ? qMin(340, width() * 2 / 5) : 0;
     setSizes({listWidth, width() - listWidth - panelWidth, panelWidth});
     event->accept();
 }

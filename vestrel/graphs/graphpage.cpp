@@ -100,7 +100,10 @@ GraphicsDisplayer* GraphPage::openRecording(const QString& path)
     auto* window = new GraphicsDisplayer(series, timing.interval);
     window->setRecordingHeader(data.header);
     window->setPrompts(prompts_);
-    window->setRecording(path, modelType, data.timeline, StateReader::shipped());
+    if (findings_)
+        window->setRecording(path, modelType, data.timeline, StateReader::shipped());
+    else
+        window->setSourcePath(path);
     window->setWindowTitle(QStringLiteral("%0 - %1").arg(path,
         QLocale::system().toString(timing.start, QStringLiteral("dddd dd/MM/yyyy h:mm"))));
     window->show();

@@ -38,10 +38,15 @@ public:
     // first part is shown and the user is told.
     void setSampleLimit(qint64 samples) { sampleLimit_ = samples; }
 
+    // Whether windows opened from now on work out the recording's findings (on unless
+    // turned off; off, a window shows the graphs alone).
+    void setFindings(bool on) { findings_ = on; }
+
 private:
     vestrel::Shell& shell_;
     QList<QPointer<GraphicsDisplayer>> windows_;
     std::unique_ptr<vestrel::Prompts> dialogs_;
     vestrel::Prompts* prompts_;
     qint64 sampleLimit_;
+    bool findings_ = true;
 };

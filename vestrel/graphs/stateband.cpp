@@ -121,6 +121,8 @@ StateLegend::StateLegend(QWidget* parent) : QLabel(parent)
 
 void StateLegend::setStates(const QList<int>& states)
 {
+    if (states == states_ && !text().isEmpty() == !states.isEmpty())
+        return;
     states_ = states;
     QStringList items;
     for (int state : states)

@@ -14,11 +14,16 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGraphicsScene>
 #include <QMap>
 #include <QProcess>
 #include <QScrollBar>
+#include <QTabWidget>
+#include <QThread>
+#include <QTimer>
+#include <QTreeView>
 #include <QPainter>
 #include <QStandardPaths>
 #include <QSvgRenderer>
@@ -29,11 +34,15 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/texts.h"
 #include "common/prompts.h"
 #include "common/testsupport/fakeshell.h"
+#include "graphs/brokenline.h"
+#include "graphs/findingspanel.h"
 #include "graphs/graphicsdisplayer.h"
 #include "graphs/graphpage.h"
 #include "graphs/graphview.h"
+#include "graphs/stovestates.h"
 
 namespace {
 
@@ -58,8 +67,9 @@ struct Noise {
     }
 };
 
-const char* states[] = {"Stove Off", "Check Up", "Ignition", "Stabilization", "Stove On", "Cleaning burner",
-    "Extinguishing"};
+// A stove's day in 45-minute steps, by the names the recorder writes.
+const char* states[] = {"Stove Off", "Resistance Ignition", "Flame Stabilization", "Stove On",
+    "Stove On (modulation)", "Stove Cleaning", "Stove On Cooling"};
 
 // The data sets measured: a day of each model, a week of UNDA, and UNDA recorded in
 // 10,001 short parts appended ten minutes apart, alternately at 1 s and 10 s (10,000
@@ -151,7 +161,8 @@ void writeRecording(const QString& folder, Dataset& set)
             line += QByteArray::number(60 + noise.next(2)) + ';' + state + ';'
                     + QByteArray::number(noise.next(200) - 100) + ';' + QByteArray::number(encoder) + ';'
                     + QByteArray::number(current) + ';' + QByteArray::number(pressure) + ';'
-                    + QByteArray::number(35) + ';' + ((i / 600) % 40 == 7 ? "A03 Smoke probe" : "") + ";\n";
+                    + QByteArray::number(35) + ';' + ((i / 600) % 40 == 7 ? "Smoke sensor alarm" : "")
+                    + ";\n";
         } else {
             const auto bit = [&](int period) { return QByteArray((i / period) % 2 ? "1" : "0"); };
             line += QByteArray::number(55 + int(10 * std::sin(hour / 2))) + ';' + state + ';' + bit(900) + ';'
@@ -176,6 +187,7 @@ void writeRecording(const QString& folder, Dataset& set)
 
 struct Figures {
     double openMs = 0, openCpuMs = 0;
+    double findingsMs = -1, findingsCpuMs = 0, peakWithoutFindingsMb = 0;
     double defaultRepaintMs = 0, zoomedOutRepaintMs = 0, zoomStepMs = 0;
     double defaultCpuMs = 0, zoomedOutCpuMs = 0, zoomStepCpuMs = 0;
     double gnuplotMs = -1, kstMs = -1, kstStartMs = 0, kstPeakMb = 0;
@@ -278,19 +290,23 @@ void repaintBench(benchmark::State& state, int set, View mode)
 
 // Peak memory of a fresh process that opens the file and paints it once: in this
 // process, memory the allocator kept from earlier rounds would count as well.
-double peakOfFreshOpenMb(const QString& path)
+double peakOfFreshOpenMb(const QString& path, bool findings = true)
 {
     QProcess p;
-    p.start(QCoreApplication::applicationFilePath(), {"--open-once", path});
+    QStringList args{"--open-once", path};
+    if (!findings)
+        args << "--no-findings";
+    p.start(QCoreApplication::applicationFilePath(), args);
     p.waitForFinished(120000);
     return p.readAllStandardOutput().trimmed().toDouble();
 }
 
-int openOnce(const QString& path)
+int openOnce(const QString& path, bool findings)
 {
     vestrel::testing::FakeShell shell;
     GraphPage page(shell);
     page.setPrompts(&silent);
+    page.setFindings(findings);
     resetPeakRss();
     GraphicsDisplayer* w = page.openRecording(path);
     QApplication::processEvents();
@@ -323,6 +339,126 @@ void openBench(benchmark::State& state, int set)
     figures[set].openCpuMs = bestCpu;
     figures[set].peakMb = peakOfFreshOpenMb(datasets[set].path);
     state.counters["peak_MB"] = figures[set].peakMb;
+}
+
+// The findings (summary, events, state band) of a recording on top of opening it: the
+// window opened with its graphs alone, then given its recording, which works them out
+// and shows them; and the peak memory of a fresh open with and without them.
+void findingsBench(benchmark::State& state, int set)
+{
+    const Dataset& data = datasets[set];
+    double best = 1e300, bestCpu = 1e300;
+    for (auto _ : state) {
+        vestrel::testing::FakeShell shell;
+        GraphPage page(shell);
+        page.setPrompts(&silent);
+        page.setFindings(false);
+        GraphicsDisplayer* w = page.openRecording(data.path);
+        QApplication::processEvents();
+        // The time line the page read, handed over as the page hands it.
+        auto timeline = std::const_pointer_cast<vestrel::graphs::Timeline>(w->series()[0]->timeline());
+        QElapsedTimer t;
+        t.start();
+        const double c = cpuMs();
+        w->setRecording(data.path, data.model, timeline, vestrel::graphs::StateReader::shipped());
+        QApplication::processEvents();
+        w->repaint();
+        const double ms = t.nsecsElapsed() / 1e6;
+        best = std::min(best, ms);
+        bestCpu = std::min(bestCpu, cpuMs() - c);
+        state.SetIterationTime(ms / 1000);
+        if (w->findings().lines != data.lines)
+            state.SkipWithError("the findings did not take in every line");
+        page.closeAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    figures[set].findingsMs = best;
+    figures[set].findingsCpuMs = bestCpu;
+    figures[set].peakWithoutFindingsMb = peakOfFreshOpenMb(data.path, false);
+    if (figures[set].peakMb == 0)
+        figures[set].peakMb = peakOfFreshOpenMb(data.path);
+}
+
+// Following a file that grows by a line a second: a day of UNDA followed for 30 s with
+// the window shown at its end, as a technician watches today's recording. The CPU
+// time of this process over the wall time, first for 15 s with the same writer and
+// window but not following (what the measurement itself costs: the writer, the
+// watch), then following; following's own share is the difference. And how long each
+// line took to show.
+struct FollowFigures {
+    double cpuPercent = -1, idlePercent = 0;
+    double slowestMs = 0;
+    int lines = 0, shown = 0;
+} follow;
+
+void followBench(benchmark::State& state)
+{
+    const QString path = folder->path() + "/followed.csv";
+    QFile::remove(path);
+    if (!QFile::copy(datasets[1].path, path))
+        std::abort();
+    for (auto _ : state) {
+        vestrel::testing::FakeShell shell;
+        GraphPage page(shell);
+        page.setPrompts(&silent);
+        GraphicsDisplayer* w = page.openRecording(path);
+        w->show();
+        QApplication::processEvents();
+        QScrollBar* bar = w->view()->horizontalScrollBar();
+        bar->setValue(bar->maximum());
+        // One line a second after the last of the day, as the recorder appends them.
+        QDateTime next = QDateTime(QDate(2026, 12, 14), QTime(6, 30, 0), Qt::UTC).addSecs(dayLines);
+        std::vector<qint64> writtenAt, shownAt;
+        QElapsedTimer clock;
+        qsizetype before = 0;
+        QTimer writer;
+        writer.setInterval(1000);
+        QObject::connect(&writer, &QTimer::timeout, [&] {
+            QFile f(path);
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+                std::abort();
+            f.write(next.toString("dd/MM/yyyy@hh:mm:ss").toLatin1()
+                    + ";150;21;3;50;1250;2.3;55;Stove On;0;1;0;1;0;1300;1290;510;1;0;40;35;\n");
+            next = next.addSecs(1);
+            writtenAt.push_back(clock.elapsed());
+        });
+        // When each line shows: looked at every 100 ms (the event loop sleeps between).
+        QTimer watch;
+        watch.setInterval(100);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            const qsizetype count = w->series()[0]->sampleCount() - before;
+            while (qsizetype(shownAt.size()) < count)
+                shownAt.push_back(clock.elapsed());
+        });
+        const auto run = [&](int seconds) {
+            QEventLoop loop;
+            QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+            writtenAt.clear();
+            shownAt.clear();
+            const double c = cpuMs();
+            clock.start();
+            writer.start();
+            watch.start();
+            loop.exec();
+            writer.stop();
+            watch.stop();
+            return 100.0 * (cpuMs() - c) / double(clock.elapsed());
+        };
+        follow.idlePercent = run(15);
+        w->setFollowing(true); // reads the file again from its start, once
+        QApplication::processEvents();
+        bar->setValue(bar->maximum());
+        before = w->series()[0]->sampleCount();
+        follow.cpuPercent = run(30);
+        follow.lines = int(writtenAt.size());
+        follow.shown = int(shownAt.size());
+        follow.slowestMs = 0;
+        for (size_t i = 0; i < shownAt.size() && i < writtenAt.size(); ++i)
+            follow.slowestMs = std::max(follow.slowestMs, double(shownAt[i] - writtenAt[i]));
+        state.counters["cpu_percent"] = follow.cpuPercent - follow.idlePercent;
+        page.closeAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // Runs a program and returns its wall time in ms (and its peak memory through GNU
@@ -482,30 +618,134 @@ int saveShots(const QString& into)
     return 0;
 }
 
+// Two evenings of an UNDA stove at 5 s, before and after a repair: the ignition
+// takes 12 minutes before and 7 after; the second file is recorded at 10 s.
+QByteArray eveningRecording(const QDateTime& start, int ignitionMinutes, int step)
+{
+    QByteArray out = "MODEL=UNDA\n";
+    Noise noise;
+    for (int s = 0; s <= 3600; s += step) {
+        const int minute = s / 60;
+        const char* state = minute < 5                     ? "Stove Off"
+                            : minute < 5 + ignitionMinutes ? "Resistance Ignition"
+                            : minute < 8 + ignitionMinutes ? "Flame Stabilization"
+                            : minute < 50                  ? "Stove On"
+                                                           : "Stove On Cooling";
+        const double lit = std::max(0.0, s / 60.0 - 5 - ignitionMinutes);
+        const int smoke = int(25 + (minute < 5 ? 0 : std::min(200.0, 8.0 * (s / 60.0 - 5)))
+                              + (minute >= 50 ? -3.0 * (s / 60.0 - 50) : 0) + noise.next(4));
+        const int water = int(35 + std::min(30.0, lit * 1.2));
+        out += start.addSecs(s).toString("dd/MM/yyyy@hh:mm:ss").toLatin1() + ';' + QByteArray::number(smoke)
+               + ";21;" + QByteArray::number(minute < 5 + ignitionMinutes ? 0 : 3) + ";40;1100;2.5;"
+               + QByteArray::number(water) + ';' + state + ";0;1;0;1;0;1500;1400;2.0;1;0;10;12;\n";
+    }
+    return out;
+}
+
+// Pictures of the findings to look at, on the display in use (under Xvfb: also the
+// whole screen through `import`): the summary, the events list with an event chosen,
+// the state band of a whole day, and a recording laid over another.
+int saveFindingsShots(const QString& into)
+{
+    const auto screen = [&](const QString& name) {
+        for (int i = 0; i < 10; ++i) {
+            QApplication::processEvents();
+            QThread::msleep(50);
+        }
+        if (QGuiApplication::platformName() == "xcb")
+            QProcess::execute("import", {"-window", "root", into + "/" + name + "-screen.png"});
+    };
+    vestrel::testing::FakeShell shell;
+    GraphPage page(shell);
+    page.setPrompts(&silent);
+    GraphicsDisplayer* w = page.openRecording(datasets[1].path);
+    w->move(0, 0);
+    screen("findings-summary");
+    w->grab().save(into + "/findings-summary.png");
+
+    // The events, one chosen: the view moves there and the cursor is pinned on it.
+    FindingsPanel* panel = w->findingsPanel();
+    panel->form().tabs->setCurrentIndex(1);
+    QTreeView* events = panel->form().events;
+    events->setCurrentIndex(events->model()->index(6, 0));
+    events->setFocus();
+    screen("findings-event-chosen");
+    w->grab().save(into + "/findings-event-chosen.png");
+
+    // The whole day: the state band under the graphs, its legend below.
+    w->clearPins();
+    GraphView* view = w->view();
+    view->scale(view->viewport()->width() / w->scene()->sceneRect().width(), 1);
+    screen("findings-state-band");
+    w->grab().save(into + "/findings-state-band.png");
+    page.closeAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // Before and after, aligned at the first ignitions; the cursor reads both.
+    const QString before = folder->path() + "/evening-before.csv",
+                  after = folder->path() + "/evening-after.csv";
+    for (const auto& [path, bytes] :
+        {std::make_pair(before,
+             eveningRecording(QDateTime(QDate(2026, 12, 14), QTime(17, 0), Qt::UTC), 12, 5)),
+            std::make_pair(after,
+                eveningRecording(QDateTime(QDate(2026, 12, 21), QTime(18, 30), Qt::UTC), 7, 10))}) {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            std::abort();
+        f.write(bytes);
+    }
+    GraphicsDisplayer* c = page.openRecording(before);
+    c->move(0, 0);
+    c->compareWith(after, vestrel::graphs::AlignAt::FirstIgnitions);
+    for (BrokenLine* line : c->series())
+        if (line->name() != vestrel::text(122) && line->name() != vestrel::text(137))
+            c->updateLists(line->listItem()); // smoke and water only
+    c->view()->scale(0.25, 1);
+    const double x = c->xOfTime(QDateTime(QDate(2026, 12, 14), QTime(17, 14), Qt::UTC));
+    c->view()->centerOn(x, c->scene()->sceneRect().center().y());
+    c->setHover(x);
+    screen("findings-overlay");
+    c->grab().save(into + "/findings-overlay.png");
+    page.closeAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     // --shots DIR: save pictures instead of measuring. --open-once FILE: open the
     // file, paint it and print the peak memory in MB (used by the open benchmark).
-    QString shots, openOnly;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (QByteArray(argv[i]) == "--shots")
+    QString shots, openOnly, findingsShots;
+    bool findings = true;
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--findings-shots" && i + 1 < argc)
+            findingsShots = QString::fromLocal8Bit(argv[i + 1]);
+        if (QByteArray(argv[i]) == "--shots" && i + 1 < argc)
             shots = QString::fromLocal8Bit(argv[i + 1]);
-        if (QByteArray(argv[i]) == "--open-once")
+        if (QByteArray(argv[i]) == "--open-once" && i + 1 < argc)
             openOnly = QString::fromLocal8Bit(argv[i + 1]);
+        if (QByteArray(argv[i]) == "--no-findings")
+            findings = false;
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    // Pictures of the findings go to the display in use (run under Xvfb to look at the
+    // whole screen); everything else draws off screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
+        && (findingsShots.isEmpty() || qEnvironmentVariableIsEmpty("DISPLAY")))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (!openOnly.isEmpty())
-        return openOnce(openOnly);
+        return openOnce(openOnly, findings);
     benchmark::Initialize(&argc, argv);
     folder = new QTemporaryDir;
-    for (Dataset& set : datasets)
-        writeRecording(folder->path(), set);
+    for (int set = 0; set < datasets.size(); ++set)
+        if (findingsShots.isEmpty() || set == 1) // the pictures of the findings show the UNDA day
+            writeRecording(folder->path(), datasets[set]);
     if (!shots.isEmpty())
         return saveShots(shots);
+    if (!findingsShots.isEmpty())
+        return saveFindingsShots(findingsShots);
     for (int set = 0; set < datasets.size(); ++set) {
         const std::string m = QString(datasets[set].name).replace(' ', '_').toStdString();
         benchmark::RegisterBenchmark(("open_to_first_paint/" + m).c_str(), openBench, set)
@@ -520,6 +760,11 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("wheel_step_zoomed_out/" + m).c_str(), repaintBench, set,
             View::ZoomStep)
             ->Unit(benchmark::kMillisecond);
+        if (datasets[set].lines == weekLines)
+            benchmark::RegisterBenchmark(("findings/" + m).c_str(), findingsBench, set)
+                ->UseManualTime()
+                ->Iterations(3)
+                ->Unit(benchmark::kMillisecond);
         if (datasets[set].partLines > 0)
             continue; // the peers are compared on the continuous recordings
         benchmark::RegisterBenchmark(("kst2_png/" + m).c_str(), kstBench, set)
@@ -531,6 +776,9 @@ int main(int argc, char** argv)
             ->Iterations(2)
             ->Unit(benchmark::kMillisecond);
     }
+    benchmark::RegisterBenchmark("follow_one_line_a_second/UNDA_day", followBench)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
@@ -558,6 +806,24 @@ int main(int argc, char** argv)
             f.gnuplotMs, f.kstMs > 0 && f.openMs > 0 ? f.kstMs / f.openMs : 0,
             f.gnuplotMs > 0 && f.openMs > 0 ? f.gnuplotMs / f.openMs : 0);
     }
+    for (int set = 0; set < datasets.size(); ++set) {
+        const Figures& f = figures[set];
+        if (f.findingsMs < 0)
+            continue;
+        const double growth = f.peakWithoutFindingsMb > 0 ? 100.0 * (f.peakMb / f.peakWithoutFindingsMb - 1)
+                                                          : 0;
+        std::printf(
+            "\nFindings of %s (summary, events, state band) on top of opening it: %.0f ms (CPU %.0f ms), "
+            "goal <= 500 ms; peak memory %.0f MB with them, %.0f MB without (%+.1f %%), goal <= +20 %%.\n",
+            datasets[set].name, f.findingsMs, f.findingsCpuMs, f.peakMb, f.peakWithoutFindingsMb, growth);
+    }
+    if (follow.cpuPercent >= 0)
+        std::printf("Following a day of UNDA growing by one line a second (30 s, window shown at its end): "
+                    "%.2f %% of a core, goal <= 1 %% (%.2f %% in all, %.2f %% of it the writer and the "
+                    "watch, measured without following); %d of %d lines shown, the slowest after %.0f ms "
+                    "(looked at every 100 ms), goal <= 1500 ms.\n",
+            follow.cpuPercent - follow.idlePercent, follow.cpuPercent, follow.idlePercent, follow.shown,
+            follow.lines, follow.slowestMs);
     delete folder;
     return 0;
 }
