@@ -2,11 +2,16 @@
 // paced at 115200 bit/s both ways, and compares the write phase with the protocol's own
 // floor: every byte of every frame the records need, both ways, sent once at the line
 // rate. Reports the write-phase time, the records that read back different and the
-// requests sent again (retries). Prints the figures; no pass or fail. The second argument
-// says what the bootloader's answers carry in bytes 6 to 9 (stove-sim --answer-argument).
+// requests sent again (retries). Before the erase, the backup the update offers reads the
+// board's old program over the image's range in reads of the image's record size; it is
+// compared with its own floor (each read's request and answer once at the line rate; the
+// reads wait for nothing else) and with the flash it was read from, and saved as the
+// update saves it. Prints the figures; no pass or fail. The second argument says what the
+// bootloader's answers carry in bytes 6 to 9 (stove-sim --answer-argument).
 //
 //   bench_flash [kilobytes] [echo|zero|junk]
 #include "common/testsupport/simboard.h"
+#include "firmware/backup.h"
 #include "firmware/flasher.h"
 #include "firmware/srecord.h"
 
@@ -53,7 +58,47 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "cannot open the simulated board's port\n");
         return 1;
     }
+    // Requests the simulator received since a point of its log.
+    const auto logLines = [&] {
+        QFile log(sim.logPath());
+        log.open(QIODevice::ReadOnly);
+        return log.readAll().split('\n');
+    };
+    const auto requestsSince = [&](qsizetype from) {
+        const QList<QByteArray> lines = logLines();
+        int received = 0;
+        for (qsizetype i = from; i < lines.size(); ++i)
+            received += lines[i].contains(" RX ");
+        return received;
+    };
+    QByteArray oldFlash;
+    {
+        QFile atStart(dump);
+        atStart.open(QIODevice::ReadOnly);
+        oldFlash = atStart.readAll(); // from 0x002000
+    }
     LibraryBootloaderLink link;
+
+    const AddressRange range{start, start + unsigned(kilobytes) * 1024};
+    const int readSize = backupReadSize(image);
+    const qsizetype backupFrom = logLines().size() - 1;
+    QElapsedTimer backupTimer;
+    backupTimer.start();
+    const FlashReading reading = readFlash(link, range, readSize);
+    const double backupRead = backupTimer.nsecsElapsed() / 1e9;
+    const int backupRequests = requestsSince(backupFrom);
+    QTemporaryDir backupDir;
+    QString saveError;
+    backupTimer.restart();
+    const QString saved = saveFlashBackup(backupDir.path(),
+        {QStringLiteral("Touch Screen Unda/Vento"), {}, {}, {}}, QDateTime::currentDateTime(), range.start,
+        reading.data, readSize, &saveError);
+    const double backupSave = backupTimer.nsecsElapsed() / 1e9;
+    const int reads = readCount(range, readSize);
+    const qint64 backupBytes = qint64(reads) * (11 + 12) + range.size();
+    const double backupFloor = backupBytes * 10.0 / baud;
+    const bool backupEqual = reading.data == oldFlash.mid(qsizetype(range.start) - 0x2000, range.size());
+
     if (!eraseSectors(link, false)) {
         std::fprintf(stderr, "erase failed\n");
         return 1;
@@ -119,5 +164,15 @@ int main(int argc, char* argv[])
     std::printf("overhead beyond the floor: %.1f %%\n", (measured - floor) / floor * 100.0);
     std::printf("goal on a quiet machine: written, 0 read back different, 0 records not in the flash, "
                 "0 retries, overhead under 15 %%\n");
-    return result.ok && notInFlash == 0 ? 0 : 1;
+    std::printf("\nbackup before the erase: %u bytes from 0x%06X in %d reads of %d bytes, %s, %s the flash\n",
+        range.size(), range.start, reads, readSize, reading.complete ? "complete" : "INCOMPLETE",
+        backupEqual ? "equal to" : "DIFFERENT FROM");
+    std::printf("backup read: %.3f s; floor: %.3f s (%lld bytes at %d bit/s, %d requests once); "
+                "%.3f x the floor\n",
+        backupRead, backupFloor, backupBytes, baud, reads, backupRead / backupFloor);
+    std::printf("backup retries: %d (%d requests sent)\n", backupRequests - reads, backupRequests);
+    std::printf("backup saved and read back: %s in %.3f s\n", saved.isEmpty() ? qPrintable(saveError) : "yes",
+        backupSave);
+    std::printf("goal on a quiet machine: complete, equal, 0 retries, at most 1.15 x the floor\n");
+    return result.ok && notInFlash == 0 && reading.complete && backupEqual && !saved.isEmpty() ? 0 : 1;
 }
