@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLCDNumber>
 #include <QLabel>
 #include <QLineEdit>
@@ -84,6 +85,15 @@ FirmwareUpdate::FirmwareUpdate(vestrel::Shell& shell, FirmwareForm& form,
     form_.libraryView->setModel(sorted_);
     // Newest first: the backup of the last update at the top.
     form_.libraryView->sortByColumn(LibraryModel::Date, Qt::DescendingOrder);
+    // Widths from the longest texts a column holds, not from its rows: measuring
+    // thousands of rows would hold the page up.
+    const QFontMetrics metrics(form_.libraryView->font());
+    const char* const widest[LibraryModel::Columns] = {"Display-2x16-Unda-Vento-20250101-000000.mot",
+        "888,888,888", "888,888,888", "0x000000 - 0x000000", "DDDDDDDD", "2025-01-01 00:00:00",
+        "Touch Screen Unda/Vento", "VENTO - DUCTED", "88.88", "88/88/88"};
+    for (int column = 0; column < LibraryModel::Columns; ++column)
+        form_.libraryView->setColumnWidth(column,
+            metrics.horizontalAdvance(QLatin1String(widest[column])) + 16);
     connect(form_.libraryView, &QAbstractItemView::clicked, this, &FirmwareUpdate::chooseFromLibrary);
     connect(form_.libraryView, &QAbstractItemView::activated, this, &FirmwareUpdate::chooseFromLibrary);
     connect(form_.otherFileButton, &QToolButton::clicked, this, &FirmwareUpdate::chooseOtherFile);

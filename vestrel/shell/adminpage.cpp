@@ -87,7 +87,7 @@ void AdminForm::build(QWidget* p)
     }
     groups->addWidget(parDefGroupBox, 1);
     firmware.build(page);
-    groups->addWidget(firmware.updateFWGroupBox, 2);
+    groups->addWidget(firmware.updateFWGroupBox, 3); // with the firmware library
     v->addSpacing(10);
     v->addLayout(groups);
     v->addStretch(1);
