@@ -1,11 +1,15 @@
 // The parameter safety net as the window wires it, against the simulated board: the
 // parameter reset offers a backup first and the backup's reads come before the reset
-// write; with no board answering, PARAMETERS offers the pages of a chosen model offline
-// and nothing more reaches the line.
+// write; the journal line of a firmware update names the backup of the board's program;
+// with no board answering, PARAMETERS offers the pages of a chosen model offline and
+// nothing more reaches the line.
 #include "common/testsupport/scriptedprompts.h"
 #include "common/testsupport/settingshome.h"
 
 #include "board/serialthread.h"
+#include "firmware/firmwareupdate.h"
+#include "firmware/tests/fakebootloader.h"
+#include "firmware/tests/imagefile.h"
 #include "parameters/journal.h"
 #include "parameters/parameterpages.h"
 #include "parameters/parametertools.h"
@@ -115,6 +119,37 @@ private slots:
         QCOMPARE(lines[0].key, QString("PT8"));
         QCOMPARE(lines[0].written, QString("250"));
         QCOMPARE(lines[0].model, QString("SOLIS"));
+    }
+
+    // The update takes a backup of the board's program before its erase; its journal line
+    // and its failure box name it, and the page offers to flash it back.
+    void firmwareUpdateJournalNamesTheProgramBackup()
+    {
+        home_ = std::make_unique<SettingsHome>();
+        settings::write(settings::updateFwLastBoard, QStringLiteral("Display 2x16 Unda/Vento"));
+        up("UNDA");
+        // The port is the simulated board's; the bootloader behind it is scripted: it
+        // never takes the record at the probe address.
+        auto boot = std::make_unique<testing::FakeBootloader>();
+        boot->writeFailsAt = {0x80A0};
+        window_->findChild<FirmwareUpdate*>()->setLink(std::move(boot));
+        boxes_.openName = testing::writeImage(QStringLiteral("image.mot"), {{0x8000, 32}, {0x80A0, 32}});
+        prompts_.answers = {false}; // no backup of the parameters; the program's backup: Yes
+        window_->updateFWSlot();
+        const QStringList backups = QDir("fw/backup").entryList({QStringLiteral("*.mot")}, QDir::Files);
+        QCOMPARE(backups.size(), 1);
+        const QString backup = "fw/backup/" + backups[0];
+        QFile journal(journalPath());
+        QVERIFY(journal.open(QIODevice::ReadOnly));
+        const QList<JournalEntry> lines = parseJournal(journal.readAll());
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines[0].action, QString(journal::firmware));
+        QCOMPARE(lines[0].before, backup);
+        QCOMPARE(lines[0].written, QStringLiteral("image.mot"));
+        QCOMPARE(lines[0].result, QString(journal::failed));
+        QVERIFY(boxes_.reports.last().text.endsWith(text(546).arg(QDir::toNativeSeparators(backup))));
+        QVERIFY(!window_->findChild<QToolButton*>("restoreBackupButton")->isHidden());
+        QVERIFY(!window_->isConnected());
     }
 
     void noBoardOffersTheOfflinePages()
