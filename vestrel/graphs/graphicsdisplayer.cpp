@@ -217,6 +217,7 @@ void GraphicsDisplayer::showEvent(QShowEvent* event)
 {
     viewedListLabel_->setText(vestrel::text(254));
     unviewedListLabel_->setText(vestrel::text(255));
+    panel_->retranslate();
     exportButton_->setText(vestrel::text(366));
     for (QAction* a : exportButton_->menu()->actions())
         a->setText(vestrel::text(367 + a->data().toInt()));

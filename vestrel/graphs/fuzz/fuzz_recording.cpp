@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "graphs/findings.h"
 #include "graphs/recording.h"
 
 using namespace vestrel::graphs;
@@ -51,6 +52,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
             if (next != d.timeline->size())
                 std::abort();
+            // The findings take in every line, in order, and their parts cover them.
+            QList<const Column*> columns;
+            for (const Column& c : d.columns)
+                columns << &c;
+            const Findings f = findFindings(type, StateReader(), *d.timeline, *layout, columns,
+                {Limit{0, 100}});
+            if (f.lines != d.timeline->size())
+                std::abort();
+            qsizetype covered = 0;
+            for (const PartFindings& p : f.parts) {
+                if (p.firstLine != covered || p.endLine <= p.firstLine)
+                    std::abort();
+                covered = p.endLine;
+            }
+            for (size_t e = 1; e < f.events.size(); ++e)
+                if (f.events[e].line < f.events[e - 1].line)
+                    std::abort();
         }
     }
 
