@@ -96,7 +96,9 @@ set(CPACK_DEBIAN_VESTREL_PACKAGE_NAME vestrel)
 set(CPACK_DEBIAN_VESTREL_PACKAGE_SECTION electronics)
 # The layout is drawn for Arial's metrics: Liberation Sans 2 has them.
 set(CPACK_DEBIAN_VESTREL_PACKAGE_DEPENDS "libfxcomm1 ${exact}, fonts-liberation2")
-set(CPACK_DEBIAN_VESTREL_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+# The report of a service visit embeds the fonts it draws with: these cover the
+# scripts a customer's name or a remark may be written in.
+set(CPACK_DEBIAN_VESTREL_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-dejavu-core, fonts-noto-core, fonts-unifont")
 set(CPACK_DEBIAN_VESTREL_PACKAGE_SUGGESTS "vestrel-tools")
 set(CPACK_COMPONENT_VESTREL_DESCRIPTION "service and test tool for pellet stove controller boards
 Vestrel connects to the controller board of a pellet stove through a serial

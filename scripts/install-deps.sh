@@ -15,6 +15,7 @@ packages=(
   ccache
   lintian desktop-file-utils appstream qt6-translations-l10n
   util-linux procps
+  poppler-utils fonts-noto-core fonts-unifont
   "$@"
 )
 

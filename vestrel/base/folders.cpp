@@ -87,7 +87,7 @@ QString makeFolder(const QString& path)
 QString createUserFolder(const QString& userFolder)
 {
     const QDir dir(userFolder);
-    for (const char* sub : {"par", "log", "fw"}) {
+    for (const char* sub : {"par", "log", "fw", "reports"}) {
         const QString path = dir.filePath(QLatin1String(sub));
         const QString problem = makeFolder(path);
         if (!problem.isEmpty())

@@ -6,7 +6,8 @@
 // started from anywhere: it then reads the language files from the user's data folder
 // ("~/.local/share/vestrel/lang", for a translator's own file) and then from the
 // shipped ones ("/usr/share/vestrel/lang"), and keeps its files in "~/Vestrel" with
-// "par", "log" and "fw" in it, which becomes its working folder.
+// "par", "log", "fw" and "reports" (service visit reports) in it, which becomes its
+// working folder.
 #pragma once
 
 #include <QString>
@@ -39,7 +40,7 @@ QString systemLanguageFolder();
 // "~/Vestrel".
 QString defaultUserFolder();
 
-// Creates `userFolder` with "par", "log" and "fw" in it. Returns an empty text, or
+// Creates `userFolder` with "par", "log", "fw" and "reports" in it. Returns an empty text, or
 // "<folder>: <the system's reason>" for the folder that could not be made or written.
 QString createUserFolder(const QString& userFolder);
 

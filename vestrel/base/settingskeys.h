@@ -64,6 +64,9 @@ inline constexpr char graphLimits[] = "graphLimits";
 // one (its path as saved, "fw/backup/<name>.mot"); empty at first.
 inline constexpr char lastFirmwareBackup[] = "lastFirmwareBackup";
 
+// The technician named in the last service visit, offered in the next one; empty at first.
+inline constexpr char serviceTechnician[] = "serviceTechnician";
+
 // Sets organization name, domain, application version and name, in that order.
 void setApplicationIdentity();
 

@@ -617,102 +617,102 @@ const char* const builtIn[900] = {
     "", // 597
     "", // 598
     "", // 599
-    "", // 600
-    "", // 601
-    "", // 602
-    "", // 603
-    "", // 604
-    "", // 605
-    "", // 606
-    "", // 607
-    "", // 608
-    "", // 609
-    "", // 610
-    "", // 611
-    "", // 612
-    "", // 613
-    "", // 614
-    "", // 615
-    "", // 616
-    "", // 617
-    "", // 618
-    "", // 619
-    "", // 620
-    "", // 621
-    "", // 622
-    "", // 623
-    "", // 624
-    "", // 625
-    "", // 626
-    "", // 627
-    "", // 628
-    "", // 629
-    "", // 630
-    "", // 631
-    "", // 632
-    "", // 633
-    "", // 634
-    "", // 635
-    "", // 636
-    "", // 637
-    "", // 638
-    "", // 639
-    "", // 640
-    "", // 641
-    "", // 642
-    "", // 643
-    "", // 644
-    "", // 645
-    "", // 646
-    "", // 647
-    "", // 648
-    "", // 649
-    "", // 650
-    "", // 651
-    "", // 652
-    "", // 653
-    "", // 654
-    "", // 655
-    "", // 656
-    "", // 657
-    "", // 658
-    "", // 659
-    "", // 660
-    "", // 661
-    "", // 662
-    "", // 663
-    "", // 664
-    "", // 665
-    "", // 666
-    "", // 667
-    "", // 668
-    "", // 669
-    "", // 670
-    "", // 671
-    "", // 672
-    "", // 673
-    "", // 674
-    "", // 675
-    "", // 676
-    "", // 677
-    "", // 678
-    "", // 679
-    "", // 680
-    "", // 681
-    "", // 682
-    "", // 683
-    "", // 684
-    "", // 685
-    "", // 686
-    "", // 687
-    "", // 688
-    "", // 689
-    "", // 690
-    "", // 691
-    "", // 692
-    "", // 693
-    "", // 694
-    "", // 695
+    "Service", // 600
+    "Visit details", // 601
+    "Board", // 602
+    "Status snapshot", // 603
+    "Hardware check", // 604
+    "Parameters", // 605
+    "Run check", // 606
+    "Finish", // 607
+    "to do", // 608
+    "done", // 609
+    "skipped", // 610
+    "Works", // 611
+    "Does not work", // 612
+    "Not checked", // 613
+    "Back", // 614
+    "Next", // 615
+    "Skip", // 616
+    "Why is this step left out?", // 617
+    "Give the reason for leaving this step out.", // 618
+    "Customer or site", // 619
+    "Stove serial number", // 620
+    "Technician", // 621
+    "Reason for the visit", // 622
+    "The board has not been identified.", // 623
+    "No backup of the parameters has been saved.", // 624
+    "Not every status group and input has been read.", // 625
+    "The automatic test has not run to its end with every command confirmed by the board.", // 626
+    "The run check has not recorded for its whole time.", // 627
+    "The report has not been made.", // 628
+    "Identify the board and back up its parameters", // 629
+    "Parameter backup", // 630
+    "Read the status", // 631
+    "not read", // 632
+    "Run the automatic test", // 633
+    "Output", // 634
+    "Result", // 635
+    "Confirmed by the board", // 636
+    "Compare with a file", // 637
+    "Open the parameters page", // 638
+    "Parameters written during the visit", // 639
+    "Length of the run check (minutes)", // 640
+    "Start the run check", // 641
+    "Remarks", // 642
+    "Make the report", // 643
+    "Open the report", // 644
+    "Open the reports folder", // 645
+    "A visit started on %1 is not finished. Continue it?", // 646
+    "The draft of the visit could not be saved:", // 647
+    "The draft of an earlier visit could not be read (%1); it has been kept as %2.", // 648
+    "The report could not be saved:", // 649
+    "Service visit report", // 650
+    "Visit", // 651
+    "Started", // 652
+    "Report made", // 653
+    "Steps", // 654
+    "Step", // 655
+    "State", // 656
+    "Reason or problem", // 657
+    "Firmware", // 658
+    "Value", // 659
+    "Time", // 660
+    "Name", // 661
+    "Key", // 662
+    "Before", // 663
+    "After", // 664
+    "Minimum", // 665
+    "Maximum", // 666
+    "Page %1 of %2", // 667
+    "The board answering now (%1) is not the board of this visit (%2). The steps that need the board can only be done with the visit's board; they can be left out with a reason.", // 668
+    "The board did not answer:", // 669
+    "No parameter was written during the visit.", // 670
+    "Steps still to do: %1. Do them, or leave them out with a reason.", // 671
+    "Report saved:", // 672
+    "on", // 673
+    "off", // 674
+    "The run check ended before its time:", // 675
+    "Recording: %1 of %2", // 676
+    "Alarm", // 677
+    "none", // 678
+    "Reference file", // 679
+    "Recording file", // 680
+    "Temperature", // 681
+    "The board stopped answering during the run check.", // 682
+    "Stove state", // 683
+    "status groups not read: %1", // 684
+    "inputs not read: %1", // 685
+    "Commands not confirmed by the board: %1 of %2.", // 686
+    "The board is in test mode while this step is shown; leaving the step ends it.", // 687
+    "Identify the visit's board first, in the Board step.", // 688
+    "Length", // 689
+    "Identified", // 690
+    "The run check was stopped.", // 691
+    "The recording could not be started.", // 692
+    "Steps left out", // 693
+    "A new visit", // 694
+    "The report is made from what the visit found; the steps left out are listed with their reasons.", // 695
     "", // 696
     "", // 697
     "", // 698

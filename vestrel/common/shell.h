@@ -14,7 +14,16 @@ namespace vestrel {
 class Shell {
 public:
     // The pages of the window's stack, in order.
-    enum Page : int { Home = 0, Setup, TestHw, Parameters, Debug, Authentication, BoardConfiguration };
+    enum Page : int {
+        Home = 0,
+        Setup,
+        TestHw,
+        Parameters,
+        Debug,
+        Authentication,
+        BoardConfiguration,
+        Service
+    };
 
     virtual ~Shell() = default;
 

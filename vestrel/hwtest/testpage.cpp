@@ -32,8 +32,6 @@ namespace schedules = vestrel::schedules;
 
 namespace {
 
-QString lower(int index) { return text(index).toLower(); }
-
 void setUpButton(QPushButton* b, const char* checkedPicture)
 {
     b->setCheckable(true);
@@ -150,33 +148,21 @@ void TestPage::build(int modelType)
         leds_[row - 5] = led;
         in->addWidget(led, row, 1);
     };
-    addBox(0, [] { return text(67); });
-    addBox(1, [] { return text(68); });
+    // The captions are the core's, read again at every text refresh.
+    auto captionOf = [modelType](
+                         int row) { return [modelType, row] { return inputCaption(modelType, row); }; };
+    addBox(0, captionOf(0));
+    addBox(1, captionOf(1));
     if (solis) {
-        addDial(
-            2, [] { return text(69); }, 24, 100);
-        addBox(3, [] { return text(131); });
-        addBox(4, [] { return text(248); });
-        addDial(
-            5, [] { return text(132); }, -1000, 1000);
+        addDial(2, captionOf(2), 24, 100);
+        addBox(3, captionOf(3));
+        addBox(4, captionOf(4));
+        addDial(5, captionOf(5), -1000, 1000);
     } else {
-        if (unda) {
-            addBox(2, [] { return text(137); });
-            addBox(3, [] { return QStringLiteral("KTR 500"); });
-            addBox(4, [] { return QStringLiteral("Encoder"); });
-        } else {
-            addBox(2, [] { return text(39); });
-            addBox(3, [] { return QStringLiteral("Encoder"); });
-            addBox(4, [] { return text(248); });
-        }
-        addLed(5, [] { return text(138) + QStringLiteral("\n(INP-G)"); });
-        addLed(6, [] { return text(139) + QStringLiteral("\n(INP-D)"); });
-        if (unda)
-            addLed(7, [] { return text(141); });
-        else
-            addLed(7, [] { return text(140) + QLatin1Char('\n') + lower(38); });
-        addLed(8, [] { return text(140); });
-        addLed(9, [] { return text(142) + QStringLiteral("\n(INP-T)"); });
+        for (int row = 2; row <= 4; ++row)
+            addBox(row, captionOf(row));
+        for (int row = 5; row <= 9; ++row)
+            addLed(row, captionOf(row));
     }
     for (int c = 0; c <= 2; ++c)
         in->setColumnStretch(c, 20);

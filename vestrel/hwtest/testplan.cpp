@@ -147,6 +147,38 @@ int sendOutputCommand(const OutputCommand& c, int pause)
     return 0;
 }
 
+QString inputCaption(int modelType, int row)
+{
+    const bool unda = modelType == Unda;
+    if (modelType != Solis && !unda && modelType != VentoDuct)
+        return QString();
+    switch (row) {
+    case 0: return text(67);
+    case 1: return text(68);
+    default: break;
+    }
+    if (modelType == Solis) {
+        switch (row) {
+        case 2: return text(69);
+        case 3: return text(131);
+        case 4: return text(248);
+        case 5: return text(132);
+        default: return QString();
+        }
+    }
+    switch (row) {
+    case 2: return text(unda ? 137 : 39);
+    case 3: return unda ? QStringLiteral("KTR 500") : QStringLiteral("Encoder");
+    case 4: return unda ? QStringLiteral("Encoder") : text(248);
+    case 5: return text(138) + QStringLiteral("\n(INP-G)");
+    case 6: return text(139) + QStringLiteral("\n(INP-D)");
+    case 7: return unda ? text(141) : text(140) + QLatin1Char('\n') + text(38).toLower();
+    case 8: return text(140);
+    case 9: return text(142) + QStringLiteral("\n(INP-T)");
+    default: return QString();
+    }
+}
+
 QString controlName(Control c)
 {
     switch (c) {

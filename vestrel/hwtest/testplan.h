@@ -80,6 +80,10 @@ QList<PlanStep> automaticTestPlan(int modelType);
 // Pause of the k-th attempt of an automatic test step (k counted from 0 per step).
 constexpr int automaticTestPause(int k) { return schedules::automaticTest.pause(k + 1); }
 
+// The caption of row `row` of the inputs grid of a `modelType` board in the language in
+// use (the LED rows 5..9 on two lines); empty for a row the model does not have.
+QString inputCaption(int modelType, int row);
+
 // The caption of an output control in the language in use ("Resistance", "Led", ...).
 QString controlName(Control c);
 

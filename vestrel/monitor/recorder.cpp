@@ -65,23 +65,34 @@ void Recorder::toggleRec(bool b)
         return;
     }
 
-    if (!lines_.writeHeader(path, model)) {
+    int seconds = 0;
+    if (form_.gapSecondsTimeEdit)
+        seconds = QTime(0, 0).secsTo(form_.gapSecondsTimeEdit->time());
+    startTo(path, seconds);
+}
+
+bool Recorder::startTo(const QString& path, int intervalSeconds)
+{
+    if (recording_)
+        return false;
+    const int model = vestrel::modelType.load();
+    QPointer<Recorder> self(this);
+    const bool headerWritten = lines_.writeHeader(path, model);
+    if (!headerWritten) {
         reportFailure();
         if (!self)
-            return;
+            return false;
     }
 
     lines_.begin();
     refreshCounter();
     clockTimer_.start();
-    int seconds = 0;
-    if (form_.gapSecondsTimeEdit)
-        seconds = QTime(0, 0).secsTo(form_.gapSecondsTimeEdit->time());
-    intervalTimer_.start(qMax(1, seconds) * 1000);
+    intervalTimer_.start(qMax(1, intervalSeconds) * 1000);
 
     recording_ = true;
     showState(true);
     pulseTimer_.start();
+    return headerWritten;
 }
 
 void Recorder::stop()

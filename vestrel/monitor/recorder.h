@@ -25,6 +25,11 @@ public:
     ~Recorder() override;
 
     void toggleRec(bool b);
+    // Starts a recording into path (appended to when it exists) with a line every
+    // intervalSeconds, as a recording started with the button does once its file is
+    // chosen. False when one runs already, or when the file could not be written (the
+    // failure is reported and the recording runs all the same, as with the button).
+    bool startTo(const QString& path, int intervalSeconds);
     void pulse();
     void resetRecordingWidgets();
     bool isRecording() const { return recording_; }

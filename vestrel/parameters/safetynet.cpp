@@ -68,40 +68,34 @@ RowReading readRowsFromBoard(QWidget* parent, int modelType, const QList<int>& p
 
 // Backup
 
-bool offerBackup(Shell& shell, Prompts& prompts, Wipe wipe, int pagesModel, int* identified)
+BackupResult backUpBoard(Shell& shell, bool askBoard, int model)
 {
-    if (identified)
-        *identified = 0;
-    QWidget* window = shell.mainWindow();
-    if (!prompts.ask(window, text(424), true))
-        return true;
-    auto goOnWithout = [&](const QString& why) {
-        return prompts.ask(window, QStringLiteral("%1\n%2").arg(why, text(430)), false);
+    BackupResult result;
+    auto fail = [&](const QString& why) {
+        result.problem = why;
+        return result;
     };
-
-    int model = pagesModel;
     QString firmware = shell.firmwareVersion().trimmed();
-    if (wipe != Wipe::SetAllFromFile) {
+    if (askBoard) {
         // The action works on whatever board is on the line now: ask it who it is.
         if (!shell.isConnected() && shell.openBoardPort() != 0)
-            return goOnWithout(text(428));
+            return fail(text(428));
         WaitCursor cursor;
         const BoardIdentity id = readBoardIdentity();
         cursor.restore();
         if (!id.valid || parameterCount(id.modelType) == 0)
-            return goOnWithout(text(428));
+            return fail(text(428));
         model = id.modelType;
         firmware = id.version;
-        if (identified)
-            *identified = model;
+        result.identified = model;
     }
     if (parameterCount(model) == 0)
-        return goOnWithout(text(428));
+        return fail(text(428));
 
     BackupOutcome backup;
     {
         WaitCursor cursor;
-        vestrel::ParameterProgress progress(window, text(425), parameterCount(model));
+        vestrel::ParameterProgress progress(shell.mainWindow(), text(425), parameterCount(model));
         backup = makeBackup(model, firmware, [&](int done, int) {
             progress.setValue(done);
             return !progress.wasCanceled();
@@ -110,18 +104,32 @@ bool offerBackup(Shell& shell, Prompts& prompts, Wipe wipe, int pagesModel, int*
     }
     const RowReading& reading = backup.reading;
     if (reading.stopped)
-        return goOnWithout(text(431));
+        return fail(text(431));
     if (!reading.failed.isEmpty()) {
         QStringList rows;
         for (int i : reading.failed)
             rows << QStringLiteral("%1 %2").arg(rowKey(model, i), rowName(model, i));
-        return goOnWithout(QStringLiteral("%1\n%2").arg(text(427), rows.join(QLatin1Char('\n'))));
+        return fail(QStringLiteral("%1\n%2").arg(text(427), rows.join(QLatin1Char('\n'))));
     }
-
     if (backup.path.isEmpty())
-        return goOnWithout(QStringLiteral("%1\n%2").arg(text(429), backup.error));
-    prompts.report(window, Prompts::Information, text(3),
-        QStringLiteral("%1\n%2").arg(text(426), backup.path));
+        return fail(QStringLiteral("%1\n%2").arg(text(429), backup.error));
+    result.path = backup.path;
+    return result;
+}
+
+bool offerBackup(Shell& shell, Prompts& prompts, Wipe wipe, int pagesModel, int* identified)
+{
+    if (identified)
+        *identified = 0;
+    QWidget* window = shell.mainWindow();
+    if (!prompts.ask(window, text(424), true))
+        return true;
+    const BackupResult backup = backUpBoard(shell, wipe != Wipe::SetAllFromFile, pagesModel);
+    if (identified)
+        *identified = backup.identified;
+    if (backup.path.isEmpty())
+        return prompts.ask(window, QStringLiteral("%1\n%2").arg(backup.problem, text(430)), false);
+    prompts.report(window, Prompts::Information, text(3), QStringLiteral("%1\n%2").arg(text(426), backup.path));
     return true;
 }
 

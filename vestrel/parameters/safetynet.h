@@ -37,6 +37,22 @@ RowReading readRowsFromBoard(QWidget* parent, int modelType, const QList<int>& p
 // What wipes the board's parameters.
 enum class Wipe { Reset, Firmware, SetAllFromFile };
 
+// A backup of the board's parameters: the saved file's path, or an empty path and the
+// reason (a text for the user) in problem. identified: the model type the board named
+// itself when it was asked (0 otherwise).
+struct BackupResult {
+    QString path;
+    QString problem;
+    int identified = 0;
+};
+
+// Reads every row of the board (behind the progress window, Stop) and saves them as a
+// backup under par/backup (makeBackup), asking nothing. With askBoard the board is
+// identified first (opening the port when it is closed) and its own model used;
+// otherwise `model` and the firmware version the window shows. A reading that is
+// incomplete or stopped, or a save that fails, keeps nothing under a backup name.
+BackupResult backUpBoard(Shell& shell, bool askBoard, int model);
+
 // Offers a backup of the board's parameters before a wipe (question, default Yes) and
 // makes it: for a reset or a firmware update the board is identified first (opening the
 // port when it is closed) and its model read; for Set all the pages' model is used. An

@@ -7,6 +7,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <iterator>
+
 using namespace vestrel;
 
 void HomeForm::build(QWidget* p)
@@ -28,11 +30,13 @@ void HomeForm::build(QWidget* p)
         {&debugToolButton, "debugToolButton", "debug.png"},
         {&graphicsToolButton, "graphicsToolButton", "viewgraphics.png"},
         {&setupToolButton, "setupToolButton", "microcontroller.png"},
-        {&configToolButton, "configToolButton", "admin.png"}};
-    for (int i = 0; i < 6; ++i) {
+        {&configToolButton, "configToolButton", "admin.png"},
+        {&serviceToolButton, "serviceToolButton", "memo.png"}};
+    for (int i = 0; i < int(std::size(nav)); ++i) {
         auto* b = toolButton(page, nav[i].name, nav[i].icon, navigationIconSize, Qt::ToolButtonTextUnderIcon);
         b->setMinimumWidth(150);
-        grid->addWidget(b, i / 3, i % 3, Qt::AlignCenter);
+        // The visit sits under the middle of the two rows of pages.
+        grid->addWidget(b, i / 3, i < 6 ? i % 3 : 1, Qt::AlignCenter);
         *nav[i].button = b;
     }
     v->addLayout(grid);

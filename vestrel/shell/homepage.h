@@ -1,4 +1,4 @@
-// The home page: the logo and the six navigation buttons.
+// The home page: the logo and the navigation buttons.
 #pragma once
 
 class QToolButton;
@@ -12,6 +12,7 @@ struct HomeForm {
     QToolButton* graphicsToolButton = nullptr;
     QToolButton* setupToolButton = nullptr;
     QToolButton* configToolButton = nullptr;
+    QToolButton* serviceToolButton = nullptr; // the guided service visit
 
     void build(QWidget* page);
 };

@@ -14,12 +14,14 @@
 #include "parameters/journal.h"
 #include "parameters/parameterpages.h"
 #include "parameters/parametertools.h"
+#include "service/serviceflow.h"
 #include "shell/connection.h"
 #include "shell/windowstyle.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -52,6 +54,7 @@ Vestrel::Vestrel(SerialThread& thread, QWidget* parent)
     firmwareUpdate_ = new FirmwareUpdate(
         *this, admin_.firmware, [this] { return adminPage_.chosenConfiguration(); }, *prompts_, this);
     parameterTools_ = new ParameterTools(*this, *parameterPages_, parameters_, this);
+    buildService();
     firmwareUpdate_->setJournal([this](const char* action, const QString& key, const QString& before,
                                     const QString& written, bool ok) {
         parameterPages_->changeLog().other(action, modelType.load(), key, text(key.isEmpty() ? 31 : 454),
@@ -106,18 +109,20 @@ void Vestrel::buildForm()
     status_.build(page("debug"));
     authentication_.build(page("authentication"));
     admin_.build(page("boardConfiguration"));
+    service_.build(page("service"));
     for (QWidget* w : {home_.page, setup_.page, test_.page, parameters_.page, status_.page,
-             authentication_.page, admin_.page})
+             authentication_.page, admin_.page, service_.page})
         stackedWidget->addWidget(w);
     stackedWidget->setCurrentIndex(Home);
 }
 
 void Vestrel::connectForm()
 {
-    for (QToolButton* b : {home_.testHWToolButton, home_.parametersToolButton, home_.setupToolButton,
-             home_.debugToolButton, home_.configToolButton, setup_.homeBSetup, test_.homeBTest,
-             parameters_.homeBPar, admin_.homeBAdmin, authentication_.authConfirmToolButton,
-             authentication_.authCancelToolButton, status_.homeBDebug, status_.parBDebug})
+    for (QToolButton* b :
+        {home_.testHWToolButton, home_.parametersToolButton, home_.setupToolButton, home_.debugToolButton,
+            home_.configToolButton, setup_.homeBSetup, test_.homeBTest, parameters_.homeBPar,
+            admin_.homeBAdmin, authentication_.authConfirmToolButton, authentication_.authCancelToolButton,
+            status_.homeBDebug, status_.parBDebug, home_.serviceToolButton, service_.homeBService})
         connect(b, &QToolButton::clicked, this, &Vestrel::change);
     connect(parameters_.upParB, &QToolButton::clicked, this, &Vestrel::scrollPage);
     connect(parameters_.downParB, &QToolButton::clicked, this, &Vestrel::scrollPage);
@@ -152,6 +157,7 @@ void Vestrel::applyTexts()
     home_.debugToolButton->setText(text(4).toUpper());
     home_.configToolButton->setText(text(228).toUpper());
     home_.graphicsToolButton->setText(text(49).toUpper());
+    home_.serviceToolButton->setText(text(600).toUpper());
     setupPage_.applyTexts();
     parameters_.memoButton->setToolTip(text(75));
     parameters_.viewAllButton->setToolTip(text(76));
@@ -176,6 +182,8 @@ void Vestrel::applyTexts()
         firmwareUpdate_->applyTexts();
     if (parameterTools_)
         parameterTools_->applyTexts();
+    if (serviceFlow_)
+        serviceFlow_->applyTexts();
 }
 
 void Vestrel::showPage(Page page)
@@ -245,6 +253,11 @@ void Vestrel::change()
         connection_->enterBoardPage(page);
     } else if (from == admin_.homeBAdmin) {
         adminPage_.clearStatus();
+    } else if (from == home_.serviceToolButton) {
+        serviceFlow_->open();
+        page = Service;
+    } else if (from == service_.homeBService) {
+        page = serviceFlow_->leave() ? Home : Service;
     }
     showPage(Page(page));
     QApplication::restoreOverrideCursor();
@@ -320,9 +333,50 @@ void Vestrel::closeEvent(QCloseEvent* event)
     thread_.stopAndWait();
     if (stackedWidget->currentIndex() == TestHw)
         testPage_->leave();
+    serviceFlow_->closing();
     graphPage_->closeAll();
     connection_->closeBoardPort();
     event->accept();
+}
+
+void Vestrel::buildService()
+{
+    ServiceHost host;
+    host.identify = [this] {
+        // A fresh answer from the board on the line; its pages are built the first time.
+        int page = Parameters;
+        if (pagesBuilt_)
+            connection_->identifyBoard(page);
+        else
+            connection_->enterBoardPage(page);
+        return page != Home && modelType.load() != NoModel;
+    };
+    host.openParametersPage = [this] {
+        int page = Parameters;
+        connection_->enterBoardPage(page);
+        thread_.setMode(SerialThread::KeepClear);
+        showPage(Page(page));
+    };
+    host.compareWithFile = [this]() -> QObject* {
+        parameterTools_->compare();
+        return parameterTools_->compareDialog();
+    };
+    host.startRecording = [this](const QString& path, int seconds) {
+        thread_.setMode(SerialThread::StatusPolling);
+        thread_.start();
+        if (recorder_->startTo(path, seconds))
+            return true;
+        recorder_->stop(); // nothing could be written: no recording runs
+        thread_.setMode(SerialThread::Idle);
+        return false;
+    };
+    host.stopRecording = [this] {
+        recorder_->stop();
+        thread_.setMode(SerialThread::Idle);
+    };
+    host.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    serviceFlow_ = new ServiceFlow(
+        *this, service_, std::move(host), [this] { return prompts_; }, this);
 }
 
 // Shell

@@ -8,6 +8,7 @@
 #include "hwtest/testform.h"
 #include "monitor/statusform.h"
 #include "parameters/parametersform.h"
+#include "service/serviceform.h"
 #include "shell/adminpage.h"
 #include "shell/homepage.h"
 #include "shell/setuppage.h"
@@ -26,6 +27,7 @@ class StatusPage;
 class Recorder;
 class GraphPage;
 class FirmwareUpdate;
+class ServiceFlow;
 namespace vestrel {
 class ParameterTools;
 }
@@ -104,6 +106,7 @@ protected:
 private:
     void buildForm();
     void connectForm();
+    void buildService(); // the visit and the procedures it asks of the window
 
     SerialThread& thread_;
     QColor highlight_ = vestrel::defaultEditHighlight();
@@ -122,6 +125,7 @@ private:
     StatusForm status_;
     AuthenticationForm authentication_;
     AdminForm admin_;
+    ServiceForm service_;
     // The behaviour of the window's own pages.
     SetupPage setupPage_{setup_};
     AdminPage adminPage_{authentication_, admin_};
@@ -135,4 +139,5 @@ private:
     GraphPage* graphPage_ = nullptr;
     FirmwareUpdate* firmwareUpdate_ = nullptr;
     vestrel::ParameterTools* parameterTools_ = nullptr; // history, compare, search, backups
+    ServiceFlow* serviceFlow_ = nullptr; // the guided service visit
 };

@@ -134,11 +134,11 @@ private slots:
         QVERIFY(!languageFilesPresent({folder("list/none"), dir_.filePath("list/absent")}));
     }
 
-    void userFolderCreatedWithItsThreeFolders()
+    void userFolderCreatedWithItsFolders()
     {
         const QString home = dir_.filePath("newhome/Vestrel");
         QCOMPARE(createUserFolder(home), QString());
-        for (const char* sub : {"par", "log", "fw"})
+        for (const char* sub : {"par", "log", "fw", "reports"})
             QVERIFY2(QFileInfo(home + "/" + sub).isDir(), sub);
         QCOMPARE(createUserFolder(home), QString()); // the second start finds them
     }

@@ -135,3 +135,20 @@ TEST(TestPage, AutomaticPlans)
     EXPECT_EQ(automaticTestPause(0), 75);
     EXPECT_EQ(automaticTestPause(4), 175);
 }
+
+TEST(TestPage, InputCaptionsPerModelRow)
+{
+    const struct {
+        int model, row;
+        const char* caption;
+    } cases[] = {
+        {1, 0, "Environment Ntc probe"}, {1, 2, "Potentiometer Input"}, {1, 5, "Fuel Correction"},
+        {1, 6, ""}, // SOLIS has no LED rows
+        {2, 2, "Water probe"}, {2, 3, "KTR 500"}, {2, 4, "Encoder"}, {2, 7, "Fluxstate"},
+        {3, 2, "Probe channel 1"}, {3, 3, "Encoder"}, {3, 4, "Instantaneous pressure"},
+        {3, 5, "Depressimetro\n(INP-G)"}, {3, 7, "External thermostat\nchannel 2"},
+        {3, 9, "Heat thermostat\n(INP-T)"}, {3, 10, ""}, {0, 0, ""}, // no board identified
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(inputCaption(c.model, c.row).toStdString(), c.caption) << c.model << " row " << c.row;
+}

@@ -119,7 +119,7 @@ private slots:
         QCOMPARE(r.exitCode, 0);
         QVERIFY2(!r.report.contains("error"), qPrintable(r.report.value("error")));
         QCOMPARE(r.report.value("cwd"), home + "/Vestrel");
-        for (const char* sub : {"par", "log", "fw"})
+        for (const char* sub : {"par", "log", "fw", "reports"})
             QVERIFY2(QFileInfo(home + "/Vestrel/" + sub).isDir(), sub);
         QCOMPARE(r.report.value("dialog.before.dir"), home + "/Vestrel/log");
         QCOMPARE(r.report.value("languages"), QString("English,Italiano"));
