@@ -117,13 +117,20 @@ ServiceFlow::ServiceFlow(Shell& shell, ServiceForm& form, ServiceHost host, std:
     connect(form_.backButton, &QPushButton::clicked, this, &ServiceFlow::back);
     connect(form_.skipButton, &QPushButton::clicked, this, &ServiceFlow::skip);
     connect(form_.skipReasonEdit, &QLineEdit::returnPressed, this, &ServiceFlow::skip);
-    // Keys for the way on, wherever the focus is on the page.
+    // Keys for the way on while the page is shown, wherever the focus is (also nowhere,
+    // after a progress window has closed).
     auto* forward = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Right), form_.page);
     auto* backward = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), form_.page);
-    forward->setContext(Qt::WidgetWithChildrenShortcut);
-    backward->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(forward, &QShortcut::activated, this, &ServiceFlow::next);
-    connect(backward, &QShortcut::activated, this, &ServiceFlow::back);
+    for (QShortcut* key : {forward, backward})
+        key->setContext(Qt::WindowShortcut);
+    connect(forward, &QShortcut::activated, this, [this] {
+        if (form_.page->isVisible())
+            next();
+    });
+    connect(backward, &QShortcut::activated, this, [this] {
+        if (form_.page->isVisible())
+            back();
+    });
 
     for (QLineEdit* e : {form_.customerEdit, form_.serialEdit, form_.technicianEdit, form_.reasonEdit})
         connect(e, &QLineEdit::textEdited, this, [this] {
@@ -165,7 +172,7 @@ Prompts& ServiceFlow::prompts() const { return *prompts_(); }
 
 void ServiceFlow::applyTexts()
 {
-    form_.titleLabel->setText(text(650));
+    form_.titleLabel->setText(text(600));
     form_.customerLabel->setText(text(619));
     form_.serialLabel->setText(text(620));
     form_.technicianLabel->setText(text(621));
@@ -373,6 +380,9 @@ void ServiceFlow::refreshStep()
 {
     filling_ = true;
     const Step s = Step(visit_.current);
+    form_.titleLabel->setText(
+        QStringLiteral("%1  \u00b7  %2")
+            .arg(text(600), visit_.started.toString(QStringLiteral("dd/MM/yyyy hh:mm"))));
     form_.stepStack->setCurrentIndex(int(s));
     form_.backButton->setEnabled(visit_.current > 0);
     form_.skipButton->setEnabled(active_ && s != Step::Finish);
@@ -554,6 +564,7 @@ void ServiceFlow::identifyAndBackUp()
     if (visit_.outputs.isEmpty())
         visit_.outputs = plannedOutputs(model);
     changed(); // the identity is kept even when the backup fails
+    refreshBoard();
     const BackupResult backup = backUpBoard(shell_, false, model);
     if (backup.path.isEmpty()) {
         visit_.setProblem(Step::Board, backup.problem);
