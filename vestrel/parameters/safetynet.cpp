@@ -129,7 +129,8 @@ bool offerBackup(Shell& shell, Prompts& prompts, Wipe wipe, int pagesModel, int*
         *identified = backup.identified;
     if (backup.path.isEmpty())
         return prompts.ask(window, QStringLiteral("%1\n%2").arg(backup.problem, text(430)), false);
-    prompts.report(window, Prompts::Information, text(3), QStringLiteral("%1\n%2").arg(text(426), backup.path));
+    prompts.report(window, Prompts::Information, text(3),
+        QStringLiteral("%1\n%2").arg(text(426), backup.path));
     return true;
 }
 
