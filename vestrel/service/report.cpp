@@ -172,7 +172,7 @@ ReportContent buildReport(const Visit& v, const ReportInputs& in)
         const QString alarm = alarmOf(v.modelType, v.groups);
         if (v.modelType == Solis)
             b << paragraph(QStringLiteral("%1: %2").arg(text(677), alarm.isEmpty() ? text(678) : alarm));
-        b << pairs(statusShown(v.modelType, v.groups, in.hubaMode, notRead));
+        b << pairs(statusShown(v.modelType, v.groups, in.hubaMode, notRead, text(673), text(674)));
         if (!v.statusInputs.isEmpty()) {
             b << paragraph(text(52));
             b << pairs(inputsShown(v.modelType, v.statusInputs, notRead, text(673), text(674)));
@@ -307,7 +307,8 @@ QByteArray reportJson(const Visit& v, const ReportInputs& in)
                       {"identified", iso(v.identifiedAt)}, {"backup", v.backupPath}}},
         {"status", QJsonObject{{"time", iso(v.statusAt)}, {"alarm", alarmOf(v.modelType, v.groups)},
                        {"groups", rawGroups(v.groups)},
-                       {"values", shownJson(statusShown(v.modelType, v.groups, in.hubaMode, notRead))},
+                       {"values", shownJson(statusShown(v.modelType, v.groups, in.hubaMode, notRead,
+                                      text(673), text(674)))},
                        {"inputs", shownJson(inputsShown(v.modelType, v.statusInputs, notRead, text(673),
                                       text(674)))}}},
         {"hardwareCheck", QJsonObject{{"time", iso(v.hardwareAt)},

@@ -415,7 +415,8 @@ void ServiceFlow::refreshBoard()
 void ServiceFlow::refreshStatus()
 {
     const QString notRead = text(632);
-    fillTable(form_.statusTable, shownRows(statusShown(visit_.modelType, visit_.groups, hubaMode, notRead)));
+    fillTable(form_.statusTable,
+        shownRows(statusShown(visit_.modelType, visit_.groups, hubaMode, notRead, text(673), text(674))));
     fillTable(form_.statusInputTable,
         shownRows(inputsShown(visit_.modelType, visit_.statusInputs, notRead, text(673), text(674))));
 }

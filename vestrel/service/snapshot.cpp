@@ -40,7 +40,7 @@ QList<InputReading> readInputs(int modelType)
 }
 
 QList<Shown> statusShown(int modelType, const QList<GroupReading>& groups, int hubaMode,
-    const QString& notRead)
+    const QString& notRead, const QString& onText, const QString& offText)
 {
     const QList<RecordColumn> columns = recordColumns(modelType);
     QList<Shown> out;
@@ -60,7 +60,7 @@ QList<Shown> statusShown(int modelType, const QList<GroupReading>& groups, int h
             const bool answered = values.size() == fields;
             QString value = answered ? values[k] : notRead;
             if (answered && columns[column].kind == RecordColumnKind::OnOff)
-                value = value == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0");
+                value = value == QLatin1String("1") ? onText : offText;
             out << Shown{columns[column].title, value, answered};
         }
     }

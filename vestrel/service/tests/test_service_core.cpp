@@ -229,7 +229,7 @@ private slots:
     void snapshotShownAsTheStatusPageDecodes()
     {
         const Visit v = solisVisit();
-        const QList<Shown> status = statusShown(1, v.groups, 0, "n/a");
+        const QList<Shown> status = statusShown(1, v.groups, 0, "n/a", "on", "off");
         QCOMPARE(status.size(), 14);
         QCOMPARE(status[0].caption, text(122));
         QCOMPARE(status[0].value, QString("180"));
@@ -240,7 +240,7 @@ private slots:
         QCOMPARE(alarmOf(1, v.groups), text(243));
         QList<GroupReading> silent = v.groups;
         silent[3].answered = false;
-        const QList<Shown> partial = statusShown(1, silent, 0, "n/a");
+        const QList<Shown> partial = statusShown(1, silent, 0, "n/a", "on", "off");
         QCOMPARE(partial[9].value, QString("n/a"));
         QVERIFY(!partial[9].answered && partial[8].answered);
 
