@@ -785,8 +785,8 @@ const char* const builtIn[900] = {
     "other", // 765
     "Stove state", // 766
     "No event chosen in the list: aligned at the starts.", // 767
-    "", // 768
-    "", // 769
+    "All %1 parts: %2 to %3, %4 with lines", // 768
+    "... and %1 more (all of them in the events list and the CSV)", // 769
     "", // 770
     "", // 771
     "", // 772

@@ -135,53 +135,111 @@ QString eventText(const Event& e, const Findings& f, const FindingsNames& names,
     return QString();
 }
 
+namespace {
+
+// A part's times and figures (or those of all parts together) as summary lines.
+void writePart(QTextStream& s, const QString& title, const PartFindings& part, const FindingsNames& names)
+{
+    s << title << '\n';
+    s << "  " << text(705) << '\n';
+    qint64 total = 0;
+    for (const auto& [state, seconds] : part.stateSeconds)
+        total += seconds;
+    for (int state : stateOrder(part.stateSeconds)) {
+        const qint64 seconds = part.stateSeconds.at(state);
+        s << "    " << stateText(state) << ": " << durationText(seconds);
+        if (total > 0)
+            s << QStringLiteral(" (%1 %)").arg(100.0 * double(seconds) / double(total), 0, 'f', 1);
+        s << '\n';
+    }
+    bool header = false;
+    for (size_t k = 0; k < part.values.size(); ++k) {
+        if (part.values[k].count == 0)
+            continue;
+        if (!header) {
+            s << "  " << text(715) << '\n';
+            header = true;
+        }
+        s << "    " << columnName(names, int(k)) << ": " << figures(part.values[k]);
+        if (part.valuesRunning[k].count > 0)
+            s << "; " << text(716) << ": " << figures(part.valuesRunning[k]);
+        s << '\n';
+    }
+}
+
+void merge(ValueFigures& into, const ValueFigures& v)
+{
+    if (v.count == 0)
+        return;
+    if (into.count == 0 || v.minimum < into.minimum)
+        into.minimum = v.minimum;
+    if (into.count == 0 || v.maximum > into.maximum)
+        into.maximum = v.maximum;
+    into.sum += v.sum;
+    into.count += v.count;
+}
+
+// Lists in the summary name their first items; the rest are in the events and the CSV.
+constexpr int listed = 50;
+constexpr int partsListed = 20;
+
+void more(QTextStream& s, qsizetype all, qsizetype shown)
+{
+    if (all > shown)
+        s << "  " << text(769).arg(all - shown) << '\n';
+}
+
+} // namespace
+
 QString summaryText(const Findings& f, const FindingsNames& names)
 {
     QString out;
     QTextStream s(&out);
     if (!names.source.isEmpty())
         s << names.source << '\n';
-    for (int p = 0; p < f.parts.size(); ++p) {
+    if (f.parts.size() > 1) {
+        // All parts together first: their lines' time (gaps left out) and figures.
+        PartFindings all;
+        all.values.resize(f.parts.first().values.size());
+        all.valuesRunning.resize(f.parts.first().valuesRunning.size());
+        for (const PartFindings& part : f.parts) {
+            all.length += part.length - part.gapSeconds;
+            for (const auto& [state, seconds] : part.stateSeconds)
+                all.stateSeconds[state] += seconds;
+            for (size_t k = 0; k < part.values.size() && k < all.values.size(); ++k) {
+                merge(all.values[k], part.values[k]);
+                merge(all.valuesRunning[k], part.valuesRunning[k]);
+            }
+        }
+        writePart(s,
+            text(768)
+                .arg(f.parts.size())
+                .arg(momentText(f.parts.first().start), momentText(f.parts.last().end),
+                    durationText(all.length)),
+            all, names);
+    }
+    for (int p = 0; p < f.parts.size() && p < partsListed; ++p) {
         const PartFindings& part = f.parts[p];
-        s << text(703).arg(p + 1).arg(momentText(part.start), momentText(part.end),
+        QString title = text(703).arg(p + 1).arg(momentText(part.start), momentText(part.end),
             durationText(part.length));
         if (part.gaps > 0)
-            s << " (" << text(704).arg(part.gaps).arg(durationText(part.gapSeconds)) << ')';
-        s << '\n';
-        s << "  " << text(705) << '\n';
-        qint64 total = 0;
-        for (const auto& [state, seconds] : part.stateSeconds)
-            total += seconds;
-        for (int state : stateOrder(part.stateSeconds)) {
-            const qint64 seconds = part.stateSeconds.at(state);
-            s << "    " << stateText(state) << ": " << durationText(seconds);
-            if (total > 0)
-                s << QStringLiteral(" (%1 %)").arg(100.0 * double(seconds) / double(total), 0, 'f', 1);
-            s << '\n';
-        }
-        bool header = false;
-        for (size_t k = 0; k < part.values.size(); ++k) {
-            if (part.values[k].count == 0)
-                continue;
-            if (!header) {
-                s << "  " << text(715) << '\n';
-                header = true;
-            }
-            s << "    " << columnName(names, int(k)) << ": " << figures(part.values[k]);
-            if (part.valuesRunning[k].count > 0)
-                s << "; " << text(716) << ": " << figures(part.valuesRunning[k]);
-            s << '\n';
-        }
+            title += QStringLiteral(" (%1)").arg(text(704).arg(part.gaps).arg(durationText(part.gapSeconds)));
+        writePart(s, title, part, names);
     }
+    more(s, f.parts.size(), partsListed);
     const OutcomeCounts c = countOutcomes(f);
     s << text(708).arg(f.ignitions.size()).arg(c.lit).arg(c.alarm).arg(c.off).arg(c.other).arg(c.unfinished)
       << '\n';
-    for (const Ignition& ig : f.ignitions)
-        s << "  " << momentText(ig.start) << ": " << outcomeText(ig) << '\n';
+    for (int i = 0; i < f.ignitions.size() && i < listed; ++i)
+        s << "  " << momentText(f.ignitions[i].start) << ": " << outcomeText(f.ignitions[i]) << '\n';
+    more(s, f.ignitions.size(), listed);
     if (f.modelType == 1 || !f.alarms.isEmpty()) {
         s << text(714).arg(f.alarms.size()) << '\n';
-        for (const AlarmFinding& a : f.alarms)
+        for (int i = 0; i < f.alarms.size() && i < listed; ++i) {
+            const AlarmFinding& a = f.alarms[i];
             s << "  " << momentText(a.start) << ": " << a.text << " (" << durationText(a.seconds) << ")\n";
+        }
+        more(s, f.alarms.size(), listed);
     }
     qint64 gapSeconds = 0;
     int gaps = 0;
@@ -191,10 +249,12 @@ QString summaryText(const Findings& f, const FindingsNames& names)
             gapSeconds += g.to - g.from;
         }
     s << text(717).arg(gaps).arg(durationText(gapSeconds)) << '\n';
+    int shown = 0;
     for (const GapFinding& g : f.gaps)
-        if (!g.backwards)
+        if (!g.backwards && shown++ < listed)
             s << "  " << momentText(g.from) << " - " << momentText(g.to) << " ("
               << durationText(g.to - g.from) << ")\n";
+    more(s, gaps, listed);
     if (f.unknownLines > 0)
         s << text(718).arg(f.unknownLines).arg(f.unknownStates.join(QStringLiteral(", "))) << '\n';
     if (f.backwards > 0)

@@ -248,6 +248,31 @@ TEST_F(Recordings, UndaInItalianWithAppendedPartsAndAPause)
     for (const Event& e : f.events)
         partStarts += e.kind == EventKind::PartStart && e.line == 6;
     EXPECT_EQ(partStarts, 1);
+
+    // The summary gives both parts together first: their lines' time and states.
+    const QString summary = summaryText(f, FindingsNames{});
+    EXPECT_TRUE(summary.contains(
+        vestrel::text(768).arg(2).arg("14/12/2026 20:00:00", "15/12/2026 07:01:20", "0:00:45")))
+        << summary.toStdString();
+    EXPECT_TRUE(summary.contains("    " + vestrel::text(110) + ": 0:00:25 (55.6 %)"))
+        << summary.toStdString();
+}
+
+TEST_F(Recordings, LongListsInTheSummaryNameTheirFirstItems)
+{
+    // 61 stretches of two lines an hour apart: 60 gaps.
+    QByteArray content = "MODEL=SOLIS\n";
+    const QDateTime start = parseTimeStamp("14/12/2026@00:00:00");
+    for (int k = 0; k <= 60; ++k)
+        for (int i = 0; i < 2; ++i)
+            content += solis(qPrintable(start.addSecs(k * 3600 + i * 10).toString("hh:mm:ss")), 20,
+                "Stove On")
+                           .replace("14/12/2026", start.addSecs(k * 3600).toString("dd/MM/yyyy").toLatin1());
+    const Read r = read(content, 1);
+    ASSERT_EQ(r.findings.gaps.size(), 60);
+    const QString summary = summaryText(r.findings, FindingsNames{});
+    EXPECT_EQ(summary.count(" - "), 50);
+    EXPECT_TRUE(summary.contains(vestrel::text(769).arg(10))) << summary.toStdString();
 }
 
 TEST_F(Recordings, VentoDuctWithUnknownStatesCodesAndTimeGoingBack)
