@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <mutex>
+#include <utility>
 
 namespace vestrel::firmware {
 
@@ -103,75 +106,96 @@ QStringList libraryFiles(const QStringList& folders)
 
 QStringList libraryFolders() { return {QStringLiteral("fw"), backupFolder()}; }
 
+// What a scan's thread hands over to the scanner's, under a plain lock: no event crosses
+// the threads, so a thread checker sees every hand-over.
+struct LibraryScanner::Scan {
+    std::mutex lock;
+    int listed = -1; // image files found, once known; taken: -1 again
+    QList<LibraryEntry> entries;
+    bool done = false; // every file described
+    std::atomic<bool> cancel{false};
+};
+
 LibraryScanner::LibraryScanner(QObject* parent) : QObject(parent)
 {
-    qRegisterMetaType<LibraryEntry>();
-    qRegisterMetaType<QList<LibraryEntry>>();
+    // A tenth of a second: the list grows steadily, and the scanner's thread (the GUI's)
+    // spends next to nothing on it.
+    collect_.setInterval(100);
+    connect(&collect_, &QTimer::timeout, this, &LibraryScanner::take);
 }
 
 LibraryScanner::~LibraryScanner() { stop(); }
 
-bool LibraryScanner::scanning() const { return thread_ && thread_->isRunning(); }
+bool LibraryScanner::scanning() const { return scan_ != nullptr; }
 
 void LibraryScanner::stop()
 {
-    ++generation_; // whatever is still queued from the scan being stopped is dropped
-    if (cancel_)
-        cancel_->store(true);
-    if (thread_) {
-        thread_->wait();
-        delete thread_;
-        thread_ = nullptr;
+    collect_.stop();
+    if (scan_)
+        scan_->cancel.store(true);
+    if (worker_.joinable())
+        worker_.join();
+    scan_.reset(); // what it left is never taken
+}
+
+void LibraryScanner::take()
+{
+    if (!scan_)
+        return;
+    int files;
+    QList<LibraryEntry> entries;
+    bool done;
+    {
+        std::lock_guard<std::mutex> g(scan_->lock);
+        files = std::exchange(scan_->listed, -1);
+        entries.swap(scan_->entries);
+        done = scan_->done;
+    }
+    if (files >= 0)
+        emit listed(files);
+    if (!entries.isEmpty())
+        emit found(entries);
+    if (done) {
+        stop();
+        emit finished();
     }
 }
 
 void LibraryScanner::scan(const QStringList& folders)
 {
     stop();
-    cancel_ = std::make_shared<std::atomic<bool>>(false);
-    const int generation = generation_;
-    // Findings travel as queued calls on this object: they run on its thread, and those
-    // of an earlier scan are recognised by their generation and dropped.
-    const auto deliver = [this, generation](auto emitIt) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, emitIt] {
-            if (generation == generation_)
-                emitIt();
-            },
-            Qt::QueuedConnection);
-    };
-    thread_ = QThread::create([folders, cancel = cancel_, deliver, describe = describe_, this] {
+    scan_ = std::make_shared<Scan>();
+    worker_ = std::thread([folders, scan = scan_, describe = describe_] {
         const QStringList files = libraryFiles(folders);
-        deliver([this, n = int(files.size())] { emit listed(n); });
+        {
+            std::lock_guard<std::mutex> g(scan->lock);
+            scan->listed = int(files.size());
+        }
         QList<LibraryEntry> batch;
         QElapsedTimer sinceSent;
         sinceSent.start();
+        const auto send = [&] {
+            std::lock_guard<std::mutex> g(scan->lock);
+            scan->entries += batch;
+            batch.clear();
+            sinceSent.restart();
+        };
         for (const QString& path : files) {
-            if (cancel->load())
+            if (scan->cancel.load())
                 return;
-            // What is described so far goes out before a file that may take long (a large
-            // one) once a tenth of a second has passed.
-            if (!batch.isEmpty() && sinceSent.elapsed() >= 100) {
-                deliver([this, batch] { emit found(batch); });
-                batch.clear();
-                sinceSent.restart();
-            }
+            // What is described so far is handed over before a file that may take long
+            // (a large one) once a tenth of a second has passed; otherwise every 64 files.
+            if (!batch.isEmpty() && sinceSent.elapsed() >= 100)
+                send();
             batch << describe(path);
-            // A batch every 64 files or tenth of a second: the list grows steadily without
-            // a queued call per file.
-            if (batch.size() >= 64 || sinceSent.elapsed() >= 100) {
-                deliver([this, batch] { emit found(batch); });
-                batch.clear();
-                sinceSent.restart();
-            }
+            if (batch.size() >= 64)
+                send();
         }
-        if (!batch.isEmpty())
-            deliver([this, batch] { emit found(batch); });
-        deliver([this] { emit finished(); });
+        std::lock_guard<std::mutex> g(scan->lock);
+        scan->entries += batch;
+        scan->done = true;
     });
-    thread_->setObjectName(QStringLiteral("firmwareLibraryScan"));
-    thread_->start(QThread::LowPriority);
+    collect_.start();
 }
 
 } // namespace vestrel::firmware

@@ -12,11 +12,11 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QThread>
-#include <atomic>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace vestrel::firmware {
 
@@ -56,8 +56,9 @@ QStringList libraryFiles(const QStringList& folders);
 QStringList libraryFolders();
 
 // Lists and describes the images of some folders on a thread of its own. Entries arrive
-// through `found` in batches (queued to the thread that owns the scanner), then
-// `finished`; a new scan or the scanner's end stops the one running.
+// through `found` in batches on the scanner's thread (it collects them a few times a
+// second), then `finished`; a new scan or the scanner's end stops the one running, and
+// nothing of a stopped scan arrives after it.
 class LibraryScanner : public QObject {
     Q_OBJECT
 public:
@@ -66,6 +67,7 @@ public:
 
     void scan(const QStringList& folders);
     void stop();
+    // From scan() until `finished` has been sent.
     bool scanning() const;
     // What describes each file, on the scan's thread (describeImage unless told).
     void setDescriber(std::function<LibraryEntry(const QString&)> describe)
@@ -79,10 +81,13 @@ signals:
     void finished();
 
 private:
-    QThread* thread_ = nullptr;
+    struct Scan;
+    void take();
+
+    std::thread worker_;
+    QTimer collect_;
     std::function<LibraryEntry(const QString&)> describe_ = describeImage;
-    std::shared_ptr<std::atomic<bool>> cancel_;
-    int generation_ = 0;
+    std::shared_ptr<Scan> scan_;
 };
 
 } // namespace vestrel::firmware
