@@ -156,6 +156,7 @@ private:
             if (host_.ask(question, text, false))
                 return true;
             outcome_.end = UpdateOutcome::Cancelled;
+            outcome_.declined = question;
             return false;
         };
         if (review.beyondLimit > 0
@@ -188,6 +189,7 @@ private:
             if (host_.ask(Question::GoOnWithoutBackup, QStringLiteral("%1\n%2").arg(why, text(545)), false))
                 return true;
             outcome_.end = UpdateOutcome::Cancelled;
+            outcome_.declined = Question::GoOnWithoutBackup;
             return false;
         };
         const int size = backupReadSize(image);

@@ -128,6 +128,7 @@ struct UpdateOutcome {
     } end = NotRun;
     QString image; // the image used, once chosen
     QString backup; // the backup saved before the erase (empty: none)
+    std::optional<UpdateHost::Question> declined; // Cancelled: the question answered No
     // Refused: why (Unreadable when it cannot be opened); a refusal for overlapping records
     // has no problem but review.overlap.
     std::optional<ImageProblem> problem;

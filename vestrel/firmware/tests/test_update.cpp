@@ -181,6 +181,10 @@ TEST(Update, ImageChecksComeBeforeAnyErase)
         const UpdateOutcome outcome = runUpdate(run.host, run.boot, run.request);
         EXPECT_EQ(outcome.end, row.end) << row.name;
         EXPECT_EQ(run.host.asked, row.asked) << row.name;
+        if (row.end == UpdateOutcome::Cancelled)
+            EXPECT_EQ(outcome.declined, row.asked.last()) << row.name;
+        else
+            EXPECT_FALSE(outcome.declined) << row.name;
         EXPECT_EQ(erasedOrWritten(run.boot), row.end == UpdateOutcome::Succeeded) << row.name;
         EXPECT_TRUE(run.backups().isEmpty()) << row.name;
         EXPECT_FALSE(run.host.open) << row.name;
@@ -232,6 +236,7 @@ TEST(Update, ABackupThatCannotBeMadeAsksAndKeepsNothing)
         EXPECT_TRUE(outcome.backup.isEmpty()) << row.name;
         EXPECT_TRUE(QFileInfo(run.request.backupFolder).isFile() || run.backups().isEmpty()) << row.name;
         EXPECT_EQ(outcome.end, row.goOn ? UpdateOutcome::Succeeded : UpdateOutcome::Cancelled) << row.name;
+        EXPECT_EQ(outcome.declined.has_value(), !row.goOn) << row.name;
         EXPECT_EQ(erasedOrWritten(run.boot), row.goOn) << row.name;
         if (row.goOn) {
             ASSERT_EQ(run.host.notes.size(), 1);
