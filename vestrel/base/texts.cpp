@@ -665,7 +665,7 @@ const char* const builtIn[900] = {
     "Open the reports folder", // 645
     "A visit started on %1 is not finished. Continue it?", // 646
     "The draft of the visit could not be saved:", // 647
-    "The draft of an earlier visit could not be read (%1); it has been kept as %2.", // 648
+    "The draft of an earlier visit could not be read (%1). It has been kept as %2.", // 648
     "The report could not be saved:", // 649
     "Service visit report", // 650
     "Visit", // 651
@@ -685,7 +685,7 @@ const char* const builtIn[900] = {
     "Minimum", // 665
     "Maximum", // 666
     "Page %1 of %2", // 667
-    "The board answering now (%1) is not the board of this visit (%2). The steps that need the board can only be done with the visit's board; they can be left out with a reason.", // 668
+    "The board answering now (%1) is not the board of this visit (%2). The steps that need the board can only be done with the visit's board. They can be left out with a reason.", // 668
     "The board did not answer:", // 669
     "No parameter was written during the visit.", // 670
     "Steps still to do: %1. Do them, or leave them out with a reason.", // 671
@@ -704,7 +704,7 @@ const char* const builtIn[900] = {
     "status groups not read: %1", // 684
     "inputs not read: %1", // 685
     "Commands not confirmed by the board: %1 of %2.", // 686
-    "The board is in test mode while this step is shown; leaving the step ends it.", // 687
+    "The board is in test mode while this step is shown. Leaving the step ends it.", // 687
     "Identify the visit's board first, in the Board step.", // 688
     "Length", // 689
     "Identified", // 690
@@ -712,7 +712,7 @@ const char* const builtIn[900] = {
     "The recording could not be started.", // 692
     "Steps left out", // 693
     "A new visit", // 694
-    "The report is made from what the visit found; the steps left out are listed with their reasons.", // 695
+    "The report is made from what the visit found. The steps left out are listed with their reasons.", // 695
     "", // 696
     "", // 697
     "", // 698
