@@ -1,6 +1,7 @@
 #include "base/folders.h"
 
 #include "base/languagefile.h"
+#include "base/texts.h"
 
 #include <QDir>
 #include <QFile>
@@ -141,6 +142,23 @@ QStringList availableLanguages()
     std::sort(names.begin(), names.end(),
         [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     return names;
+}
+
+QString settleWorkingFolder(Folders& folders)
+{
+    if (folders.workingFolder)
+        return QString();
+    const QString problem = createUserFolder(folders.userFolder);
+    if (problem.isEmpty() && QDir::setCurrent(folders.userFolder))
+        return QString();
+    // No folder of our own: the file dialogs start in the home folder (or where the
+    // program was started), and nothing is created anywhere.
+    if (!QDir::setCurrent(QDir::homePath()))
+        QDir::setCurrent(QDir::rootPath());
+    const QString note = text(330).arg(QDir::toNativeSeparators(folders.userFolder),
+        problem.isEmpty() ? QStringLiteral("?") : problem, QDir::toNativeSeparators(QDir::currentPath()));
+    folders.userFolder = QDir::currentPath();
+    return note;
 }
 
 } // namespace vestrel

@@ -44,6 +44,13 @@ QString defaultUserFolder();
 // "<folder>: <the system's reason>" for the folder that could not be made or written.
 QString createUserFolder(const QString& userFolder);
 
+// Settles the folders of this run: a program started in a working folder with "lang"
+// stays there; an installed one moves into its user folder, creating it on the first
+// start. When that folder cannot be made, the program works in the home folder (or the
+// root) and nothing is created anywhere; folders.userFolder then names where it works,
+// and the text returned (empty otherwise) says so for the user.
+QString settleWorkingFolder(Folders& folders);
+
 // Whether any of the language folders holds a readable "*.lng" file.
 bool languageFilesPresent(const QStringList& languageFolders);
 

@@ -1,6 +1,8 @@
 #include "parameters/boardparameters.h"
 
+#include "base/texts.h"
 #include "board/commands.h"
+#include "parameters/changejournal.h"
 #include "parameters/boardvalues.h"
 #include "parameters/compare.h"
 #include "parameters/journal.h"
@@ -34,6 +36,13 @@ bool storeParameters(const Schedule& schedule)
 }
 
 bool cutsOffBoard(const ParameterDefinition& d, double shown) { return d.safeToEnable == 0 && shown != 0; }
+
+short rawForShown(const ParameterDefinition& d, double shown)
+{
+    if (d.wholeValue)
+        return short(toRawValue(activeVariant(d).scaleCode, shown, d.positive));
+    return short(shown != 0 ? 1 << d.bitNumber : 0);
+}
 
 bool readRows(int modelType, const QList<int>& positions, const Schedule& schedule,
     const BeforeRow& beforeRow, const AfterRow& afterRow)
@@ -127,11 +136,13 @@ RowWriteResult writeRow(int modelType, int position, double shown)
     return r;
 }
 
-ResetResult resetToFactoryValues()
+ResetResult resetToFactoryValues(ChangeJournal& log, int modelType)
 {
     ResetResult r;
     // Technical parameter 9 = 255 makes the board reload its factory parameters.
     r.written = writeBoardValue(1, 9, 255, schedules::resetWrite);
+    log.other(journal::reset, modelType, QStringLiteral("PT9"), text(453), QString(), QStringLiteral("255"),
+        r.written ? journal::written : journal::failed);
     sessionBoardValues().clear(); // the board's values are its factory ones now
     r.stored = storeParameters(schedules::storeAfterReset);
     return r;

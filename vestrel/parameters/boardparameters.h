@@ -19,6 +19,7 @@
 
 namespace vestrel {
 
+class ChangeJournal;
 struct ParameterDefinition;
 
 // readParameter / writeParameter on a schedule, noting what the board holds afterwards.
@@ -30,6 +31,11 @@ bool storeParameters(const Schedule& schedule);
 // Whether writing `shown` into a row cuts the board off from this tool (a row marked
 // unsafe to enable, with any value but 0): the user has to confirm it.
 bool cutsOffBoard(const ParameterDefinition& d, double shown);
+
+// The board value a row's shown value stands for when written on its own: the raw value
+// of a whole-value row; for a single-bit row its bit alone (the other bits are the
+// board's). What the journal records for a row that was not written.
+short rawForShown(const ParameterDefinition& d, double shown);
 
 // Reading rows. beforeRow is asked before each row with the number of rows done and the
 // row's position; false stops the reading there (the row is not read). afterRow gets the
@@ -81,12 +87,13 @@ RowWriteResult writeRow(int modelType, int position, double shown);
 
 // The reset to the factory parameters on an open port: technical parameter 9 = 255 on
 // the reset schedule (the board reloads its factory values; the session forgets what it
-// knew), then the store on its schedule whatever the write gave.
+// knew), journalled as the reset of a board of modelType, then the store on its
+// schedule whatever the write gave.
 struct ResetResult {
     bool written = false;
     bool stored = false;
     bool ok() const { return written && stored; }
 };
-ResetResult resetToFactoryValues();
+ResetResult resetToFactoryValues(ChangeJournal& log, int modelType);
 
 } // namespace vestrel

@@ -664,9 +664,7 @@ void ParameterPages::parDef(QLabel* result, QLineEdit* imageFile)
     WaitCursor cursor;
     shell_.closeBoardPort();
     if (shell_.openBoardPort() == 0) {
-        const ResetResult reset = resetToFactoryValues();
-        log_->other(journal::reset, modelType.load(), QStringLiteral("PT9"), text(453), QString(),
-            QStringLiteral("255"), reset.written ? journal::written : journal::failed);
+        const ResetResult reset = resetToFactoryValues(*log_, modelType.load());
         const bool ok = reset.ok();
         if (result)
             result->setPixmap(QPixmap(ok ? QStringLiteral(":/icons/Resources/confirmed.png")

@@ -309,9 +309,7 @@ void ParameterTools::writeDifferences()
                 for (int rest = k; rest < rows.size(); ++rest) {
                     const ParameterDefinition& dr = *parameterAt(model, rows[rest].position);
                     log.row(journal::compare, model, rows[rest].position,
-                        board.value(dr.kind, dr.commandNumber),
-                        dr.wholeValue ? toRawValue(activeVariant(dr).scaleCode, *rows[rest].file, dr.positive)
-                                      : (*rows[rest].file != 0 ? 1 << dr.bitNumber : 0),
+                        board.value(dr.kind, dr.commandNumber), rawForShown(dr, *rows[rest].file),
                         journal::stopped);
                 }
                 break;

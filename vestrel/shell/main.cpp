@@ -45,26 +45,6 @@ int answerCommandLine(QCommandLineParser& parser, const vestrel::CommandLine& li
     }
 }
 
-// Settles the folders of this run (see base/folders.h): an installed program moves into
-// the user's folder, creating it on the first start. Returns what the user should know.
-QStringList settleFolders(vestrel::Folders& folders)
-{
-    QStringList notes;
-    if (folders.workingFolder)
-        return notes;
-    const QString problem = vestrel::createUserFolder(folders.userFolder);
-    if (problem.isEmpty() && QDir::setCurrent(folders.userFolder))
-        return notes;
-    // No folder of our own: the file dialogs start in the home folder (or where the
-    // program was started), and nothing is created anywhere.
-    if (!QDir::setCurrent(QDir::homePath()))
-        QDir::setCurrent(QDir::rootPath());
-    notes << vestrel::text(330).arg(QDir::toNativeSeparators(folders.userFolder),
-        problem.isEmpty() ? QStringLiteral("?") : problem, QDir::toNativeSeparators(QDir::currentPath()));
-    folders.userFolder = QDir::currentPath();
-    return notes;
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -97,7 +77,9 @@ int main(int argc, char* argv[])
         vestrel::textTable = vestrel::defaultTexts();
     vestrel::useQtTranslation(language);
 
-    QStringList notes = settleFolders(folders);
+    QStringList notes;
+    if (const QString note = vestrel::settleWorkingFolder(folders); !note.isEmpty())
+        notes << note;
     vestrel::setFolders(folders);
     if (!folders.workingFolder && !vestrel::languageFilesPresent(folders.languageFolders))
         notes << vestrel::text(331).arg(folders.languageFolders.join(QStringLiteral(", ")));

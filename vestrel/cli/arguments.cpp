@@ -1,0 +1,539 @@
+#include "cli/arguments.h"
+
+#include "base/boardnames.h"
+#include "base/settingskeys.h"
+
+#include <QFileInfo>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace vestrel::cli {
+
+namespace {
+
+const char commonHelp[] = R"(Common options:
+  --port P        the board's port: COM1..COM16 or a device (/dev/ttyUSB0); repeat it
+                  or give a comma-separated list to run on several boards at once
+                  (default: the port stored by Vestrel)
+  --speed N       line speed: 9600, 19200, 38400, 57600 or 115200 (default: stored)
+  --delay MS      read time-out constant, 10 to 32767 ms (default: stored)
+  --json          one JSON object per board on standard output
+  --quiet         no progress and no notes on standard error (errors still)
+  --help          this help
+)";
+
+const char exitHelp[] = R"(Exit status: 0 done, 1 differences found, 2 usage, 3 no board,
+4 operation failed (also when interrupted), 5 refused. With several boards: the highest
+status of any board.
+)";
+
+struct CommandHelp {
+    Command command;
+    const char* text;
+};
+
+const CommandHelp commandHelps[] = {
+    {Command::None, R"(Usage: vestrel-cli [options] COMMAND [arguments]
+
+The board jobs of Vestrel without its window: the same board exchanges, schedules,
+files, journal and backups. Results go to standard output, progress and messages to
+standard error.
+
+Commands:
+  identify                         model, firmware version and revision
+  params read [-o FILE]            every parameter, as a parameter file
+  params write FILE                the file's values to the board, then the store
+  params diff FILE                 the rows where the board differs from the file
+  params get KEY...                single rows (PG12, PT5)
+  params set KEY=VALUE...          single rows, in the values the pages show
+  status [--once | --record FILE]  the decoded status groups, or a recording
+  test auto                        the automatic hardware test
+  flash IMAGE --config C           replace the firmware (administrator)
+  reset                            reload the factory parameters (administrator)
+
+vestrel-cli help COMMAND, or COMMAND --help, for its options.
+
+)"},
+    {Command::Identify, R"(Usage: vestrel-cli identify [options]
+
+Asks the board who it is: model, firmware version and revision.
+
+)"},
+    {Command::ParamsRead, R"(Usage: vestrel-cli params read [-o FILE] [options]
+
+Reads every parameter of the board with the View-all schedule and writes a parameter
+file exactly as the window's save of the same values: to FILE, or to standard output.
+With several boards FILE must hold {port}, which becomes each board's port name.
+
+  -o, --output FILE   the parameter file to write (replaced when it exists)
+
+)"},
+    {Command::ParamsWrite, R"(Usage: vestrel-cli params write FILE [--only-differences] [--no-backup] [options]
+
+Writes a parameter file (of the board's model) to the board: first the safety net's
+backup of every row into par/backup, then Set all of the file's values (or only the
+rows that differ from the board), then the store. Every write goes into the change
+journal (log/changes.csv) as the window writes it.
+
+  --only-differences  write only the rows whose board value differs from the file
+  --no-backup         no backup first
+  --allow-cut-off     write a value that cuts the board off from this tool (the window
+                      asks before it)
+
+)"},
+    {Command::ParamsDiff, R"(Usage: vestrel-cli params diff FILE [options]
+
+Reads the rows the file gives a value to and lists those whose board value differs.
+Exit status 1 when any differs.
+
+)"},
+    {Command::ParamsGet, R"(Usage: vestrel-cli params get KEY... [options]
+
+Reads single rows by key (PG12 general, PT5 technical) and prints KEY=VALUE in the
+values the pages show.
+
+)"},
+    {Command::ParamsSet, R"(Usage: vestrel-cli params set KEY=VALUE... [--store] [options]
+
+Writes single rows as the pages' Set does: VALUE in the unit the row shows, within its
+limits and with no more decimals than it has; a single-bit row (0 or 1) is read,
+changed and written back. Nothing is written unless every value is right.
+
+  --store             store the parameters on the board afterwards
+  --allow-cut-off     write a value that cuts the board off from this tool
+
+)"},
+    {Command::Status, R"(Usage: vestrel-cli status [--once | --record FILE] [--duration D] [--interval S] [options]
+
+Polls the status groups as the status page does and prints them decoded, one block per
+pass (one JSON object per pass with --json), until interrupted or D has passed.
+
+  --once              one pass, then end
+  --record FILE       record into FILE in the window's recording format (appended)
+  --duration D        how long: 90, 90s, 30m, 2h, 1d
+  --interval S        recording interval in seconds, 1 to 3599 (default 10)
+
+With several boards FILE must hold {port}.
+
+)"},
+    {Command::TestAuto, R"(Usage: vestrel-cli test auto [options]
+
+Puts the board in its test mode and runs the model's automatic hardware test, each
+value printed as it is sent; then every output off and the test mode off, also when
+interrupted (Ctrl-C).
+
+)"},
+    {Command::Flash, R"(Usage: vestrel-cli flash IMAGE --config C [--eeprom] [--backup DIR] [options]
+
+Replaces the board's firmware with a Motorola S-record image through its bootloader, as
+the administrator panel does. Asks for the administrator password.
+
+  --config C          Solis, Display2x16 or TouchScreen (the board configuration)
+  --eeprom            also erase the data memory sectors
+  --backup DIR        save the board's flash into DIR before the erase
+  --no-backup         no backup of the parameters first
+  --password-file F   the password from the first line of F (only the owner may read F)
+  --password-stdin    the password from the first line of standard input
+
+)"},
+    {Command::Reset, R"(Usage: vestrel-cli reset [options]
+
+Makes the board reload its factory parameters and store them, as the administrator
+panel's reset does (Solis boards). Asks for the administrator password. The safety
+net's backup of the parameters is made first.
+
+  --no-backup         no backup first
+  --password-file F   the password from the first line of F (only the owner may read F)
+  --password-stdin    the password from the first line of standard input
+
+)"},
+};
+
+enum class Opt {
+    Port,
+    Speed,
+    Delay,
+    Json,
+    Quiet,
+    Help,
+    Version,
+    Output,
+    OnlyDifferences,
+    NoBackup,
+    AllowCutOff,
+    Store,
+    Once,
+    Record,
+    Duration,
+    Interval,
+    Config,
+    Eeprom,
+    Backup,
+    PasswordFile,
+    PasswordStdin,
+    Worker,
+};
+
+struct OptionSpec {
+    const char* name;
+    Opt opt;
+    bool takesValue;
+};
+
+const OptionSpec optionSpecs[] = {
+    {"port", Opt::Port, true},
+    {"speed", Opt::Speed, true},
+    {"delay", Opt::Delay, true},
+    {"json", Opt::Json, false},
+    {"quiet", Opt::Quiet, false},
+    {"help", Opt::Help, false},
+    {"version", Opt::Version, false},
+    {"output", Opt::Output, true},
+    {"only-differences", Opt::OnlyDifferences, false},
+    {"no-backup", Opt::NoBackup, false},
+    {"allow-cut-off", Opt::AllowCutOff, false},
+    {"store", Opt::Store, false},
+    {"once", Opt::Once, false},
+    {"record", Opt::Record, true},
+    {"duration", Opt::Duration, true},
+    {"interval", Opt::Interval, true},
+    {"config", Opt::Config, true},
+    {"eeprom", Opt::Eeprom, false},
+    {"backup", Opt::Backup, true},
+    {"password-file", Opt::PasswordFile, true},
+    {"password-stdin", Opt::PasswordStdin, false},
+    {"worker", Opt::Worker, false},
+};
+
+// The options each command takes beside the common ones.
+QSet<Opt> commandOptions(Command c)
+{
+    switch (c) {
+    case Command::ParamsRead: return {Opt::Output};
+    case Command::ParamsWrite: return {Opt::OnlyDifferences, Opt::NoBackup, Opt::AllowCutOff};
+    case Command::ParamsSet: return {Opt::AllowCutOff, Opt::Store};
+    case Command::Status: return {Opt::Once, Opt::Record, Opt::Duration, Opt::Interval};
+    case Command::Flash:
+        return {Opt::Config, Opt::Eeprom, Opt::Backup, Opt::NoBackup, Opt::PasswordFile, Opt::PasswordStdin};
+    case Command::Reset: return {Opt::NoBackup, Opt::PasswordFile, Opt::PasswordStdin};
+    default: return {};
+    }
+}
+
+const QSet<Opt> commonOptions{Opt::Port, Opt::Speed, Opt::Delay, Opt::Json, Opt::Quiet, Opt::Help, Opt::Version,
+    Opt::Worker};
+
+Parsed usage(const QString& why)
+{
+    Parsed p;
+    p.action = Parsed::UsageError;
+    p.text = why;
+    return p;
+}
+
+std::optional<int> integer(const QString& text)
+{
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    return ok ? std::optional<int>(v) : std::nullopt;
+}
+
+// The command named by the leading words; how many words it took, 0 for none.
+std::pair<Command, int> commandNamed(const QStringList& words)
+{
+    const QString first = words.value(0), second = words.value(1);
+    if (first == QLatin1String("identify"))
+        return {Command::Identify, 1};
+    if (first == QLatin1String("status"))
+        return {Command::Status, 1};
+    if (first == QLatin1String("flash"))
+        return {Command::Flash, 1};
+    if (first == QLatin1String("reset"))
+        return {Command::Reset, 1};
+    if (first == QLatin1String("test") && second == QLatin1String("auto"))
+        return {Command::TestAuto, 2};
+    if (first == QLatin1String("params")) {
+        const std::pair<const char*, Command> verbs[] = {{"read", Command::ParamsRead},
+            {"write", Command::ParamsWrite}, {"diff", Command::ParamsDiff}, {"get", Command::ParamsGet},
+            {"set", Command::ParamsSet}};
+        for (const auto& [verb, command] : verbs)
+            if (second == QLatin1String(verb))
+                return {command, 2};
+    }
+    return {Command::None, 0};
+}
+
+bool validKey(const QString& key)
+{
+    static const QRegularExpression pattern(QStringLiteral("^P[GT][0-9]{1,3}$"));
+    return pattern.match(key).hasMatch();
+}
+
+} // namespace
+
+QString helpText(Command command)
+{
+    for (const CommandHelp& h : commandHelps)
+        if (h.command == command)
+            return QString::fromUtf8(h.text) + QString::fromUtf8(commonHelp) + QLatin1Char('\n')
+                   + QString::fromUtf8(exitHelp);
+    return QString();
+}
+
+std::optional<qint64> parseDuration(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^([0-9]{1,9})([smhd]?)$"));
+    const QRegularExpressionMatch m = pattern.match(text.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    const qint64 n = m.captured(1).toLongLong();
+    const QString unit = m.captured(2);
+    const qint64 seconds = unit == QLatin1String("m")   ? n * 60
+                           : unit == QLatin1String("h") ? n * 3600
+                           : unit == QLatin1String("d") ? n * 86400
+                                                        : n;
+    if (seconds <= 0)
+        return std::nullopt;
+    return seconds * 1000;
+}
+
+QString configurationNamed(const QString& text)
+{
+    const QString t = text.trimmed().toLower();
+    if (t == QLatin1String("solis"))
+        return QStringLiteral("Solis");
+    if (t == QLatin1String("display2x16"))
+        return QStringLiteral("Display 2x16 Unda/Vento");
+    if (t == QLatin1String("touchscreen"))
+        return QStringLiteral("Touch Screen Unda/Vento");
+    return QString();
+}
+
+QString fileForPort(const QString& pattern, const QString& port)
+{
+    const QString name = port.startsWith(QLatin1Char('/')) ? QFileInfo(port).fileName() : port;
+    QString fit = name;
+    fit.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
+    QString out = pattern;
+    return out.replace(QLatin1String("{port}"), fit);
+}
+
+Parsed parseArguments(const QStringList& arguments)
+{
+    Parsed parsed;
+    Request& r = parsed.request;
+    QStringList words;
+    QList<QPair<Opt, QString>> given;
+    bool optionsEnded = false;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString a = arguments[i];
+        if (optionsEnded || !a.startsWith(QLatin1Char('-')) || a == QLatin1String("-")) {
+            words << a;
+            continue;
+        }
+        if (a == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        QString name, value;
+        bool hasValue = false;
+        if (a == QLatin1String("-o"))
+            name = QStringLiteral("output");
+        else if (a == QLatin1String("-h"))
+            name = QStringLiteral("help");
+        else if (a == QLatin1String("-q"))
+            name = QStringLiteral("quiet");
+        else if (a.startsWith(QLatin1String("--"))) {
+            name = a.mid(2);
+            const qsizetype eq = name.indexOf(QLatin1Char('='));
+            if (eq >= 0) {
+                value = name.mid(eq + 1);
+                name = name.left(eq);
+                hasValue = true;
+            }
+        } else {
+            return usage(QStringLiteral("unknown option %1").arg(a));
+        }
+        const OptionSpec* spec = nullptr;
+        for (const OptionSpec& s : optionSpecs)
+            if (name == QLatin1String(s.name))
+                spec = &s;
+        if (!spec)
+            return usage(QStringLiteral("unknown option --%1").arg(name));
+        if (spec->takesValue && !hasValue) {
+            if (i + 1 >= arguments.size())
+                return usage(QStringLiteral("--%1 needs a value").arg(name));
+            value = arguments[++i];
+        } else if (!spec->takesValue && hasValue) {
+            return usage(QStringLiteral("--%1 takes no value").arg(name));
+        }
+        given.append({spec->opt, value});
+    }
+
+    bool help = false;
+    for (const auto& [opt, value] : given) {
+        if (opt == Opt::Help)
+            help = true;
+        if (opt == Opt::Version) {
+            parsed.action = Parsed::Version;
+            return parsed;
+        }
+    }
+    if (words.value(0) == QLatin1String("help")) {
+        words.removeFirst();
+        help = true;
+    }
+    const auto [command, taken] = commandNamed(words);
+    if (help) {
+        parsed.action = Parsed::Help;
+        parsed.text = helpText(command);
+        return parsed;
+    }
+    if (words.isEmpty())
+        return usage(QStringLiteral("no command given"));
+    if (command == Command::None)
+        return usage(QStringLiteral("unknown command '%1'").arg(words.mid(0, 2).join(QLatin1Char(' '))));
+    r.command = command;
+    const QStringList rest = words.mid(taken);
+
+    const QSet<Opt> allowed = commandOptions(command);
+    for (const auto& [opt, value] : given) {
+        if (!commonOptions.contains(opt) && !allowed.contains(opt)) {
+            for (const OptionSpec& s : optionSpecs)
+                if (s.opt == opt)
+                    return usage(QStringLiteral("--%1 is not an option of this command").arg(QLatin1String(s.name)));
+        }
+        switch (opt) {
+        case Opt::Port:
+            for (QString p : value.split(QLatin1Char(','))) {
+                p = p.trimmed();
+                if (p.isEmpty())
+                    return usage(QStringLiteral("--port needs a port name"));
+                if (portNumberFromName(p) < 0 && !p.startsWith(QLatin1Char('/')))
+                    return usage(QStringLiteral("unknown port '%1' (COM1..COM16 or a device path)").arg(p));
+                if (r.ports.contains(p))
+                    return usage(QStringLiteral("port %1 given twice").arg(p));
+                r.ports << p;
+            }
+            break;
+        case Opt::Speed: {
+            const std::optional<int> v = integer(value);
+            if (!v || (*v != 9600 && *v != 19200 && *v != 38400 && *v != 57600 && *v != 115200))
+                return usage(QStringLiteral("--speed must be 9600, 19200, 38400, 57600 or 115200"));
+            r.speed = *v;
+            break;
+        }
+        case Opt::Delay: {
+            const std::optional<int> v = integer(value);
+            if (!v || *v < settings::minimumDelay || *v > settings::maximumDelay)
+                return usage(QStringLiteral("--delay must be %1 to %2 ms")
+                                 .arg(settings::minimumDelay)
+                                 .arg(settings::maximumDelay));
+            r.delay = *v;
+            break;
+        }
+        case Opt::Json: r.json = true; break;
+        case Opt::Quiet: r.quiet = true; break;
+        case Opt::Output: r.output = value; break;
+        case Opt::OnlyDifferences: r.onlyDifferences = true; break;
+        case Opt::NoBackup: r.noBackup = true; break;
+        case Opt::AllowCutOff: r.allowCutOff = true; break;
+        case Opt::Store: r.store = true; break;
+        case Opt::Once: r.statusMode = Request::StatusMode::Once; break;
+        case Opt::Record: r.record = value; break;
+        case Opt::Duration: {
+            const std::optional<qint64> d = parseDuration(value);
+            if (!d)
+                return usage(QStringLiteral("--duration: '%1' is no duration (90, 90s, 30m, 2h, 1d)").arg(value));
+            r.durationMs = *d;
+            break;
+        }
+        case Opt::Interval: {
+            const std::optional<int> v = integer(value);
+            if (!v || *v < 1 || *v > 3599)
+                return usage(QStringLiteral("--interval must be 1 to 3599 seconds"));
+            r.intervalSeconds = *v;
+            break;
+        }
+        case Opt::Config:
+            r.configuration = configurationNamed(value);
+            if (r.configuration.isEmpty())
+                return usage(QStringLiteral("--config must be Solis, Display2x16 or TouchScreen"));
+            break;
+        case Opt::Eeprom: r.eeprom = true; break;
+        case Opt::Backup: r.backupFolder = value; break;
+        case Opt::PasswordFile: r.passwordFile = value; break;
+        case Opt::PasswordStdin: r.passwordStdin = true; break;
+        case Opt::Worker: r.worker = true; break;
+        case Opt::Help:
+        case Opt::Version: break;
+        }
+    }
+
+    auto positionals = [&](int least, int most, const char* what) -> QString {
+        if (rest.size() < least)
+            return QStringLiteral("missing %1").arg(QLatin1String(what));
+        if (most >= 0 && rest.size() > most)
+            return QStringLiteral("unexpected argument '%1'").arg(rest.value(most));
+        return QString();
+    };
+    QString wrong;
+    switch (command) {
+    case Command::ParamsWrite:
+    case Command::ParamsDiff:
+        wrong = positionals(1, 1, "parameter file");
+        r.file = rest.value(0);
+        break;
+    case Command::Flash:
+        wrong = positionals(1, 1, "firmware image");
+        r.file = rest.value(0);
+        if (wrong.isEmpty() && r.configuration.isEmpty())
+            wrong = QStringLiteral("flash needs --config Solis, Display2x16 or TouchScreen");
+        break;
+    case Command::ParamsGet:
+        wrong = positionals(1, -1, "parameter key (PG12, PT5)");
+        for (const QString& k : rest) {
+            if (!validKey(k.toUpper()))
+                return usage(QStringLiteral("'%1' is no parameter key (PG12, PT5)").arg(k));
+            r.keys << k.toUpper();
+        }
+        break;
+    case Command::ParamsSet:
+        wrong = positionals(1, -1, "KEY=VALUE");
+        for (const QString& a : rest) {
+            const qsizetype eq = a.indexOf(QLatin1Char('='));
+            if (eq <= 0 || !validKey(a.left(eq).toUpper()))
+                return usage(QStringLiteral("'%1' is no KEY=VALUE (PG12=45)").arg(a));
+            r.assignments.append({a.left(eq).toUpper(), a.mid(eq + 1)});
+        }
+        break;
+    default: wrong = positionals(0, 0, ""); break;
+    }
+    if (!wrong.isEmpty())
+        return usage(wrong);
+
+    if (r.statusMode == Request::StatusMode::Once && !r.record.isEmpty())
+        return usage(QStringLiteral("--once and --record exclude each other"));
+    if (!r.record.isEmpty())
+        r.statusMode = Request::StatusMode::Record;
+    if (r.statusMode == Request::StatusMode::Once && r.durationMs >= 0)
+        return usage(QStringLiteral("--once and --duration exclude each other"));
+    for (const auto& [opt, value] : given)
+        if (opt == Opt::Interval && r.statusMode != Request::StatusMode::Record)
+            return usage(QStringLiteral("--interval goes with --record"));
+    if (!r.passwordFile.isEmpty() && r.passwordStdin)
+        return usage(QStringLiteral("--password-file and --password-stdin exclude each other"));
+    if (r.ports.size() > 1) {
+        if (command == Command::ParamsRead && r.output.isEmpty())
+            return usage(QStringLiteral("with several ports, params read needs -o FILE holding {port}"));
+        const QString perBoard = r.perBoardFile();
+        if (!perBoard.isEmpty() && !perBoard.contains(QLatin1String("{port}")))
+            return usage(QStringLiteral("with several ports, %1 must hold {port}").arg(perBoard));
+    }
+    if (r.worker && r.ports.size() != 1)
+        return usage(QStringLiteral("--worker runs on exactly one port"));
+    return parsed;
+}
+
+} // namespace vestrel::cli
