@@ -65,8 +65,8 @@ int runProgram(int argc, char* argv[])
     catchInterrupts();
     Request request = parsed.request;
     const QString startFolder = QDir::currentPath();
-    for (QString* path : {&request.output, &request.file, &request.record, &request.backupFolder,
-             &request.passwordFile})
+    for (QString* path :
+        {&request.output, &request.file, &request.record, &request.backupFolder, &request.passwordFile})
         if (!path->contains(QLatin1String("{port}")))
             *path = absolute(*path);
         else
@@ -116,7 +116,7 @@ int runProgram(int argc, char* argv[])
 
     if (request.ports.size() == 1) {
         // A file named for each board ("{port}") gets this board's name.
-        for (QString* path : {&request.output, &request.record})
+        for (QString* path : {&request.output, &request.record, &request.file, &request.backupFolder})
             *path = fileForPort(*path, request.ports.first());
         return runOnBoard(request, request.ports.first(), out, password);
     }

@@ -69,7 +69,8 @@ With several boards FILE must hold {port}, which becomes each board's port name.
   -o, --output FILE   the parameter file to write (replaced when it exists)
 
 )"},
-    {Command::ParamsWrite, R"(Usage: vestrel-cli params write FILE [--only-differences] [--no-backup] [options]
+    {Command::ParamsWrite,
+        R"(Usage: vestrel-cli params write FILE [--only-differences] [--no-backup] [options]
 
 Writes a parameter file (of the board's model) to the board: first the safety net's
 backup of every row into par/backup, then Set all of the file's values (or only the
@@ -104,7 +105,8 @@ changed and written back. Nothing is written unless every value is right.
   --allow-cut-off     write a value that cuts the board off from this tool
 
 )"},
-    {Command::Status, R"(Usage: vestrel-cli status [--once | --record FILE] [--duration D] [--interval S] [options]
+    {Command::Status,
+        R"(Usage: vestrel-cli status [--once | --record FILE] [--duration D] [--interval S] [options]
 
 Polls the status groups as the status page does and prints them decoded, one block per
 pass (one JSON object per pass with --json), until interrupted or D has passed.
@@ -127,12 +129,14 @@ interrupted (Ctrl-C).
     {Command::Flash, R"(Usage: vestrel-cli flash IMAGE --config C [--eeprom] [--backup DIR] [options]
 
 Replaces the board's firmware with a Motorola S-record image through its bootloader, as
-the administrator panel does. Asks for the administrator password.
+the administrator panel does: the parameters of a board still in its service program
+backed up into par/backup, the image checked, the board's program read into a backup,
+then erase, write and read-back. Asks for the administrator password.
 
   --config C          Solis, Display2x16 or TouchScreen (the board configuration)
   --eeprom            also erase the data memory sectors
-  --backup DIR        save the board's flash into DIR before the erase
-  --no-backup         no backup of the parameters first
+  --backup DIR        save the backup of the board's program into DIR (default fw/backup)
+  --no-backup         neither backup (the parameters' nor the program's)
   --password-file F   the password from the first line of F (only the owner may read F)
   --password-stdin    the password from the first line of standard input
 
@@ -221,8 +225,8 @@ QSet<Opt> commandOptions(Command c)
     }
 }
 
-const QSet<Opt> commonOptions{Opt::Port, Opt::Speed, Opt::Delay, Opt::Json, Opt::Quiet, Opt::Help, Opt::Version,
-    Opt::Worker};
+const QSet<Opt> commonOptions{Opt::Port, Opt::Speed, Opt::Delay, Opt::Json, Opt::Quiet, Opt::Help,
+    Opt::Version, Opt::Worker};
 
 Parsed usage(const QString& why)
 {
@@ -402,7 +406,8 @@ Parsed parseArguments(const QStringList& arguments)
         if (!commonOptions.contains(opt) && !allowed.contains(opt)) {
             for (const OptionSpec& s : optionSpecs)
                 if (s.opt == opt)
-                    return usage(QStringLiteral("--%1 is not an option of this command").arg(QLatin1String(s.name)));
+                    return usage(
+                        QStringLiteral("--%1 is not an option of this command").arg(QLatin1String(s.name)));
         }
         switch (opt) {
         case Opt::Port:
@@ -445,7 +450,8 @@ Parsed parseArguments(const QStringList& arguments)
         case Opt::Duration: {
             const std::optional<qint64> d = parseDuration(value);
             if (!d)
-                return usage(QStringLiteral("--duration: '%1' is no duration (90, 90s, 30m, 2h, 1d)").arg(value));
+                return usage(
+                    QStringLiteral("--duration: '%1' is no duration (90, 90s, 30m, 2h, 1d)").arg(value));
             r.durationMs = *d;
             break;
         }

@@ -147,9 +147,13 @@ BeforeRow BoardJob::rowProgress(const QString& label, int total)
 ChangeJournal& BoardJob::journal()
 {
     if (!journal_)
-        journal_ = std::make_unique<ChangeJournal>([this] { return ChangeJournal::Identity{id_.version, id_.revision}; },
+        journal_ = std::make_unique<ChangeJournal>(
+            [this] {
+            return ChangeJournal::Identity{id_.version, id_.revision};
+            },
             [this](const QString& error) {
-            out_.error(QStringLiteral("the change journal cannot be written: %1 (the board write stands)").arg(error));
+            out_.error(QStringLiteral("the change journal cannot be written: %1 (the board write stands)")
+                           .arg(error));
         });
     return *journal_;
 }
@@ -180,8 +184,8 @@ int BoardJob::openPort()
                                             "(sudo usermod -aG %2 $USER), then log in again")
                                  .arg(where, access.group));
     case PortAccess::LogInAgain:
-        return fail(NoBoard,
-            QStringLiteral("no permission to use %1 yet: log in again to use the group %2").arg(where, access.group));
+        return fail(NoBoard, QStringLiteral("no permission to use %1 yet: log in again to use the group %2")
+                                 .arg(where, access.group));
     case PortAccess::None: break;
     }
     if (result == -2)
@@ -275,12 +279,13 @@ std::optional<ParameterFile> BoardJob::readFile(int* status)
 int BoardJob::paramsRead()
 {
     const QList<int> rows = allRows(model_);
-    const RowReading reading = readRowValues(model_, rows, rowProgress(QStringLiteral("reading"), int(rows.size())));
+    const RowReading reading = readRowValues(model_, rows,
+        rowProgress(QStringLiteral("reading"), int(rows.size())), true);
     out_.progressEnded();
     if (reading.stopped)
         return fail(Failed, QStringLiteral("interrupted: nothing saved"));
     if (!reading.failed.isEmpty())
-        return fail(Failed, QStringLiteral("the board did not answer for %1: nothing saved")
+        return fail(Failed, QStringLiteral("the board stopped answering at %1: nothing saved")
                                 .arg(someRows(model_, reading.failed)));
     const QByteArray content = boardParameterFile(model_, id_.version, reading.values);
     if (r_.output.isEmpty()) {
@@ -306,21 +311,25 @@ int BoardJob::paramsDiff()
 {
     const ParameterFile parsed = parseParameterFile(fileBytes_);
     if (!fitsModel(parsed, model_))
-        return fail(Refused, QStringLiteral("%1 is a parameter file of another model (%2), not of this %3 board")
-                                 .arg(r_.file, parsed.models.join(QStringLiteral(", ")), modelName(model_)));
+        return fail(Refused,
+            QStringLiteral("%1 is a parameter file of another model (%2), not of this %3 board")
+                .arg(r_.file, parsed.models.join(QStringLiteral(", ")), modelName(model_)));
     const RowValues inFile = fileValuesForRows(model_, parsed);
     QList<int> rows;
     for (int i = 0; i < inFile.size(); ++i)
         if (inFile[i])
             rows << i;
     if (rows.isEmpty())
-        return fail(Refused, QStringLiteral("%1 gives no value to any row of a %2 board").arg(r_.file, modelName(model_)));
-    const RowReading reading = readRowValues(model_, rows, rowProgress(QStringLiteral("reading"), int(rows.size())));
+        return fail(Refused,
+            QStringLiteral("%1 gives no value to any row of a %2 board").arg(r_.file, modelName(model_)));
+    const RowReading reading = readRowValues(model_, rows,
+        rowProgress(QStringLiteral("reading"), int(rows.size())), true);
     out_.progressEnded();
     if (reading.stopped)
         return fail(Failed, QStringLiteral("interrupted"));
     if (!reading.failed.isEmpty())
-        return fail(Failed, QStringLiteral("the board did not answer for %1").arg(someRows(model_, reading.failed)));
+        return fail(Failed,
+            QStringLiteral("the board stopped answering at %1").arg(someRows(model_, reading.failed)));
     QJsonArray differences;
     for (const CompareRow& c : compareRows(model_, reading.values, inFile)) {
         if (!c.differs)
@@ -328,7 +337,8 @@ int BoardJob::paramsDiff()
         const QString board = shownText(model_, c.position, *c.page);
         const QString file = shownText(model_, c.position, *c.file);
         differences.append(QJsonObject{{QStringLiteral("key"), keyOf(model_, c.position)},
-            {QStringLiteral("name"), text(activeVariant(*parameterAt(model_, c.position)).nameText).trimmed()},
+            {QStringLiteral("name"),
+                text(activeVariant(*parameterAt(model_, c.position)).nameText).trimmed()},
             {QStringLiteral("board"), board}, {QStringLiteral("file"), file}});
         if (!out_.json())
             out_.line(QStringLiteral("%1: board %2, file %3").arg(rowText(model_, c.position), board, file));
@@ -344,9 +354,10 @@ int BoardJob::paramsWrite()
 {
     const ParameterFile parsed = parseParameterFile(fileBytes_);
     if (!fitsModel(parsed, model_))
-        return fail(Refused, QStringLiteral("%1 is a parameter file of another model (%2), not of this %3 board: "
-                                            "nothing written")
-                                 .arg(r_.file, parsed.models.join(QStringLiteral(", ")), modelName(model_)));
+        return fail(Refused,
+            QStringLiteral("%1 is a parameter file of another model (%2), not of this %3 board: "
+                           "nothing written")
+                .arg(r_.file, parsed.models.join(QStringLiteral(", ")), modelName(model_)));
     const RowValues inFile = fileValuesForRows(model_, parsed);
     QList<int> missing, inFileRows, cutOff;
     for (int i = 0; i < inFile.size(); ++i) {
@@ -361,19 +372,20 @@ int BoardJob::paramsWrite()
     // Set all writes every row: a file without some of them is refused, as the pages
     // refuse an empty box.
     if (!r_.onlyDifferences && !missing.isEmpty())
-        return fail(Refused, QStringLiteral("%1 has no value for %2: nothing written (--only-differences writes "
-                                            "the rows it has)")
-                                 .arg(r_.file, someRows(model_, missing)));
+        return fail(Refused,
+            QStringLiteral("%1 has no value for %2: nothing written (--only-differences writes "
+                           "the rows it has)")
+                .arg(r_.file, someRows(model_, missing)));
 
     RowValues onBoard;
     if (!r_.noBackup) {
         const BackupOutcome backup = makeBackup(model_, id_.version,
-            rowProgress(QStringLiteral("backup"), parameterCount(model_)));
+            rowProgress(QStringLiteral("backup"), parameterCount(model_)), true);
         out_.progressEnded();
         if (backup.reading.stopped)
             return fail(Failed, QStringLiteral("interrupted during the backup: nothing written"));
         if (!backup.reading.failed.isEmpty())
-            return fail(Failed, QStringLiteral("backup: the board did not answer for %1: nothing written "
+            return fail(Failed, QStringLiteral("backup: the board stopped answering at %1: nothing written "
                                                "(--no-backup writes without a backup)")
                                     .arg(someRows(model_, backup.reading.failed)));
         if (backup.path.isEmpty())
@@ -389,12 +401,12 @@ int BoardJob::paramsWrite()
         return writeAll(inFile);
     if (onBoard.isEmpty()) {
         const RowReading reading = readRowValues(model_, inFileRows,
-            rowProgress(QStringLiteral("reading"), int(inFileRows.size())));
+            rowProgress(QStringLiteral("reading"), int(inFileRows.size())), true);
         out_.progressEnded();
         if (reading.stopped)
             return fail(Failed, QStringLiteral("interrupted: nothing written"));
         if (!reading.failed.isEmpty())
-            return fail(Failed, QStringLiteral("the board did not answer for %1: nothing written")
+            return fail(Failed, QStringLiteral("the board stopped answering at %1: nothing written")
                                     .arg(someRows(model_, reading.failed)));
         onBoard = reading.values;
     }
@@ -421,8 +433,10 @@ int BoardJob::writeAll(const RowValues& file)
         writes,
         [&](int done, const BoardWrite&) {
         out_.progress(QStringLiteral("writing"), done, int(writes.size()));
-        return !interrupted();
-    },
+        // A board that did not confirm a value is not sent the rest (they are journalled
+        // as stopped); the store still follows, as after Set all's Stop.
+        return !interrupted() && failed.isEmpty();
+        },
         [&](const BoardWrite& w, std::optional<int> before, const char* result) {
         journal().boardValue(journal::setAll, model_, w, before, result);
         if (std::strcmp(result, journal::written) == 0)
@@ -442,9 +456,13 @@ int BoardJob::writeAll(const RowValues& file)
                       .arg(writes.size())
                       .arg(stored ? QStringLiteral("stored") : QStringLiteral("NOT stored")));
     if (!failed.isEmpty())
-        return fail(Failed, QStringLiteral("the board did not confirm %1").arg(someRows(model_, failed)));
+        return fail(Failed, QStringLiteral("the board did not confirm %1: %2 of %3 board values written")
+                                .arg(someRows(model_, failed))
+                                .arg(written)
+                                .arg(writes.size()));
     if (!all)
-        return fail(Failed, QStringLiteral("interrupted: %1 of %2 board values written").arg(written).arg(writes.size()));
+        return fail(Failed,
+            QStringLiteral("interrupted: %1 of %2 board values written").arg(written).arg(writes.size()));
     if (!stored)
         return fail(Failed, QStringLiteral("the board did not confirm the store"));
     return Done;
@@ -478,20 +496,23 @@ int BoardJob::writeDifferences(const RowValues& board, const RowValues& file)
     for (int k = 0; k < rows.size(); ++k) {
         const int i = rows[k].position;
         out_.progress(QStringLiteral("writing"), k, int(rows.size()));
-        if (interrupted()) {
+        if (interrupted() || !failed.isEmpty()) {
             stopped = true;
             for (int rest = k; rest < rows.size(); ++rest) {
                 const ParameterDefinition& d = *parameterAt(model_, rows[rest].position);
-                journal().row(journal::compare, model_, rows[rest].position, session.value(d.kind, d.commandNumber),
-                    rawForShown(d, *rows[rest].file), journal::stopped);
+                journal().row(journal::compare, model_, rows[rest].position,
+                    session.value(d.kind, d.commandNumber), rawForShown(d, *rows[rest].file),
+                    journal::stopped);
             }
             break;
         }
         const RowWriteResult w = writeRow(model_, i, *rows[k].file);
-        journal().row(journal::compare, model_, i, w.before, w.raw, w.ok ? journal::written : journal::failed);
+        journal().row(journal::compare, model_, i, w.before, w.raw,
+            w.ok ? journal::written : journal::failed);
         if (w.ok) {
             const QString shown = shownTextFromBoard(model_, i, w.raw);
-            written.append(QJsonObject{{QStringLiteral("key"), keyOf(model_, i)}, {QStringLiteral("value"), shown}});
+            written.append(
+                QJsonObject{{QStringLiteral("key"), keyOf(model_, i)}, {QStringLiteral("value"), shown}});
             if (!out_.json())
                 out_.line(QStringLiteral("%1=%2 written").arg(keyOf(model_, i), shown));
         } else {
@@ -507,7 +528,8 @@ int BoardJob::writeDifferences(const RowValues& board, const RowValues& file)
     if (!failed.isEmpty())
         return fail(Failed, QStringLiteral("the board did not confirm %1").arg(someRows(model_, failed)));
     if (stopped)
-        return fail(Failed, QStringLiteral("interrupted: %1 of %2 rows written").arg(written.size()).arg(rows.size()));
+        return fail(Failed,
+            QStringLiteral("interrupted: %1 of %2 rows written").arg(written.size()).arg(rows.size()));
     if (!stored)
         return fail(Failed, QStringLiteral("the board did not confirm the store"));
     return Done;
@@ -519,14 +541,16 @@ int BoardJob::paramsGet()
     for (const QString& key : r_.keys) {
         const int row = rowOfKeyText(model_, key);
         if (row < 0)
-            return fail(Usage, QStringLiteral("%1: no such parameter on a %2 board").arg(key, modelName(model_)));
+            return fail(Usage,
+                QStringLiteral("%1: no such parameter on a %2 board").arg(key, modelName(model_)));
         rows << row;
     }
     QJsonArray values;
     QList<int> failed;
     // The rows as Show reads them.
     const bool whole = readRows(model_, rows, schedules::readOne,
-        rowProgress(QStringLiteral("reading"), int(rows.size())), [&](int position, std::optional<short> raw) {
+        rowProgress(QStringLiteral("reading"), int(rows.size())),
+        [&](int position, std::optional<short> raw) {
         if (!raw) {
             failed << position;
             return;
@@ -535,8 +559,9 @@ int BoardJob::paramsGet()
         const double value = boxValueFromBoard(d, activeVariant(d), *raw);
         const QString shown = shownText(model_, position, value);
         values.append(QJsonObject{{QStringLiteral("key"), parameterKey(d)},
-            {QStringLiteral("name"), text(activeVariant(d).nameText).trimmed()}, {QStringLiteral("value"), value},
-            {QStringLiteral("text"), shown}, {QStringLiteral("unit"), unitText(activeVariant(d).unitCode)}});
+            {QStringLiteral("name"), text(activeVariant(d).nameText).trimmed()},
+            {QStringLiteral("value"), value}, {QStringLiteral("text"), shown},
+            {QStringLiteral("unit"), unitText(activeVariant(d).unitCode)}});
         if (!out_.json())
             out_.line(QStringLiteral("%1=%2").arg(parameterKey(d), shown));
     });
@@ -579,7 +604,7 @@ int BoardJob::paramsSet()
     bool stopped = false;
     for (int k = 0; k < writes.size(); ++k) {
         out_.progress(QStringLiteral("writing"), k, int(writes.size()));
-        if (interrupted()) {
+        if (interrupted() || !failed.isEmpty()) {
             stopped = true;
             break;
         }
@@ -591,10 +616,11 @@ int BoardJob::paramsSet()
                 w.ok ? journal::written : journal::failed);
         if (!w.ok) {
             failed << row;
-            continue;
+            continue; // the rest is not sent
         }
         const QString shown = shownTextFromBoard(model_, row, w.raw);
-        done.append(QJsonObject{{QStringLiteral("key"), keyOf(model_, row)}, {QStringLiteral("value"), shown}});
+        done.append(
+            QJsonObject{{QStringLiteral("key"), keyOf(model_, row)}, {QStringLiteral("value"), shown}});
         if (!out_.json())
             out_.line(QStringLiteral("%1=%2").arg(keyOf(model_, row), shown));
     }
@@ -610,7 +636,8 @@ int BoardJob::paramsSet()
     if (!failed.isEmpty())
         return fail(Failed, QStringLiteral("the board did not confirm %1").arg(someRows(model_, failed)));
     if (stopped)
-        return fail(Failed, QStringLiteral("interrupted: %1 of %2 rows written").arg(done.size()).arg(writes.size()));
+        return fail(Failed,
+            QStringLiteral("interrupted: %1 of %2 rows written").arg(done.size()).arg(writes.size()));
     if (!stored)
         return fail(Failed, QStringLiteral("the board did not confirm the store"));
     return Done;
@@ -662,7 +689,7 @@ int BoardJob::status()
         [&](short group, short a, short b, short c) {
         if (records.receive(model_, group, a, b, c, hubaMode).accepted)
             ++answered;
-    },
+        },
         Qt::QueuedConnection);
     // A pass that begins ends the one before it: its readings have all arrived.
     QObject::connect(
@@ -680,7 +707,7 @@ int BoardJob::status()
             loop.quit();
         else if (!recording)
             showPass();
-    },
+        },
         Qt::QueuedConnection);
 
     QTimer interval, duration, watch;
@@ -691,7 +718,8 @@ int BoardJob::status()
             if (lines.writeLine(records))
                 ++linesWritten;
             else if (linesLost++ == 0)
-                out_.error(QStringLiteral("%1 cannot be written: lines are lost until it can").arg(r_.record));
+                out_.error(
+                    QStringLiteral("%1 cannot be written: lines are lost until it can").arg(r_.record));
         });
         interval.start(r_.intervalSeconds * 1000);
     }
@@ -734,7 +762,8 @@ int BoardJob::status()
         if (!out_.json())
             out_.line(QStringLiteral("%1 lines recorded into %2").arg(linesWritten).arg(r_.record));
         if (linesLost > 0)
-            return fail(Failed, QStringLiteral("%1 lines could not be written into %2").arg(linesLost).arg(r_.record));
+            return fail(Failed,
+                QStringLiteral("%1 lines could not be written into %2").arg(linesLost).arg(r_.record));
     }
     if (answered == 0)
         return fail(Failed, QStringLiteral("the board answered no status request"));
@@ -754,15 +783,18 @@ int BoardJob::testAuto()
     bool complete = false;
     if (entered) {
         hwtest::switchAllOff(model_);
-        complete = hwtest::runAutomaticTest(model_, [&](const hwtest::PlanStep& step, short value, bool confirmed) {
+        complete = hwtest::runAutomaticTest(model_,
+            [&](const hwtest::PlanStep& step, short value, bool confirmed) {
             const QString name = hwtest::controlName(step.control);
             steps.append(QJsonObject{{QStringLiteral("output"), name}, {QStringLiteral("value"), value},
                 {QStringLiteral("confirmed"), confirmed}});
             if (!confirmed)
                 ++unconfirmed;
             if (!out_.json())
-                out_.line(QStringLiteral("%1 %2 %3").arg(name).arg(value).arg(confirmed ? QStringLiteral("ok")
-                                                                                      : QStringLiteral("no answer")));
+                out_.line(QStringLiteral("%1 %2 %3")
+                              .arg(name)
+                              .arg(value)
+                              .arg(confirmed ? QStringLiteral("ok") : QStringLiteral("no answer")));
             return !interrupted();
         });
     }
@@ -778,7 +810,8 @@ int BoardJob::testAuto()
     if (!complete)
         return fail(Failed, QStringLiteral("interrupted: outputs switched off, test mode left"));
     if (!left)
-        return fail(Failed, QStringLiteral("the board did not confirm the end of the test mode: check its outputs"));
+        return fail(Failed,
+            QStringLiteral("the board did not confirm the end of the test mode: check its outputs"));
     if (unconfirmed > 0)
         return fail(Failed, QStringLiteral("the board did not confirm %1 value(s)").arg(unconfirmed));
     return Done;
@@ -794,12 +827,12 @@ int BoardJob::reset()
                                  .arg(modelName(model_)));
     if (!r_.noBackup) {
         const BackupOutcome backup = makeBackup(model_, id_.version,
-            rowProgress(QStringLiteral("backup"), parameterCount(model_)));
+            rowProgress(QStringLiteral("backup"), parameterCount(model_)), true);
         out_.progressEnded();
         if (backup.reading.stopped)
             return fail(Failed, QStringLiteral("interrupted during the backup: nothing written"));
         if (!backup.reading.failed.isEmpty())
-            return fail(Failed, QStringLiteral("backup: the board did not answer for %1: nothing written "
+            return fail(Failed, QStringLiteral("backup: the board stopped answering at %1: nothing written "
                                                "(--no-backup resets without a backup)")
                                     .arg(someRows(model_, backup.reading.failed)));
         if (backup.path.isEmpty())
@@ -813,13 +846,15 @@ int BoardJob::reset()
     // As the window's reset: the port opened afresh for it.
     closeBoardLink();
     if (openBoardLink(portNumber_, speed_, delay_) != 0)
-        return fail(NoBoard, QStringLiteral("%1 cannot be opened again for the reset: nothing written").arg(port_));
+        return fail(NoBoard,
+            QStringLiteral("%1 cannot be opened again for the reset: nothing written").arg(port_));
     const ResetResult result = resetToFactoryValues(journal(), model_);
     json_[QStringLiteral("written")] = result.written;
     json_[QStringLiteral("stored")] = result.stored;
     if (!result.ok())
-        return fail(Failed, result.written ? QStringLiteral("the board did not confirm the store after the reset")
-                                           : QStringLiteral("the board did not confirm the reset"));
+        return fail(Failed, result.written
+                                ? QStringLiteral("the board did not confirm the store after the reset")
+                                : QStringLiteral("the board did not confirm the reset"));
     if (!out_.json())
         out_.line(QStringLiteral("factory parameters reloaded and stored: restart the board"));
     return Done;
@@ -831,8 +866,10 @@ int BoardJob::reset()
 // default), messages as results or errors, the bootloader waited for a while.
 class CommandLineHost : public firmware::UpdateHost {
 public:
-    CommandLineHost(Output& out, int port, int speed, int delay, ChangeJournal& journal, int modelType)
-        : out_(out), port_(port), speed_(speed), delay_(delay), journal_(journal), modelType_(modelType)
+    CommandLineHost(Output& out, int port, int speed, int delay, ChangeJournal& journal, int modelType,
+        bool programBackup)
+        : out_(out), port_(port), speed_(speed), delay_(delay), journal_(journal), modelType_(modelType),
+          programBackup_(programBackup)
     {
     }
     bool portOpen() const override { return open_; }
@@ -848,7 +885,12 @@ public:
         closeBoardLink();
         open_ = false;
     }
-    bool ask(Question, const QString&, bool defaultYes) override { return defaultYes; }
+    // Nobody to ask: each question is answered by its default (the image checks' doubts
+    // refuse the image), the program's backup as the command line chose.
+    bool ask(Question question, const QString&, bool defaultYes) override
+    {
+        return question == Question::Backup ? programBackup_ : defaultYes;
+    }
     void tell(Message message, Severity, const QString&, const QString& text) override
     {
         out_.progressEnded();
@@ -866,19 +908,23 @@ public:
     {
         if (!probing_.isValid()) {
             probing_.start();
-            out_.note(QStringLiteral("waiting for the board's bootloader (put the board in its bootloader mode)"));
+            out_.note(
+                QStringLiteral("waiting for the board's bootloader (put the board in its bootloader mode)"));
         }
         return !interrupted() && probing_.elapsed() < probeWaitMs;
     }
     QString chooseImage() override { return QString(); } // the image is always given
     void phase(Phase phase, int maximum) override
     {
-        label_ = phase == Phase::Erase ? QStringLiteral("erasing") : QStringLiteral("writing");
+        label_ = phase == Phase::Backup  ? QStringLiteral("reading the program backup")
+                 : phase == Phase::Erase ? QStringLiteral("erasing")
+                                         : QStringLiteral("writing");
         total_ = maximum;
         out_.progress(label_, 0, total_);
     }
     void step(int done) override { out_.progress(label_, done, total_); }
     void progressEnded() override { out_.progressEnded(); }
+    bool stopRequested() override { return interrupted(); }
     void journal(const JournalNote& note) override
     {
         journal_.other(vestrel::journal::firmware, modelType_, note.key, text(note.key.isEmpty() ? 31 : 454),
@@ -896,6 +942,7 @@ private:
     int port_, speed_, delay_;
     ChangeJournal& journal_;
     int modelType_;
+    bool programBackup_;
     bool open_ = true; // the job opened it
     bool succeeded_ = false;
     QString problem_;
@@ -903,6 +950,29 @@ private:
     int total_ = 0;
     QElapsedTimer probing_;
 };
+
+// Why an update stopped at a question its default answered No.
+QString declinedText(firmware::UpdateHost::Question question, const QString& image)
+{
+    using Question = firmware::UpdateHost::Question;
+    switch (question) {
+    case Question::RecordsBeyondLimit:
+        return QStringLiteral(
+            "%1 refused: it has records beyond what the read-back can check: nothing written")
+            .arg(image);
+    case Question::ProbeNotReached:
+        return QStringLiteral("%1 refused: it writes nothing where the bootloader is probed: nothing written")
+            .arg(image);
+    case Question::OtherConfiguration:
+        return QStringLiteral("%1 refused: it is a backup taken with another configuration: nothing written")
+            .arg(image);
+    case Question::Backup: return QStringLiteral("nothing written");
+    case Question::GoOnWithoutBackup:
+        return QStringLiteral("the backup of the board's program could not be made: nothing written "
+                              "(--no-backup updates without one)");
+    }
+    return QStringLiteral("nothing written");
+}
 
 int BoardJob::flash()
 {
@@ -917,7 +987,7 @@ int BoardJob::flash()
         json_[QStringLiteral("firmware")] = id_.version.trimmed();
         if (!r_.noBackup) {
             const BackupOutcome backup = makeBackup(model_, id_.version,
-                rowProgress(QStringLiteral("backup"), parameterCount(model_)));
+                rowProgress(QStringLiteral("backup"), parameterCount(model_)), true);
             out_.progressEnded();
             if (backup.reading.stopped)
                 return fail(Failed, QStringLiteral("interrupted during the backup: nothing written"));
@@ -934,32 +1004,52 @@ int BoardJob::flash()
     if (interrupted())
         return fail(Failed, QStringLiteral("interrupted: nothing written"));
 
-    CommandLineHost host(out_, portNumber_, speed_, delay_, journal(), model_);
+    CommandLineHost host(out_, portNumber_, speed_, delay_, journal(), model_, !r_.noBackup);
     firmware::LibraryBootloaderLink link;
     firmware::UpdateRequest request;
     request.configuration = r_.configuration;
     request.eepromToo = r_.eeprom;
     request.image = r_.file;
+    if (!r_.backupFolder.isEmpty())
+        request.backupFolder = r_.backupFolder;
+    if (model_ != NoModel)
+        request.board.model = modelTypeName(model_, false);
+    request.board.firmware = id_.version.trimmed();
+    request.board.revision = id_.revision.trimmed();
     const firmware::UpdateOutcome outcome = firmware::runUpdate(host, link, request);
     json_[QStringLiteral("image")] = r_.file;
+    if (!outcome.backup.isEmpty()) {
+        const QString path = QFileInfo(outcome.backup).absoluteFilePath();
+        out_.note(QStringLiteral("program backup saved in %1").arg(path));
+        json_[QStringLiteral("programBackup")] = path;
+    }
     json_[QStringLiteral("records")] = outcome.flash.recordsWritten;
     json_[QStringLiteral("differences")] = outcome.flash.differences;
     switch (outcome.end) {
     case firmware::UpdateOutcome::Succeeded:
         if (!out_.json())
-            out_.line(QStringLiteral("firmware written (%1 records): restart the board").arg(outcome.flash.recordsWritten));
+            out_.line(QStringLiteral("firmware written (%1 records): restart the board")
+                          .arg(outcome.flash.recordsWritten));
         return Done;
     case firmware::UpdateOutcome::Refused:
         return fail(Refused, QStringLiteral("%1 refused: %2").arg(r_.file, host.problem()));
     case firmware::UpdateOutcome::Failed:
-        return fail(Failed, QStringLiteral("the update failed: the board may hold a partial program: %1").arg(host.problem()));
+        return fail(Failed, QStringLiteral("the update failed: the board may hold a partial program: %1")
+                                .arg(host.problem()));
     case firmware::UpdateOutcome::Cancelled:
-    case firmware::UpdateOutcome::NotRun:
+        if (interrupted())
+            return fail(Failed, QStringLiteral("interrupted: nothing written"));
+        if (outcome.declined)
+            return fail(outcome.declined == firmware::UpdateHost::Question::GoOnWithoutBackup ? Failed
+                                                                                              : Refused,
+                declinedText(*outcome.declined, r_.file));
         break;
+    case firmware::UpdateOutcome::NotRun: break;
     }
     if (host.probeGivenUp())
-        return fail(interrupted() ? Failed : NoBoard, interrupted() ? QStringLiteral("interrupted: nothing written")
-                                                                    : QStringLiteral("the board's bootloader does not answer: nothing written"));
+        return fail(interrupted() ? Failed : NoBoard,
+            interrupted() ? QStringLiteral("interrupted: nothing written")
+                          : QStringLiteral("the board's bootloader does not answer: nothing written"));
     return fail(Failed, host.problem().isEmpty() ? QStringLiteral("nothing written") : host.problem());
 }
 

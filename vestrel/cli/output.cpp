@@ -18,7 +18,8 @@ QString bar(int done, int total)
 {
     constexpr int width = 30;
     const int filled = total > 0 ? int(qint64(width) * qBound(0, done, total) / total) : 0;
-    return QStringLiteral("[%1%2]").arg(QString(filled, QLatin1Char('#')), QString(width - filled, QLatin1Char('.')));
+    return QStringLiteral("[%1%2]").arg(QString(filled, QLatin1Char('#')),
+        QString(width - filled, QLatin1Char('.')));
 }
 
 } // namespace
@@ -67,8 +68,8 @@ void Output::progress(const QString& label, int done, int total)
     if (quiet_)
         return;
     if (mode_ == Mode::Worker) {
-        put(stderr, QByteArray(1, progressMarker) + QByteArray::number(done) + ' ' + QByteArray::number(total) + ' '
-                        + label.toUtf8() + '\n');
+        put(stderr, QByteArray(1, progressMarker) + QByteArray::number(done) + ' ' + QByteArray::number(total)
+                        + ' ' + label.toUtf8() + '\n');
         return;
     }
     if (!terminal_)
@@ -116,7 +117,9 @@ void Output::boardProgress(const QString& port, const QString& label, int done, 
         sumTotal += it->total;
         each << QStringLiteral("%1 %2/%3").arg(it.key()).arg(it->done).arg(it->total);
     }
-    barText_ = boards_.isEmpty() ? QString() : bar(sumDone, sumTotal) + QLatin1Char(' ') + each.join(QStringLiteral(", "));
+    barText_ = boards_.isEmpty()
+                   ? QString()
+                   : bar(sumDone, sumTotal) + QLatin1Char(' ') + each.join(QStringLiteral(", "));
     if (barText_.isEmpty())
         clearBar();
     else

@@ -71,6 +71,11 @@ PasswordInput passwordFromStandardInput()
 
 PasswordInput passwordFromTerminal()
 {
+    // Asked only of a person at a terminal: a script's command without a password is
+    // refused, it never waits for one.
+    if (::isatty(STDIN_FILENO) != 1)
+        return {std::nullopt, QStringLiteral("the administrator password is needed: give --password-file or "
+                                             "--password-stdin (no terminal to ask on)")};
     const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return {std::nullopt, QStringLiteral("the administrator password is needed: give --password-file or "

@@ -31,15 +31,21 @@ std::optional<double> rowValueFromText(int modelType, int position, const QStrin
     const QRegularExpressionMatch m = number.match(text.trimmed());
     if (!m.hasMatch())
         return fail(QStringLiteral("'%1' is no number").arg(text));
-    const QString limits = QStringLiteral("%1 to %2").arg(QString::number(p.low, 'f', p.decimals),
-        QString::number(p.high, 'f', p.decimals));
+    const QString limits = QStringLiteral("%1 to %2")
+                               .arg(QString::number(p.low, 'f', p.decimals),
+                                   QString::number(p.high, 'f', p.decimals));
     // Trailing zeros are no decimals the row would lose.
     QString decimals = m.captured(2);
     while (decimals.endsWith(QLatin1Char('0')))
         decimals.chop(1);
     if (decimals.size() > p.decimals)
-        return fail(p.decimals == 0 ? QStringLiteral("'%1' has decimals; the row takes whole numbers (%2)").arg(text, limits)
-                                    : QStringLiteral("'%1' has more than %2 decimal(s) (%3)").arg(text).arg(p.decimals).arg(limits));
+        return fail(
+            p.decimals == 0
+                ? QStringLiteral("'%1' has decimals; the row takes whole numbers (%2)").arg(text, limits)
+                : QStringLiteral("'%1' has more than %2 decimal(s) (%3)")
+                      .arg(text)
+                      .arg(p.decimals)
+                      .arg(limits));
     const double value = m.captured(0).toDouble();
     if (value < p.low || value > p.high)
         return fail(QStringLiteral("%1 is outside the row's limits %2").arg(text, limits));

@@ -26,7 +26,8 @@ QStringList workerArguments(const QStringList& arguments, const QString& port, b
             } else if (a == QLatin1String("--port") || a == QLatin1String("--password-file")) {
                 ++i; // and its value
                 continue;
-            } else if (a.startsWith(QLatin1String("--port=")) || a.startsWith(QLatin1String("--password-file="))
+            } else if (a.startsWith(QLatin1String("--port="))
+                       || a.startsWith(QLatin1String("--password-file="))
                        || a == QLatin1String("--password-stdin") || a == QLatin1String("--worker")) {
                 continue;
             }
@@ -55,8 +56,8 @@ struct Worker {
 
 } // namespace
 
-int runOnBoards(const Request& request, const QStringList& arguments, const QString& workingFolder, Output& out,
-    const QString& password)
+int runOnBoards(const Request& request, const QStringList& arguments, const QString& workingFolder,
+    Output& out, const QString& password)
 {
     std::vector<std::unique_ptr<Worker>> workers;
     QEventLoop loop;

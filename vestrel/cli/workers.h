@@ -24,7 +24,7 @@ QStringList workerArguments(const QStringList& arguments, const QString& port, b
 // Runs one worker per port of the request, from `workingFolder`, and waits for all of
 // them. `arguments` are the program's own (without its name). The password, when given,
 // reaches each worker on its standard input.
-int runOnBoards(const Request& request, const QStringList& arguments, const QString& workingFolder, Output& out,
-    const QString& password);
+int runOnBoards(const Request& request, const QStringList& arguments, const QString& workingFolder,
+    Output& out, const QString& password);
 
 } // namespace vestrel::cli

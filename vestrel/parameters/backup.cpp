@@ -49,10 +49,11 @@ QByteArray boardParameterFile(int modelType, const QString& firmware, const RowV
     return formatParameterFile(modelType, firmware, 0, shown);
 }
 
-BackupOutcome makeBackup(int modelType, const QString& firmware, const BeforeRow& beforeRow)
+BackupOutcome makeBackup(int modelType, const QString& firmware, const BeforeRow& beforeRow,
+    bool giveUpAtFailure)
 {
     BackupOutcome out;
-    out.reading = readRowValues(modelType, allRows(modelType), beforeRow);
+    out.reading = readRowValues(modelType, allRows(modelType), beforeRow, giveUpAtFailure);
     if (out.reading.stopped || !out.reading.failed.isEmpty())
         return out;
     out.path = saveBackup(backupFolder(), modelType, QDateTime::currentDateTime(),

@@ -31,12 +31,14 @@ QByteArray boardParameterFile(int modelType, const QString& firmware, const RowV
 
 // The safety net's backup of the board's parameters: every row of the model read with
 // the View-all schedule (beforeRow as for readRows: false is Stop), then, only when every
-// row was read, saved as a parameter file into backupFolder() (saveBackup).
+// row was read, saved as a parameter file into backupFolder() (saveBackup). giveUpAtFailure
+// as for readRowValues.
 struct BackupOutcome {
     RowReading reading; // stopped, or failed rows: nothing was saved
     QString path; // where the backup was saved; empty when it was not
     QString error; // why the save failed
 };
-BackupOutcome makeBackup(int modelType, const QString& firmware, const BeforeRow& beforeRow);
+BackupOutcome makeBackup(int modelType, const QString& firmware, const BeforeRow& beforeRow,
+    bool giveUpAtFailure = false);
 
 } // namespace vestrel

@@ -63,11 +63,17 @@ bool readRows(int modelType, const QList<int>& positions, const Schedule& schedu
     return true;
 }
 
-RowReading readRowValues(int modelType, const QList<int>& positions, const BeforeRow& beforeRow)
+RowReading readRowValues(int modelType, const QList<int>& positions, const BeforeRow& beforeRow,
+    bool giveUpAtFailure)
 {
     RowReading reading;
     reading.values = RowValues(parameterCount(modelType), std::nullopt);
-    reading.stopped = !readRows(modelType, positions, schedules::readAll, beforeRow,
+    const BeforeRow before = [&](int done, int position) {
+        if (giveUpAtFailure && !reading.failed.isEmpty())
+            return false;
+        return !beforeRow || beforeRow(done, position);
+    };
+    reading.stopped = !readRows(modelType, positions, schedules::readAll, before,
         [&](int position, std::optional<short> raw) {
         const ParameterDefinition& d = *parameterAt(modelType, position);
         if (raw)
@@ -75,6 +81,8 @@ RowReading readRowValues(int modelType, const QList<int>& positions, const Befor
         else
             reading.failed << position;
     });
+    if (!reading.failed.isEmpty() && giveUpAtFailure)
+        reading.stopped = false; // given up, not stopped
     return reading;
 }
 

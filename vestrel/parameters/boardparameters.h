@@ -50,13 +50,16 @@ bool readRows(int modelType, const QList<int>& positions, const Schedule& schedu
 // (boxValueFromBoard with the ordinary variant: the one the pages show from their build
 // on, and the one a file is read back with). values[i] is row i's (nullopt: not read),
 // failed lists the rows that could not be read, stopped tells whether beforeRow ended
-// the reading.
+// the reading. With giveUpAtFailure the reading ends at the first row that could not be
+// read (stopped stays false; the rows after it are not tried), for a front end that
+// has nobody to show a half-read page to.
 struct RowReading {
     RowValues values;
     QList<int> failed;
     bool stopped = false;
 };
-RowReading readRowValues(int modelType, const QList<int>& positions, const BeforeRow& beforeRow);
+RowReading readRowValues(int modelType, const QList<int>& positions, const BeforeRow& beforeRow,
+    bool giveUpAtFailure = false);
 
 // Every row of a model, in position order.
 QList<int> allRows(int modelType);

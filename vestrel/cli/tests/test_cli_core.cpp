@@ -81,10 +81,12 @@ TEST(CommandLine, CommandsAndTheirOptions)
     for (const auto& c : cases) {
         const Parsed p = parseArguments(split(c.line));
         EXPECT_EQ(p.action, c.action) << c.line << ": " << p.text.toStdString();
-        if (p.action == Parsed::Run)
+        if (p.action == Parsed::Run) {
             EXPECT_EQ(p.request.command, c.command) << c.line;
-        if (p.action == Parsed::UsageError)
+        }
+        if (p.action == Parsed::UsageError) {
             EXPECT_FALSE(p.text.isEmpty()) << c.line;
+        }
     }
 }
 
@@ -116,9 +118,8 @@ TEST(CommandLine, ValuesLandInTheRequest)
 
 TEST(CommandLine, DurationsConfigurationsAndFileNames)
 {
-    const std::pair<const char*, qint64> durations[] = {
-        {"90", 90000}, {"90s", 90000}, {"30m", 1800000}, {"2h", 7200000}, {"1d", 86400000}, {"0", -1}, {"", -1},
-        {"5x", -1}, {"-5", -1}, {"1.5h", -1}};
+    const std::pair<const char*, qint64> durations[] = {{"90", 90000}, {"90s", 90000}, {"30m", 1800000},
+        {"2h", 7200000}, {"1d", 86400000}, {"0", -1}, {"", -1}, {"5x", -1}, {"-5", -1}, {"1.5h", -1}};
     for (const auto& [text, ms] : durations)
         EXPECT_EQ(parseDuration(QString::fromLatin1(text)).value_or(-1), ms) << text;
     EXPECT_EQ(configurationNamed("SOLIS"), "Solis");
@@ -131,13 +132,15 @@ TEST(CommandLine, DurationsConfigurationsAndFileNames)
 
 TEST(CommandLine, EachWorkerGetsItsPortAndNoPassword)
 {
-    const QStringList args = split("--port COM1,COM2 --json reset --password-file secret --port=COM3 -- --odd");
+    const QStringList args = split(
+        "--port COM1,COM2 --json reset --password-file secret --port=COM3 -- --odd");
     EXPECT_EQ(workerArguments(args, "COM2", true),
         QStringList({"--json", "reset", "--port", "COM2", "--worker", "--password-stdin", "--", "--odd"}));
     EXPECT_EQ(workerArguments(split("identify --port COM1,COM2"), "COM1", false),
         QStringList({"identify", "--port", "COM1", "--worker"}));
     // What a worker gets parses as one port's run.
-    const Parsed p = parseArguments(workerArguments(split("--port COM1,COM2 params read -o {port}.prm"), "COM2", false));
+    const Parsed p = parseArguments(
+        workerArguments(split("--port COM1,COM2 params read -o {port}.prm"), "COM2", false));
     ASSERT_EQ(p.action, Parsed::Run) << p.text.toStdString();
     EXPECT_TRUE(p.request.worker);
     EXPECT_EQ(p.request.ports, QStringList({"COM2"}));
@@ -227,7 +230,8 @@ TEST(Output, ProgressRecordsTravelWhole)
 {
     QString label;
     int done = -1, total = -1;
-    EXPECT_TRUE(Output::parseProgress(QByteArray(1, Output::progressMarker) + "12 80 reading rows", &label, &done, &total));
+    EXPECT_TRUE(Output::parseProgress(QByteArray(1, Output::progressMarker) + "12 80 reading rows", &label,
+        &done, &total));
     EXPECT_EQ(label, "reading rows");
     EXPECT_EQ(done, 12);
     EXPECT_EQ(total, 80);

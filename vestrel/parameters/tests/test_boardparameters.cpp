@@ -24,6 +24,8 @@ namespace {
 struct Board {
     QMap<QByteArray, int> values;
     bool readsAnswered = true;
+    int readsLeft = -1; // reads answered before the board goes silent (-1: all)
+    int readsHeard = 0;
     bool writesAnswered = true;
     QByteArray reply;
     QList<QByteArray> writes; // the write commands heard, without the CR
@@ -37,6 +39,11 @@ int writeLine(const char* bytes, int count)
     board->reply.clear();
     if (command.startsWith("READGENP") || command.startsWith("READTECP")) {
         const QByteArray key = (command[4] == 'G' ? "G" : "T") + command.mid(8, 2);
+        ++board->readsHeard;
+        if (board->readsLeft == 0)
+            board->readsAnswered = false;
+        else if (board->readsLeft > 0)
+            --board->readsLeft;
         if (board->readsAnswered)
             board->reply = "P" + command.mid(8, 2) + "="
                            + QByteArray::number(board->values.value(key)).rightJustified(3, '0') + "\r";
@@ -172,4 +179,32 @@ TEST_F(BoardParameters, ReadingRowsTellsEachRowAndStops)
         read.append({position, raw});
     }));
     EXPECT_EQ(read, (QList<std::pair<int, std::optional<short>>>{{0, std::nullopt}}));
+}
+
+TEST_F(BoardParameters, ReadingRowValuesGivesUpAtTheFirstSilentRowWhenAsked)
+{
+    b.values["G01"] = 18;
+    b.values["G02"] = 4;
+    const int attempts = schedules::readAll.attempts;
+    // The board answers two reads and then nothing: the third row fails after its
+    // attempts and the rest is not tried; without giving up every row is tried.
+    for (const bool giveUp : {true, false}) {
+        b.readsLeft = 2;
+        b.readsAnswered = true;
+        b.readsHeard = 0;
+        const RowReading r = readRowValues(Solis, {0, 1, 2, 3, 4}, {}, giveUp);
+        EXPECT_FALSE(r.stopped);
+        EXPECT_EQ(r.values[0], 18);
+        EXPECT_EQ(r.values[1], 4);
+        EXPECT_FALSE(r.values[2] || r.values[3] || r.values[4]);
+        EXPECT_EQ(r.failed, giveUp ? QList<int>({2}) : QList<int>({2, 3, 4}));
+        EXPECT_EQ(b.readsHeard, 2 + (giveUp ? 1 : 3) * attempts);
+    }
+    // Stop still stops, and says so.
+    b.readsAnswered = true;
+    b.readsLeft = -1;
+    const RowReading stopped = readRowValues(
+        Solis, {0, 1, 2}, [](int done, int) { return done < 1; }, true);
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_TRUE(stopped.failed.isEmpty());
 }
