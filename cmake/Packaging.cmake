@@ -1,6 +1,7 @@
 # Installation and Debian packages (CPack, DEB generator). scripts/package.sh builds
 # them; each install() names the package it belongs to:
-#   vestrel        the program, its language files, menu entry, icon, metainfo, manual
+#   vestrel        the program and vestrel-cli, its language files, menu entry, icon,
+#                  metainfo, manual pages, the command-line tool's bash completion
 #   libfxcomm1     the link library (component lib)
 #   libfxcomm-dev  header, development link, fxcomm.pc, CMake package (component dev)
 #   vestrel-tools  stove-sim and fxproxy with the fxproxy service (component tools)
@@ -22,7 +23,7 @@ function(vestrel_gzip source target)
   set(compressed ${compressed} ${target} PARENT_SCOPE)
 endfunction()
 
-foreach(page vestrel fxproxy stove-sim)
+foreach(page vestrel vestrel-cli fxproxy stove-sim)
   vestrel_gzip(${pkg}/man/${page}.1 ${gen}/${page}.1.gz)
 endforeach()
 # component -> package name
@@ -59,7 +60,9 @@ foreach(size 16 22 24 32 48 64 128 256)
   install(FILES ${icons}/vestrel-${size}.png RENAME vestrel.png
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps COMPONENT vestrel)
 endforeach()
-install(FILES ${gen}/vestrel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT vestrel)
+install(FILES ${gen}/vestrel.1.gz ${gen}/vestrel-cli.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT vestrel)
+install(FILES ${pkg}/vestrel-cli.bash-completion RENAME vestrel-cli
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT vestrel)
 
 # vestrel-tools. The service is installed, not enabled (no maintainer scripts).
 install(FILES ${gen}/fxproxy.1.gz ${gen}/stove-sim.1.gz

@@ -87,6 +87,23 @@ for tool in fxproxy stove-sim; do
   check "$tool has a manual page" test -f /usr/share/man/man1/$tool.1.gz
 done
 check "vestrel has a manual page" test -f /usr/share/man/man1/vestrel.1.gz
+echo "== vestrel-cli"
+check "vestrel-cli is the packaged one" test "$(command -v vestrel-cli)" = /usr/bin/vestrel-cli
+check "vestrel-cli has a manual page" test -f /usr/share/man/man1/vestrel-cli.1.gz
+out=$(vestrel-cli --help 2>&1)
+check "vestrel-cli --help names its commands" grep -q "params write" <<<"$out"
+out=$(vestrel-cli params write --help 2>&1)
+check "vestrel-cli params write --help names its options" grep -q -- "--only-differences" <<<"$out"
+vestrel-cli frobnicate >"$tmp/out" 2>&1
+check "vestrel-cli: an unknown command ends with status 2" test $? -eq 2
+check "vestrel-cli has its bash completion" test -f /usr/share/bash-completion/completions/vestrel-cli
+if [ -f /usr/share/bash-completion/bash_completion ]; then
+  out=$(bash -c '. /usr/share/bash-completion/bash_completion
+    . /usr/share/bash-completion/completions/vestrel-cli
+    COMP_WORDS=(vestrel-cli params w); COMP_CWORD=2; COMP_LINE="vestrel-cli params w"; COMP_POINT=${#COMP_LINE}
+    _vestrel_cli; echo "${COMPREPLY[*]}"')
+  check "  and it completes a command ($out)" test "$out" = write
+fi
 check "the installed desktop entry is valid" desktop-file-validate /usr/share/applications/it.torvell.Vestrel.desktop
 check "the installed metainfo is valid" appstreamcli validate --no-net /usr/share/metainfo/it.torvell.Vestrel.metainfo.xml
 check "the menu icon (SVG)" test -s /usr/share/icons/hicolor/scalable/apps/vestrel.svg
@@ -210,7 +227,17 @@ for exe in "$tmp/identify-pkgconfig" "$tmp/example/identify"; do
   out=$(FXCOMM_COM1="$tmp/stove" "$exe" 1 2>&1)
   check "$(basename "$exe") asks the simulated board for its model ($out)" grep -q "UNDA" <<<"$out"
 done
+# The installed vestrel-cli on the same board, from an empty home and working folder.
+clihome="$tmp/clihome"; cliwork="$tmp/cliwork"; mkdir -p "$clihome" "$cliwork"
+out=$(cd "$cliwork" && env -i PATH=/usr/bin:/bin HOME="$clihome" vestrel-cli --port "$tmp/stove" --json identify 2>&1)
+check "vestrel-cli identifies the simulated board ($out)" grep -q '"model":"UNDA"' <<<"$out"
+(cd "$cliwork" && env -i PATH=/usr/bin:/bin HOME="$clihome" vestrel-cli --port "$tmp/stove" --speed 19200 --delay 10 \
+   params get PG1 >"$tmp/out" 2>&1)
+check "vestrel-cli reads a parameter ($(cat "$tmp/out"))" grep -q '^PG1=18$' "$tmp/out"
+check "  working in the user's folder, not where it was started" test -z "$(ls -A "$cliwork")"
 kill "$sim"; wait "$sim" 2>/dev/null; sim=""
+vestrel-cli --port "$tmp/stove" identify >"$tmp/out" 2>&1
+check "vestrel-cli: a port that is not there ends with status 3" test $? -eq 3
 
 echo "== $failures failed check(s)"
 [ "$failures" -eq 0 ]

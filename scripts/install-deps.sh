@@ -14,7 +14,7 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core fonts-liberation2
   ccache
   lintian desktop-file-utils appstream qt6-translations-l10n
-  util-linux procps
+  util-linux procps bash-completion
   poppler-utils fonts-noto-core fonts-unifont
   "$@"
 )
