@@ -18,7 +18,7 @@ CXXFLAGS="$CXXFLAGS $CPPFLAGS"
 cmake -S . -B build-pkg -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
       -DVESTREL_BENCH=OFF -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
 # Only what the packages hold; the tests are built and run by scripts/test.sh.
-cmake --build build-pkg -j "$(nproc)" --target vestrel fxcomm stove-sim fxproxy \
+cmake --build build-pkg -j "$(nproc)" --target vestrel vestrel-cli fxcomm stove-sim fxproxy \
       vestrel_package_files
 rm -f build-pkg/*.deb
 (cd build-pkg && cpack -G DEB >/dev/null)
