@@ -28,6 +28,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QSaveFile>
@@ -98,6 +99,7 @@ private:
     int testAuto();
     int reset();
     int flash();
+    int checkImageFirst();
 
     // The parameter file of write and diff, read before the board is asked anything.
     std::optional<ParameterFile> readFile(int* status);
@@ -229,6 +231,8 @@ int BoardJob::run()
     }
     if (r_.needsPassword() && !settings::matchesStoredPassword(password_))
         return finish(fail(Refused, QStringLiteral("wrong administrator password")));
+    if (r_.command == Command::Flash && (result = checkImageFirst()) != Done)
+        return finish(result);
     result = openPort();
     if (result != Done)
         return finish(result);
@@ -951,6 +955,37 @@ private:
     QElapsedTimer probing_;
 };
 
+// What is wrong with an image file, for a script's log.
+QString imageProblemText(const firmware::ImageProblem& p)
+{
+    using Kind = firmware::ImageProblem;
+    QString what;
+    switch (p.kind) {
+    case Kind::Unreadable: return QStringLiteral("the file cannot be read: nothing written");
+    case Kind::TooLarge: return QStringLiteral("the file is too large for an image: nothing written");
+    case Kind::MissingHeader: return QStringLiteral("no header line S0030000FC: nothing written");
+    case Kind::MissingEnd: return QStringLiteral("no end line S804000000FB: nothing written");
+    case Kind::NoData: return QStringLiteral("no data to write: nothing written");
+    case Kind::BadCount: what = QStringLiteral("the record's count does not match its length"); break;
+    case Kind::BadAddress: what = QStringLiteral("the record's address is not 24 bits"); break;
+    case Kind::BadHex:
+        what = QStringLiteral("the record holds a character that is no hexadecimal digit");
+        break;
+    case Kind::BadChecksum: what = QStringLiteral("the record's checksum does not match"); break;
+    }
+    return QStringLiteral("line %1: %2: nothing written").arg(p.line).arg(what);
+}
+
+QString overlapText(const firmware::ImageReview::Overlap& overlap, const QString& image)
+{
+    return QStringLiteral(
+        "%1 refused: the records of lines %2 and %3 both write address 0x%4: nothing written")
+        .arg(image)
+        .arg(overlap.firstLine)
+        .arg(overlap.secondLine)
+        .arg(overlap.address, 6, 16, QLatin1Char('0'));
+}
+
 // Why an update stopped at a question its default answered No.
 QString declinedText(firmware::UpdateHost::Question question, const QString& image)
 {
@@ -972,6 +1007,31 @@ QString declinedText(firmware::UpdateHost::Question question, const QString& ima
                               "(--no-backup updates without one)");
     }
     return QStringLiteral("nothing written");
+}
+
+// The image read and checked as the update will check it, before the board is asked
+// anything: a file the update would refuse, or whose doubts nobody here can answer Yes
+// to, leaves a Solis board unprepared and every board untouched.
+int BoardJob::checkImageFirst()
+{
+    QFile file(r_.file);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return fail(Failed, QStringLiteral("%1 cannot be read: nothing written").arg(r_.file));
+    const firmware::CheckResult checked = firmware::checkImage(file);
+    if (!checked.image)
+        return fail(Refused,
+            QStringLiteral("%1 refused: %2").arg(r_.file, imageProblemText(*checked.problem)));
+    const std::optional<firmware::BoardConfiguration> config = firmware::boardConfiguration(r_.configuration);
+    if (!config)
+        return Done; // the update refuses it in its own way
+    const firmware::ImageReview review = firmware::reviewImage(*checked.image, *config);
+    if (review.overlap)
+        return fail(Refused, overlapText(*review.overlap, r_.file));
+    if (review.beyondLimit > 0)
+        return fail(Refused, declinedText(firmware::UpdateHost::Question::RecordsBeyondLimit, r_.file));
+    if (!review.reachesProbe)
+        return fail(Refused, declinedText(firmware::UpdateHost::Question::ProbeNotReached, r_.file));
+    return Done;
 }
 
 int BoardJob::flash()
@@ -1032,7 +1092,11 @@ int BoardJob::flash()
                           .arg(outcome.flash.recordsWritten));
         return Done;
     case firmware::UpdateOutcome::Refused:
-        return fail(Refused, QStringLiteral("%1 refused: %2").arg(r_.file, host.problem()));
+        if (outcome.review.overlap)
+            return fail(Refused, overlapText(*outcome.review.overlap, r_.file));
+        return fail(Refused,
+            QStringLiteral("%1 refused: %2")
+                .arg(r_.file, outcome.problem ? imageProblemText(*outcome.problem) : host.problem()));
     case firmware::UpdateOutcome::Failed:
         return fail(Failed, QStringLiteral("the update failed: the board may hold a partial program: %1")
                                 .arg(host.problem()));

@@ -183,9 +183,10 @@ private slots:
 
     // The parameter jobs on five boards, several programs at once. Set on a whole row and
     // a single-bit row and a write of only the differences on the three models, diff;
-    // then, side by side: params read of the three (each file byte for byte what the
-    // window's View all and save of the board writes), a write of a whole file with its
-    // backup into a fourth board, and one into a fifth that stops answering midway.
+    // then, side by side: params read of the three (each file the values its board holds,
+    // the first one's byte for byte what the window's View all and save of the board
+    // write), a write of a whole file with its backup into a fourth board, and one into a
+    // fifth that stops answering midway.
     void parameterJobs()
     {
         boardsUp({"SOLIS", "UNDA", "VENTO-DUCT", "SOLIS", "UNDA"});
@@ -282,6 +283,20 @@ private slots:
         for (const QByteArray& l : old.lines())
             QCOMPARE(QJsonDocument::fromJson(l).object()["differences"].toArray().size(), 2);
         QCOMPARE(journal().size(), 12); // diff writes nothing
+        // params get of the same rows in their displayed form.
+        const Run got = cli({"--port", allPorts, "--json", "params", "get", "PG1", "pg3"});
+        QVERIFY2(got.status == 0, got.err.constData());
+        QCOMPARE(got.lines().size(), 3);
+        for (const QByteArray& l : got.lines()) {
+            const QJsonObject o = QJsonDocument::fromJson(l).object();
+            const int b = o["port"].toString().mid(3).toInt() - 1;
+            const QJsonArray values = o["parameters"].toArray();
+            QCOMPARE(values.size(), 2);
+            QCOMPARE(values[0].toObject()["key"].toString(), QStringLiteral("PG1"));
+            QCOMPARE(values[0].toObject()["value"].toDouble(), double(pg1[b] + 1));
+            QCOMPARE(values[1].toObject()["text"].toString().toLatin1() + "\n",
+                oldRows[b].mid(oldRows[b].lastIndexOf("PG3=") + 4));
+        }
 
         // Side by side: the reads, a whole file with its backup into the SOLIS board on
         // COM4, and one without into the UNDA board on COM5, which goes silent after its
@@ -293,12 +308,14 @@ private slots:
         writeFile("COM4.prm", fileOfState(Solis, solisWanted));
         writeFile("COM5.prm", fileOfState(Unda, undaWanted));
         const qsizetype fromSolis = sims[3]->commands().size(), fromUnda = sims[4]->commands().size();
-        auto reads = start({"--port", "COM2,COM3", "params", "read", "-o", "{port}-read.prm"});
+        auto reads = start({"--port", "COM1,COM2,COM3", "params", "read", "-o", "{port}-read.prm"});
         auto whole = start({"--port", "COM4", "params", "write", "COM4.prm"});
         auto stopping = start({"--port", "COM5", "params", "write", "COM5.prm", "--no-backup"});
         QTRY_VERIFY_WITH_TIMEOUT(count(sent(4, fromUnda), "WR") >= 10, 60000);
         sims[4]->setSilent(true);
 
+        // The window reads the first board once the program is through with it.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists("COM1-read.prm"), 120000);
         qputenv("FXCOMM_COM1", QFile::encodeName(sims[0]->ptyPath()));
         {
             paramtest::Window w;
@@ -310,7 +327,6 @@ private slots:
             w.pages.saveToFile();
             QVERIFY(readAll("window.prm").contains("\nPG2=7\n"));
         }
-        QCOMPARE(cli({"--port", "COM1", "params", "read", "-o", "COM1-read.prm"}).status, 0);
         QCOMPARE(readAll("COM1-read.prm"), readAll("window.prm"));
         const Run read = finish(*reads);
         QVERIFY2(read.status == 0, read.err.constData());
@@ -464,7 +480,12 @@ private slots:
     // the reset for a Solis board only, and a firmware image written byte for byte.
     void administratorJobs()
     {
-        boardsUp({"SOLIS", "UNDA"});
+        // A SOLIS board whose flash is seen, an UNDA board, one waiting in its bootloader.
+        sims.push_back(std::make_unique<SimBoard>(QStringLiteral("SOLIS"),
+            QStringList{"--erase-ms", "50", "--flash-dump", home->path() + "/solis-flash.bin"}));
+        QVERIFY(sims.back()->start(0));
+        sims.push_back(std::make_unique<SimBoard>(QStringLiteral("UNDA")));
+        QVERIFY(sims.back()->start(1));
         sims.push_back(std::make_unique<SimBoard>(QStringLiteral("UNDA"),
             QStringList{"--bootloader", "--erase-ms", "50", "--flash-dump", home->path() + "/flash.bin"}));
         QVERIFY(sims.back()->start(2));
@@ -509,6 +530,17 @@ private slots:
             {"program.bin", "-binary", "-offset", "0x4000", "-o", "program.mot", "-motorola",
                 "-address-length=3", "-header", "", "-execution-start-address=0", "-disable=data-count"});
         QVERIFY(srec.waitForFinished(30000) && srec.exitCode() == 0);
+        // srec_cat's own header line is no image header the bootloader's tool takes: refused
+        // before the board is asked anything (a Solis board is not prepared for nothing).
+        srec.start("srec_cat", {"program.bin", "-binary", "-offset", "0x4000", "-o", "srec-header.mot",
+                                   "-motorola", "-address-length=3"});
+        QVERIFY(srec.waitForFinished(30000) && srec.exitCode() == 0);
+        const qsizetype fromAsked = sims[0]->commands().size();
+        const Run header = cli(
+            {"--port", "COM1", "flash", "srec-header.mot", "--config", "Solis", "--password-file", "pw"});
+        QCOMPARE(header.status, 5);
+        QVERIFY2(header.err.contains("refused: no header line S0030000FC"), header.err.constData());
+        QCOMPARE(sims[0]->commands().size(), fromAsked);
         const QByteArray before = readAll("flash.bin");
         QCOMPARE(
             cli({"--port", "COM3", "flash", "program.mot", "--config", "TouchScreen", "--password-stdin"},
@@ -529,6 +561,23 @@ private slots:
         QVERIFY(!QDir(QStringLiteral("fw/backup")).exists());
         QCOMPARE(journal().last().action, QStringLiteral("firmware"));
         QCOMPARE(journal().last().result, QStringLiteral("written"));
+
+        // A Solis board is made ready for its bootloader first (the preparation write and
+        // the store), restarts into it and takes the same image.
+        const qsizetype fromSolis = sims[0]->commands().size();
+        const Run solis = cli({"--port", "COM1", "flash", "program.mot", "--config", "Solis",
+            "--password-file", "pw", "--no-backup"});
+        QVERIFY2(solis.status == 0, solis.err.constData());
+        const QList<QByteArray> prepared = sent(0, fromSolis);
+        QVERIFY(prepared.contains("WRTECP08250\r"));
+        QVERIFY(prepared.indexOf("SAVEPAR\r") > prepared.indexOf("WRTECP08250\r"));
+        QTRY_COMPARE_WITH_TIMEOUT(readAll("solis-flash.bin").mid(0x4000 - 0x2000, program.size()), program,
+            5000);
+        const QList<JournalEntry> lines = journal();
+        QCOMPARE(lines.last().action, QStringLiteral("firmware"));
+        QCOMPARE(lines.last().model, QStringLiteral("SOLIS"));
+        QCOMPARE(lines[lines.size() - 2].key, QStringLiteral("PT8"));
+        QVERIFY(!QDir(QStringLiteral("fw/backup")).exists()); // --no-backup: no program backup either
     }
 
     // Bad input: a clear message, the documented status, nothing written that was not
