@@ -152,6 +152,13 @@ class CliE2E : public QObject {
     }
 
     QList<JournalEntry> journal() const { return parseJournal(readAll(journalPath())); }
+    // The journal without the lines of the writes of whole files.
+    QList<JournalEntry> ownJournal() const
+    {
+        QList<JournalEntry> lines = journal();
+        lines.removeIf([](const JournalEntry& e) { return e.action == QStringLiteral("set all"); });
+        return lines;
+    }
 
     // The commands a board got, from the first one after `from` on.
     QList<QByteArray> sent(int board, qsizetype from = 0) const { return sims[board]->commands().mid(from); }
@@ -181,15 +188,26 @@ private slots:
         modelType = NoModel;
     }
 
-    // The parameter jobs on five boards, several programs at once. Set on a whole row and
-    // a single-bit row and a write of only the differences on the three models, diff;
-    // then, side by side: params read of the three (each file the values its board holds,
-    // the first one's byte for byte what the window's View all and save of the board
-    // write), a write of a whole file with its backup into a fourth board, and one into a
-    // fifth that stops answering midway.
+    // The parameter jobs on eight boards, several programs at once. Set on a whole row
+    // and a single-bit row, a write of only the differences, diff and get on the three
+    // models; meanwhile params read of three others (each file the values its board
+    // holds, the SOLIS one's byte for byte what the window's View all and save of the
+    // board then write), a whole file with its backup written into a SOLIS board, and
+    // one into an UNDA board that stops answering midway.
     void parameterJobs()
     {
-        boardsUp({"SOLIS", "UNDA", "VENTO-DUCT", "SOLIS", "UNDA"});
+        boardsUp({"SOLIS", "UNDA", "VENTO-DUCT", "SOLIS", "UNDA", "SOLIS", "UNDA", "VENTO-DUCT"});
+        const QMap<QString, QString> solisBefore = sims[3]->state();
+        QMap<QString, QString> solisWanted = solisBefore, undaWanted = sims[4]->state();
+        solisWanted[QStringLiteral("G01")] = QString::number(stateValue(solisBefore, 0, 1) + 1);
+        undaWanted[QStringLiteral("G01")] = QString::number(stateValue(undaWanted, 0, 1) + 1);
+        writeFile("COM4.prm", fileOfState(Solis, solisWanted));
+        writeFile("COM5.prm", fileOfState(Unda, undaWanted));
+        const qsizetype fromSolis = sims[3]->commands().size(), fromUnda = sims[4]->commands().size();
+        auto reads = start({"--port", "COM6,COM7,COM8", "params", "read", "-o", "{port}-read.prm"});
+        auto whole = start({"--port", "COM4", "params", "write", "COM4.prm"});
+        auto stopping = start({"--port", "COM5", "params", "write", "COM5.prm", "--no-backup"});
+
         QList<int> model, bit;
         for (int b = 0; b < 3; ++b) {
             model << paramtest::modelOf(models[b]);
@@ -222,7 +240,7 @@ private slots:
         for (int b = 0; b < 3; ++b) {
             QStringList actions;
             for (const JournalEntry& e : journal())
-                if (e.model == modelTypeName(model[b], false)) {
+                if (e.model == modelTypeName(model[b], false) && e.action != QStringLiteral("set all")) {
                     actions << e.action + " " + e.result;
                     if (e.action == QStringLiteral("bit"))
                         QVERIFY(!e.before.isEmpty()); // the bit's board value was read first
@@ -270,7 +288,7 @@ private slots:
             writeFile(QStringLiteral("old-COM%1.prm").arg(b + 1), header[b] + oldRows[b]);
         }
         QStringList compares;
-        for (const JournalEntry& e : journal().mid(6)) {
+        for (const JournalEntry& e : ownJournal().mid(6)) {
             compares << e.action + " " + e.key.left(2) + " " + e.result;
             QVERIFY(e.before != e.written);
         }
@@ -282,7 +300,7 @@ private slots:
         QCOMPARE(old.lines().size(), 3);
         for (const QByteArray& l : old.lines())
             QCOMPARE(QJsonDocument::fromJson(l).object()["differences"].toArray().size(), 2);
-        QCOMPARE(journal().size(), 12); // diff writes nothing
+        QCOMPARE(ownJournal().size(), 12); // diff writes nothing
         // params get of the same rows in their displayed form.
         const Run got = cli({"--port", allPorts, "--json", "params", "get", "PG1", "pg3"});
         QVERIFY2(got.status == 0, got.err.constData());
@@ -298,25 +316,12 @@ private slots:
                 oldRows[b].mid(oldRows[b].lastIndexOf("PG3=") + 4));
         }
 
-        // Side by side: the reads, a whole file with its backup into the SOLIS board on
-        // COM4, and one without into the UNDA board on COM5, which goes silent after its
-        // tenth write.
-        const QMap<QString, QString> solisBefore = sims[3]->state();
-        QMap<QString, QString> solisWanted = solisBefore, undaWanted = sims[4]->state();
-        solisWanted[QStringLiteral("G01")] = QString::number(stateValue(solisBefore, 0, 1) + 1);
-        undaWanted[QStringLiteral("G01")] = QString::number(stateValue(undaWanted, 0, 1) + 1);
-        writeFile("COM4.prm", fileOfState(Solis, solisWanted));
-        writeFile("COM5.prm", fileOfState(Unda, undaWanted));
-        const qsizetype fromSolis = sims[3]->commands().size(), fromUnda = sims[4]->commands().size();
-        auto reads = start({"--port", "COM1,COM2,COM3", "params", "read", "-o", "{port}-read.prm"});
-        auto whole = start({"--port", "COM4", "params", "write", "COM4.prm"});
-        auto stopping = start({"--port", "COM5", "params", "write", "COM5.prm", "--no-backup"});
         QTRY_VERIFY_WITH_TIMEOUT(count(sent(4, fromUnda), "WR") >= 10, 60000);
         sims[4]->setSilent(true);
 
-        // The window reads the first board once the program is through with it.
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists("COM1-read.prm"), 120000);
-        qputenv("FXCOMM_COM1", QFile::encodeName(sims[0]->ptyPath()));
+        // The window reads the SOLIS board once the program is through with it.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists("COM6-read.prm"), 120000);
+        qputenv("FXCOMM_COM1", QFile::encodeName(sims[5]->ptyPath()));
         {
             paramtest::Window w;
             QCOMPARE(w.openBoardPort(), 0);
@@ -325,14 +330,13 @@ private slots:
             w.pages.viewAll();
             w.prompts.saveName = QDir::current().filePath(QStringLiteral("window.prm"));
             w.pages.saveToFile();
-            QVERIFY(readAll("window.prm").contains("\nPG2=7\n"));
         }
-        QCOMPARE(readAll("COM1-read.prm"), readAll("window.prm"));
+        QCOMPARE(readAll("COM6-read.prm"), readAll("window.prm"));
         const Run read = finish(*reads);
         QVERIFY2(read.status == 0, read.err.constData());
-        for (int b = 0; b < 3; ++b)
+        for (int b = 5; b < 8; ++b)
             QCOMPARE(readAll(QStringLiteral("COM%1-read.prm").arg(b + 1)),
-                fileOfState(model[b], sims[b]->state()));
+                fileOfState(paramtest::modelOf(models[b - 5]), sims[b]->state()));
 
         // The whole file: the backup of what the board held, every board value once, one
         // store, each write journalled.
@@ -358,8 +362,9 @@ private slots:
         QVERIFY2(stopped.err.contains("the board did not confirm"), stopped.err.constData());
         const QMap<QString, QString> unda = sims[4]->state();
         QMap<QString, QMap<QString, int>> results; // per model
-        for (const JournalEntry& e : journal().mid(12)) {
-            QCOMPARE(e.action, QStringLiteral("set all"));
+        for (const JournalEntry& e : journal()) {
+            if (e.action != QStringLiteral("set all"))
+                continue;
             ++results[e.model][e.result];
             if (e.model == modelTypeName(Unda, false) && e.result == QStringLiteral("written")) {
                 const int row = rowOfKey(Unda, e.key.startsWith("PG") ? 0 : 1, e.key.mid(2).toUInt());
@@ -548,35 +553,36 @@ private slots:
                 .status,
             5);
         QCOMPARE(readAll("flash.bin"), before);
-        const Run flash = cli({"--port", "COM3", "flash", "program.mot", "--config", "TouchScreen",
+        // Side by side: the board waiting in its bootloader takes the image after a backup
+        // of its program; a Solis board is made ready for its bootloader first (the
+        // preparation write and the store), restarts into it and takes the same image.
+        const qsizetype journalBefore = journal().size();
+        auto waiting = start({"--port", "COM3", "flash", "program.mot", "--config", "TouchScreen",
             "--password-file", "pw", "--backup", "kept"});
+        const qsizetype fromSolis = sims[0]->commands().size();
+        const Run solis = cli({"--port", "COM1", "flash", "program.mot", "--config", "Solis",
+            "--password-file", "pw", "--no-backup"});
+        const Run flash = finish(*waiting);
         QVERIFY2(flash.status == 0, flash.err.constData());
+        QVERIFY2(solis.status == 0, solis.err.constData());
         QTRY_COMPARE_WITH_TIMEOUT(readAll("flash.bin").mid(0x4000 - 0x2000, program.size()), program, 5000);
-        // The board's program was kept first, with the board's description beside it.
+        QTRY_COMPARE_WITH_TIMEOUT(readAll("solis-flash.bin").mid(0x4000 - 0x2000, program.size()), program,
+            5000);
+        // The program kept first, with the board's description beside it.
         const QStringList kept = QDir(QStringLiteral("kept")).entryList(QDir::Files);
         QCOMPARE(kept.size(), 2);
         QVERIFY2(flash.err.contains(
                      "program backup saved in " + QDir(QStringLiteral("kept")).absolutePath().toUtf8()),
             flash.err.constData());
-        QVERIFY(!QDir(QStringLiteral("fw/backup")).exists());
-        QCOMPARE(journal().last().action, QStringLiteral("firmware"));
-        QCOMPARE(journal().last().result, QStringLiteral("written"));
-
-        // A Solis board is made ready for its bootloader first (the preparation write and
-        // the store), restarts into it and takes the same image.
-        const qsizetype fromSolis = sims[0]->commands().size();
-        const Run solis = cli({"--port", "COM1", "flash", "program.mot", "--config", "Solis",
-            "--password-file", "pw", "--no-backup"});
-        QVERIFY2(solis.status == 0, solis.err.constData());
         const QList<QByteArray> prepared = sent(0, fromSolis);
         QVERIFY(prepared.contains("WRTECP08250\r"));
         QVERIFY(prepared.indexOf("SAVEPAR\r") > prepared.indexOf("WRTECP08250\r"));
-        QTRY_COMPARE_WITH_TIMEOUT(readAll("solis-flash.bin").mid(0x4000 - 0x2000, program.size()), program,
-            5000);
-        const QList<JournalEntry> lines = journal();
-        QCOMPARE(lines.last().action, QStringLiteral("firmware"));
-        QCOMPARE(lines.last().model, QStringLiteral("SOLIS"));
-        QCOMPARE(lines[lines.size() - 2].key, QStringLiteral("PT8"));
+        QStringList solisLines, otherLines;
+        for (const JournalEntry& e : journal().mid(journalBefore))
+            (e.model == QStringLiteral("SOLIS") ? solisLines : otherLines)
+                << e.action + " " + e.key + " " + e.result;
+        QCOMPARE(solisLines, QStringList({"firmware PT8 written", "firmware  written"}));
+        QCOMPARE(otherLines, QStringList({"firmware  written"}));
         QVERIFY(!QDir(QStringLiteral("fw/backup")).exists()); // --no-backup: no program backup either
     }
 
