@@ -68,6 +68,23 @@ FXCOMM_API int32_t ReadComm(uint8_t *buffer, int32_t count, uint32_t *received);
  * before anything is sent). */
 FXCOMM_API int32_t WriteComm(const uint8_t *data, int32_t count);
 
+/* Whether the device of the active port has gone away since it was opened: the line
+ * hung up (a USB adapter unplugged, the far end of a pseudo-terminal closed) or the
+ * device answered a read or write with an I/O error, "no such device" or "no such
+ * device or address". The results of ReadComm, WriteComm and ClearComm stay as they
+ * are (0 on such a failure); this tells such a failure apart from a line that is only
+ * quiet. Once gone, every read and write on the port fails: close it (CloseComm) and
+ * open it again when the device is back.
+ * 1 gone; 0 otherwise (also for a closed port and through the proxy). */
+FXCOMM_API int32_t CommGone(void);
+
+/* Gives port `port` (0..15) a device of the caller's choice, used by the next OpenComm
+ * of that port in serial mode; for example a USB adapter's stable name under
+ * /dev/serial/by-id, which finds the adapter again whatever ttyUSB number it gets.
+ * NULL or "" returns the port to its usual device (FXCOMM_COM<n>, else the fixed
+ * table). An open port is not affected. 1 done; 0 for a port outside 0..15. */
+FXCOMM_API int32_t SetCommDevice(int32_t port, const char *path);
+
 /* Makes slot `port` (0..15) the active one without opening or closing anything.
  * Other numbers are ignored. The result has no meaning. */
 FXCOMM_API int32_t SetActiveComm(int32_t port);

@@ -266,6 +266,18 @@ FXCOMM_API int32_t ReadCts(int16_t* cts)
     return 1;
 }
 
+FXCOMM_API int32_t CommGone(void)
+{
+    if (!cur().open)
+        return 0;
+    return transport().gone() ? 1 : 0;
+}
+
+FXCOMM_API int32_t SetCommDevice(int32_t port, const char* path)
+{
+    return setSerialDevicePath(port, path ? std::string(path) : std::string()) ? 1 : 0;
+}
+
 FXCOMM_API uint32_t SetRemoteIP(int32_t a, int32_t b, int32_t c, int32_t d)
 {
     const uint32_t address = (uint32_t(a & 0xFF) << 24) | (uint32_t(b & 0xFF) << 16)

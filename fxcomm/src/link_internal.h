@@ -100,6 +100,9 @@ public:
         *asserted = false;
         return false;
     }
+    // Whether the device behind an open carrier has gone away (a serial line hung up,
+    // the device removed): every read and write fails until it is opened anew.
+    virtual bool gone() const { return false; }
 };
 
 // ---- Timing -----------------------------------------------------------------------

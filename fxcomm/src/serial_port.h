@@ -8,9 +8,13 @@
 
 namespace fxcomm {
 
-// Device of port n (0..15): FXCOMM_COM<n+1> when set, else the default table
-// (COM1-4 /dev/ttyS0-3, COM5-12 /dev/ttyUSB0-7, COM13-16 /dev/ttyACM0-3).
+// Device of port n (0..15): the one given with SetCommDevice, else FXCOMM_COM<n+1> when
+// set, else the default table (COM1-4 /dev/ttyS0-3, COM5-12 /dev/ttyUSB0-7, COM13-16
+// /dev/ttyACM0-3).
 std::string serialDevicePath(int port);
+// Gives port n a device of the caller's choice; an empty path takes it back. False for
+// a port number outside 0..15.
+bool setSerialDevicePath(int port, const std::string& path);
 
 // True for the five speeds a port accepts.
 bool supportedSpeed(std::int32_t baud);
@@ -42,10 +46,16 @@ public:
     void discardInput() override;
     bool setCtsFlowControl(bool on) override;
     bool readCts(bool* asserted) override;
+    bool gone() const override { return fd_ >= 0 && gone_; }
     const Timeouts& timeouts() const { return timeouts_; }
 
 private:
+    // Notes a failed system call: hang-up, I/O error, no such device or address mean
+    // the device has gone away.
+    void noteFailure(int error);
+
     int fd_ = -1;
+    bool gone_ = false;
     Timeouts timeouts_;
 };
 

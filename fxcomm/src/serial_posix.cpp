@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -17,10 +18,26 @@
 
 namespace fxcomm {
 
+namespace {
+
+std::array<std::string, kPortCount> chosenDevices; // by SetCommDevice
+
+} // namespace
+
+bool setSerialDevicePath(int port, const std::string& path)
+{
+    if (port < 0 || port >= kPortCount)
+        return false;
+    chosenDevices[std::size_t(port)] = path;
+    return true;
+}
+
 std::string serialDevicePath(int port)
 {
     if (port < 0 || port >= kPortCount)
         return {};
+    if (!chosenDevices[std::size_t(port)].empty())
+        return chosenDevices[std::size_t(port)];
     char name[32];
     std::snprintf(name, sizeof name, "FXCOMM_COM%d", port + 1);
     if (const char* over = std::getenv(name); over && *over)
@@ -48,7 +65,10 @@ speed_t speedCode(std::int32_t baud)
     }
 }
 
-// Waits for the descriptor: 1 ready, 0 time-out or interrupted, -1 error or hang-up.
+constexpr int kHungUp = -2;
+
+// Waits for the descriptor: 1 ready, 0 time-out or interrupted, -1 error, kHungUp when
+// the line hung up.
 int pollFor(int fd, short events, std::int64_t waitUs)
 {
     pollfd p{fd, events, 0};
@@ -64,7 +84,9 @@ int pollFor(int fd, short events, std::int64_t waitUs)
         return 0;
     // A hung-up line (device unplugged, peer closed) reads as end of file for ever:
     // fail instead of spinning on it.
-    if (p.revents & (POLLERR | POLLHUP | POLLNVAL))
+    if (p.revents & (POLLERR | POLLHUP))
+        return kHungUp;
+    if (p.revents & POLLNVAL)
         return -1;
     return (p.revents & events) ? 1 : 0;
 }
@@ -114,11 +136,19 @@ int SerialPort::open(int port, std::int32_t baud, const Timeouts& timeouts)
     // The time-outs are kept here and applied by read(); nothing can refuse them.
     timeouts_ = timeouts;
     fd_ = fd;
+    gone_ = false;
     return 0;
+}
+
+void SerialPort::noteFailure(int error)
+{
+    if (error == kHungUp || error == EIO || error == ENXIO || error == ENODEV)
+        gone_ = true;
 }
 
 void SerialPort::close()
 {
+    gone_ = false;
     if (fd_ < 0)
         return;
     ::ioctl(fd_, TIOCNXCL); // the exclusive flag outlives the descriptor otherwise
@@ -139,14 +169,19 @@ bool SerialPort::write(const std::uint8_t* data, int count, const KeepWaiting& k
             done += int(n);
             continue;
         }
-        if (n < 0 && errno != EAGAIN && errno != EINTR)
+        if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            noteFailure(errno);
             return false;
+        }
         // Writes have no time-out: wait until the driver takes more.
         if (n < 0 && errno == EAGAIN) {
             if (keepWaiting && !keepWaiting())
                 return false;
-            if (pollFor(fd_, POLLOUT, keepWaiting ? kWaitSliceMs * 1000 : -1) < 0)
+            const int r = pollFor(fd_, POLLOUT, keepWaiting ? kWaitSliceMs * 1000 : -1);
+            if (r < 0) {
+                noteFailure(r);
                 return false;
+            }
         }
     }
     return true;
@@ -181,16 +216,20 @@ bool SerialPort::readWithPlan(std::uint8_t* buffer, int count, std::uint32_t* re
                 break;
             continue;
         }
-        if (n < 0 && errno != EAGAIN && errno != EINTR)
+        if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            noteFailure(errno);
             return false;
+        }
         const std::int64_t now = monotonicUs();
         std::int64_t wait = readWaitUs(plan, now - start, lastByte < 0 ? -1 : now - lastByte);
         if (wait == 0 || (keepWaiting && !keepWaiting()))
             break;
         if (keepWaiting)
             wait = wait < 0 ? kWaitSliceMs * 1000 : std::min<std::int64_t>(wait, kWaitSliceMs * 1000);
-        if (pollFor(fd_, POLLIN, wait) < 0)
+        if (const int r = pollFor(fd_, POLLIN, wait); r < 0) {
+            noteFailure(r);
             return false;
+        }
     }
     if (received)
         *received = std::uint32_t(got);

@@ -276,6 +276,51 @@ TEST_F(LinkTest, HungUpLineFailsInsteadOfHanging)
     EXPECT_EQ(readComm(10).result, 0);
 }
 
+// A device that goes away is told apart from a quiet line; the results of the calls
+// that meet it stay as they always were.
+TEST_F(LinkTest, DeviceGoneIsToldApartFromAQuietLine)
+{
+    for (const bool writeFirst : {false, true}) {
+        PtyPeer pty;
+        auto map = pty.mapAsPort(0);
+        EXPECT_EQ(CommGone(), 0); // closed
+        ASSERT_EQ(OpenComm(0, 9600, 0, 30, 0, 2), 0);
+        EXPECT_EQ(readComm(4).result, 1); // quiet: a read that times out
+        EXPECT_EQ(ClearComm(), 1);
+        EXPECT_EQ(CommGone(), 0);
+        pty.hangUp();
+        if (writeFirst)
+            EXPECT_EQ(writeComm("MODELLO\r"), 0);
+        else
+            EXPECT_EQ(readComm(4).result, 0);
+        EXPECT_EQ(CommGone(), 1) << (writeFirst ? "after a write" : "after a read");
+        EXPECT_EQ(ClearComm(), 0);
+        EXPECT_EQ(writeComm("x"), 0);
+        EXPECT_EQ(CommGone(), 1);
+        CloseComm();
+        EXPECT_EQ(CommGone(), 0);
+    }
+}
+
+TEST_F(LinkTest, ChosenDeviceReplacesThePortsOwn)
+{
+    PtyPeer usual, chosen;
+    auto map = usual.mapAsPort(2);
+    EXPECT_EQ(SetCommDevice(2, chosen.path().c_str()), 1);
+    ASSERT_EQ(OpenComm(2, 9600, 0, 30, 0, 2), 0);
+    EXPECT_EQ(writeComm("A"), 1);
+    EXPECT_EQ(chosen.receive(1, 500), Bytes{'A'});
+    CloseComm();
+    EXPECT_EQ(SetCommDevice(2, nullptr), 1); // back to the usual device
+    ASSERT_EQ(OpenComm(2, 9600, 0, 30, 0, 2), 0);
+    EXPECT_EQ(writeComm("B"), 1);
+    EXPECT_EQ(usual.receive(1, 500), Bytes{'B'});
+    CloseComm();
+    EXPECT_EQ(SetCommDevice(2, ""), 1);
+    EXPECT_EQ(SetCommDevice(16, "/dev/null"), 0);
+    EXPECT_EQ(SetCommDevice(-1, "/dev/null"), 0);
+}
+
 // ---- Read time-outs -------------------------------------------------------------
 
 TEST_F(LinkTest, QuietLineReadLastsTheTotalTimeout)

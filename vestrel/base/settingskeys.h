@@ -26,6 +26,11 @@ inline constexpr int defaultCom = 0;
 // stored value, which stays; writing "com" (the user picks a port) ends it. -1: none.
 void setPortForThisRun(int port);
 
+// The device chosen for the port "com": a USB adapter's stable name under
+// /dev/serial/by-id ("this adapter" on the setup page), which finds the adapter again
+// whatever ttyUSB number it comes back as. Empty: the port's usual device.
+inline constexpr char comDevice[] = "comDevice";
+
 // Line speed in bit/s.
 inline constexpr char baudRate[] = "baudRate";
 inline constexpr int defaultBaudRate = 9600;

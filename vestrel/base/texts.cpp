@@ -487,22 +487,22 @@ const char* const builtIn[900] = {
     "", // 467
     "", // 468
     "", // 469
-    "", // 470
-    "", // 471
-    "", // 472
-    "", // 473
-    "", // 474
-    "", // 475
-    "", // 476
-    "", // 477
-    "", // 478
-    "", // 479
-    "", // 480
-    "", // 481
-    "", // 482
-    "", // 483
-    "", // 484
-    "", // 485
+    "live, last answer %1", // 470
+    "no answer since %1", // 471
+    "disconnected, waiting for the board", // 472
+    "another board on the port (%1): nothing is sent to it", // 473
+    "Another board answers on the port: %1. The pages were working with %2. Nothing has been sent to it. Back to the home page.", // 474
+    "%1 (not present)", // 475
+    "this adapter: %1", // 476
+    "%1 is held by %2 (process %3): close that program first.", // 477
+    "ModemManager is running and may send AT commands to %1, which garble the bootloader's exchange: tell it to leave the adapter alone with a udev rule setting ENV{ID_MM_DEVICE_IGNORE}=\"1\", or stop it (sudo systemctl stop ModemManager).", // 478
+    "brltty is running and claims USB serial adapters such as %1: remove it if no braille display is used (sudo apt remove brltty).", // 479
+    "Before the update, the port needs attention (below). Go on anyway?", // 480
+    "The link to the board was lost: %1 of %2 parameters read, the others were not read.", // 481
+    "The link to the board was lost: %1 of %2 values written, the others were not written and nothing was stored on the board.", // 482
+    "The link to the board was lost during the update: the board stays in its bootloader. Start the update again once the board is back: it is found there and can be flashed.", // 483
+    "The link to the board was lost: nothing more was sent to it.", // 484
+    "The board answers from its bootloader: the last update was not finished. It can be flashed now.", // 485
     "", // 486
     "", // 487
     "", // 488

@@ -1,26 +1,24 @@
 #include "board/boardlink.h"
 
-#include "base/programstate.h"
 #include "board/commands.h"
+#include "board/port.h"
 #include "board/schedules.h"
-
-#include <QMutexLocker>
-#include <fxcomm.h>
 
 namespace vestrel {
 
-int openBoardLink(int port, int baud, int delay)
+int openBoardLink(int port, int baud, int delay, const QString& device)
 {
     const short k = baud == 9600 ? 2 : 1;
-    QMutexLocker lock(&portMutex());
-    return OpenComm(port, baud, 0, short(delay), k, k);
+    PortSettings settings;
+    settings.port = port;
+    settings.baud = baud;
+    settings.t1 = short(delay);
+    settings.t2 = settings.t3 = k;
+    settings.device = device;
+    return openPort(settings);
 }
 
-void closeBoardLink()
-{
-    QMutexLocker lock(&portMutex());
-    CloseComm();
-}
+void closeBoardLink() { closePort(); }
 
 BoardIdentity readBoardIdentity()
 {

@@ -1,6 +1,7 @@
 #include "board/commands.h"
 
 #include "board/link.h"
+#include "board/linkstate.h"
 #include "board/protocol.h"
 
 namespace vestrel {
@@ -27,27 +28,42 @@ struct Reply {
 // The one exchange every operation makes: drain, write, wait for the board, read once.
 // Parameter commands split the pause around the write (a third before, the rest after).
 // Returns false on any link failure or when the polling thread is told to stop.
+// Every exchange tells the link's state what it met: an answer (any bytes: the board is
+// there), nothing at all, or a device that has gone away. While the link is lost no
+// exchange touches the port.
 bool exchange(const Command& c, int pause, bool splitPause, Reply& reply)
 {
-    if (c.size == 0)
+    if (c.size == 0 || linkLost())
         return false;
     const LinkOps& ops = link();
-    if (!ops.clear())
+    if (!ops.clear()) {
+        noteIfGone();
         return false;
+    }
     int after = pause;
     if (splitPause) {
         if (!ops.sleep(pause / 3))
             return false;
         after = pause - pause / 3;
     }
-    if (!ops.write(c.bytes, c.size))
+    if (!ops.write(c.bytes, c.size)) {
+        noteIfGone();
         return false;
+    }
     if (!ops.sleep(after))
         return false;
     unsigned received = 0;
-    if (!ops.read(reply.bytes, maxReply, &received) || received > unsigned(maxReply))
+    if (!ops.read(reply.bytes, maxReply, &received)) {
+        noteIfGone();
+        return false;
+    }
+    if (received > unsigned(maxReply))
         return false;
     reply.size = int(received);
+    if (received > 0)
+        LinkState::instance().answered();
+    else
+        LinkState::instance().silent();
     return true;
 }
 

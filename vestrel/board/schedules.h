@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/programstate.h"
+#include "board/link.h"
 
 #include <QMutexLocker>
 
@@ -40,11 +41,12 @@ inline constexpr Schedule automaticTest{4, 50, 25}; // automatic hardware test
 } // namespace schedules
 
 // Runs op(pause) for attempts k = 1..s.attempts, each attempt holding portMutex for that
-// one call only, and stops at the first attempt that returns non-zero. Returns whether
-// one succeeded.
+// one call only, and stops at the first attempt that returns non-zero, or once the link
+// is lost (the device went away: no attempt can reach the board). Returns whether one
+// succeeded.
 template <typename Op> bool withAttempts(const Schedule& s, Op op)
 {
-    for (int k = 1; k <= s.attempts; ++k) {
+    for (int k = 1; k <= s.attempts && !linkLost(); ++k) {
         int ok;
         {
             QMutexLocker lock(&portMutex());

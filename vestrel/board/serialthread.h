@@ -2,6 +2,7 @@
 // and hands each value to the window by queued signal.
 #pragma once
 
+#include "board/devicewatch.h"
 #include "board/pause.h"
 
 #include <QList>
@@ -27,6 +28,9 @@ public:
     // What the thread does. The numbers are the thread's interface (tests and the window
     // compare them), so they stay.
     enum Mode : int { Idle = 0, InputPolling = 1, StatusPolling = 2, KeepClear = 3, Stopped = 4 };
+    // Not a mode one sets: what passStarted() reports while the thread waits for the
+    // board to come back (or, after another board came back, for the window to decide).
+    static constexpr int Reconnecting = 5;
 
     // Takes effect at the end of the current pass (an idle thread sees it at once).
     void setMode(int mode);
@@ -40,6 +44,7 @@ public:
     // afterwards: a board procedure that opens the port itself (firmware update,
     // parameter reset) must not share the line with polling or keep-clear drains, each
     // of which would hold the port for a read time-out between the procedure's calls.
+    // Nor does the thread reconnect meanwhile: the procedure owns the port.
     class IdleScope {
     public:
         explicit IdleScope(SerialThread& thread);
@@ -56,8 +61,8 @@ signals:
     void testhwinputRead(short input, short val);
     void debugRead(short index, short tripletta1, short tripletta2, short tripletta3);
     // A pass of `mode` begins: before every pass of a polling mode, and once when the
-    // thread turns to another mode. Delivered in order with the readings, so a reader
-    // can tell how many passes a value has missed.
+    // thread turns to another mode (Reconnecting while the link is lost). Delivered in
+    // order with the readings, so a reader can tell how many passes a value has missed.
     void passStarted(int mode);
 
 protected:
@@ -70,8 +75,20 @@ private:
     bool keepClear();
     // An interruptible pause that also ends once the mode differs from the pass's mode.
     bool rest(int passMode, int ms);
+    // As rest, also ending when the link's state changes.
+    void restUntilLinkChanges(int passMode, int ms);
+    // The device has gone: closes the port, waits for the device and the board, and
+    // tells the link's state what came back. Returns when that is settled, or the mode
+    // changes, or the thread is stopped or held.
+    void reconnect(int passMode);
+    void announce(int mode);
+    void wakeAll();
 
     std::atomic<int> mode_{0};
     std::atomic<bool> ended_{false};
+    std::atomic<bool> held_{false}; // an IdleScope owns the port
+    std::atomic<unsigned> linkChanges_{0};
+    int announced_ = -1; // the kind of the last pass announced (thread only)
+    vestrel::Wakeup wakeup_; // ends a wait for the device
     vestrel::StopSignal stop_;
 };

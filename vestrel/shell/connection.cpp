@@ -1,6 +1,7 @@
 #include "shell/connection.h"
 
 #include "board/boardlink.h"
+#include "board/linkstate.h"
 #include "board/serialthread.h"
 #include "common/formwidgets.h"
 #include "common/prompts.h"
@@ -186,10 +187,11 @@ QStringList BoardConnection::probePorts(QComboBox* comComboBox)
 {
     shell_.pollingThread().setMode(SerialThread::Stopped);
     if (connected_) {
-        QMutexLocker lock(&portMutex());
-        ClearComm();
-        CloseComm();
-        connected_ = false;
+        {
+            QMutexLocker lock(&portMutex());
+            ClearComm();
+        }
+        closeBoardPort();
     }
     if (!comComboBox)
         return {};
@@ -225,7 +227,7 @@ int BoardConnection::openBoardPort()
     const int com = settings::readInt(settings::com, settings::defaultCom);
     const int baud = settings::readInt(settings::baudRate, settings::defaultBaudRate);
     const int delay = settings::readDelay(); // what the setup page shows
-    const int result = openBoardLink(com, baud, delay);
+    const int result = openBoardLink(com, baud, delay, settings::readText(settings::comDevice, QString()));
     connected_ = result == 0;
     if (!connected_) {
         report(QStringLiteral("%1 %2").arg(text(62), portName(com)));
@@ -258,6 +260,7 @@ void BoardConnection::identifyBoard(int& page)
         return;
     }
     modelType.store(id.modelType);
+    LinkState::instance().identified(id); // the board a reconnection must find again
     showIdentity(id.modelType, id.version, id.revision);
 }
 
@@ -297,6 +300,13 @@ void BoardConnection::applySmallScreenStyle()
 void BoardConnection::enterBoardPage(int& page)
 {
     bool builtNow = false;
+    if (shell_.pagesBuilt() && LinkState::instance().state() == LinkState::OtherBoard) {
+        // Another board came back on the port: it says who it is before a page works
+        // with it.
+        identifyBoard(page);
+        if (page == Shell::Home)
+            return;
+    }
     if (!shell_.pagesBuilt()) {
         ProgressWindow progress(view_.window, page == Shell::Parameters ? 2 : 3);
         progress.title(152);

@@ -29,8 +29,9 @@ class GraphPage;
 class FirmwareUpdate;
 class ServiceFlow;
 namespace vestrel {
+class LinkBanner;
 class ParameterTools;
-}
+} // namespace vestrel
 
 class Vestrel : public QMainWindow, public vestrel::Shell {
     Q_OBJECT
@@ -107,6 +108,11 @@ private:
     void buildForm();
     void connectForm();
     void buildService(); // the visit and the procedures it asks of the window
+    // The board came back after its device went away: the page goes on (the test page
+    // back in test mode with every output off). Another board came back: it is left
+    // alone and the window goes home.
+    void resumeAfterReconnection();
+    void leaveAnotherBoard();
 
     SerialThread& thread_;
     QColor highlight_ = vestrel::defaultEditHighlight();
@@ -118,6 +124,7 @@ private:
 
     // The stack and the forms of its pages.
     QStackedWidget* stackedWidget = nullptr;
+    vestrel::LinkBanner* linkBanner_ = nullptr; // over the board pages
     HomeForm home_;
     SetupForm setup_;
     TestForm test_;

@@ -372,6 +372,7 @@ void resetLink()
         CloseComm();
         SetRemoteIP(255, 255, 255, 255);
         CloseComm();
+        SetCommDevice(port, nullptr);
     }
     SetActiveComm(0);
     DoDebug(0);

@@ -545,6 +545,25 @@ void Board::enter(StoveState state)
     }
 }
 
+void Board::powerUp(bool programComplete)
+{
+    note("power on");
+    bootloaderRequested_ = false;
+    for (auto &[name, value] : outputs_)
+        setOutput(name, 0);
+    const int cycle = stove_.cycle, nextAlarm = stove_.nextAlarm;
+    stove_ = Stove();
+    stove_.cycle = cycle;
+    stove_.nextAlarm = nextAlarm;
+    stove_.air = 19;
+    stove_.smoke = stove_.water = stove_.channelProbe = 20;
+    step(0);
+    changed_ = true;
+    if (mode_ == Mode::Bootloader && !programComplete)
+        return;
+    mode_ = Mode::Service;
+}
+
 void Board::advance(int ms)
 {
     // Longer gaps than ten minutes change nothing more than ten minutes would.

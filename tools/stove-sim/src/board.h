@@ -55,6 +55,11 @@ public:
     static bool recognizes(std::string_view line);
     // Lets simulated time pass: the stove cycle and its readings move on.
     void advance(int ms);
+    // The board starts again after its power was off: what its EEPROM keeps stays
+    // (parameters of every bank, the active bank, the stores made), everything else
+    // starts afresh (service mode, every output off, the stove off and cold). A board
+    // whose new program is incomplete stays in its bootloader (`programComplete` false).
+    void powerUp(bool programComplete);
 
     Model model() const { return info_->model; }
     const ModelInfo &info() const { return *info_; }

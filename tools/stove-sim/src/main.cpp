@@ -28,12 +28,18 @@ namespace {
 int wakePipe[2] = {-1, -1};
 volatile std::sig_atomic_t quitRequested = 0;
 volatile std::sig_atomic_t silenceToggles = 0;
+volatile std::sig_atomic_t powerCycles = 0;
+volatile std::sig_atomic_t unplugs = 0;
 
 void onSignal(int sig)
 {
     const int saved = errno;
     if (sig == SIGUSR1)
         silenceToggles = silenceToggles + 1;
+    else if (sig == SIGUSR2)
+        powerCycles = powerCycles + 1;
+    else if (sig == SIGRTMIN)
+        unplugs = unplugs + 1;
     else
         quitRequested = 1;
     const char c = 0;
@@ -57,6 +63,14 @@ private:
     };
 
     bool openPty();
+    bool makeLink();
+    void removeLink();
+    void closePty();
+    void powerOff();
+    void powerOn();
+    void unplug();
+    void replug();
+    void dropInFlight();
     void log(const char *tag, const std::string &text);
     void onBytes(const char *p, size_t n);
     void serviceLine(const std::string &line);
@@ -96,6 +110,9 @@ private:
     Clock::time_point lastAdvance_ = Clock::now();
     std::optional<Clock::time_point> dumpDue_;
     Clock::time_point lastFrame_ = Clock::now();
+    bool off_ = false; // the board's power is off: nothing is heard or answered
+    bool unplugged_ = false; // the line is unplugged: no pseudo-terminal
+    std::optional<Clock::time_point> powerOffDue_, powerOnDue_, unplugDue_, replugDue_;
 };
 
 bool Simulator::openPty()
@@ -122,6 +139,106 @@ bool Simulator::openPty()
     ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
     ::fcntl(master_, F_SETFD, FD_CLOEXEC);
     return true;
+}
+
+bool Simulator::makeLink()
+{
+    if (opt_.link.empty())
+        return true;
+    struct stat st {};
+    if (::lstat(opt_.link.c_str(), &st) == 0) {
+        if (!S_ISLNK(st.st_mode)) {
+            log("NOTE", opt_.link + " exists and is not a link");
+            return false;
+        }
+        ::unlink(opt_.link.c_str());
+    }
+    if (::symlink(ptyPath_.c_str(), opt_.link.c_str()) != 0) {
+        log("NOTE", "cannot make link " + opt_.link + ": " + std::strerror(errno));
+        return false;
+    }
+    linkMade_ = true;
+    return true;
+}
+
+void Simulator::removeLink()
+{
+    if (!linkMade_)
+        return;
+    char target[4096];
+    const ssize_t n = ::readlink(opt_.link.c_str(), target, sizeof target - 1);
+    if (n > 0 && std::string(target, static_cast<size_t>(n)) == ptyPath_)
+        ::unlink(opt_.link.c_str());
+    linkMade_ = false;
+}
+
+void Simulator::closePty()
+{
+    if (master_ >= 0)
+        ::close(master_);
+    if (slave_ >= 0)
+        ::close(slave_);
+    master_ = slave_ = -1;
+}
+
+void Simulator::dropInFlight()
+{
+    pending_.clear();
+    out_.clear();
+    line_.clear();
+    frames_.clear();
+    hangUpAfterSend_ = false;
+}
+
+void Simulator::powerOff()
+{
+    if (off_)
+        return;
+    off_ = true;
+    dropInFlight();
+    powerOnDue_ = Clock::now() + std::chrono::milliseconds(opt_.offMs);
+    log("NOTE", "power off for " + std::to_string(opt_.offMs) + " ms");
+}
+
+void Simulator::powerOn()
+{
+    off_ = false;
+    powerOnDue_.reset();
+    board_.powerUp(boot_.imageComplete());
+    if (board_.mode() == Mode::Bootloader)
+        boot_.restart();
+    lastAdvance_ = Clock::now();
+    flushEvents();
+    log("NOTE", std::string("power on: ") + modeName(board_.mode()) + " mode");
+}
+
+void Simulator::unplug()
+{
+    if (unplugged_)
+        return;
+    unplugged_ = true;
+    // The adapter goes: the program's side of the line hangs up and the device name
+    // disappears. The board itself keeps running.
+    removeLink();
+    closePty();
+    dropInFlight();
+    replugDue_ = Clock::now() + std::chrono::milliseconds(opt_.unpluggedMs);
+    log("NOTE", "unplugged for " + std::to_string(opt_.unpluggedMs) + " ms");
+}
+
+void Simulator::replug()
+{
+    replugDue_.reset();
+    if (!openPty()) {
+        log("NOTE", std::string("cannot open a new pseudo-terminal: ") + std::strerror(errno));
+        replugDue_ = Clock::now() + std::chrono::milliseconds(500);
+        return;
+    }
+    unplugged_ = false;
+    makeLink();
+    log("NOTE", "plugged in again on " + ptyPath_);
+    std::printf("PTY %s\n", ptyPath_.c_str());
+    std::fflush(stdout);
 }
 
 void Simulator::log(const char *tag, const std::string &text)
@@ -209,7 +326,7 @@ void Simulator::restartInService(const char *why)
 
 std::optional<Clock::time_point> Simulator::restartDue() const
 {
-    if (board_.mode() != Mode::Bootloader || opt_.restartMs <= 0 || silent_ || !boot_.imageComplete()
+    if (board_.mode() != Mode::Bootloader || opt_.restartMs <= 0 || silent_ || off_ || !boot_.imageComplete()
         || !out_.empty() || !pending_.empty())
         return std::nullopt;
     return lastFrame_ + std::chrono::milliseconds(opt_.restartMs);
@@ -379,6 +496,9 @@ std::optional<Clock::duration> Simulator::pollTimeout(Clock::time_point now) con
         consider(*dumpDue_);
     if (const auto r = restartDue())
         consider(*r);
+    for (const auto &due : {powerOffDue_, powerOnDue_, unplugDue_, replugDue_})
+        if (due)
+            consider(*due);
     if (!next)
         return std::nullopt;
     if (*next <= now)
@@ -408,17 +528,8 @@ void Simulator::shutdown()
     writeState();
     if (!opt_.flashDump.empty())
         writeDump();
-    if (linkMade_) {
-        char target[4096];
-        const ssize_t n = ::readlink(opt_.link.c_str(), target, sizeof target - 1);
-        if (n > 0 && std::string(target, static_cast<size_t>(n)) == ptyPath_)
-            ::unlink(opt_.link.c_str());
-    }
-    if (master_ >= 0)
-        ::close(master_);
-    if (slave_ >= 0)
-        ::close(slave_);
-    master_ = slave_ = -1;
+    removeLink();
+    closePty();
     std::fflush(log_);
 }
 
@@ -439,19 +550,15 @@ int Simulator::run()
     }
     if (!opt_.link.empty()) {
         struct stat st {};
-        if (::lstat(opt_.link.c_str(), &st) == 0) {
-            if (!S_ISLNK(st.st_mode)) {
-                std::fprintf(stderr, "stove-sim: %s exists and is not a link\n", opt_.link.c_str());
-                return 1;
-            }
-            ::unlink(opt_.link.c_str());
+        if (::lstat(opt_.link.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+            std::fprintf(stderr, "stove-sim: %s exists and is not a link\n", opt_.link.c_str());
+            return 1;
         }
-        if (::symlink(ptyPath_.c_str(), opt_.link.c_str()) != 0) {
+        if (!makeLink()) {
             std::fprintf(stderr, "stove-sim: cannot make link %s: %s\n", opt_.link.c_str(),
                 std::strerror(errno));
             return 1;
         }
-        linkMade_ = true;
     }
     if (opt_.bootloader)
         board_.setMode(Mode::Bootloader);
@@ -465,14 +572,40 @@ int Simulator::run()
     std::printf("PTY %s\n", ptyPath_.c_str());
     std::fflush(stdout);
 
-    int lastToggles = 0;
+    const auto started = Clock::now();
+    if (opt_.powerOffAt > 0)
+        powerOffDue_ = started + std::chrono::milliseconds(opt_.powerOffAt);
+    if (opt_.unplugAt > 0)
+        unplugDue_ = started + std::chrono::milliseconds(opt_.unplugAt);
+    int lastToggles = 0, lastPowerCycles = 0, lastUnplugs = 0;
     while (!quitRequested) {
         const auto now = Clock::now();
+        if (powerOffDue_ && *powerOffDue_ <= now) {
+            powerOffDue_.reset();
+            powerOff();
+        }
+        if (powerOnDue_ && *powerOnDue_ <= now)
+            powerOn();
+        if (unplugDue_ && *unplugDue_ <= now) {
+            unplugDue_.reset();
+            unplug();
+        }
+        if (replugDue_ && *replugDue_ <= now)
+            replug();
+        if (powerCycles != lastPowerCycles) {
+            lastPowerCycles = powerCycles;
+            powerOff();
+        }
+        if (unplugs != lastUnplugs) {
+            lastUnplugs = unplugs;
+            unplug();
+        }
         sendDue(now);
         if (dumpDue_ && *dumpDue_ <= now)
             writeDump();
         if (const auto r = restartDue(); r && *r <= now)
             restartInService("the line was quiet");
+        // Unplugged, there is no line to listen to (a negative descriptor is skipped).
         pollfd fds[2] = {{master_, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
         // Waits to the microsecond: a paced line's bytes are about 87 us apart at 115200.
         const auto wait = pollTimeout(Clock::now());
@@ -499,10 +632,12 @@ int Simulator::run()
             }
             lastToggles = toggles;
         }
-        if (fds[0].revents & POLLIN) {
+        if (master_ >= 0 && (fds[0].revents & POLLIN)) {
             char buf[4096];
             const ssize_t n = ::read(master_, buf, sizeof buf);
-            if (n > 0) {
+            if (n > 0 && off_) {
+                log("NOTE", "power off: " + std::to_string(n) + " bytes not heard");
+            } else if (n > 0) {
                 arrival_ = Clock::now();
                 onBytes(buf, static_cast<size_t>(n));
             }
@@ -539,7 +674,7 @@ int main(int argc, char **argv)
     struct sigaction sa {};
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
-    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGUSR1})
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGUSR2, SIGRTMIN})
         ::sigaction(sig, &sa, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
     Simulator sim(*options);

@@ -34,6 +34,11 @@ const char kUsage[] =
     "  --drop-after-reads N   drop the line after N memory reads\n"
     "  --restart-ms N         quiet time after which a complete new program starts\n"
     "                         (default 3000; 0: only at the next service command)\n"
+    "  --power-off-at MS      the board's power goes off MS ms after the start (SIGUSR2:\n"
+    "                         now); it starts afresh --off-ms later (default 3000)\n"
+    "  --unplug-at MS         the line is unplugged MS ms after the start (SIGRTMIN: now):\n"
+    "                         pseudo-terminal and link go, a new pseudo-terminal comes at\n"
+    "                         the same link --unplugged-ms later (default 3000)\n"
     "  --seed N               seed of the simulated stove's variations (default 1)\n";
 
 std::string escapeBytes(std::string_view bytes)
@@ -144,6 +149,10 @@ const FieldOption<int Options::*> kNumberOptions[] = {
     {"--drop-after-writes", &Options::dropAfterWrites},
     {"--drop-after-reads", &Options::dropAfterReads},
     {"--restart-ms", &Options::restartMs},
+    {"--power-off-at", &Options::powerOffAt},
+    {"--off-ms", &Options::offMs},
+    {"--unplug-at", &Options::unplugAt},
+    {"--unplugged-ms", &Options::unpluggedMs},
 };
 
 const FieldOption<std::string Options::*> kTextOptions[] = {

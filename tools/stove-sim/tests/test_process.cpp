@@ -100,6 +100,27 @@ public:
         std::system(("rm -rf " + dir_).c_str());
     }
     bool ready() const { return fd_ >= 0; }
+    // Opens the link again (after the line was unplugged and plugged in): false while
+    // it does not lead to a terminal.
+    bool reopen()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = ::open(link_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (fd_ < 0 || !::isatty(fd_))
+            return false;
+        termios t{};
+        ::tcgetattr(fd_, &t);
+        ::cfmakeraw(&t);
+        ::tcsetattr(fd_, TCSANOW, &t);
+        return true;
+    }
+    // Whether our end of the line has hung up (the terminal's other side went).
+    bool hungUp()
+    {
+        pollfd p{fd_, POLLIN, 0};
+        return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR)) != 0;
+    }
 
     void send(const std::string &bytes)
     {
@@ -224,6 +245,62 @@ TEST(StoveSimProcess, ServiceSessionWithLogStateAndSilence)
     EXPECT_EQ(sim.wait(), 0);
     struct stat s {};
     EXPECT_NE(::lstat(sim.linkPath().c_str(), &s), 0) << "the link is removed on exit";
+}
+
+// A power cycle: silent while the power is off, then a fresh start that keeps what the
+// board's EEPROM keeps. By signal and by option.
+TEST(StoveSimProcess, PowerCycleStartsAfreshKeepingTheParameters)
+{
+    for (const bool bySignal : {true, false}) {
+        std::vector<std::string> args{"--model", "SOLIS", "--off-ms", "600"};
+        if (!bySignal)
+            args.insert(args.end(), {"--power-off-at", "1500"});
+        Sim sim(args);
+        ASSERT_TRUE(sim.ready());
+        EXPECT_EQ(sim.exchange("WRGENP05012\r", 8), "P05=012\r");
+        EXPECT_EQ(sim.exchange("TESTON\r", 7), "TESTON\r");
+        EXPECT_EQ(sim.exchange("RESISTENCEON\r", 13), "RESISTENCEON\r");
+        ASSERT_TRUE(sim.waitForState("out.RESISTENCE", "1"));
+        if (bySignal)
+            sim.signal(SIGUSR2);
+        ASSERT_TRUE(sim.waitForLog("power off for 600 ms"));
+        sim.send("MODELLO\r");
+        EXPECT_EQ(sim.receive(200ms), ""); // nothing heard, nothing said
+        ASSERT_TRUE(sim.waitForLog("power on: service mode"));
+        EXPECT_EQ(sim.exchange("MODELLO\r", 23), "SOLIS      01.23120313\r");
+        const auto st = sim.state();
+        EXPECT_EQ(st.at("mode"), "service");
+        EXPECT_EQ(st.at("out.RESISTENCE"), "0");
+        EXPECT_EQ(st.at("G05"), "12");
+        EXPECT_FALSE(sim.hungUp()) << "a power cycle leaves the adapter's line in place";
+    }
+}
+
+// Unplugging the adapter: the line hangs up and the link goes; a new pseudo-terminal
+// comes at the same link later. The board kept running meanwhile.
+TEST(StoveSimProcess, UnplugAndPlugInAgainAtTheSameLink)
+{
+    for (const bool bySignal : {true, false}) {
+        std::vector<std::string> args{"--model", "UNDA", "--unplugged-ms", "700"};
+        if (!bySignal)
+            args.insert(args.end(), {"--unplug-at", "1500"});
+        Sim sim(args);
+        ASSERT_TRUE(sim.ready());
+        EXPECT_EQ(sim.exchange("TESTON\r", 7), "TESTON\r");
+        if (bySignal)
+            sim.signal(SIGRTMIN);
+        ASSERT_TRUE(sim.waitForLog("unplugged for 700 ms"));
+        EXPECT_TRUE(sim.hungUp());
+        struct stat st {};
+        EXPECT_NE(::lstat(sim.linkPath().c_str(), &st), 0) << "the link is gone while unplugged";
+        ASSERT_TRUE(sim.waitForLog("plugged in again on "));
+        ASSERT_TRUE(sim.reopen());
+        EXPECT_EQ(sim.exchange("MODELLO\r", 23), "UNDA       01.23120313\r");
+        EXPECT_EQ(sim.state().at("mode"), "test");
+        sim.signal(SIGTERM);
+        EXPECT_EQ(sim.wait(), 0);
+        EXPECT_NE(::lstat(sim.linkPath().c_str(), &st), 0);
+    }
 }
 
 struct FaultCase {
