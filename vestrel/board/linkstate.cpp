@@ -31,18 +31,25 @@ bool LinkState::lost() const
 void LinkState::answered()
 {
     bool change;
+    qint64 silentMs = -1;
     {
         QMutexLocker l(&lock_);
-        snap_.lastAnswer = QDateTime::currentDateTime();
-        // An answer that a lost link's exchange could not have had changes nothing.
+        const QDateTime now = QDateTime::currentDateTime();
+        // Answers during a reconnection (the state is Gone) change nothing here: the
+        // reconnection says what came back.
         change = snap_.state == NoAnswer || snap_.state == Closed;
+        if (snap_.state == NoAnswer && snap_.lastAnswer.isValid() && snap_.lastAnswer >= snap_.opened)
+            silentMs = snap_.lastAnswer.msecsTo(now);
+        snap_.lastAnswer = now;
         if (change) {
             snap_.state = Live;
-            snap_.since = snap_.lastAnswer;
+            snap_.since = now;
         }
     }
     if (change)
         emit changed();
+    if (silentMs >= 0)
+        emit answeringAgain(silentMs);
 }
 
 void LinkState::silent()

@@ -74,6 +74,9 @@ signals:
     void reconnected();
     // The reconnection found another board: the program leaves it alone.
     void anotherBoard();
+    // The board answers again after `silentMs` without an answer (it may have been
+    // switched off and on meanwhile: a board starts again out of its test mode).
+    void answeringAgain(qint64 silentMs);
 
 private:
     LinkState() = default;

@@ -23,8 +23,10 @@ int openPort(const PortSettings& settings)
     int result;
     {
         QMutexLocker lock(&portMutex());
-        result = link().open(settings.port, settings.baud, settings.t1, settings.t2, settings.t3,
-            device.isEmpty() ? nullptr : device.constData());
+        const LinkOps& ops = link();
+        result = ops.open ? ops.open(settings.port, settings.baud, settings.t1, settings.t2, settings.t3,
+                     device.isEmpty() ? nullptr : device.constData())
+                          : -3;
         if (result == 0) {
             {
                 QMutexLocker l(&settingsLock);
@@ -43,7 +45,8 @@ void closePort()
     // Under the port lock, so that a reconnection under way cannot reopen the port
     // behind this call.
     QMutexLocker lock(&portMutex());
-    link().close();
+    if (const auto close = link().close)
+        close();
     LinkState::instance().closed();
 }
 

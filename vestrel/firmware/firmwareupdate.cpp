@@ -1,5 +1,7 @@
 #include "firmware/firmwareupdate.h"
 
+#include "board/port.h"
+
 #include "board/serialthread.h"
 #include "common/inputblock.h"
 #include "common/prompts.h"
@@ -315,6 +317,10 @@ void FirmwareUpdate::run(const QString& image)
         request.board.model = vestrel::modelTypeName(model, false);
     request.board.firmware = shell_.firmwareVersion().trimmed();
     request.board.revision = shell_.firmwareRevision().trimmed();
+    vestrel::PortSettings port;
+    port.port = vestrel::settings::readInt(vestrel::settings::com, vestrel::settings::defaultCom);
+    port.device = vestrel::settings::readText(vestrel::settings::comDevice, QString());
+    request.device = vestrel::portDevicePath(port);
     const UpdateOutcome outcome = runUpdate(host, *link_, request);
     if (!outcome.backup.isEmpty()) {
         vestrel::settings::write(vestrel::settings::lastFirmwareBackup, outcome.backup);

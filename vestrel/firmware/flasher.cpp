@@ -1,6 +1,7 @@
 #include "firmware/flasher.h"
 
 #include "base/programstate.h"
+#include "board/link.h"
 
 #include <QMutexLocker>
 #include <fxcomm.h>
@@ -11,24 +12,42 @@ namespace {
 constexpr unsigned char bootloaderAddress = 1;
 }
 
+// Each call refuses at once while the link is lost, and tells the link's state when a
+// failure came from a device that went away: the procedure then ends at once instead of
+// trying every sector and record on a dead line.
 bool LibraryBootloaderLink::eraseSector(int sector)
 {
     QMutexLocker lock(&portMutex());
-    return DelOneSect(bootloaderAddress, static_cast<unsigned char>(sector)) != 0;
+    if (linkLost())
+        return false;
+    if (DelOneSect(bootloaderAddress, static_cast<unsigned char>(sector)) != 0)
+        return true;
+    noteIfGone();
+    return false;
 }
 
 bool LibraryBootloaderLink::write(unsigned int address, const QByteArray& data)
 {
     QMutexLocker lock(&portMutex());
-    return WriteBytesFlash(bootloaderAddress, address, static_cast<short>(data.size()),
-               reinterpret_cast<const unsigned char*>(data.constData()))
-           != 0;
+    if (linkLost())
+        return false;
+    if (WriteBytesFlash(bootloaderAddress, address, static_cast<short>(data.size()),
+            reinterpret_cast<const unsigned char*>(data.constData()))
+        != 0)
+        return true;
+    noteIfGone();
+    return false;
 }
 
 bool LibraryBootloaderLink::read(unsigned int address, int count, unsigned char* buffer)
 {
     QMutexLocker lock(&portMutex());
-    return ReadBytes(bootloaderAddress, address, static_cast<short>(count), buffer) != 0;
+    if (linkLost())
+        return false;
+    if (ReadBytes(bootloaderAddress, address, static_cast<short>(count), buffer) != 0)
+        return true;
+    noteIfGone();
+    return false;
 }
 
 QList<int> sectorsToErase(bool eepromToo) { return eepromToo ? QList<int>{10, 11, 0, 1} : QList<int>{0, 1}; }

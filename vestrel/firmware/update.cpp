@@ -2,6 +2,7 @@
 
 #include "base/texts.h"
 #include "board/commands.h"
+#include "board/preflight.h"
 #include "board/schedules.h"
 
 #include <QCoreApplication>
@@ -45,21 +46,41 @@ public:
 
     UpdateOutcome run()
     {
+        if (!portClear())
+            return outcome_;
         if (host_.portOpen())
             host_.closePort();
         if (!host_.openPort())
             return outcome_;
         const auto config = boardConfiguration(request_.configuration);
-        if (config && (!config->solisPreparation || prepareSolis()) && probe(config->probeAddress))
+        if (config && (!config->solisPreparation || prepareSolis(config->probeAddress))
+            && probe(config->probeAddress))
             flash(*config);
         host_.closePort();
         return outcome_;
     }
 
 private:
+    // Another program on the port, ModemManager probing it, brltty claiming it, no
+    // rights to it: each garbles or stops a bootloader exchange. Asked about first.
+    bool portClear()
+    {
+        if (request_.device.isEmpty())
+            return true;
+        const QStringList findings = portFindings(request_.device);
+        if (findings.isEmpty()
+            || host_.ask(Question::PortNeedsAttention,
+                text(480) + QStringLiteral("\n\n") + findings.join(u'\n'), false))
+            return true;
+        outcome_.end = UpdateOutcome::Cancelled;
+        return false;
+    }
+
     // Technical parameter 8 = 250 and a store: the board starts its bootloader at the
-    // next restart, which the user is asked to make.
-    bool prepareSolis()
+    // next restart, which the user is asked to make. A board that takes neither may be
+    // waiting in its bootloader already, from an update that was cut off: if it answers
+    // there, it is flashed as it is.
+    bool prepareSolis(unsigned int probeAddress)
     {
         host_.busy(true);
         const bool written = withAttempts(schedules::firmwarePrepWrite,
@@ -73,7 +94,15 @@ private:
                 text(28) + QLatin1Char(' ') + text(103).toLower() + QLatin1Char(' ') + text(29).toLower());
             return true;
         }
-        host_.tell(Message::PreparationFailed, Severity::Critical, text(104), text(32));
+        if (!written && !linkLost()) {
+            unsigned char answer[probeLength];
+            for (int t = 0; t < 3; ++t)
+                if (link_.read(probeAddress, probeLength, answer)) {
+                    host_.tell(Message::BootloaderFound, Severity::Information, text(104), text(485));
+                    return true;
+                }
+        }
+        host_.tell(Message::PreparationFailed, Severity::Critical, text(104), text(linkLost() ? 484 : 32));
         return false;
     }
 
@@ -245,8 +274,11 @@ private:
                 QStringLiteral("%0 %1.\n%2").arg(text(24), text(103), text(21)));
             return;
         }
-        QString message = QStringLiteral("%0. %1").arg(text(23), text(22));
-        if (written.differences > 0)
+        // The adapter pulled, the device gone: the board waits in its bootloader.
+        // The records not read back then are no differences of the board's.
+        const bool lost = linkLost();
+        QString message = lost ? text(483) : QStringLiteral("%0. %1").arg(text(23), text(22));
+        if (written.differences > 0 && !lost)
             message += QLatin1Char('\n')
                        + text(300).arg(written.differences).arg(hexAddress(written.firstDifference));
         if (!outcome_.backup.isEmpty())

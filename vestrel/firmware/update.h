@@ -2,9 +2,13 @@
 // administrator panel, the command-line tool) runs the same procedure with the same
 // questions and refusals:
 //
+//   0. what may get in the way of the port (another program holding it, ModemManager,
+//      brltty, missing rights) is asked about (default No);
 //   1. the port is (re)opened through the front end;
 //   2. for "Solis" the board is prepared (technical parameter 8 = 250, parameters
-//      stored) and the user is told to restart it into its bootloader;
+//      stored) and the user is told to restart it into its bootloader; a board that
+//      does not take the preparation but answers from its bootloader (an update that
+//      was cut off) is flashed as it is;
 //   3. the bootloader is probed (three reads at the configuration's probe address), and
 //      the front end is asked Retry/Abort after each three failures;
 //   4. the image is taken from the request, or chosen by the front end, and checked:
@@ -15,7 +19,8 @@
 //      (default Yes), read and saved (backup.h); when it cannot be made the front end
 //      is asked whether to go on without one (default No);
 //   6. erase, write and read-back (flasher.h); the result is reported, naming the
-//      backup when the update failed;
+//      backup when the update failed; a link lost on the way (the adapter pulled) ends
+//      the update at once and says that the board waits in its bootloader;
 //   7. the port is closed, whatever happened.
 //
 // Nothing is erased before every check and question has been passed.
@@ -46,6 +51,7 @@ public:
         OtherConfiguration, // write a backup taken with another configuration? (No)
         Backup, // read the board's program into a backup first? (default Yes)
         GoOnWithoutBackup, // the backup failed, was stopped or not saved: go on? (No)
+        PortNeedsAttention, // something may get in the way of the port: go on? (No)
     };
     // The messages of the procedure. Each is shown once, titled, and needs no answer
     // (a window waits for its OK).
@@ -56,6 +62,7 @@ public:
         ImageRefused, // the image failed its check (a broken record, too large, overlaps)
         Succeeded, // the new firmware is in; the board is to be restarted
         Failed, // erase, write or read-back failed: the board may hold a partial image
+        BootloaderFound, // Solis: no preparation needed, the board waits in its bootloader
     };
     enum class Severity { Information, Warning, Critical };
     enum class Phase { Backup, Erase, Write };
@@ -116,6 +123,9 @@ struct UpdateRequest {
     // The board as identified before the update, kept with the backup (the
     // configuration is filled in from the request).
     BackupInfo board;
+    // The port's device, looked at before anything (board/preflight.h); empty: not
+    // looked at.
+    QString device;
 };
 
 struct UpdateOutcome {

@@ -49,7 +49,7 @@ bool readRows(int modelType, const QList<int>& positions, const Schedule& schedu
 {
     int done = 0;
     for (int position : positions) {
-        if (beforeRow && !beforeRow(done, position))
+        if (linkLost() || (beforeRow && !beforeRow(done, position)))
             return false;
         ++done;
         const ParameterDefinition* d = parameterAt(modelType, position);
@@ -102,7 +102,7 @@ bool writeBoardValues(const QList<BoardWrite>& writes, const BeforeWrite& before
     for (int done = 0; done < writes.size(); ++done) {
         const BoardWrite& w = writes[done];
         const std::optional<int> before = session.value(w.table, w.command);
-        if (beforeWrite && !beforeWrite(done, w)) {
+        if (linkLost() || (beforeWrite && !beforeWrite(done, w))) {
             for (int k = done; k < writes.size(); ++k)
                 if (afterWrite)
                     afterWrite(writes[k], session.value(writes[k].table, writes[k].command),

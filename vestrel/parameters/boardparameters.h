@@ -39,8 +39,9 @@ short rawForShown(const ParameterDefinition& d, double shown);
 
 // Reading rows. beforeRow is asked before each row with the number of rows done and the
 // row's position; false stops the reading there (the row is not read). afterRow gets the
-// board value read, or nothing after the schedule's attempts. Returns false when
-// stopped, true when every row was tried.
+// board value read, or nothing after the schedule's attempts. A lost link (the device
+// went away: linkLost()) stops the reading as well, before the next row. Returns false
+// when stopped, true when every row was tried.
 using BeforeRow = std::function<bool(int done, int position)>;
 using AfterRow = std::function<void(int position, std::optional<short> raw)>;
 bool readRows(int modelType, const QList<int>& positions, const Schedule& schedule,
@@ -66,7 +67,8 @@ QList<int> allRows(int modelType);
 
 // The write pass of Set all: every board value once, with the Set-all schedule.
 // beforeWrite is asked before each with the number done; false stops the pass, and then
-// afterWrite is told of that one and every later one as stopped. afterWrite gets each
+// afterWrite is told of that one and every later one as stopped. A lost link stops the
+// pass the same way: nothing is written across a reconnection. afterWrite gets each
 // board value with the value the session knew before it and one of the journal results
 // (journal::written, journal::failed, journal::stopped). Returns whether every board
 // value was written.

@@ -456,6 +456,7 @@ void ParameterPages::viewAll()
     QList<int> rows;
     for (int i = 0; i < n; ++i)
         rows << i;
+    int read = 0;
     readRows(
         model_, rows, schedules::readAll,
         [&](int done, int position) {
@@ -465,13 +466,20 @@ void ParameterPages::viewAll()
         },
         [&](int position, std::optional<short> raw) {
         const ParameterDefinition& d = *parameterAt(model_, position);
-        if (raw)
+        if (raw) {
             putValue(position, boxValueFromBoard(d, activeVariant(d), *raw));
-        else
+            ++read;
+        } else {
             markFailedRead(position);
+        }
     });
     progress.setValue(n);
     updatePageButtons();
+    if (linkLost()) {
+        // The reading ended when the device went away: say how far it got.
+        cursor.restore();
+        report(Prompts::Warning, text(3), text(481).arg(read).arg(n));
+    }
 }
 
 void ParameterPages::setAll()
@@ -517,6 +525,7 @@ void ParameterPages::setAll()
         focus->clearFocus();
     WaitCursor cursor;
     bool allWritten;
+    int written = 0;
     {
         Progress progress(shell_.mainWindow(), text(65), writes.size());
         allWritten = writeBoardValues(
@@ -527,15 +536,24 @@ void ParameterPages::setAll()
             return !progress.wasCanceled();
             },
             [&](const BoardWrite& w, std::optional<int> before, const char* result) {
-            if (std::strcmp(result, journal::written) == 0)
+            if (std::strcmp(result, journal::written) == 0) {
                 for (int i : w.positions)
                     unmark(i);
+                ++written;
+            }
             log_->boardValue(journal::setAll, model_, w, before, result);
         });
         progress.setValue(writes.size());
     }
     updatePageButtons();
     cursor.restore();
+    if (linkLost()) {
+        // The device went away: the pass ended there (the journal says which values
+        // were written, failed or not sent), and nothing is stored on a board that may
+        // come back as another one.
+        report(Prompts::Warning, text(3), text(482).arg(written).arg(writes.size()));
+        return;
+    }
     if (allWritten)
         report(Prompts::Information, text(3), text(80));
     else
@@ -654,7 +672,7 @@ void ParameterPages::assignDataBank(QObject* sender)
     if (ok)
         report(Prompts::Information, text(3), text(84));
     else
-        report(Prompts::Warning, text(3), text(32));
+        report(Prompts::Warning, text(3), text(linkLost() ? 484 : 32));
 }
 
 void ParameterPages::parDef(QLabel* result, QLineEdit* imageFile)
@@ -674,7 +692,7 @@ void ParameterPages::parDef(QLabel* result, QLineEdit* imageFile)
             report(Prompts::Warning, text(104), text(103));
             shell_.showPage(Shell::Home);
         } else {
-            report(Prompts::Critical, text(104), text(32));
+            report(Prompts::Critical, text(104), text(linkLost() ? 484 : 32));
         }
     }
     // Whatever happened, the port is left closed.

@@ -2,6 +2,7 @@
 
 #include "board/boardlink.h"
 #include "board/linkstate.h"
+#include "board/preflight.h"
 #include "board/serialthread.h"
 #include "common/formwidgets.h"
 #include "common/prompts.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QSignalBlocker>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -171,18 +173,6 @@ QString describePortDevice(const QString& device)
     return out;
 }
 
-QString portAccessProblem(const QString& device)
-{
-    const PortAccess access = portAccess(device);
-    switch (access.problem) {
-    case PortAccess::None: return {};
-    case PortAccess::NoPermission: return text(333).arg(device);
-    case PortAccess::LogInAgain: return text(335).arg(device, access.group);
-    case PortAccess::JoinGroup: return text(334).arg(device, access.group);
-    }
-    return {};
-}
-
 QStringList BoardConnection::probePorts(QComboBox* comComboBox)
 {
     shell_.pollingThread().setMode(SerialThread::Stopped);
@@ -195,12 +185,53 @@ QStringList BoardConnection::probePorts(QComboBox* comComboBox)
     }
     if (!comComboBox)
         return {};
+    return listPorts(comComboBox);
+}
+
+namespace {
+
+// The USB serial adapters by their stable names ("/dev/serial/by-id/usb-..."), sorted.
+QStringList adaptersById()
+{
+    QStringList out;
+    const QDir dir(QString::fromLatin1(BoardConnection::byIdFolder));
+    for (const QString& name : dir.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name))
+        out << dir.filePath(name);
+    return out;
+}
+
+// The port slot for an adapter chosen by name: the COM number its device has in the
+// usual table when it has one (COM5-12 for ttyUSB0-7, COM13-16 for ttyACM0-3), else COM5.
+int slotFor(const QString& device)
+{
+    const QString real = QFileInfo(device).canonicalFilePath();
+    for (int n = 0; n < 16; ++n)
+        if (!real.isEmpty() && defaultPortDevice(n) == real)
+            return n;
+    return 4;
+}
+
+} // namespace
+
+QStringList BoardConnection::listPorts(QComboBox* comComboBox)
+{
+    if (!comComboBox)
+        return {};
+    const QSignalBlocker quiet(comComboBox); // a new list is no choice of the user's
     comComboBox->clear();
     QStringList problems;
+    const auto add = [&](const QString& text, int port, const QString& device, const QString& tip) {
+        comComboBox->addItem(text);
+        const int i = comComboBox->count() - 1;
+        comComboBox->setItemData(i, port, portRole);
+        comComboBox->setItemData(i, device, deviceRole);
+        comComboBox->setItemData(i, tip, Qt::ToolTipRole);
+    };
     for (int n = 0; n < 16; ++n) {
         int result;
         {
             QMutexLocker lock(&portMutex());
+            SetCommDevice(n, nullptr); // the port's own device, not a chosen adapter
             result = OpenComm(n, 9600, 1, 1, 1, 1);
             if (result >= 0) {
                 ClearComm();
@@ -214,11 +245,34 @@ QStringList BoardConnection::probePorts(QComboBox* comComboBox)
                 problems << portName(n) + QStringLiteral(": ") + problem;
             continue;
         }
-        comComboBox->addItem(portName(n));
-        comComboBox->setItemData(comComboBox->count() - 1, describePortDevice(device), Qt::ToolTipRole);
+        add(portName(n), n, QString(), describePortDevice(device));
     }
+    // An adapter by its own name: found again whatever ttyUSB number it comes back as.
+    for (const QString& adapter : adaptersById())
+        add(text(476).arg(QFileInfo(adapter).fileName()), slotFor(adapter), adapter,
+            describePortDevice(adapter));
+
+    // The chosen port; while it is missing it stays in the list, marked.
     const int stored = settings::readInt(settings::com, settings::defaultCom);
-    comComboBox->setCurrentIndex(comComboBox->findText(portName(stored)));
+    const QString chosenDevice = settings::readText(settings::comDevice, QString());
+    int chosen = -1;
+    for (int i = 0; i < comComboBox->count() && chosen < 0; ++i)
+        if (chosenDevice.isEmpty() ? comComboBox->itemData(i, deviceRole).toString().isEmpty()
+                                         && comComboBox->itemData(i, portRole).toInt() == stored
+                                   : comComboBox->itemData(i, deviceRole).toString() == chosenDevice)
+            chosen = i;
+    // The list holds the present ports only and selects none when the chosen one is
+    // missing; the box then says which one that is and that it is not there.
+    QString missing;
+    if (chosen < 0 && (stored >= 0 || !chosenDevice.isEmpty()))
+        missing = text(475).arg(
+            chosenDevice.isEmpty() ? portName(stored) : text(476).arg(QFileInfo(chosenDevice).fileName()));
+    comComboBox->setPlaceholderText(missing);
+    comComboBox->setCurrentIndex(chosen);
+    // What may get in the way of the chosen port, each with its fix.
+    const QString device = chosenDevice.isEmpty() ? portDevice(stored) : chosenDevice;
+    problems += portFindings(device);
+    problems.removeDuplicates();
     return problems;
 }
 

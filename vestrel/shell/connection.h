@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <Qt>
 #include <QStringList>
 #include <functional>
 #include <vector>
@@ -42,6 +43,14 @@ public:
     // Stops the polling, closes the port and rebuilds the setup page's port list;
     // returns one sentence for each present port this user may not open.
     QStringList probePorts(QComboBox* comComboBox);
+    // Rebuilds the port list only (the port is closed): COM1..COM16 as present, each USB
+    // adapter by its own name ("this adapter: <name>", item data deviceRole); while the
+    // chosen port is missing none is selected and the box says "<port> (not present)". Returns the notes: ports
+    // this user may not open, and what may get in the way of the chosen one.
+    QStringList listPorts(QComboBox* comComboBox);
+    static constexpr int portRole = Qt::UserRole; // the item's port number
+    static constexpr int deviceRole = Qt::UserRole + 1; // its chosen device, or empty
+    static constexpr char byIdFolder[] = "/dev/serial/by-id";
     int openBoardPort(); // 0 = open; else the library's code (after the message)
     void closeBoardPort(); // CloseComm holding portMutex; clears connected
     void identifyBoard(int& page); // page becomes Shell::Home on failure
@@ -67,6 +76,3 @@ private:
 // The port list's help for a technician: what device a port stands for, and for a USB
 // adapter its maker and product from sysfs ("/dev/ttyUSB0: <maker> <product>").
 QString describePortDevice(const QString& device);
-// When `device` exists but this user may not open it: a sentence saying so and which
-// group to join; empty otherwise.
-QString portAccessProblem(const QString& device);

@@ -56,6 +56,9 @@ public:
     bool imageComplete() const;
     // The board restarted into the bootloader: a new image has to be written again.
     void restart();
+    // The line went away in the middle of the writing: what was written is no whole
+    // program, and the board stays in its bootloader until one is written again.
+    void interrupt() { written_ = false; }
     // True when the flash changed since the last call (for writing a flash dump).
     bool takeDirty();
     std::vector<std::string> takeNotes();

@@ -222,6 +222,8 @@ void Simulator::unplug()
     removeLink();
     closePty();
     dropInFlight();
+    if (board_.mode() == Mode::Bootloader)
+        boot_.interrupt();
     replugDue_ = Clock::now() + std::chrono::milliseconds(opt_.unpluggedMs);
     log("NOTE", "unplugged for " + std::to_string(opt_.unpluggedMs) + " ms");
 }

@@ -1,6 +1,7 @@
 // Entering a board page against the simulated board: identification of each model, the
 // labels on both pages, the messages of a silent board and of a missing port, the port
 // list.
+#include "board/preflight.h"
 #include "board/serialthread.h"
 #include "common/testsupport/simboard.h"
 #include "connectedshell.h"
@@ -239,10 +240,10 @@ private slots:
         QVERIFY(locked.open(QIODevice::WriteOnly));
         locked.close();
         QVERIFY(locked.setPermissions(QFileDevice::Permissions()));
-        const QString problem = portAccessProblem(locked.fileName());
+        const QString problem = vestrel::portAccessProblem(locked.fileName());
         // The user owns it: joining a group would not help.
         QCOMPARE(problem, vestrel::text(333).arg(locked.fileName()));
-        QVERIFY(portAccessProblem(home.path() + QStringLiteral("/absent")).isEmpty());
+        QVERIFY(vestrel::portAccessProblem(home.path() + QStringLiteral("/absent")).isEmpty());
     }
 };
 

@@ -1,15 +1,13 @@
 // Test support: a stand-in for the main window as the page subsystems see it. The
 // port functions open and close port 0 (pointed at a simulated board by SimBoard) with
-// the given read time-outs, holding portMutex, and keep the connected flag.
+// the given read time-outs as the program does (board/port.h: holding portMutex, the
+// link's state following), and keep the connected flag.
 #pragma once
 
+#include "board/port.h"
 #include "board/serialthread.h"
 #include "common/shell.h"
 #include "base/programstate.h"
-
-#include <QMutexLocker>
-#include <cstdlib>
-#include <fxcomm.h>
 
 namespace vestrel::testing {
 
@@ -28,15 +26,18 @@ public:
     int openBoardPort() override
     {
         ++opens;
-        QMutexLocker lock(&vestrel::portMutex());
-        const int r = OpenComm(0, baud, 0, int16_t(t1), int16_t(t2), int16_t(t3));
+        vestrel::PortSettings port;
+        port.baud = baud;
+        port.t1 = short(t1);
+        port.t2 = short(t2);
+        port.t3 = short(t3);
+        const int r = vestrel::openPort(port);
         connected = r == 0;
         return r;
     }
     void closeBoardPort() override
     {
-        QMutexLocker lock(&vestrel::portMutex());
-        CloseComm();
+        vestrel::closePort();
         connected = false;
     }
     QColor editHighlightColour() const override { return {237, 46, 41}; }

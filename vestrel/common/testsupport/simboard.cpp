@@ -120,6 +120,8 @@ bool SimBoard::start(int port, int timeoutMs)
     stop();
     QStringList args{QStringLiteral("--model"), model_, QStringLiteral("--log"), log_,
         QStringLiteral("--state"), state_};
+    if (!link_.isEmpty())
+        args << QStringLiteral("--link") << link_;
     args += args_;
     proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     proc_.start(binDir() + QStringLiteral("/stove-sim"), args);
@@ -144,7 +146,8 @@ bool SimBoard::start(int port, int timeoutMs)
     }
     pty_ = QString::fromLocal8Bit(firstLine.mid(4).trimmed());
     port_ = port;
-    qputenv(QByteArray("FXCOMM_COM") + QByteArray::number(port + 1), QFile::encodeName(pty_));
+    qputenv(QByteArray("FXCOMM_COM") + QByteArray::number(port + 1),
+        QFile::encodeName(link_.isEmpty() ? pty_ : link_));
     silent_ = args_.contains(QStringLiteral("--silent"));
     return true;
 }
@@ -210,6 +213,30 @@ QMap<QString, QString> SimBoard::state() const
         out.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
     }
     return out;
+}
+
+void SimBoard::followLink(const QString& linkPath)
+{
+    if (!linkPath.isEmpty()) {
+        link_ = linkPath;
+        return;
+    }
+    // A folder of its own: the log and state files change all the time, the line's
+    // folder only when the line comes or goes.
+    QDir(dir_.path()).mkpath(QStringLiteral("line"));
+    link_ = dir_.filePath(QStringLiteral("line/tty"));
+}
+
+void SimBoard::powerCycle()
+{
+    if (proc_.state() == QProcess::Running)
+        ::kill(pid_t(proc_.processId()), SIGUSR2);
+}
+
+void SimBoard::unplug()
+{
+    if (proc_.state() == QProcess::Running)
+        ::kill(pid_t(proc_.processId()), SIGRTMIN);
 }
 
 void SimBoard::setSilent(bool silent)

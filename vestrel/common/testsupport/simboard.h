@@ -36,6 +36,16 @@ public:
     bool start(int port = 0, int timeoutMs = 5000);
     void stop();
     QString ptyPath() const { return pty_; }
+    // Before start(): the port is pointed at a link to the terminal (in a folder of its
+    // own) instead of the terminal itself, so that a program following the link finds
+    // the board again after unplug(). Another SimBoard may then start at the same link.
+    void followLink(const QString& linkPath = QString());
+    QString linkPath() const { return link_; }
+    // The board's power off for the simulator's --off-ms, then a fresh start (SIGUSR2).
+    void powerCycle();
+    // The adapter unplugged for --unplugged-ms, then plugged in again at the link
+    // (SIGRTMIN).
+    void unplug();
 
     // Every command the simulator received, in order, as raw bytes (with the final CR).
     QList<QByteArray> commands() const;
@@ -54,7 +64,7 @@ private:
     QStringList args_;
     QProcess proc_;
     QTemporaryDir dir_;
-    QString pty_, log_, state_;
+    QString pty_, log_, state_, link_;
     bool silent_ = false;
     int port_ = -1; // the FXCOMM_COM<n> variable set by start(), cleared by stop()
 };

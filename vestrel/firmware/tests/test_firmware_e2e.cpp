@@ -25,6 +25,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLCDNumber>
@@ -36,8 +37,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QThread>
 #include <QToolButton>
+#include <atomic>
 #include <functional>
+#include <thread>
 
 using vestrel::text;
 using vestrel::testing::SimBoard;
@@ -314,8 +318,77 @@ private slots:
         const QList<QByteArray> sent = sim.commands();
         QCOMPARE(sent.count("WRTECP08250\r"), 5);
         QCOMPARE(sent.count("SAVEPAR\r"), 6);
-        QCOMPARE(sent.size(), 11); // no probe read
+        // Then one look for a bootloader left waiting by an update that was cut off
+        // (probe reads, which a board in service mode takes for no command): nothing
+        // else, nothing erased or written.
+        QCOMPARE(sent.size(), 11);
         QVERIFY(!rig.shell.connected);
+    }
+
+    // The adapter is pulled in the middle of the writing: the update ends at once, says
+    // that the board waits in its bootloader and journals a failure. With the adapter
+    // back, the next update of the Solis board finds it there (it takes no preparation
+    // any more) and flashes it.
+    void adapterPulledMidWriteThenTheNextUpdateFlashesIt()
+    {
+        const QString dump = dir.filePath(QStringLiteral("cut.flash"));
+        SimBoard sim(QStringLiteral("SOLIS"),
+            {QStringLiteral("--flash-dump"), dump, QStringLiteral("--unplugged-ms"), QStringLiteral("1500")});
+        sim.followLink();
+        QVERIFY(sim.start(0));
+        const auto [mot, expected] = makeImage(QStringLiteral("cut"), 0x3000, 0x4000);
+        const auto flashWrites = [&] {
+            int n = 0;
+            for (const QByteArray& frame : sim.commands())
+                n += frame.startsWith(QByteArray::fromHex("55aa0001")) && frame.size() > 4
+                     && frame.at(4) == 4;
+            return n;
+        };
+        std::atomic<bool> over{false};
+        std::thread puller([&] {
+            while (!over.load()) {
+                if (flashWrites() >= 10) {
+                    sim.unplug();
+                    return;
+                }
+                QThread::msleep(20);
+            }
+        });
+        QStringList journal;
+        const auto keepJournal = [&](FirmwareUpdate& update) {
+            update.setJournal(
+                [&](const char*, const QString& key, const QString&, const QString& written, bool ok) {
+                journal << QStringLiteral("%1|%2|%3").arg(key, written).arg(ok);
+            });
+        };
+        {
+            Rig rig(QStringLiteral("Solis"));
+            rig.dialogs->image = mot;
+            rig.dialogs->answers = {false}; // no backup
+            keepJournal(rig.update);
+            QElapsedTimer took;
+            took.start();
+            rig.update.updateFWSlot();
+            over = true;
+            puller.join();
+            qInfo("update cut off: it ended %lld ms after it began", static_cast<long long>(took.elapsed()));
+            QCOMPARE(rig.dialogs->shown.last(), "warning: " + text(483));
+            QVERIFY(!rig.dialogs->shown.join('\n').contains(QStringLiteral("information: ")));
+            QCOMPARE(journal.last(), QStringLiteral("|cut.mot|0"));
+            QVERIFY(!rig.shell.connected);
+        }
+        QCOMPARE(sim.state().value(QStringLiteral("mode")), QStringLiteral("bootloader"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(sim.linkPath()), 10000); // plugged in again
+
+        Rig again(QStringLiteral("Solis"));
+        again.dialogs->image = mot;
+        again.dialogs->answers = {false};
+        again.update.updateFWSlot();
+        QVERIFY2(again.dialogs->shown.contains("information: " + text(485)),
+            qPrintable(again.dialogs->shown.join('\n')));
+        QVERIFY(again.dialogs->shown.last().startsWith(QStringLiteral("information: ")));
+        sim.stop();
+        QCOMPARE(flashDump(dump).mid(0x4000 - 0x2000, expected.size()).toHex(), expected.toHex());
     }
 
     void probeRetryMakesThreeMoreProbeReads()

@@ -17,6 +17,7 @@
 // earlier line lost), when the file size limit did not give exactly one failure
 // report, or when a run of 30 minutes or more grew by 5 MB or more; 2 on bad usage or
 // when the board cannot be reached at all.
+#include "board/port.h"
 #include "board/serialthread.h"
 #include "common/testsupport/simboard.h"
 #include "monitor/statusdecoder.h"
@@ -135,10 +136,9 @@ private:
 
 bool Soak::connectBoard(const QStringList& extraArgs)
 {
-    {
-        QMutexLocker lock(&vestrel::portMutex());
-        CloseComm();
-    }
+    // Opened and closed as the program does, so that the link's state follows: a board
+    // that hung up is a device gone until the port is closed and opened again.
+    vestrel::closePort();
     sim_.reset(); // the old board goes first, then the new one takes the port
     sim_ = std::make_unique<SimBoard>(QStringLiteral("SOLIS"), extraArgs);
     if (!sim_->start(0, 10000))
@@ -146,11 +146,13 @@ bool Soak::connectBoard(const QStringList& extraArgs)
     ++boards_;
     // A short fixed read time-out keeps a silent board's attempts brief.
     for (int attempt = 0; attempt < 5; ++attempt) {
-        {
-            QMutexLocker lock(&vestrel::portMutex());
-            if (OpenComm(0, 19200, 0, 10, 0, 2) == 0)
-                return true;
-        }
+        vestrel::PortSettings port;
+        port.baud = 19200;
+        port.t1 = 10;
+        port.t2 = 0;
+        port.t3 = 2;
+        if (vestrel::openPort(port) == 0)
+            return true;
         ++openFailures_;
         QThread::msleep(200);
     }
@@ -280,10 +282,7 @@ int Soak::run()
         endLimit();
     rig_.debug.record->click();
     thread_.stopAndWait();
-    {
-        QMutexLocker lock(&vestrel::portMutex());
-        CloseComm();
-    }
+    vestrel::closePort();
     rssEnd_ = residentKb();
     return report();
 }

@@ -1,6 +1,7 @@
 // The status page and the recorder against the simulated board: the real polling
 // thread reads the status groups over a pseudo-terminal and the page and the recording
 // follow them, also while the board stops answering.
+#include "board/port.h"
 #include "board/serialthread.h"
 #include "common/testsupport/simboard.h"
 #include "monitor/livechart.h"
@@ -35,7 +36,12 @@ struct BoardRig : monitortest::Rig {
     {
         if (!sim.start(0))
             qFatal("stove-sim did not start");
-        if ((port == Short ? OpenComm(0, 19200, 0, 10, 0, 2) : OpenComm(0, 9600, 0, 20, 2, 2)) != 0)
+        vestrel::PortSettings settings; // as the program opens it: the link's state follows
+        settings.baud = port == Short ? 19200 : 9600;
+        settings.t1 = port == Short ? 10 : 20;
+        settings.t2 = port == Short ? 0 : 2;
+        settings.t3 = 2;
+        if (vestrel::openPort(settings) != 0)
             qFatal("cannot open the simulated board's port");
         QObject::connect(&thread, &SerialThread::debugRead, &status, &StatusPage::debugSlot,
             Qt::QueuedConnection);
@@ -47,7 +53,7 @@ struct BoardRig : monitortest::Rig {
     ~BoardRig()
     {
         thread.stopAndWait();
-        CloseComm();
+        vestrel::closePort();
     }
     bool allGroupsReceived() const
     {

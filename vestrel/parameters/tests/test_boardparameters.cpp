@@ -2,6 +2,8 @@
 // back, the write pass of Set all ended by Stop, reading rows, and what the session
 // notes of the board's values.
 #include "board/link.h"
+#include "board/linkstate.h"
+#include "board/port.h"
 #include "parameters/boardparameters.h"
 #include "parameters/boardvalues.h"
 #include "parameters/journal.h"
@@ -29,12 +31,16 @@ struct Board {
     bool writesAnswered = true;
     QByteArray reply;
     QList<QByteArray> writes; // the write commands heard, without the CR
+    int goneAfterWrites = -1; // the device goes away after this many writes (-1: never)
+    bool gone() const { return goneAfterWrites >= 0 && writes.size() >= goneAfterWrites; }
 };
 Board* board = nullptr;
 
-int clearLine() { return 1; }
+int clearLine() { return board->gone() ? 0 : 1; }
 int writeLine(const char* bytes, int count)
 {
+    if (board->gone())
+        return 0;
     const QByteArray command(bytes, count - 1);
     board->reply.clear();
     if (command.startsWith("READGENP") || command.startsWith("READTECP")) {
@@ -64,7 +70,8 @@ int readLine(char* buffer, int maximum, unsigned* received)
     return 1;
 }
 bool noSleep(int) { return true; }
-const LinkOps scripted{clearLine, writeLine, readLine, noSleep};
+bool deviceGone() { return board->gone(); }
+const LinkOps scripted{clearLine, writeLine, readLine, noSleep, nullptr, nullptr, deviceGone};
 
 class BoardParameters : public ::testing::Test {
 protected:
@@ -77,6 +84,7 @@ protected:
     }
     void TearDown() override
     {
+        closePort(); // the link's state back to closed
         setLinkOps(nullptr);
         board = nullptr;
         sessionBoardValues().clear();
@@ -158,6 +166,32 @@ TEST_F(BoardParameters, StopEndsTheWritePassAndTheRestIsStopped)
     EXPECT_EQ(b.writes, QList<QByteArray>({"WRGENP01010"}));
     EXPECT_EQ(told, (QList<std::pair<short, QByteArray>>{{1, journal::written}, {2, journal::stopped},
                         {3, QByteArray(journal::stopped) + "/33"}}));
+}
+
+// The device goes away in the middle of Set all: the value under way has failed, the
+// rest is not sent (no retry on a lost link, nothing written across a reconnection).
+TEST_F(BoardParameters, LostLinkEndsTheWritePassAndTheReading)
+{
+    const QList<BoardWrite> writes{{0, 1, 10, {0}}, {0, 2, 20, {1}}, {0, 3, 30, {2}}, {0, 4, 40, {3}},
+        {0, 5, 50, {4}}};
+    b.goneAfterWrites = 2;
+    QList<std::pair<short, QByteArray>> told;
+    const bool all = writeBoardValues(writes, {},
+        [&](const BoardWrite& w, std::optional<int>, const char* r) {
+        told.append({w.command, QByteArray(r)});
+    });
+    EXPECT_FALSE(all);
+    EXPECT_TRUE(linkLost());
+    EXPECT_EQ(b.writes, QList<QByteArray>({"WRGENP01010", "WRGENP02020"}));
+    EXPECT_EQ(told, (QList<std::pair<short, QByteArray>>{{1, journal::written}, {2, journal::written},
+                        {3, journal::failed}, {4, journal::stopped}, {5, journal::stopped}}));
+
+    // Reading stops before its first row; nothing is asked of a gone device.
+    int tried = 0;
+    EXPECT_FALSE(
+        readRows(Solis, {0, 1, 2}, schedules::readAll, {}, [&](int, std::optional<short>) { ++tried; }));
+    EXPECT_EQ(tried, 0);
+    EXPECT_FALSE(storeParameters(schedules::storeOnRequest));
 }
 
 TEST_F(BoardParameters, ReadingRowsTellsEachRowAndStops)
