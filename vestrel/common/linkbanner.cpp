@@ -10,6 +10,11 @@ QString clockTime(const QDateTime& t) { return t.toString(QStringLiteral("hh:mm:
 
 } // namespace
 
+QString boardDescription(const BoardIdentity& board)
+{
+    return QStringLiteral("%1 %2 %3").arg(board.modelName, board.version.trimmed(), board.revision);
+}
+
 LinkBannerLook linkBannerLook(const LinkState::Snapshot& link, const BoardIdentity& other)
 {
     switch (link.state) {
@@ -23,9 +28,7 @@ LinkBannerLook linkBannerLook(const LinkState::Snapshot& link, const BoardIdenti
             QStringLiteral("rgb(255, 179, 0)")};
     case LinkState::Gone: return {text(472), QStringLiteral("rgb(255, 80, 60)")};
     case LinkState::OtherBoard:
-        return {text(473).arg(
-                    QStringLiteral("%1 %2 %3").arg(other.modelName, other.version.trimmed(), other.revision)),
-            QStringLiteral("rgb(255, 80, 60)")};
+        return {text(473).arg(boardDescription(other)), QStringLiteral("rgb(255, 80, 60)")};
     default: return {};
     }
 }

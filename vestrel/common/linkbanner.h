@@ -16,6 +16,8 @@ struct LinkBannerLook {
     QString text;
     QString colour; // a style sheet colour
 };
+// A board as a technician names it: "UNDA 1.24 12/03/13".
+QString boardDescription(const BoardIdentity& board);
 LinkBannerLook linkBannerLook(const LinkState::Snapshot& link, const BoardIdentity& other);
 
 class LinkBanner : public QLabel {

@@ -379,6 +379,12 @@ void TestPage::leave()
     leaveTestMode(model_);
 }
 
+void TestPage::abandon()
+{
+    automaticStop_ = automaticRunning_;
+    left_ = true;
+}
+
 void TestPage::setControl(Control c, short value)
 {
     if (c == Control::Led) {

@@ -36,6 +36,10 @@ public:
     // output: the automatic test stops at its next value and a spin box being edited
     // sends its value now. From then until the next prepare() the controls send nothing.
     void leave();
+    // Another board answers where the page's board was: the page is left without a
+    // command to it (the automatic test stops at its next value); until the next
+    // prepare() the controls send nothing.
+    void abandon();
 
     void testhwinputSlot(short input, short val);
     void anaOutpSolis(QObject* sender);

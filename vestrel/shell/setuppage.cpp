@@ -9,11 +9,14 @@
 #include "common/formwidgets.h"
 
 #include <QComboBox>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QFormLayout>
 #include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -98,6 +101,57 @@ void SetupPage::applyTexts()
     form_.homeBSetup->setText(text(50).toUpper());
 }
 
+void SetupPage::followPorts(std::function<void()> relist)
+{
+    relist_ = std::move(relist);
+    if (!watcher_) {
+        watcher_ = new QFileSystemWatcher(form_.page);
+        // Several changes come together when an adapter appears (its node, its links,
+        // then its permissions): the list is rebuilt once they have settled.
+        settle_ = new QTimer(form_.page);
+        settle_->setSingleShot(true);
+        settle_->setInterval(300);
+        QObject::connect(watcher_, &QFileSystemWatcher::directoryChanged, settle_,
+            qOverload<>(&QTimer::start));
+        QObject::connect(settle_, &QTimer::timeout, settle_, [this] {
+            if (relist_)
+                relist_();
+            watchPortFolders(); // /dev/serial/by-id comes with the first adapter
+        });
+    }
+    watchPortFolders();
+}
+
+void SetupPage::stopFollowingPorts()
+{
+    relist_ = nullptr;
+    if (watcher_ && !watcher_->directories().isEmpty())
+        watcher_->removePaths(watcher_->directories());
+    if (settle_)
+        settle_->stop();
+}
+
+void SetupPage::watchPortFolders()
+{
+    if (!watcher_ || !relist_)
+        return;
+    // Where the ports' devices and the adapters' own names live: /dev, /dev/serial/by-id
+    // once it exists, and the folders of devices given for a port (FXCOMM_COM<n>).
+    QStringList folders{QStringLiteral("/dev"), QStringLiteral("/dev/serial/by-id")};
+    for (int n = 0; n < 16; ++n)
+        folders << QFileInfo(portDevice(n)).absolutePath();
+    const QString chosen = settings::readText(settings::comDevice, QString());
+    if (!chosen.isEmpty())
+        folders << QFileInfo(chosen).absolutePath();
+    folders.removeDuplicates();
+    QStringList add;
+    for (const QString& f : std::as_const(folders))
+        if (QFileInfo(f).isDir() && !watcher_->directories().contains(f))
+            add << f;
+    if (!add.isEmpty())
+        watcher_->addPaths(add);
+}
+
 void SetupPage::showPortProblems(const QStringList& problems)
 {
     QLabel*& note = form_.portAccessLabel;
@@ -114,7 +168,13 @@ void SetupPage::showPortProblems(const QStringList& problems)
 bool SetupPage::store(const QObject* from, const QString& value)
 {
     if (from == form_.comComboBox) {
-        settings::write(settings::com, portNumberFromName(value));
+        // A port of the list, or an adapter by its own name (its device with it).
+        QComboBox* box = form_.comComboBox;
+        const int i = box->findText(value, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        const QVariant port = i >= 0 ? box->itemData(i, Qt::UserRole) : QVariant();
+        settings::write(settings::com, port.isValid() ? port.toInt() : portNumberFromName(value));
+        settings::write(settings::comDevice,
+            i >= 0 ? box->itemData(i, Qt::UserRole + 1).toString() : QString());
     } else if (from == form_.baudRateComboBox) {
         settings::write(settings::baudRate, value.toInt());
     } else if (from == form_.delaySpinBox) {

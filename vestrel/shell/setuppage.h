@@ -3,7 +3,11 @@
 
 #include <QStringList>
 
+#include <functional>
+
 class QComboBox;
+class QFileSystemWatcher;
+class QTimer;
 class QFormLayout;
 class QLabel;
 class QObject;
@@ -43,10 +47,19 @@ public:
     // The note under the port list about the ports this user may not open; hidden when
     // there is none.
     void showPortProblems(const QStringList& problems);
+    // While the page is shown, the port list follows the adapters as they come and go:
+    // `relist` runs once the place of the devices has changed (and settled).
+    void followPorts(std::function<void()> relist);
+    void stopFollowingPorts();
     // Stores `value` when `from` is one of the page's fields; a new language is loaded
     // too. True when the language changed (the window's texts are to be rewritten).
     bool store(const QObject* from, const QString& value);
 
 private:
+    void watchPortFolders();
+
     SetupForm& form_;
+    QFileSystemWatcher* watcher_ = nullptr;
+    QTimer* settle_ = nullptr;
+    std::function<void()> relist_;
 };

@@ -3,7 +3,9 @@
 #include "base/programstate.h"
 #include "base/settingskeys.h"
 #include "base/texts.h"
+#include "board/linkstate.h"
 #include "board/serialthread.h"
+#include "common/linkbanner.h"
 #include "common/formwidgets.h"
 #include "common/inputblock.h"
 #include "firmware/firmwareupdate.h"
@@ -31,6 +33,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 using namespace vestrel;
 
@@ -73,6 +76,11 @@ Vestrel::Vestrel(SerialThread& thread, QWidget* parent)
     connect(&thread_, &SerialThread::debugRead, this, &Vestrel::debugSlot, Qt::QueuedConnection);
     connect(&thread_, &SerialThread::passStarted, statusPage_, &StatusPage::passStarted,
         Qt::QueuedConnection);
+    // The link's news come from the polling thread.
+    LinkState& link = LinkState::instance();
+    connect(&link, &LinkState::reconnected, this, &Vestrel::resumeAfterReconnection, Qt::QueuedConnection);
+    connect(&link, &LinkState::anotherBoard, this, &Vestrel::leaveAnotherBoard, Qt::QueuedConnection);
+    connect(&link, &LinkState::answeringAgain, this, &Vestrel::answeringAgain, Qt::QueuedConnection);
 }
 
 Vestrel::~Vestrel() = default;
@@ -82,6 +90,7 @@ void Vestrel::setPrompts(Prompts* prompts)
     prompts_ = prompts ? prompts : dialogs_.get();
     connection_->setPrompts(*prompts_);
     firmwareUpdate_->setPrompts(*prompts_);
+    recorder_->setPrompts(prompts); // null brings its dialogs back
 }
 
 void Vestrel::buildForm()
@@ -97,7 +106,13 @@ void Vestrel::buildForm()
     horizontalLayout->setContentsMargins(6, 6, 6, 6);
     stackedWidget = named<QStackedWidget>(central, "stackedWidget");
     stackedWidget->setStyleSheet(QStringLiteral("color: rgba(173, 173, 239, 255);\n"));
-    horizontalLayout->addWidget(stackedWidget);
+    // The link's line over the board pages, shown only on them.
+    auto* column = new QVBoxLayout;
+    column->setSpacing(2);
+    linkBanner_ = new LinkBanner(central);
+    column->addWidget(linkBanner_);
+    column->addWidget(stackedWidget);
+    horizontalLayout->addLayout(column);
     setCentralWidget(central);
 
     // The pages in the order of Page.
@@ -188,7 +203,10 @@ void Vestrel::applyTexts()
 
 void Vestrel::showPage(Page page)
 {
+    if (page != Setup)
+        setupPage_.stopFollowingPorts();
     stackedWidget->setCurrentIndex(page);
+    linkBanner_->setWanted(page == TestHw || page == Parameters || page == Debug);
     if (page == Authentication)
         authentication_.pswdLineEdit->setFocus();
 }
@@ -210,6 +228,8 @@ void Vestrel::change()
     if (from == home_.setupToolButton) {
         // Also stops the polling and closes the port.
         setupPage_.showPortProblems(connection_->probePorts(setup_.comComboBox));
+        setupPage_.followPorts(
+            [this] { setupPage_.showPortProblems(connection_->listPorts(setup_.comComboBox)); });
         page = Setup;
     } else if (from == home_.testHWToolButton) {
         page = TestHw;
@@ -261,6 +281,43 @@ void Vestrel::change()
     }
     showPage(Page(page));
     QApplication::restoreOverrideCursor();
+}
+
+void Vestrel::resumeAfterReconnection()
+{
+    // The status page's polling and a recording go on by themselves; a board back from
+    // an unplugged adapter may have been switched off meanwhile, so the test page starts
+    // over: test mode, every output off.
+    if (stackedWidget->currentIndex() == TestHw && pagesBuilt_)
+        testPage_->prepare();
+}
+
+void Vestrel::answeringAgain(qint64 silentMs)
+{
+    // A board switched off and on starts again out of test mode: after a silence that
+    // long the page cannot tell, so it takes test mode again with every output off.
+    constexpr qint64 restartSilenceMs = 1500;
+    if (silentMs >= restartSilenceMs && stackedWidget->currentIndex() == TestHw && pagesBuilt_ && !changing_)
+        testPage_->prepare();
+}
+
+void Vestrel::leaveAnotherBoard()
+{
+    // Nothing is sent to a board the pages were not made for: the test page is left
+    // without a word to it, a recording ends, and the window goes home. A board page
+    // asks the board who it is before it works with it.
+    const LinkState& link = LinkState::instance();
+    const int page = stackedWidget->currentIndex();
+    if (page != TestHw && page != Parameters && page != Debug)
+        return;
+    thread_.setMode(SerialThread::Idle);
+    if (page == TestHw)
+        testPage_->abandon();
+    if (recorder_->isRecording())
+        recorder_->stop();
+    showPage(Home);
+    prompts_->report(this, Prompts::Warning, QCoreApplication::applicationName(),
+        text(474).arg(boardDescription(link.otherIdentity()), boardDescription(link.identity())));
 }
 
 void Vestrel::checkAdminPassword(int& page)

@@ -39,9 +39,9 @@ public:
     explicit Vestrel(SerialThread& thread, QWidget* parent = nullptr);
     ~Vestrel() override;
 
-    // The window's questions and messages, the connection's and the firmware update's go
-    // to `prompts` (the dialogs again for nullptr), so that they can be answered without
-    // a person.
+    // The window's questions and messages, the connection's, the recorder's and the
+    // firmware update's go to `prompts` (the dialogs again for nullptr), so that they can
+    // be answered without a person.
     void setPrompts(vestrel::Prompts* prompts);
 
     // Compares pswdLineEdit with the stored password hash; sets page to 6 (and prepares
@@ -113,6 +113,9 @@ private:
     // alone and the window goes home.
     void resumeAfterReconnection();
     void leaveAnotherBoard();
+    // The board answers again after a silence long enough for a restart: the test page
+    // enters test mode again, every output off.
+    void answeringAgain(qint64 silentMs);
 
     SerialThread& thread_;
     QColor highlight_ = vestrel::defaultEditHighlight();
