@@ -32,6 +32,13 @@ void GroupFreshness::pollingStopped(qint64 nowMs)
         lastPassMs_ = std::max<qint64>(1, nowMs - passStart_);
 }
 
+void GroupFreshness::linkLost(qint64 nowMs)
+{
+    pollingStopped(nowMs);
+    // The pass on the clock then lies at least two passes after every arrival.
+    pass_ = std::max(pass_, *std::max_element(receivedIn_.cbegin(), receivedIn_.cend()) + 1);
+}
+
 void GroupFreshness::received(int group, qint64 nowMs)
 {
     if (group < 1 || group > groupCount)

@@ -30,6 +30,9 @@ public:
     void passStarted(qint64 nowMs);
     // Status polling has stopped (nothing more arrives until the next passStarted).
     void pollingStopped(qint64 nowMs);
+    // The device went away (or another board answers): polling stops, and nothing
+    // received before is current any more, at once rather than a pass later.
+    void linkLost(qint64 nowMs);
     // Group `group` (1..6) arrived.
     void received(int group, qint64 nowMs);
     // Forgets every arrival (entering the page anew).

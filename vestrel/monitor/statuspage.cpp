@@ -359,6 +359,8 @@ void StatusPage::passStarted(int mode)
 {
     if (mode == SerialThread::StatusPolling)
         records_.passStarted();
+    else if (mode == SerialThread::Reconnecting)
+        records_.linkLost(); // the device is gone: the values are old now, not a pass later
     else
         records_.pollingStopped();
     showFreshness();

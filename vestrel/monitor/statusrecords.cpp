@@ -32,6 +32,7 @@ StatusUpdate StatusRecords::receive(int modelType, short group, short first, sho
 void StatusRecords::passStarted() { freshness_.passStarted(monotonicMs()); }
 
 void StatusRecords::pollingStopped() { freshness_.pollingStopped(monotonicMs()); }
+void StatusRecords::linkLost() { freshness_.linkLost(monotonicMs()); }
 
 bool RecordingLines::writeHeader(const QString& path, int modelType)
 {

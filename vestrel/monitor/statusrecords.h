@@ -28,6 +28,7 @@ public:
     // kind, the link lost, the thread ended).
     void passStarted();
     void pollingStopped();
+    void linkLost(); // the device went away: nothing received so far is current
     // Forgets which groups are current (the page is entered anew); the fragments stay.
     void forgetArrivals() { freshness_.clear(); }
 

@@ -80,6 +80,25 @@ TEST(GroupFreshness, CountsWholePassesWithoutTheGroup)
     }
 }
 
+TEST(GroupFreshness, ALostLinkMakesEveryValueOldAtOnce)
+{
+    GroupFreshness f;
+    f.passStarted(0);
+    f.received(1, 10);
+    f.passStarted(1000);
+    f.received(2, 1010);
+    f.linkLost(1020);
+    EXPECT_FALSE(f.polling());
+    EXPECT_FALSE(f.isCurrent(1, 1020));
+    EXPECT_FALSE(f.isCurrent(2, 1020));
+    EXPECT_EQ(f.passesMissed(3, 1020), -1);
+    // Polling again after the reconnection: what arrives is current, the rest stays old.
+    f.passStarted(5000);
+    f.received(2, 5010);
+    EXPECT_TRUE(f.isCurrent(2, 5020));
+    EXPECT_FALSE(f.isCurrent(1, 5020));
+}
+
 TEST(GroupFreshness, ClearForgetsAndRejectsOtherGroups)
 {
     GroupFreshness f;
