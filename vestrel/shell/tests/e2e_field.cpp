@@ -11,6 +11,7 @@
 #include "base/texts.h"
 #include "board/linkstate.h"
 #include "board/serialthread.h"
+#include "parameters/parameterpages.h"
 #include "shell/vestrel.h"
 
 #include <QComboBox>
@@ -28,6 +29,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
 
 using namespace vestrel;
 
@@ -341,6 +345,43 @@ private slots:
         for (const QByteArray& c : sent)
             QVERIFY2(!switchesSomethingOn(c), c.constData());
         QCOMPARE(page(), int(Vestrel::TestHw));
+    }
+
+    // The adapter is pulled in the middle of View all: the reading ends at once and says
+    // how far it got; once the adapter is back the board is asked who it is and nothing
+    // else is sent by itself.
+    void unplugDuringViewAll()
+    {
+        startBoard(QStringLiteral("SOLIS"), {"--unplugged-ms", "1000"});
+        openWindow();
+        testing::ScriptedPrompts pagePrompts;
+        click("parametersToolButton");
+        QCOMPARE(page(), int(Vestrel::Parameters));
+        window_->findChild<ParameterPages*>()->setPrompts(&pagePrompts);
+        QTRY_VERIFY_WITH_TIMEOUT(banner().startsWith("live, last answer "), 10000);
+        const qsizetype before = board_->commands().size();
+        std::atomic<bool> over{false};
+        std::thread puller([&] {
+            while (!over.load()) {
+                if (board_->commands().size() >= before + 6) {
+                    board_->unplug();
+                    return;
+                }
+                QThread::msleep(10);
+            }
+        });
+        click("viewAllButton");
+        over = true;
+        puller.join();
+        QCOMPARE(pagePrompts.reports.size(), 1);
+        const QString said = pagePrompts.reports.last().text;
+        QVERIFY2(said.startsWith(QStringLiteral("The link to the board was lost: ")), qPrintable(said));
+        QVERIFY(!said.startsWith(QStringLiteral("The link to the board was lost: 0 of")));
+        const qsizetype atEnd = board_->commands().size();
+        QTRY_VERIFY_WITH_TIMEOUT(banner().startsWith("live, last answer "), 20000);
+        QTest::qWait(300);
+        QCOMPARE(board_->commands().mid(atEnd), QList<QByteArray>{"MODELLO\r"});
+        QCOMPARE(page(), int(Vestrel::Parameters));
     }
 
     // The setup page's list follows a device that comes and goes, without a click: its
