@@ -503,7 +503,7 @@ const char* const builtIn[900] = {
     "The link to the board was lost during the update: the board stays in its bootloader. Start the update again once the board is back: it is found there and can be flashed.", // 483
     "The link to the board was lost: nothing more was sent to it.", // 484
     "The board answers from its bootloader: the last update was not finished. It can be flashed now.", // 485
-    "", // 486
+    "The board on the port is a %1 board, and the pages of this session were made for a %2 board: nothing has been sent to it. Start the program again to work with it.", // 486
     "", // 487
     "", // 488
     "", // 489

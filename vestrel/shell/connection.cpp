@@ -357,9 +357,24 @@ void BoardConnection::enterBoardPage(int& page)
     if (shell_.pagesBuilt() && LinkState::instance().state() == LinkState::OtherBoard) {
         // Another board came back on the port: it says who it is before a page works
         // with it.
+        LinkState& link = LinkState::instance();
+        const BoardIdentity pagesBoard = link.identity();
+        const int pagesModel = modelType.load();
         identifyBoard(page);
         if (page == Shell::Home)
             return;
+        if (modelType.load() != pagesModel) {
+            // The pages are made once a run, for the first model: a board of another
+            // model is left alone (nothing but the identification went to it).
+            const BoardIdentity found = link.identity();
+            modelType.store(pagesModel);
+            link.identified(pagesBoard);
+            link.otherBoard(found);
+            showIdentity(pagesModel, pagesBoard.version, pagesBoard.revision);
+            report(text(486).arg(found.modelName, pagesBoard.modelName));
+            page = Shell::Home;
+            return;
+        }
     }
     if (!shell_.pagesBuilt()) {
         ProgressWindow progress(view_.window, page == Shell::Parameters ? 2 : 3);

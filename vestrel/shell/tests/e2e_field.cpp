@@ -301,6 +301,23 @@ private slots:
         QCOMPARE(page(), int(Vestrel::Debug));
         QCOMPARE(window_->findChild<QLabel*>("versionValueDebug")->text(), QStringLiteral(" 1.24"));
         QTRY_VERIFY_WITH_TIMEOUT(banner().startsWith("live, last answer "), 10000);
+
+        // A board of another model: the pages of this run are not made for it. It is
+        // asked who it is, and nothing else, also when a board page is chosen.
+        board_.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(banner(), QStringLiteral("disconnected, waiting for the board"), 10000);
+        board_ = std::make_unique<testing::SimBoard>(QStringLiteral("SOLIS"));
+        board_->followLink(link);
+        QVERIFY(board_->start(0));
+        QTRY_VERIFY_WITH_TIMEOUT(page() == int(Vestrel::Home), 20000);
+        click("debugToolButton");
+        QCOMPARE(page(), int(Vestrel::Home));
+        QCOMPARE(prompts_.reports.last().text,
+            text(486).arg(QStringLiteral("SOLIS"), QStringLiteral("UNDA")));
+        click("testHWToolButton");
+        QCOMPARE(page(), int(Vestrel::Home));
+        QTest::qWait(500);
+        QCOMPARE(board_->commands(), QList<QByteArray>(3, "MODELLO\r"));
     }
 
     // On the test page: an adapter pulled and plugged in again while an output is on, and
