@@ -669,10 +669,12 @@ void ParameterPages::assignDataBank(QObject* sender)
     sessionBoardValues().clear(); // another bank: other values on the board
     storeParameters(schedules::storeAfterBank); // stored whatever the bank write gave
     cursor.restore();
-    if (ok)
+    if (linkLost()) // the device went away, after the bank write or under it: nothing stored
+        report(Prompts::Warning, text(3), text(484));
+    else if (ok)
         report(Prompts::Information, text(3), text(84));
     else
-        report(Prompts::Warning, text(3), text(linkLost() ? 484 : 32));
+        report(Prompts::Warning, text(3), text(32));
 }
 
 void ParameterPages::parDef(QLabel* result, QLineEdit* imageFile)

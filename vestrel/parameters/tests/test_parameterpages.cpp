@@ -1,5 +1,6 @@
 // The parameter pages without a board: layout of each model, edit marks, page
-// navigation, the checks before writing and saving, and loading parameter files.
+// navigation, the checks before writing and saving, and loading parameter files; the
+// reset and a data bank on a scripted line whose device goes away in the middle.
 #include "pagesharness.h"
 
 #include "parameters/pagelayout.h"
@@ -8,6 +9,8 @@
 #include "base/programstate.h"
 #include "base/settingskeys.h"
 #include "base/texts.h"
+#include "board/link.h"
+#include "parameters/journal.h"
 #include "common/fonts.h"
 #include "common/testsupport/simboard.h"
 
@@ -20,9 +23,12 @@
 #include <QLabel>
 #include <QLocale>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTest>
 #include <QToolButton>
+
+#include <cstring>
 
 #include <sys/stat.h>
 
@@ -47,6 +53,49 @@ std::unique_ptr<Window> pagesOf(int model)
     w->pages.build(model);
     return w;
 }
+
+// A line whose device goes away after the first command; that command is answered
+// (the device went between two exchanges) or not (it went under way). The board echoes
+// the store and confirms a parameter or data bank write.
+struct PulledLine {
+    bool firstAnswered = false;
+    QList<QByteArray> heard;
+    QByteArray reply;
+    bool gone() const { return !heard.isEmpty(); }
+};
+PulledLine* line = nullptr;
+
+int pulledClear() { return line->gone() ? 0 : 1; }
+int pulledWrite(const char* bytes, int count)
+{
+    if (line->gone())
+        return 0;
+    const QByteArray command(bytes, count);
+    line->heard << command;
+    line->reply.clear();
+    if (!line->firstAnswered)
+        return 1;
+    if (command == "SAVEPAR\r")
+        line->reply = command;
+    else if (command.startsWith("WRBANP0")) // "WRBANP03333\r": "P03=333\r"
+        line->reply = "P0" + command.mid(7, 1) + "=" + command.mid(8, 3) + "\r";
+    else if (command.startsWith("WRTECP")) // "WRTECP09255\r": "P09=255\r"
+        line->reply = "P" + command.mid(6, 2) + "=" + command.mid(8, 3) + "\r";
+    return 1;
+}
+int pulledRead(char* buffer, int maximum, unsigned* received)
+{
+    const int n = int(qMin<qsizetype>(line->reply.size(), maximum));
+    std::memcpy(buffer, line->reply.constData(), size_t(n));
+    line->reply.clear();
+    *received = unsigned(n);
+    return 1;
+}
+bool noSleep(int) { return true; }
+int pulledOpen(int, int, short, short, short, const char*) { return 0; }
+void pulledClose() {}
+bool pulledGone() { return line->gone(); }
+const LinkOps pulledLink{pulledClear, pulledWrite, pulledRead, noSleep, pulledOpen, pulledClose, pulledGone};
 
 void type(QDoubleSpinBox* box, const QString& text)
 {
@@ -446,6 +495,58 @@ private slots:
             if (!shots.isEmpty())
                 w->grab().save(QString("%1/parameters-%2-%3.png").arg(shots).arg(model).arg(p + 1));
         }
+    }
+
+    // The device goes away in the middle of the reset or of a data bank: nothing more is
+    // sent (no retry, no store), the journal says whether the write got through, and the
+    // report says the link was lost, never that the operation succeeded.
+    void lostLinkEndsTheResetAndTheBank_data()
+    {
+        QTest::addColumn<bool>("reset");
+        QTest::addColumn<bool>("writeAnswered");
+        QTest::addColumn<QByteArray>("write");
+        for (const bool reset : {true, false})
+            for (const bool answered : {false, true})
+                QTest::addRow("%s, %s", reset ? "reset" : "bank",
+                    answered ? "gone after the write" : "gone under the write")
+                    << reset << answered << QByteArray(reset ? "WRTECP09255\r" : "WRBANP03333\r");
+    }
+
+    void lostLinkEndsTheResetAndTheBank()
+    {
+        QFETCH(bool, reset);
+        QFETCH(bool, writeAnswered);
+        QFETCH(QByteArray, write);
+        TempHome home;
+        auto w = pagesOf(Unda);
+        PulledLine pulled;
+        pulled.firstAnswered = writeAnswered;
+        line = &pulled;
+        setLinkOps(&pulledLink);
+        const auto restore = qScopeGuard([] {
+            setLinkOps(nullptr);
+            line = nullptr;
+        });
+        QCOMPARE(w->openBoardPort(), 0);
+        if (reset)
+            w->pages.parDef(w->parDefResult, w->imageFile);
+        else
+            w->pages.bankButtons().at(2)->click();
+        const bool lost = linkLost();
+        w->closeBoardPort();
+
+        QCOMPARE(lost, !reset); // the reset closes the port whatever happened
+        QCOMPARE(pulled.heard, QList<QByteArray>{write});
+        QCOMPARE(w->prompts.reports.size(), 1);
+        QCOMPARE(w->prompts.reports[0].text, QString(text(484)));
+        QVERIFY(w->prompts.reports[0].kind != Prompts::Information);
+        QCOMPARE(w->shownPage, Shell::Parameters);
+        QFile f(journalPath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QList<JournalEntry> journal = parseJournal(f.readAll());
+        QCOMPARE(journal.size(), 1);
+        QCOMPARE(journal[0].action, QString(reset ? journal::reset : journal::bank));
+        QCOMPARE(journal[0].result, QString(writeAnswered ? journal::written : journal::failed));
     }
 
     // Writing the extractor management mode selects the ordinary variant and relabels the
