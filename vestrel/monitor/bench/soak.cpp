@@ -141,6 +141,10 @@ bool Soak::connectBoard(const QStringList& extraArgs)
     vestrel::closePort();
     sim_.reset(); // the old board goes first, then the new one takes the port
     sim_ = std::make_unique<SimBoard>(QStringLiteral("SOLIS"), extraArgs);
+    // The port names a link of this board's own, never the terminal: a polling thread
+    // that waits for a board which hung up must not take a terminal number that another
+    // program on this machine is given next.
+    sim_->followLink();
     if (!sim_->start(0, 10000))
         return false;
     ++boards_;
