@@ -85,6 +85,7 @@ private:
     int openPort();
     int identify();
     int fail(int status, const QString& message);
+    int writesEnded(const QList<int>& failed, bool stopped, int written, int asked, bool stored);
     int finish(int status);
     BeforeRow rowProgress(const QString& label, int total);
     ChangeJournal& journal();
@@ -529,11 +530,17 @@ int BoardJob::writeDifferences(const RowValues& board, const RowValues& file)
     json_[QStringLiteral("stored")] = stored;
     if (!out_.json())
         out_.line(stored ? QStringLiteral("stored") : QStringLiteral("NOT stored"));
+    return writesEnded(failed, stopped, int(written.size()), int(rows.size()), stored);
+}
+
+// How a pass of writes ended: rows the board did not confirm first, then an interruption,
+// then the store.
+int BoardJob::writesEnded(const QList<int>& failed, bool stopped, int written, int asked, bool stored)
+{
     if (!failed.isEmpty())
         return fail(Failed, QStringLiteral("the board did not confirm %1").arg(someRows(model_, failed)));
     if (stopped)
-        return fail(Failed,
-            QStringLiteral("interrupted: %1 of %2 rows written").arg(written.size()).arg(rows.size()));
+        return fail(Failed, QStringLiteral("interrupted: %1 of %2 rows written").arg(written).arg(asked));
     if (!stored)
         return fail(Failed, QStringLiteral("the board did not confirm the store"));
     return Done;
@@ -637,14 +644,7 @@ int BoardJob::paramsSet()
         if (!out_.json())
             out_.line(stored ? QStringLiteral("stored") : QStringLiteral("NOT stored"));
     }
-    if (!failed.isEmpty())
-        return fail(Failed, QStringLiteral("the board did not confirm %1").arg(someRows(model_, failed)));
-    if (stopped)
-        return fail(Failed,
-            QStringLiteral("interrupted: %1 of %2 rows written").arg(done.size()).arg(writes.size()));
-    if (!stored)
-        return fail(Failed, QStringLiteral("the board did not confirm the store"));
-    return Done;
+    return writesEnded(failed, stopped, int(done.size()), int(writes.size()), stored);
 }
 
 // status
