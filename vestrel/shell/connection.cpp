@@ -5,6 +5,7 @@
 #include "board/preflight.h"
 #include "board/serialthread.h"
 #include "common/formwidgets.h"
+#include "common/linkbanner.h"
 #include "common/prompts.h"
 #include "common/shell.h"
 #include "fxcomm.h"
@@ -408,4 +409,55 @@ void BoardConnection::enterBoardPage(int& page)
         else if (page == Shell::Debug)
             shell_.prepareStatusPage();
     }
+}
+
+void BoardConnection::followLink(Pages pages)
+{
+    pages_ = std::move(pages);
+    LinkState& link = LinkState::instance();
+    QObject::connect(
+        &link, &LinkState::reconnected, &linkNews_, [this] { resumeAfterReconnection(); },
+        Qt::QueuedConnection);
+    QObject::connect(
+        &link, &LinkState::anotherBoard, &linkNews_, [this] { leaveAnotherBoard(); }, Qt::QueuedConnection);
+    QObject::connect(
+        &link, &LinkState::answeringAgain, &linkNews_, [this](qint64 silentMs) { answeringAgain(silentMs); },
+        Qt::QueuedConnection);
+}
+
+void BoardConnection::resumeAfterReconnection()
+{
+    // The status page's polling and a recording go on by themselves; a board back from
+    // an unplugged adapter may have been switched off meanwhile, so the test page starts
+    // over: test mode, every output off.
+    if (pages_.current() == Shell::TestHw && shell_.pagesBuilt())
+        shell_.prepareTestPage();
+}
+
+void BoardConnection::answeringAgain(qint64 silentMs)
+{
+    // A board switched off and on starts again out of test mode: after a silence that
+    // long the page cannot tell, so it takes test mode again with every output off.
+    constexpr qint64 restartSilenceMs = 1500;
+    if (silentMs >= restartSilenceMs && pages_.current() == Shell::TestHw && shell_.pagesBuilt()
+        && !pages_.navigating())
+        shell_.prepareTestPage();
+}
+
+void BoardConnection::leaveAnotherBoard()
+{
+    // Nothing is sent to a board the pages were not made for: the test page is left
+    // without a word to it, a recording ends, and the window goes home. A board page
+    // asks the board who it is before it works with it.
+    const LinkState& link = LinkState::instance();
+    const int page = pages_.current();
+    if (page != Shell::TestHw && page != Shell::Parameters && page != Shell::Debug)
+        return;
+    shell_.pollingThread().setMode(SerialThread::Idle);
+    if (page == Shell::TestHw)
+        pages_.abandonTest();
+    pages_.endRecording();
+    shell_.showPage(Shell::Home);
+    prompts_->report(view_.window, Prompts::Warning, QCoreApplication::applicationName(),
+        text(474).arg(boardDescription(link.otherIdentity()), boardDescription(link.identity())));
 }

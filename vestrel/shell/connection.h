@@ -1,8 +1,10 @@
 // Connection to the board: the port list of the setup page, opening and closing the
-// port, identification with "MODELLO\r" and the preparation of a board page.
+// port, identification with "MODELLO\r", the preparation of a board page, and what the
+// board pages do when the link comes back by itself.
 #pragma once
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <Qt>
 #include <QStringList>
@@ -38,6 +40,20 @@ public:
     ~BoardConnection();
     void setPrompts(vestrel::Prompts& prompts);
 
+    // What the board pages are doing, for the link's news.
+    struct Pages {
+        std::function<int()> current; // the page shown (a Shell::Page)
+        std::function<bool()> navigating; // a navigation is under way
+        std::function<void()> abandonTest; // the test page, left without a word to the board
+        std::function<void()> endRecording; // a recording under way, ended
+    };
+    // From now on the board pages follow the link (its news come from the polling
+    // thread, queued): the board back after its device went away goes on where it was
+    // (the test page back in test mode with every output off); another board is left
+    // alone and the window goes home saying so; the board answering again after a
+    // silence long enough for a restart takes test mode again on the test page.
+    void followLink(Pages pages);
+
     bool connected() const { return connected_; }
 
     // Stops the polling, closes the port and rebuilds the setup page's port list;
@@ -66,11 +82,16 @@ private:
     void showIdentity(int modelType, const QString& version, const QString& revision);
     void applySmallScreenStyle();
     void report(const QString& text);
+    void resumeAfterReconnection();
+    void leaveAnotherBoard();
+    void answeringAgain(qint64 silentMs);
 
     vestrel::Shell& shell_;
     View view_;
     vestrel::Prompts* prompts_;
     bool connected_ = false;
+    Pages pages_;
+    QObject linkNews_; // the receiver of the link's news, disconnected with the connection
 };
 
 // The port list's help for a technician: what device a port stands for, and for a USB

@@ -1,5 +1,6 @@
 #include "shell/homepage.h"
 
+#include "base/texts.h"
 #include "common/formwidgets.h"
 
 #include <QGraphicsView>
@@ -41,4 +42,15 @@ void HomeForm::build(QWidget* p)
     }
     v->addLayout(grid);
     v->addStretch(2);
+}
+
+void HomeForm::applyTexts()
+{
+    setupToolButton->setText(text(1).toUpper());
+    testHWToolButton->setText(text(2).toUpper());
+    parametersToolButton->setText(text(3).toUpper());
+    debugToolButton->setText(text(4).toUpper());
+    configToolButton->setText(text(228).toUpper());
+    graphicsToolButton->setText(text(49).toUpper());
+    serviceToolButton->setText(text(600).toUpper());
 }

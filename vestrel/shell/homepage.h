@@ -15,4 +15,6 @@ struct HomeForm {
     QToolButton* serviceToolButton = nullptr; // the guided service visit
 
     void build(QWidget* page);
+    // The buttons' captions, upper case, in the language in use.
+    void applyTexts();
 };

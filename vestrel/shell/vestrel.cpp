@@ -3,7 +3,6 @@
 #include "base/programstate.h"
 #include "base/settingskeys.h"
 #include "base/texts.h"
-#include "board/linkstate.h"
 #include "board/serialthread.h"
 #include "common/linkbanner.h"
 #include "common/formwidgets.h"
@@ -18,12 +17,12 @@
 #include "parameters/parametertools.h"
 #include "service/serviceflow.h"
 #include "shell/connection.h"
+#include "shell/servicehost.h"
 #include "shell/windowstyle.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -57,7 +56,9 @@ Vestrel::Vestrel(SerialThread& thread, QWidget* parent)
     firmwareUpdate_ = new FirmwareUpdate(
         *this, admin_.firmware, [this] { return adminPage_.chosenConfiguration(); }, *prompts_, this);
     parameterTools_ = new ParameterTools(*this, *parameterPages_, parameters_, this);
-    buildService();
+    serviceFlow_ = new ServiceFlow(
+        *this, service_, serviceHost(*this, *connection_, *parameterTools_, *recorder_),
+        [this] { return prompts_; }, this);
     firmwareUpdate_->setJournal([this](const char* action, const QString& key, const QString& before,
                                     const QString& written, bool ok) {
         parameterPages_->changeLog().other(action, modelType.load(), key, text(key.isEmpty() ? 31 : 454),
@@ -76,11 +77,15 @@ Vestrel::Vestrel(SerialThread& thread, QWidget* parent)
     connect(&thread_, &SerialThread::debugRead, this, &Vestrel::debugSlot, Qt::QueuedConnection);
     connect(&thread_, &SerialThread::passStarted, statusPage_, &StatusPage::passStarted,
         Qt::QueuedConnection);
-    // The link's news come from the polling thread.
-    LinkState& link = LinkState::instance();
-    connect(&link, &LinkState::reconnected, this, &Vestrel::resumeAfterReconnection, Qt::QueuedConnection);
-    connect(&link, &LinkState::anotherBoard, this, &Vestrel::leaveAnotherBoard, Qt::QueuedConnection);
-    connect(&link, &LinkState::answeringAgain, this, &Vestrel::answeringAgain, Qt::QueuedConnection);
+    BoardConnection::Pages pages;
+    pages.current = [this] { return stackedWidget->currentIndex(); };
+    pages.navigating = [this] { return changing_; };
+    pages.abandonTest = [this] { testPage_->abandon(); };
+    pages.endRecording = [this] {
+        if (recorder_->isRecording())
+            recorder_->stop();
+    };
+    connection_->followLink(std::move(pages));
 }
 
 Vestrel::~Vestrel() = default;
@@ -166,13 +171,7 @@ void Vestrel::buildLanguageList() { setupPage_.buildLanguageList(); }
 void Vestrel::applyTexts()
 {
     const QString colon = QStringLiteral(":");
-    home_.setupToolButton->setText(text(1).toUpper());
-    home_.testHWToolButton->setText(text(2).toUpper());
-    home_.parametersToolButton->setText(text(3).toUpper());
-    home_.debugToolButton->setText(text(4).toUpper());
-    home_.configToolButton->setText(text(228).toUpper());
-    home_.graphicsToolButton->setText(text(49).toUpper());
-    home_.serviceToolButton->setText(text(600).toUpper());
+    home_.applyTexts();
     setupPage_.applyTexts();
     parameters_.memoButton->setToolTip(text(75));
     parameters_.viewAllButton->setToolTip(text(76));
@@ -283,43 +282,6 @@ void Vestrel::change()
     QApplication::restoreOverrideCursor();
 }
 
-void Vestrel::resumeAfterReconnection()
-{
-    // The status page's polling and a recording go on by themselves; a board back from
-    // an unplugged adapter may have been switched off meanwhile, so the test page starts
-    // over: test mode, every output off.
-    if (stackedWidget->currentIndex() == TestHw && pagesBuilt_)
-        testPage_->prepare();
-}
-
-void Vestrel::answeringAgain(qint64 silentMs)
-{
-    // A board switched off and on starts again out of test mode: after a silence that
-    // long the page cannot tell, so it takes test mode again with every output off.
-    constexpr qint64 restartSilenceMs = 1500;
-    if (silentMs >= restartSilenceMs && stackedWidget->currentIndex() == TestHw && pagesBuilt_ && !changing_)
-        testPage_->prepare();
-}
-
-void Vestrel::leaveAnotherBoard()
-{
-    // Nothing is sent to a board the pages were not made for: the test page is left
-    // without a word to it, a recording ends, and the window goes home. A board page
-    // asks the board who it is before it works with it.
-    const LinkState& link = LinkState::instance();
-    const int page = stackedWidget->currentIndex();
-    if (page != TestHw && page != Parameters && page != Debug)
-        return;
-    thread_.setMode(SerialThread::Idle);
-    if (page == TestHw)
-        testPage_->abandon();
-    if (recorder_->isRecording())
-        recorder_->stop();
-    showPage(Home);
-    prompts_->report(this, Prompts::Warning, QCoreApplication::applicationName(),
-        text(474).arg(boardDescription(link.otherIdentity()), boardDescription(link.identity())));
-}
-
 void Vestrel::checkAdminPassword(int& page)
 {
     page = adminPage_.checkPassword() ? BoardConfiguration : Authentication;
@@ -396,46 +358,6 @@ void Vestrel::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void Vestrel::buildService()
-{
-    ServiceHost host;
-    host.identify = [this] {
-        // A fresh answer from the board on the line; its pages are built the first time.
-        int page = Parameters;
-        if (pagesBuilt_)
-            connection_->identifyBoard(page);
-        else
-            connection_->enterBoardPage(page);
-        return page != Home && modelType.load() != NoModel;
-    };
-    host.openParametersPage = [this] {
-        int page = Parameters;
-        connection_->enterBoardPage(page);
-        thread_.setMode(SerialThread::KeepClear);
-        showPage(Page(page));
-    };
-    host.compareWithFile = [this]() -> QObject* {
-        parameterTools_->compare();
-        return parameterTools_->compareDialog();
-    };
-    host.startRecording = [this](const QString& path, int seconds) {
-        thread_.setMode(SerialThread::StatusPolling);
-        thread_.start();
-        if (recorder_->startTo(path, seconds))
-            return true;
-        recorder_->stop(); // nothing could be written: no recording runs
-        thread_.setMode(SerialThread::Idle);
-        return false;
-    };
-    host.stopRecording = [this] {
-        recorder_->stop();
-        thread_.setMode(SerialThread::Idle);
-    };
-    host.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-    serviceFlow_ = new ServiceFlow(
-        *this, service_, std::move(host), [this] { return prompts_; }, this);
-}
-
 // Shell
 
 bool Vestrel::isConnected() const { return connection_->connected(); }
@@ -489,30 +411,28 @@ void Vestrel::triLed() { testPage_->triLed(sender()); }
 void Vestrel::automaticTestHW() { testPage_->automaticTestHW(); }
 void Vestrel::anaOutpDisplay() { testPage_->anaOutpDisplay(sender()); }
 void Vestrel::digOutpDisplay() { testPage_->digOutpDisplay(sender()); }
-// A wipe and the backup offered before it run as one procedure: the windows take no
-// input (its own questions and progress windows do), so it cannot start twice, and the
-// polling thread stays off the port until it is over.
 void Vestrel::parDef()
 {
-    const UserInputBlock block;
-    const SerialThread::IdleScope idle(thread_);
-    if (parameterTools_->beforeWipe(Wipe::Reset))
-        parameterPages_->parDef(admin_.confirmationParDefLabel, admin_.firmware.motFileLineEdit);
+    afterBackupOffer(Wipe::Reset,
+        [this] { parameterPages_->parDef(admin_.confirmationParDefLabel, admin_.firmware.motFileLineEdit); });
 }
 void Vestrel::updateFWSlot()
 {
-    const UserInputBlock block;
-    const SerialThread::IdleScope idle(thread_);
-    if (parameterTools_->beforeWipe(Wipe::Firmware))
-        firmwareUpdate_->updateFWSlot();
+    afterBackupOffer(Wipe::Firmware, [this] { firmwareUpdate_->updateFWSlot(); });
 }
 void Vestrel::flashBackupSlot()
 {
+    afterBackupOffer(Wipe::Firmware, [this] { firmwareUpdate_->flashBackupSlot(); });
+}
+
+void Vestrel::afterBackupOffer(Wipe wipe, const std::function<void()>& procedure)
+{
     const UserInputBlock block;
     const SerialThread::IdleScope idle(thread_);
-    if (parameterTools_->beforeWipe(Wipe::Firmware))
-        firmwareUpdate_->flashBackupSlot();
+    if (parameterTools_->beforeWipe(wipe))
+        procedure();
 }
+
 void Vestrel::toggleRec(bool b) { recorder_->toggleRec(b); }
 void Vestrel::pulse() { recorder_->pulse(); }
 void Vestrel::showGraphicsSlot() { graphPage_->showGraphicsSlot(); }

@@ -15,6 +15,7 @@
 #include "shell/windowstyle.h"
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 
 class QStackedWidget;
@@ -31,6 +32,7 @@ class ServiceFlow;
 namespace vestrel {
 class LinkBanner;
 class ParameterTools;
+enum class Wipe;
 } // namespace vestrel
 
 class Vestrel : public QMainWindow, public vestrel::Shell {
@@ -107,15 +109,10 @@ protected:
 private:
     void buildForm();
     void connectForm();
-    void buildService(); // the visit and the procedures it asks of the window
-    // The board came back after its device went away: the page goes on (the test page
-    // back in test mode with every output off). Another board came back: it is left
-    // alone and the window goes home.
-    void resumeAfterReconnection();
-    void leaveAnotherBoard();
-    // The board answers again after a silence long enough for a restart: the test page
-    // enters test mode again, every output off.
-    void answeringAgain(qint64 silentMs);
+    // A wipe and the backup offered before it run as one procedure: the windows take no
+    // input (its own questions and progress windows do), so it cannot start twice, and
+    // the polling thread stays off the port until it is over.
+    void afterBackupOffer(vestrel::Wipe wipe, const std::function<void()>& procedure);
 
     SerialThread& thread_;
     QColor highlight_ = vestrel::defaultEditHighlight();
