@@ -3,11 +3,13 @@
 #include "base/portaccess.h"
 #include "base/texts.h"
 #include "board/boardlink.h"
+#include "board/schedules.h"
 #include "cli/jobs.h"
 #include "cli/output.h"
 #include "parameters/backup.h"
 #include "parameters/parametertable.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -63,6 +65,12 @@ int BoardJob::fail(int status, const QString& message)
 int BoardJob::finish(int status)
 {
     out_.progressEnded();
+    // The board's writes stand, but the journal misses them: a file that cannot be
+    // written, as for any other file.
+    if (status == Done && !journalError_.isEmpty()) {
+        status = Failed;
+        json_[QStringLiteral("error")] = journalError_;
+    }
     json_[QStringLiteral("status")] = status;
     if (out_.json())
         out_.object(json_);
@@ -85,10 +93,35 @@ ChangeJournal& BoardJob::journal()
             return ChangeJournal::Identity{id_.version, id_.revision};
             },
             [this](const QString& error) {
-            out_.error(QStringLiteral("the change journal cannot be written: %1 (the board write stands)")
-                           .arg(error));
+            journalError_ = QStringLiteral(
+                "the change journal cannot be written: %1 (the board write stands)")
+                                .arg(error);
+            out_.error(journalError_);
         });
     return *journal_;
+}
+
+QString BoardJob::where() const
+{
+    return device_.isEmpty() || device_ == port_ ? port_ : QStringLiteral("%1 (%2)").arg(port_, device_);
+}
+
+int BoardJob::prepareFolderOf(const QString& path)
+{
+    const QFileInfo file(path);
+    const QString folder = file.absolutePath();
+    if (path.isEmpty() || QFileInfo(folder).isDir())
+        return Done;
+    // Another board's worker may make it at the same moment.
+    const bool made = QFileInfo(QFileInfo(folder).absolutePath()).isDir() && QDir().mkdir(folder);
+    if (!made && QFileInfo(folder).isDir())
+        return Done;
+    if (!made)
+        return fail(Failed,
+            QStringLiteral("%1 cannot be written: the folder %2 does not exist and cannot be made")
+                .arg(path, folder));
+    out_.note(QStringLiteral("folder %1 made").arg(folder));
+    return Done;
 }
 
 int BoardJob::openPort()
@@ -98,6 +131,10 @@ int BoardJob::openPort()
         // A device: this process's first port slot stands for it.
         qputenv("FXCOMM_COM1", QFile::encodeName(port_));
         portNumber_ = 0;
+    } else if (!r_.storedDevice.isEmpty()) {
+        // The stored port as the window opens it: at the adapter chosen by its own name.
+        qputenv(QByteArray("FXCOMM_COM") + QByteArray::number(portNumber_ + 1),
+            QFile::encodeName(r_.storedDevice));
     }
     device_ = portDevice(portNumber_);
     json_[QStringLiteral("device")] = device_;
@@ -106,7 +143,7 @@ int BoardJob::openPort()
     const int result = openBoardLink(portNumber_, speed_, delay_);
     if (result == 0)
         return Done;
-    const QString where = device_ == port_ ? port_ : QStringLiteral("%1 (%2)").arg(port_, device_);
+    const QString where = this->where();
     if (!QFileInfo::exists(device_))
         return fail(NoBoard, QStringLiteral("%1 does not exist").arg(where));
     const PortAccess access = portAccess(device_);
@@ -135,7 +172,7 @@ int BoardJob::identify()
     out_.progressEnded();
     if (!id_.valid)
         return fail(NoBoard, QStringLiteral("no board answers on %1 (is it powered, connected, at %2 bit/s?)")
-                                 .arg(port_)
+                                 .arg(where())
                                  .arg(speed_));
     if (parameterCount(id_.modelType) == 0)
         return fail(NoBoard, QStringLiteral("the board names itself '%1', a model this program does not know")
@@ -163,6 +200,8 @@ int BoardJob::run()
     if (r_.needsPassword() && !settings::matchesStoredPassword(password_))
         return finish(fail(Refused, QStringLiteral("wrong administrator password")));
     if (r_.command == Command::Flash && (result = checkImageFirst()) != Done)
+        return finish(result);
+    if ((result = prepareFolderOf(r_.perBoardFile())) != Done)
         return finish(result);
     result = openPort();
     if (result != Done)
@@ -226,14 +265,25 @@ int BoardJob::backUpThenWrite(const QString& without,
     return write(onBoard);
 }
 
-// How a pass of writes ended: rows the board did not confirm first, then an interruption,
-// then the store.
-int BoardJob::writesEnded(const QList<int>& failed, bool stopped, int written, int asked, bool stored)
+int BoardJob::writesEnded(const QList<int>& failed, bool stopped, int written, int asked, bool store)
 {
+    // Stored in any case when the command stores, also after a failure or an interrupt,
+    // as Set all stores: what the board took is kept.
+    bool stored = true;
+    if (store) {
+        stored = storeParameters(schedules::storeOnRequest);
+        json_[QStringLiteral("stored")] = stored;
+        if (!out_.json())
+            out_.line(stored ? QStringLiteral("stored") : QStringLiteral("NOT stored"));
+    }
     if (!failed.isEmpty())
-        return fail(Failed, QStringLiteral("the board did not confirm %1").arg(someRows(model_, failed)));
+        return fail(Failed,
+            QStringLiteral("the board did not confirm %1: %2 of %3 written, the rest not sent")
+                .arg(someRows(model_, failed))
+                .arg(written)
+                .arg(asked));
     if (stopped)
-        return fail(Failed, QStringLiteral("interrupted: %1 of %2 rows written").arg(written).arg(asked));
+        return fail(Failed, QStringLiteral("interrupted: %1 of %2 written").arg(written).arg(asked));
     if (!stored)
         return fail(Failed, QStringLiteral("the board did not confirm the store"));
     return Done;

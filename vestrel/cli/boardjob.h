@@ -42,7 +42,12 @@ public:
     int run();
 
 private:
+    // A folder missing for the file the command writes: made when the folder it goes
+    // in exists (a mistyped path is no tree of folders).
+    int prepareFolderOf(const QString& path);
     int openPort();
+    // The port as given, with the device it stands for when that is another name.
+    QString where() const;
     int identify();
     int fail(int status, const QString& message);
     int finish(int status);
@@ -55,9 +60,12 @@ private:
     // sends it journals and stores itself; a status other than Done means nothing was
     // written.
     int backUpThenWrite(const QString& without, const std::function<int(const RowValues& onBoard)>& write);
-    // How a pass of writes ended: rows the board did not confirm first, then an
-    // interruption, then the store.
-    int writesEnded(const QList<int>& failed, bool stopped, int written, int asked, bool stored);
+    // How every pass of writes ends (params write, whole or by rows, and params set):
+    // the store when `store`, also after a failure or an interrupt; then the status, rows
+    // the board did not confirm first, then an interruption, then the store. The rows not
+    // sent are journalled by the pass (journalNotSent).
+    int writesEnded(const QList<int>& failed, bool stopped, int written, int asked, bool store);
+    void journalNotSent(const char* action, int position, double shown);
 
     int identifyCommand();
     // parameters (paramsjob.cpp)
@@ -91,6 +99,7 @@ private:
     int model_ = NoModel;
     QJsonObject json_;
     std::unique_ptr<ChangeJournal> journal_;
+    QString journalError_; // a journal line that could not be written: the command fails
     QByteArray fileBytes_;
 };
 

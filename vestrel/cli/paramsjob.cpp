@@ -68,11 +68,27 @@ int BoardJob::paramsDiff()
         return fail(Refused,
             QStringLiteral("%1 is a parameter file of another model (%2), not of this %3 board")
                 .arg(r_.file, parsed.models.join(QStringLiteral(", ")), modelName(model_)));
-    const RowValues inFile = fileValuesForRows(model_, parsed);
+    RowValues inFile = fileValuesForRows(model_, parsed);
+    // A value the window would change on loading is no value of the file's to compare:
+    // listed by its line, its row left out of the comparison.
+    QJsonArray unusable;
+    for (const UnusableValue& v : unusableValues(model_, parsed)) {
+        inFile[v.position].reset();
+        unusable.append(QJsonObject{{QStringLiteral("line"), v.line}, {QStringLiteral("key"), v.key},
+            {QStringLiteral("file"), v.text}, {QStringLiteral("why"), v.why}});
+        if (!out_.json())
+            out_.line(QStringLiteral("%1: line %2 of %3: %4=%5: %6")
+                          .arg(rowText(model_, v.position))
+                          .arg(v.line)
+                          .arg(r_.file, v.key, v.text, v.why));
+    }
+    json_[QStringLiteral("unusable")] = unusable;
     QList<int> rows;
     for (int i = 0; i < inFile.size(); ++i)
         if (inFile[i])
             rows << i;
+    if (rows.isEmpty() && !unusable.isEmpty())
+        return Differences;
     if (rows.isEmpty())
         return fail(Refused,
             QStringLiteral("%1 gives no value to any row of a %2 board").arg(r_.file, modelName(model_)));
@@ -99,9 +115,9 @@ int BoardJob::paramsDiff()
     }
     json_[QStringLiteral("compared")] = int(rows.size());
     json_[QStringLiteral("differences")] = differences;
-    if (differences.isEmpty() && !out_.json())
+    if (differences.isEmpty() && unusable.isEmpty() && !out_.json())
         out_.line(QStringLiteral("no differences in %1 rows").arg(rows.size()));
-    return differences.isEmpty() ? Done : Differences;
+    return differences.isEmpty() && unusable.isEmpty() ? Done : Differences;
 }
 
 int BoardJob::paramsWrite()
@@ -123,6 +139,16 @@ int BoardJob::paramsWrite()
     if (inFileRows.isEmpty())
         return fail(Refused, QStringLiteral("%1 gives no value to any row of a %2 board: nothing written")
                                  .arg(r_.file, modelName(model_)));
+    // Values the window would load as something else (0 for "1,8", the limit for one
+    // beyond it): nobody here sees the boxes, so the file is refused as params set
+    // refuses such a value.
+    if (const QList<UnusableValue> unusable = unusableValues(model_, parsed); !unusable.isEmpty()) {
+        QStringList lines;
+        for (const UnusableValue& v : unusable)
+            lines << QStringLiteral("line %1: %2=%3: %4").arg(v.line).arg(v.key, v.text, v.why);
+        return fail(Refused,
+            QStringLiteral("%1 refused, nothing written: %2").arg(r_.file, lines.join(QStringLiteral("; "))));
+    }
     // Set all writes every row: a file without some of them is refused, as the pages
     // refuse an empty box.
     if (!r_.onlyDifferences && !missing.isEmpty())
@@ -182,27 +208,20 @@ int BoardJob::writeAll(const RowValues& file)
             failed << w.positions;
     });
     out_.progressEnded();
-    // Stored in any case, also after a failure or an interrupt, as Set all stores.
-    const bool stored = storeParameters(schedules::storeOnRequest);
     json_[QStringLiteral("written")] = written;
     json_[QStringLiteral("boardValues")] = int(writes.size());
-    json_[QStringLiteral("stored")] = stored;
     if (!out_.json())
-        out_.line(QStringLiteral("%1 of %2 board values written; %3")
-                      .arg(written)
-                      .arg(writes.size())
-                      .arg(stored ? QStringLiteral("stored") : QStringLiteral("NOT stored")));
-    if (!failed.isEmpty())
-        return fail(Failed, QStringLiteral("the board did not confirm %1: %2 of %3 board values written")
-                                .arg(someRows(model_, failed))
-                                .arg(written)
-                                .arg(writes.size()));
-    if (!all)
-        return fail(Failed,
-            QStringLiteral("interrupted: %1 of %2 board values written").arg(written).arg(writes.size()));
-    if (!stored)
-        return fail(Failed, QStringLiteral("the board did not confirm the store"));
-    return Done;
+        out_.line(QStringLiteral("%1 of %2 board values written").arg(written).arg(writes.size()));
+    return writesEnded(failed, !all, written, int(writes.size()), true);
+}
+
+// A row of a pass that was not sent (after a value the board did not confirm, or an
+// interrupt), journalled as stopped with the value it would have been given.
+void BoardJob::journalNotSent(const char* action, int position, double shown)
+{
+    const ParameterDefinition& d = *parameterAt(model_, position);
+    journal().row(action, model_, position, sessionBoardValues().value(d.kind, d.commandNumber),
+        rawForShown(d, shown), journal::stopped);
 }
 
 int BoardJob::writeDifferences(const RowValues& board, const RowValues& file)
@@ -226,7 +245,6 @@ int BoardJob::writeDifferences(const RowValues& board, const RowValues& file)
                                             "(--allow-cut-off writes it all the same)")
                                  .arg(someRows(model_, cutOff)));
     // Each differing row as Set writes it, journalled as the compare tool's writes.
-    BoardValues& session = sessionBoardValues();
     QList<int> failed;
     QJsonArray written;
     bool stopped = false;
@@ -235,12 +253,8 @@ int BoardJob::writeDifferences(const RowValues& board, const RowValues& file)
         out_.progress(QStringLiteral("writing"), k, int(rows.size()));
         if (interrupted() || !failed.isEmpty()) {
             stopped = true;
-            for (int rest = k; rest < rows.size(); ++rest) {
-                const ParameterDefinition& d = *parameterAt(model_, rows[rest].position);
-                journal().row(journal::compare, model_, rows[rest].position,
-                    session.value(d.kind, d.commandNumber), rawForShown(d, *rows[rest].file),
-                    journal::stopped);
-            }
+            for (int rest = k; rest < rows.size(); ++rest)
+                journalNotSent(journal::compare, rows[rest].position, *rows[rest].file);
             break;
         }
         const RowWriteResult w = writeRow(model_, i, *rows[k].file);
@@ -257,12 +271,8 @@ int BoardJob::writeDifferences(const RowValues& board, const RowValues& file)
         }
     }
     out_.progressEnded();
-    const bool stored = storeParameters(schedules::storeOnRequest);
     json_[QStringLiteral("written")] = written;
-    json_[QStringLiteral("stored")] = stored;
-    if (!out_.json())
-        out_.line(stored ? QStringLiteral("stored") : QStringLiteral("NOT stored"));
-    return writesEnded(failed, stopped, int(written.size()), int(rows.size()), stored);
+    return writesEnded(failed, stopped, int(written.size()), int(rows.size()), true);
 }
 
 int BoardJob::paramsGet()
@@ -336,6 +346,11 @@ int BoardJob::paramsSet()
         out_.progress(QStringLiteral("writing"), k, int(writes.size()));
         if (interrupted() || !failed.isEmpty()) {
             stopped = true;
+            for (int rest = k; rest < writes.size(); ++rest) {
+                const auto [row, value] = writes[rest];
+                journalNotSent(parameterAt(model_, row)->wholeValue ? journal::set : journal::bit, row,
+                    value);
+            }
             break;
         }
         const auto [row, value] = writes[k];
@@ -356,14 +371,7 @@ int BoardJob::paramsSet()
     }
     out_.progressEnded();
     json_[QStringLiteral("written")] = done;
-    bool stored = true;
-    if (r_.store && !stopped) {
-        stored = storeParameters(schedules::storeOnRequest);
-        json_[QStringLiteral("stored")] = stored;
-        if (!out_.json())
-            out_.line(stored ? QStringLiteral("stored") : QStringLiteral("NOT stored"));
-    }
-    return writesEnded(failed, stopped, int(done.size()), int(writes.size()), stored);
+    return writesEnded(failed, stopped, int(done.size()), int(writes.size()), r_.store);
 }
 
 int BoardJob::reset()
@@ -377,7 +385,7 @@ int BoardJob::reset()
         closeBoardLink();
         if (openBoardLink(portNumber_, speed_, delay_) != 0)
             return fail(NoBoard,
-                QStringLiteral("%1 cannot be opened again for the reset: nothing written").arg(port_));
+                QStringLiteral("%1 cannot be opened again for the reset: nothing written").arg(where()));
         const ResetResult result = resetToFactoryValues(journal(), model_);
         json_[QStringLiteral("written")] = result.written;
         json_[QStringLiteral("stored")] = result.stored;
