@@ -227,7 +227,6 @@ int BoardJob::run()
     return finish(result);
 }
 
-
 int BoardJob::identifyCommand()
 {
     if (!out_.json())
