@@ -19,6 +19,17 @@
 
 namespace vestrel::cli {
 
+namespace {
+
+// A file line whose value is refused, for --json.
+QJsonObject unusableObject(const UnusableValue& v)
+{
+    return QJsonObject{{QStringLiteral("line"), v.line}, {QStringLiteral("key"), v.key},
+        {QStringLiteral("file"), v.text}, {QStringLiteral("why"), v.why}};
+}
+
+} // namespace
+
 std::optional<ParameterFile> BoardJob::readFile(int* status)
 {
     const std::optional<QByteArray> bytes = readParameterFileBytes(r_.file);
@@ -74,8 +85,7 @@ int BoardJob::paramsDiff()
     QJsonArray unusable;
     for (const UnusableValue& v : unusableValues(model_, parsed)) {
         inFile[v.position].reset();
-        unusable.append(QJsonObject{{QStringLiteral("line"), v.line}, {QStringLiteral("key"), v.key},
-            {QStringLiteral("file"), v.text}, {QStringLiteral("why"), v.why}});
+        unusable.append(unusableObject(v));
         if (!out_.json())
             out_.line(QStringLiteral("%1: line %2 of %3: %4=%5: %6")
                           .arg(rowText(model_, v.position))
@@ -144,8 +154,15 @@ int BoardJob::paramsWrite()
     // refuses such a value.
     if (const QList<UnusableValue> unusable = unusableValues(model_, parsed); !unusable.isEmpty()) {
         QStringList lines;
-        for (const UnusableValue& v : unusable)
-            lines << QStringLiteral("line %1: %2=%3: %4").arg(v.line).arg(v.key, v.text, v.why);
+        QJsonArray listed;
+        for (const UnusableValue& v : unusable) {
+            listed.append(unusableObject(v));
+            if (lines.size() < 8)
+                lines << QStringLiteral("line %1: %2=%3: %4").arg(v.line).arg(v.key, v.text, v.why);
+        }
+        if (unusable.size() > 8)
+            lines << QStringLiteral("and %1 more").arg(unusable.size() - 8);
+        json_[QStringLiteral("unusable")] = listed;
         return fail(Refused,
             QStringLiteral("%1 refused, nothing written: %2").arg(r_.file, lines.join(QStringLiteral("; "))));
     }
