@@ -94,6 +94,7 @@ int runProgram(int argc, char* argv[])
             return Usage;
         }
         request.ports << portName(stored);
+        request.storedDevice = settings::readText(settings::comDevice, QString());
     }
 
     QString password;

@@ -15,7 +15,7 @@ namespace {
 const char commonHelp[] = R"(Common options:
   --port P        the board's port: COM1..COM16 or a device (/dev/ttyUSB0); repeat it
                   or give a comma-separated list to run on several boards at once
-                  (default: the port stored by Vestrel)
+                  (default: the port stored by Vestrel, at the adapter chosen there)
   --speed N       line speed: 9600, 19200, 38400, 57600 or 115200 (default: stored)
   --delay MS      read time-out constant, 10 to 32767 ms (default: stored)
   --json          one JSON object per board on standard output
@@ -24,7 +24,8 @@ const char commonHelp[] = R"(Common options:
 )";
 
 const char exitHelp[] = R"(Exit status: 0 done, 1 differences found, 2 usage, 3 no board,
-4 operation failed (also when interrupted), 5 refused. With several boards: the highest
+4 operation failed (also when interrupted or the change journal cannot be written),
+5 refused. With several boards: the highest
 status of any board.
 )";
 
@@ -75,7 +76,8 @@ With several boards FILE must hold {port}, which becomes each board's port name.
 Writes a parameter file (of the board's model) to the board: first the safety net's
 backup of every row into par/backup, then Set all of the file's values (or only the
 rows that differ from the board), then the store. Every write goes into the change
-journal (log/changes.csv) as the window writes it.
+journal (log/changes.csv) as the window writes it. A file with a value that is no
+number (PG1=1,8) or beyond its row's limits is refused, its lines named.
 
   --only-differences  write only the rows whose board value differs from the file
   --no-backup         no backup first
@@ -85,8 +87,8 @@ journal (log/changes.csv) as the window writes it.
 )"},
     {Command::ParamsDiff, R"(Usage: vestrel-cli params diff FILE [options]
 
-Reads the rows the file gives a value to and lists those whose board value differs.
-Exit status 1 when any differs.
+Reads the rows the file gives a value to and lists those whose board value differs,
+and the lines params write refuses. Exit status 1 when any differs or is refused.
 
 )"},
     {Command::ParamsGet, R"(Usage: vestrel-cli params get KEY... [options]
@@ -99,7 +101,9 @@ values the pages show.
 
 Writes single rows as the pages' Set does: VALUE in the unit the row shows, within its
 limits and with no more decimals than it has; a single-bit row (0 or 1) is read,
-changed and written back. Nothing is written unless every value is right.
+changed and written back. Nothing is written unless every value is right; after a
+value the board does not confirm, or Ctrl-C, the rest is not sent and --store still
+stores.
 
   --store             store the parameters on the board afterwards
   --allow-cut-off     write a value that cuts the board off from this tool

@@ -41,6 +41,9 @@ enum class Command {
 struct Request {
     Command command = Command::None;
     QStringList ports; // as given, each once ("COM3", "/dev/ttyUSB0"); empty: the stored port
+    // No --port given: the device the window chose for the stored port (an adapter by its
+    // own name, settings::comDevice); empty: the port's usual device.
+    QString storedDevice;
     std::optional<int> speed;
     std::optional<int> delay;
     bool json = false;

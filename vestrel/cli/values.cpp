@@ -52,4 +52,16 @@ std::optional<double> rowValueFromText(int modelType, int position, const QStrin
     return fitToRow(value, p.low, p.high, p.decimals);
 }
 
+QList<UnusableValue> unusableValues(int modelType, const ParameterFile& file)
+{
+    QList<UnusableValue> out;
+    for (const ParameterFileEntry& e : file.entries) {
+        const int row = rowOfKey(modelType, e.kind, e.key);
+        QString why;
+        if (row >= 0 && !rowValueFromText(modelType, row, e.text, &why))
+            out.append({e.line, row, parameterKey(*parameterAt(modelType, row)), e.text, why});
+    }
+    return out;
+}
+
 } // namespace vestrel::cli

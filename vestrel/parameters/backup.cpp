@@ -5,7 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
 namespace vestrel {
 
@@ -29,16 +29,27 @@ QString saveBackup(const QString& folder, int modelType, const QDateTime& when, 
     if (!QDir().mkpath(folder))
         return fail(QStringLiteral("%1: cannot create the folder").arg(folder));
     const QString name = backupFileName(modelType, when);
-    QString path = QDir(folder).filePath(name);
-    for (int n = 2; QFileInfo::exists(path); ++n)
-        path = QDir(folder).filePath(name.chopped(4) + QStringLiteral("-%1.prm").arg(n));
-    // Written beside and renamed when complete: a failure leaves nothing under the name.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return fail(QStringLiteral("%1: %2").arg(path, file.errorString()));
-    if (file.write(content) != content.size() || !file.commit())
-        return fail(QStringLiteral("%1: %2").arg(path, file.errorString()));
-    return path;
+    for (int n = 1;; ++n) {
+        const QString path = QDir(folder).filePath(
+            n == 1 ? name : name.chopped(4) + QStringLiteral("-%1.prm").arg(n));
+        if (QFileInfo::exists(path))
+            continue;
+        // Written beside and renamed when complete; the rename never replaces a file, so
+        // a name another program took meanwhile (a backup of a board of the same model in
+        // the same second) is left to it and the next one tried. A failure leaves nothing
+        // under the name.
+        QTemporaryFile file(QDir(folder).filePath(QStringLiteral(".backup-XXXXXX")));
+        if (!file.open() || file.write(content) != content.size() || !file.flush()
+            || !file.setPermissions(
+                QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther))
+            return fail(QStringLiteral("%1: %2").arg(path, file.errorString()));
+        if (file.rename(path)) {
+            file.setAutoRemove(false);
+            return path;
+        }
+        if (!QFileInfo::exists(path))
+            return fail(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    }
 }
 
 QByteArray boardParameterFile(int modelType, const QString& firmware, const RowValues& values)

@@ -19,7 +19,8 @@ QString backupFolder();
 QString backupFileName(int modelType, const QDateTime& when);
 
 // Saves a complete backup into folder (created when missing) under backupFileName; an
-// existing file is never replaced (a suffix "-2", "-3", ... is added). The file appears
+// existing file is never replaced, also not one another program saves in the same moment
+// (a suffix "-2", "-3", ... is added). The file appears
 // under its name only once it is complete. Returns the path, or an empty text and the
 // reason in error.
 QString saveBackup(const QString& folder, int modelType, const QDateTime& when, const QByteArray& content,

@@ -52,7 +52,9 @@ ParameterFile parseParameterFile(const QByteArray& content)
 
     ParameterFile file;
     const QList<QByteArray> lines = content.split('\n');
+    int number = 0;
     for (QByteArray raw : lines) {
+        ++number;
         if (raw.endsWith('\r'))
             raw.chop(1);
         const QString line = QString::fromLocal8Bit(raw);
@@ -77,7 +79,7 @@ ParameterFile parseParameterFile(const QByteArray& content)
             if (!ok)
                 continue; // too many digits for any key
             const double value = m.captured(3).toDouble(&ok);
-            file.entries.append({kind, key, ok && std::isfinite(value) ? value : 0.0});
+            file.entries.append({kind, key, ok && std::isfinite(value) ? value : 0.0, number, m.captured(3)});
         }
     }
     return file;

@@ -27,6 +27,8 @@ struct ParameterFileEntry {
     int kind; // 0 "PG", 1 "PT"
     quint32 key; // key number
     double value; // 0 when the value is not a number with a decimal point
+    int line = 0; // the line of the file, from 1
+    QString text; // the value as written
 };
 
 struct ParameterFile {

@@ -8,6 +8,7 @@
 #include "base/texts.h"
 #include "common/testsupport/simboard.h"
 #include "monitor/recordformat.h"
+#include "base/settingskeys.h"
 #include "parameters/backup.h"
 #include "parameters/boardparameters.h"
 #include "parameters/boardvalues.h"
@@ -94,6 +95,19 @@ int bitRow(int model)
 }
 
 QString key(int model, int row) { return parameterKey(*parameterAt(model, row)); }
+
+// "KEY=VALUE" of the first `n` whole-value rows of a board, each the value it holds.
+QStringList assignmentsOfState(int model, const QMap<QString, QString>& state, int n)
+{
+    QStringList out;
+    for (int i = 0; i < parameterCount(model) && out.size() < n; ++i) {
+        const ParameterDefinition& d = *parameterAt(model, i);
+        if (d.wholeValue)
+            out << key(model, i) + "="
+                       + shownTextFromBoard(model, i, stateValue(state, d.kind, d.commandNumber));
+    }
+    return out;
+}
 
 } // namespace
 
@@ -382,6 +396,80 @@ private slots:
             parameterCount(Unda));
     }
 
+    // Writes cut short: a board going silent in the middle of params set, and Ctrl-C in
+    // the middle of params set, params write and the reset's backup. Each ends with
+    // status 4; the rows not sent are journalled as stopped and the store still follows
+    // (params set only with --store); the reset writes nothing. A journal that cannot be
+    // written fails the command, the board's write standing.
+    void writesCutShort()
+    {
+        boardsUp({"SOLIS", "UNDA", "SOLIS"});
+        writeFile("pw", "qa7351\n");
+        writeFile("COM3.prm", fileOfState(Solis, sims[2]->state()));
+        const QStringList undaRows = assignmentsOfState(Unda, sims[1]->state(), 20);
+        const QStringList solisRows = assignmentsOfState(Solis, sims[0]->state(), 20);
+        QCOMPARE(undaRows.size(), 20);
+        QCOMPARE(solisRows.size(), 20);
+        QList<qsizetype> from;
+        for (auto& b : sims)
+            from << b->commands().size();
+        auto silent = start(QStringList{"--port", "COM2", "params", "set", "--store"} + undaRows);
+        auto setStopped = start(QStringList{"--port", "COM1", "params", "set", "--store"} + solisRows);
+        auto writeStopped = start({"--port", "COM3", "params", "write", "COM3.prm", "--no-backup"});
+        QTRY_VERIFY_WITH_TIMEOUT(count(sent(1, from[1]), "WR") >= 3, 60000);
+        sims[1]->setSilent(true);
+        QTRY_VERIFY_WITH_TIMEOUT(count(sent(0, from[0]), "WR") >= 3, 60000);
+        ::kill(pid_t(setStopped->processId()), SIGINT);
+        QTRY_VERIFY_WITH_TIMEOUT(count(sent(2, from[2]), "WR") >= 5, 60000);
+        ::kill(pid_t(writeStopped->processId()), SIGINT);
+        const Run r[] = {finish(*setStopped), finish(*silent), finish(*writeStopped)};
+        const char* says[] = {"interrupted", "the board did not confirm PG", "interrupted"};
+        QMap<QString, QMap<QString, int>> results; // per model and action
+        for (const JournalEntry& e : journal())
+            ++results[e.model + " " + e.action][e.result];
+        for (int b = 0; b < 3; ++b) {
+            QCOMPARE(r[b].status, 4);
+            QVERIFY2(r[b].err.contains(says[b]), r[b].err.constData());
+            const QList<QByteArray> got = sent(b, from[b]);
+            const int writes = count(got, "WR");
+            QVERIFY(writes < (b == 2 ? parameterCount(Solis) : 20)); // cut short
+            QCOMPARE(count(got, "SAVEPAR"), 1); // still stored
+            QVERIFY(got.last().startsWith("SAVEPAR"));
+        }
+        const QMap<QString, int> set = results["SOLIS set"], unda = results["UNDA set"],
+                                 all = results["SOLIS set all"];
+        QVERIFY(set["written"] >= 3 && set["stopped"] > 0 && !set.contains("failed"));
+        QCOMPARE(set["written"] + set["stopped"], 20);
+        QVERIFY(unda["written"] >= 3 && unda["failed"] == 1 && unda["stopped"] > 0);
+        QCOMPARE(unda["written"] + unda["failed"] + unda["stopped"], 20);
+        QVERIFY(r[1].out.contains("NOT stored"));
+        QVERIFY(all["written"] >= 5 && all["stopped"] > 0 && !all.contains("failed"));
+        QCOMPARE(all["written"] + all["stopped"], parameterCount(Solis));
+
+        // Ctrl-C during the reset's backup: nothing written, no backup.
+        const qsizetype fromReset = sims[0]->commands().size(), journalLines = journal().size();
+        auto reset = start({"--port", "COM1", "reset", "--password-file", "pw"});
+        QTRY_VERIFY_WITH_TIMEOUT(count(sent(0, fromReset), "READ") >= 5, 60000);
+        ::kill(pid_t(reset->processId()), SIGINT);
+        const Run stopped = finish(*reset);
+        QCOMPARE(stopped.status, 4);
+        QVERIFY2(stopped.err.contains("interrupted during the backup: nothing written"),
+            stopped.err.constData());
+        QCOMPARE(count(sent(0, fromReset), "WR"), 0);
+        QCOMPARE(journal().size(), journalLines);
+        QVERIFY(QDir(QStringLiteral("par/backup")).entryList(QDir::Files).isEmpty());
+
+        // The journal cannot be written (a file where its folder should be): the value is
+        // on the board, the command fails.
+        QVERIFY(QDir(QStringLiteral("log")).removeRecursively());
+        writeFile("log", "");
+        const Run unjournalled = cli({"--port", "COM3", "params", "set", "PG2=7"});
+        QCOMPARE(unjournalled.status, 4);
+        QVERIFY2(unjournalled.err.contains("the change journal cannot be written"),
+            unjournalled.err.constData());
+        QVERIFY(sent(2).last().startsWith("WRGENP02"));
+    }
+
     // test auto sends each model's sequence once, between test mode on and off with every
     // output off around it; interrupted, it still ends with every output off.
     void testAutoSequenceAndInterrupt()
@@ -455,6 +543,21 @@ private slots:
                                         .toLatin1()));
         QVERIFY2(id.err.contains("COM4: no board answers"), id.err.constData());
 
+        // Without --port: the port the window uses, also when it was chosen as an adapter
+        // by its own name (the UNDA board's, not the one at COM1's device).
+        settings::write(settings::com, 0);
+        settings::write(settings::comDevice, sims[1]->ptyPath());
+        const Run stored = cli({"--json", "identify"});
+        QCOMPARE(stored.status, 0);
+        const QJsonObject storedBoard = QJsonDocument::fromJson(stored.out).object();
+        QCOMPARE(storedBoard["model"].toString(), QStringLiteral("UNDA"));
+        QCOMPARE(storedBoard["device"].toString(), sims[1]->ptyPath());
+        sims[1]->setSilent(true);
+        const Run gone = cli({"identify"});
+        QCOMPARE(gone.status, 3);
+        QVERIFY2(gone.err.contains(sims[1]->ptyPath().toUtf8()), gone.err.constData());
+        sims[1]->setSilent(false);
+
         const Run once = cli({"--port", allPorts, "--json", "status", "--once"});
         QCOMPARE(once.status, 0);
         QCOMPARE(once.lines().size(), 6); // a pass and the result of each board
@@ -467,12 +570,17 @@ private slots:
             QVERIFY(!o["status"].toObject().value(text(122)).toString().isEmpty()); // smoke temperature
         }
 
-        const Run rec = cli({"--port", allPorts, "status", "--record", "rec-{port}.csv", "--duration", "4",
+        // The recording's folder is made when missing (one level: a mistyped path is no
+        // tree of folders).
+        const Run deep = cli({"--port", "COM1", "status", "--record", "no/such/rec.csv", "--duration", "4"});
+        QCOMPARE(deep.status, 4);
+        QVERIFY(!QFile::exists("no"));
+        const Run rec = cli({"--port", allPorts, "status", "--record", "rec/{port}.csv", "--duration", "4",
             "--interval", "1"});
         QCOMPARE(rec.status, 0);
         for (int b = 0; b < 3; ++b) {
             const int m = paramtest::modelOf(models[b]);
-            const QList<QByteArray> lines = readAll(QStringLiteral("rec-COM%1.csv").arg(b + 1)).split('\n');
+            const QList<QByteArray> lines = readAll(QStringLiteral("rec/COM%1.csv").arg(b + 1)).split('\n');
             QCOMPARE(QString::fromLocal8Bit(lines[0] + "\n" + lines[1] + "\n"), recordHeader(m));
             QVERIFY(lines.size() >= 5); // header, at least three lines, the empty end
             for (int k = 2; k < lines.size() - 1; ++k)
@@ -611,6 +719,34 @@ private slots:
             QCOMPARE(r.status, c.status);
             QVERIFY2(r.err.contains(c.says), r.err.constData());
         }
+        // A file whose values are no numbers or beyond the rows' limits (the window would
+        // load 0 and the limit): refused by line, whole or only the differences (of a few
+        // rows, one of them fine); diff names the same lines.
+        QByteArray file = fileOfState(Solis, sims[0]->state());
+        const qsizetype pg1 = file.indexOf("\nPG1=") + 1, pg1End = file.indexOf('\n', pg1);
+        file.replace(pg1, pg1End - pg1, "PG1=1,8");
+        const qsizetype pg3 = file.indexOf("\nPG3=") + 1, pg3End = file.indexOf('\n', pg3);
+        file.replace(pg3, pg3End - pg3, "PG3=99999");
+        writeFile("commas.prm", file);
+        const int pg1Line = int(file.left(pg1).count('\n')) + 1;
+        const int pg3Line = int(file.left(pg3).count('\n')) + 1;
+        writeFile("few.prm", file.left(file.indexOf('\n', pg3) + 1)); // up to PG3
+        for (const QStringList& args : {QStringList{"params", "write", "commas.prm"},
+                 QStringList{"params", "write", "few.prm", "--only-differences", "--no-backup"}}) {
+            const Run r = cli(QStringList{"--port", "COM1"} + args);
+            QCOMPARE(r.status, 5);
+            QVERIFY2(r.err.contains(QStringLiteral("line %1: PG1=1,8").arg(pg1Line).toUtf8())
+                         && r.err.contains(QStringLiteral("line %1: PG3=99999").arg(pg3Line).toUtf8()),
+                r.err.constData());
+        }
+        const Run flagged = cli({"--port", "COM1", "--json", "params", "diff", "few.prm"});
+        QCOMPARE(flagged.status, 1);
+        const QJsonArray unusable = QJsonDocument::fromJson(flagged.out).object()["unusable"].toArray();
+        QCOMPARE(unusable.size(), 2);
+        QCOMPARE(unusable[0].toObject()["line"].toInt(), pg1Line);
+        QCOMPARE(unusable[1].toObject()["key"].toString(), QStringLiteral("PG3"));
+        QVERIFY(QDir(QStringLiteral("par/backup")).entryList(QDir::Files).isEmpty());
+
         QCOMPARE(count(sent(0), "WR"), 0);
         QVERIFY(journal().isEmpty());
 

@@ -6,6 +6,7 @@
 #include "cli/password.h"
 #include "cli/values.h"
 #include "cli/workers.h"
+#include "parameters/parameterfile.h"
 #include "parameters/parametertable.h"
 
 #include <QDir>
@@ -198,6 +199,35 @@ TEST(Values, KeysAndTypedValuesOfRows)
             EXPECT_DOUBLE_EQ(*v, c.value) << c.text;
         }
     }
+}
+
+// A parameter file's values as a file write takes them: every file the program saves is
+// taken whole; a value the window would change on loading is named by its line.
+TEST(Values, FileValuesTheWindowWouldChange)
+{
+    vestrel::hubaMode = 0;
+    for (int model : {vestrel::Solis, vestrel::Unda, vestrel::VentoDuct})
+        for (bool high : {false, true}) {
+            QList<double> shown;
+            for (int i = 0; i < vestrel::parameterCount(model); ++i) {
+                const vestrel::ParameterDefinition& d = *vestrel::parameterAt(model, i);
+                const vestrel::RowPresentation p = vestrel::presentRow(d, vestrel::activeVariant(d));
+                shown << (high ? p.high : p.low);
+            }
+            const QByteArray file = vestrel::formatParameterFile(model, QStringLiteral("1.23"), 0, shown);
+            EXPECT_TRUE(unusableValues(model, vestrel::parseParameterFile(file)).isEmpty()) << model << high;
+        }
+
+    const QByteArray file = "MODEL=UNDA\r\nHUBA=0\r\nPG1=1,8\r\nPG1=-\r\nPG2=5-3\r\nPG3=100000\r\n"
+                            "PT5=2\r\nPG52=-250\r\nPG52=250\r\nPG99=1,8\r\nPG4=abc\r\nPG1=18\r\n";
+    QStringList got;
+    for (const UnusableValue& v : unusableValues(vestrel::Unda, vestrel::parseParameterFile(file))) {
+        got << QStringLiteral("%1 %2=%3").arg(v.line).arg(v.key, v.text);
+        EXPECT_FALSE(v.why.isEmpty());
+    }
+    // PG99 is no row of the model, "abc" no value line: both left out as the window does.
+    EXPECT_EQ(got,
+        QStringList({"3 PG1=1,8", "4 PG1=-", "5 PG2=5-3", "6 PG3=100000", "7 PT5=2", "9 PG52=250"}));
 }
 
 TEST(Password, FileOnlyItsOwnerMayRead)

@@ -14,10 +14,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace vestrel;
 
@@ -254,6 +257,44 @@ TEST(Backup, SavedWholeAndNeverReplaced)
     EXPECT_EQ(QFileInfo(second).fileName(), "UNDA-20261216-170509-2.prm");
     EXPECT_EQ(readAll(first), "MODEL=UNDA\n");
     EXPECT_EQ(readAll(second), "MODEL=UNDA\nHUBA=0\n");
+}
+
+// Two programs backing up boards of one model in the same second (two workers of the
+// command line, or it and the window): each backup keeps a file of its own.
+TEST(Backup, TwoProgramsInOneSecondKeepTwoFiles)
+{
+    QTemporaryDir dir;
+    const QDateTime when(QDate(2026, 12, 16), QTime(17, 5, 9));
+    const QString folder = dir.filePath("par/backup");
+    constexpr int saves = 20;
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    pid_t children[2];
+    for (int c = 0; c < 2; ++c) {
+        children[c] = ::fork();
+        ASSERT_GE(children[c], 0);
+        if (children[c] == 0) {
+            ::close(go[1]);
+            char byte;
+            (void)!::read(go[0], &byte, 1); // both start together
+            int saved = 0;
+            for (int i = 0; i < saves; ++i)
+                saved += !saveBackup(folder, 2, when, QByteArray::number(c * saves + i), nullptr).isEmpty();
+            ::_exit(saved == saves ? 0 : 1);
+        }
+    }
+    ::close(go[0]);
+    ::close(go[1]);
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    QSet<QByteArray> contents;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        contents.insert(readAll(QDir(folder).filePath(name)));
+    EXPECT_EQ(contents.size(), 2 * saves); // none replaced, no leftovers
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2 * saves);
 }
 
 TEST(Backup, UnwritableFolderLeavesNothing)
