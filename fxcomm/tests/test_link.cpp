@@ -335,7 +335,7 @@ TEST_F(LinkTest, QuietLineReadLastsTheTotalTimeout)
     } rows[] = {
         {"fixed part", 150, 0, 0, 10, 150},
         {"per-byte part", 0, 20, 5, 10, 200},
-        {"T3 -1 ignores T1, keeps the per-byte part", 3000, 15, -1, 10, 150},
+        {"T3 -1 ignores T1, keeps the per-byte part", 30000, 15, -1, 10, 150},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -344,7 +344,9 @@ TEST_F(LinkTest, QuietLineReadLastsTheTotalTimeout)
         EXPECT_EQ(res.result, 1);
         EXPECT_TRUE(res.data.empty());
         EXPECT_GE(res.ms, r.atLeastMs);
-        EXPECT_LT(res.ms, 2500); // the 3000 ms fixed part of the last row is ignored
+        // The 30 s fixed part of the last row is ignored; the bound leaves a loaded
+        // machine seconds of room.
+        EXPECT_LT(res.ms, 10000);
         CloseComm();
     }
 }
@@ -353,17 +355,19 @@ TEST_F(LinkTest, T3MinusOneWithoutPerBytePartReturnsAtOnce)
 {
     PtyPeer pty;
     auto map = pty.mapAsPort(0);
-    ASSERT_EQ(OpenComm(0, 9600, 0, 5000, 0, -1), 0);
+    // "At once": far sooner than the 30 s fixed part, with seconds of room for a loaded
+    // machine.
+    ASSERT_EQ(OpenComm(0, 9600, 0, 30000, 0, -1), 0);
     ReadResult r = readComm(10); // nothing there: 0 bytes, still a completed read
     EXPECT_EQ(r.result, 1);
     EXPECT_TRUE(r.data.empty());
-    EXPECT_LT(r.ms, 2000);
+    EXPECT_LT(r.ms, 10000);
     pty.send(fxtest::bytes("abc"));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     r = readComm(10);
     EXPECT_EQ(r.result, 1);
     EXPECT_EQ(r.data, fxtest::bytes("abc"));
-    EXPECT_LT(r.ms, 2000);
+    EXPECT_LT(r.ms, 10000);
 }
 
 TEST_F(LinkTest, PacedDeviceReadEndsAsItsTimeoutsSay)
@@ -379,8 +383,9 @@ TEST_F(LinkTest, PacedDeviceReadEndsAsItsTimeoutsSay)
         int count;
         const char* expected;
     } rows[] = {
-        // Ended by the gap, not the 5 s total.
-        {"gap between bytes", 5000, 0, 150, {{0, "ab"}, {20, "cd"}, {900, "ef"}}, 10, "abcd"},
+        // Ended by the gap, not the 5 s total. The pauses are far from the gap either
+        // way, so that a loaded machine's late wake-ups do not move a piece across it.
+        {"gap between bytes", 5000, 0, 600, {{0, "ab"}, {20, "cd"}, {2000, "ef"}}, 10, "abcd"},
         {"all-zero time-outs wait for the full count", 0, 0, 0, {{0, "abc"}, {150, "de"}}, 5, "abcde"},
     };
     for (const Row& row : rows) {
@@ -406,14 +411,16 @@ TEST_F(LinkTest, ChatteringLineEndsAtTheTotalWithWhatCame)
 {
     PtyPeer pty;
     auto map = pty.mapAsPort(0);
-    ASSERT_EQ(OpenComm(0, 9600, 0, 200, 0, 0), 0);
-    pty.startChatter(5);
+    // A byte every 20 ms for a second: about 50, nowhere near none or 255 however late
+    // the threads are woken.
+    ASSERT_EQ(OpenComm(0, 9600, 0, 1000, 0, 0), 0);
+    pty.startChatter(20);
     const ReadResult r = readComm(255);
     pty.stopChatter();
     EXPECT_EQ(r.result, 1);
     EXPECT_GT(r.data.size(), 0u);
     EXPECT_LT(r.data.size(), 255u);
-    EXPECT_GE(r.ms, 200);
+    EXPECT_GE(r.ms, 1000);
 }
 
 // ---- Draining, CTS, slots -------------------------------------------------------------

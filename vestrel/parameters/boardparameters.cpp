@@ -144,6 +144,35 @@ RowWriteResult writeRow(int modelType, int position, double shown)
     return r;
 }
 
+bool writeRows(int modelType, const QList<RowWrite>& rows, const BeforeRow& beforeRow,
+    const AfterRowWrite& afterRow)
+{
+    bool allWritten = true;
+    for (int done = 0; done < rows.size(); ++done) {
+        if (linkLost() || (beforeRow && !beforeRow(done, rows[done].position))) {
+            for (int k = done; k < rows.size(); ++k) {
+                const ParameterDefinition* d = parameterAt(modelType, rows[k].position);
+                if (!d || !afterRow)
+                    continue;
+                RowWriteResult r;
+                r.bit = !d->wholeValue;
+                r.before = sessionBoardValues().value(d->kind, d->commandNumber);
+                r.raw = rawForShown(*d, rows[k].shown);
+                afterRow(rows[k], r, journal::stopped);
+            }
+            return false; // the rest was not written
+        }
+        const RowWriteResult r = writeRow(modelType, rows[done].position, rows[done].shown);
+        allWritten = allWritten && r.ok;
+        const char* result = r.ok                    ? journal::written
+                             : r.sent || !linkLost() ? journal::failed
+                                                     : journal::stopped;
+        if (afterRow)
+            afterRow(rows[done], r, result);
+    }
+    return allWritten;
+}
+
 ResetResult resetToFactoryValues(ChangeJournal& log, int modelType)
 {
     ResetResult r;

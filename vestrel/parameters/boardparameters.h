@@ -1,8 +1,9 @@
 // The parameter procedures on the board, without widgets: reading rows with the View-all
 // schedule, the write pass of Set all, writing one row as Set does (a single bit read,
-// modified and written back), the store, and the reset to the factory values. The
-// parameters page, the safety net, the command-line tool and any guided flow run these;
-// what they show, ask and journal stays theirs, told through the callbacks.
+// modified and written back) and the pass of such rows that Compare writes, the store,
+// and the reset to the factory values. The parameters page, the safety net, the
+// command-line tool and any guided flow run these; what they show, ask and journal
+// stays theirs, told through the callbacks.
 //
 // Every exchange holds portMutex for one attempt only (board/schedules.h). Each value
 // read or confirmed by the board is noted in sessionBoardValues() (the "value before" of
@@ -89,6 +90,24 @@ struct RowWriteResult {
     short raw = 0; // the board value written (or that would have been)
 };
 RowWriteResult writeRow(int modelType, int position, double shown);
+
+// The write pass of Compare: rows with the values wanted, each written as Set writes
+// it (writeRow), in order. beforeRow is asked before each with the number done; false
+// stops the pass, and then afterRow is told of that row and every later one as stopped
+// (before: the value the session knows, raw: rawForShown). A lost link stops the pass
+// the same way: nothing is written across a reconnection. afterRow gets every row with
+// what writeRow gave and one of the journal results: written; failed (a write went out
+// unconfirmed, or a bit's board value could not be read); stopped (nothing was sent:
+// the pass was stopped, or the link was lost before a bit's write).
+// Returns whether every row was written.
+struct RowWrite {
+    int position;
+    double shown;
+};
+using AfterRowWrite =
+    std::function<void(const RowWrite& row, const RowWriteResult& result, const char* journalResult)>;
+bool writeRows(int modelType, const QList<RowWrite>& rows, const BeforeRow& beforeRow,
+    const AfterRowWrite& afterRow);
 
 // The reset to the factory parameters on an open port: technical parameter 9 = 255 on
 // the reset schedule (the board reloads its factory values; the session forgets what it

@@ -2,6 +2,7 @@
 #include "parameters/progress.h"
 
 #include "board/commands.h"
+#include "board/link.h"
 #include "board/schedules.h"
 #include "common/shell.h"
 #include "parameters/boardparameters.h"
@@ -38,6 +39,8 @@
 #include <QStandardItemModel>
 #include <QTimer>
 #include <QToolButton>
+
+#include <cstring>
 
 namespace vestrel {
 
@@ -291,41 +294,28 @@ void ParameterTools::writeDifferences()
 
     QWidget* window = shell_.mainWindow();
     ChangeLog& log = pages_.changeLog();
-    BoardValues& board = sessionBoardValues();
-    bool allWritten = true;
+    QList<RowWrite> writes;
+    for (const CompareRow& r : rows)
+        writes.append({r.position, *r.file});
+    bool allWritten;
+    int written = 0;
     WaitCursor cursor;
     {
-        vestrel::ParameterProgress progress(window, text(446), int(rows.size()));
-        for (int k = 0; k < rows.size(); ++k) {
-            const int i = rows[k].position;
-            const ParameterDefinition& d = *parameterAt(model, i);
-            const ParameterVariant& v = activeVariant(d);
-            const short table = short(d.kind);
-            const short command = short(d.commandNumber);
-            const double wanted = *rows[k].file;
-            progress.setValue(k);
-            if (progress.wasCanceled()) {
-                allWritten = false;
-                for (int rest = k; rest < rows.size(); ++rest) {
-                    const ParameterDefinition& dr = *parameterAt(model, rows[rest].position);
-                    log.row(journal::compare, model, rows[rest].position,
-                        board.value(dr.kind, dr.commandNumber), rawForShown(dr, *rows[rest].file),
-                        journal::stopped);
-                }
-                break;
-            }
-            // The Set procedure: a whole value at once, a bit after reading its board value.
-            const RowWriteResult written = writeRow(model, i, wanted);
-            const bool ok = written.ok;
-            const short raw = written.raw;
-            const std::optional<int> before = written.before;
-            log.row(journal::compare, model, i, before, raw, ok ? journal::written : journal::failed);
-            if (ok) {
-                board.note(table, command, raw);
-                pages_.putBoardValue(i, boxValueFromBoard(d, v, raw));
-            } else {
-                allWritten = false;
-                board.forget(table, command);
+        vestrel::ParameterProgress progress(window, text(446), int(writes.size()));
+        allWritten = writeRows(
+            model, writes,
+            [&](int done, int) {
+            progress.setValue(done);
+            return !progress.wasCanceled();
+            },
+            [&](const RowWrite& row, const RowWriteResult& w, const char* result) {
+            const int i = row.position;
+            log.row(journal::compare, model, i, w.before, w.raw, result);
+            if (w.ok) {
+                const ParameterDefinition& d = *parameterAt(model, i);
+                pages_.putBoardValue(i, boxValueFromBoard(d, activeVariant(d), w.raw));
+                ++written;
+            } else if (std::strcmp(result, journal::failed) == 0) {
                 // The board's value is not known: the box shows nothing rather than a
                 // value that may not be on the board.
                 QDoubleSpinBox* box = pages_.valueBox(i);
@@ -333,11 +323,20 @@ void ParameterTools::writeDifferences()
                 box->setSpecialValueText(QString());
                 box->clear();
             }
-        }
-        progress.setValue(int(rows.size()));
+        });
+        progress.setValue(int(writes.size()));
     }
-    const bool stored = storeParameters(schedules::storeOnRequest);
     cursor.restore();
+    if (linkLost()) {
+        // The device went away: the pass ended there (the journal says which rows were
+        // written, failed or not sent), and nothing is stored on a board that may come
+        // back as another one.
+        pages_.prompts().report(window, Prompts::Warning, text(3), text(482).arg(written).arg(writes.size()));
+        return;
+    }
+    WaitCursor storing;
+    const bool stored = storeParameters(schedules::storeOnRequest);
+    storing.restore();
     pages_.prompts().report(window, allWritten && stored ? Prompts::Information : Prompts::Warning, text(3),
         QStringLiteral("%1\n%2").arg(text(allWritten ? 447 : 99), text(stored ? 84 : 66)));
 }

@@ -7,11 +7,18 @@
 // read, sit idle until dropped, flood the proxy with requests they never read the
 // answers of and ask for reads with the largest time-outs on a silent line. The run
 // checks that every exchange of the good client that was served was answered
-// correctly, that every long read was answered within the idle time-out, and that the
+// correctly, that the proxy ended every long read itself at the idle time-out (an
+// empty answer, and its log saying the request was cut short there), and that the
 // proxy's open descriptors and resident memory are the same at the end as at the start
 // (memory within kRssToleranceKb). It prints the connections per second, the good
-// client's round trip (median, 99th percentile), and how long a proxy in the middle of
-// a long read takes to end after SIGTERM.
+// client's round trip (median, 99th percentile), how long the long readers waited for
+// their answers, and how long a proxy in the middle of a long read takes to end after
+// SIGTERM.
+//
+// No verdict depends on how busy the machine is: a long reader waits as long as it
+// takes for its turn, and its answer may come as late as the time-out plus
+// kSchedulingMarginSeconds, a margin for a loaded machine's scheduling that no client
+// of a proxy ignoring its bound could stay within (the time-outs asked for are hours).
 //
 //   fxproxy-load            exit status 0 when every check held
 #include "link_support.h"
@@ -57,6 +64,7 @@ constexpr int kStalledRequests = 2;
 constexpr int kIdleClients = 3;
 constexpr int kLongReaders = 3;
 constexpr int kIdleSeconds = 2;
+constexpr int kSchedulingMarginSeconds = 15;
 // A read of 255 bytes under these may last 32767 + 255 x 32767 ms, over two hours.
 const fxcomm::Timeouts kLongest{32767, 32767, 0};
 constexpr double kStopGoalMs = 1000;
@@ -67,7 +75,9 @@ constexpr long kRssToleranceKb = 512;
 
 std::atomic<bool> stopAll{false};
 std::atomic<int> connections{0}; // every connection made to the proxy, by anybody
-std::atomic<int> longReadsAnswered{0}; // long reads answered with an empty read
+std::atomic<int> longReadsAnswered{0}; // long reads answered with an empty read in time
+std::mutex longReadMutex;
+std::vector<double> longReadMs; // from each long read's request to its answer
 int proxyPort = 0;
 
 double msSince(Clock::time_point t)
@@ -287,9 +297,14 @@ struct GoodClient {
     {
         std::mt19937 rng(7);
         while (!stopAll) {
-            if (!session(rng))
+            // Turned away, it tries again as soon as the misbehaving clients do, so that
+            // its share of the proxy does not depend on how busy the machine is; a
+            // short pause between rounds gives the others their turn.
+            if (!session(rng)) {
                 ++refused;
-            // A short pause between rounds, so the others get their turn.
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                continue;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(rng() % 20 + 5));
         }
     }
@@ -299,10 +314,11 @@ struct GoodClient {
 enum class Bad { Churn, Random, HalfRequest, StalledRequest, VanishingReader, Idle, Flood, LongRead };
 
 // A connection the proxy serves: a harmless request (closing a port that does not
-// exist) first shows whether it was turned away; up to `attempts` tries.
+// exist) first shows whether it was turned away; up to `attempts` tries (0: until
+// served, or the run ends).
 int servedConnection(int attempts)
 {
-    for (int i = 0; i < attempts && !stopAll; ++i) {
+    for (int i = 0; (attempts == 0 || i < attempts) && !stopAll; ++i) {
         const int fd = connectToProxy();
         if (fd < 0)
             continue;
@@ -317,8 +333,11 @@ int servedConnection(int attempts)
 
 void misbehave(Bad kind, std::mt19937& rng)
 {
-    // Plain churn takes its chance; the others wait for their turn to do harm.
-    const int fd = kind == Bad::Churn ? connectToProxy() : servedConnection(500);
+    // Plain churn takes its chance; the others wait a while for their turn to do harm,
+    // and a long reader, whose answer is checked, until it gets it.
+    const int fd = kind == Bad::Churn      ? connectToProxy()
+                   : kind == Bad::LongRead ? servedConnection(0)
+                                           : servedConnection(500);
     if (fd < 0)
         return;
     switch (kind) {
@@ -366,10 +385,15 @@ void misbehave(Bad kind, std::mt19937& rng)
     case Bad::LongRead:
         // The read ends with what came, nothing, once the idle time-out has passed.
         sendBytes(fd, proxy::openRequest(0, 19200, kLongest));
-        if (receive(fd, 3, 2000) == proxy::openAnswer(0, true)) {
+        if (receive(fd, 3, (kSchedulingMarginSeconds + 1) * 1000) == proxy::openAnswer(0, true)) {
+            const auto t0 = Clock::now();
             sendBytes(fd, proxy::readRequest(0));
-            if (receive(fd, 5, (kIdleSeconds + 15) * 1000) == proxy::readAnswer(0, true, nullptr, 0))
+            const Bytes answer = receive(fd, 5, (kIdleSeconds + kSchedulingMarginSeconds) * 1000);
+            const double ms = msSince(t0);
+            if (answer == proxy::readAnswer(0, true, nullptr, 0))
                 ++longReadsAnswered;
+            const std::lock_guard<std::mutex> lock(longReadMutex);
+            longReadMs.push_back(ms);
         }
         break;
     case Bad::Idle:
@@ -505,6 +529,7 @@ int main()
     const int badDrops = server.logCount("unknown request byte");
     const int stallDrops = server.logCount("for " + std::to_string(kIdleSeconds) + " s, closing");
     const int floodDrops = server.logCount("gone while answering");
+    const int cutShort = server.logCount("cut short at the longest time a request may take");
     const int stopped = server.stop();
     const std::string log = server.program.log();
     const double stopMs = stopDuringALongRead();
@@ -522,9 +547,11 @@ int main()
         percentile(good.writeMs, 0.5), percentile(good.writeMs, 0.99));
     std::printf("good client round trip, write + echo read back: median %.2f ms, p99 %.2f ms\n",
         percentile(good.exchangeMs, 0.5), percentile(good.exchangeMs, 0.99));
-    std::printf("long reads (largest time-outs, silent line): %d of %d answered within the idle "
-                "time-out of %d s\n",
-        longReadsAnswered.load(), kLongReaders, kIdleSeconds);
+    std::printf("long reads (largest time-outs, silent line): %d of %d answered empty, %d cut short "
+                "by the proxy at its idle time-out of %d s; answers came after %.0f ms at most "
+                "(allowed: %d s)\n",
+        longReadsAnswered.load(), kLongReaders, cutShort, kIdleSeconds, percentile(longReadMs, 1),
+        kIdleSeconds + kSchedulingMarginSeconds);
     if (stopMs >= 0)
         std::printf("fxproxy ended %.0f ms after SIGTERM in the middle of a read that may last an hour "
                     "(goal: within %.0f ms)\n",
@@ -551,7 +578,9 @@ int main()
     if (stopped != 0)
         fail("fxproxy did not stop cleanly");
     if (longReadsAnswered != kLongReaders)
-        fail("a long read was not answered within the idle time-out");
+        fail("a long read was not answered with an empty read within the idle time-out and the margin");
+    if (cutShort < kLongReaders)
+        fail("the proxy did not end every long read at its idle time-out");
     if (stopMs < 0)
         fail("fxproxy in the middle of a long read did not end after SIGTERM");
     if (ok) {

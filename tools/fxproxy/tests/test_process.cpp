@@ -201,17 +201,18 @@ TEST(Fxproxy, DropsAnIdleClientAndServesTheNext)
 {
     fxtest::PtyPeer pty;
     auto map = pty.mapAsPort(0);
-    fxtest::FxproxyProcess server({"--idle-timeout", "1"});
+    fxtest::FxproxyProcess server({"--idle-timeout", "2"});
     ASSERT_TRUE(server.ready()) << server.log();
     Client idle(server.port());
     ASSERT_TRUE(idle.connected());
     EXPECT_TRUE(idle.hungUpWithin(10000));
-    EXPECT_TRUE(waitForLog(server, "for 1 s, closing the connection", 5000)) << server.log();
+    EXPECT_TRUE(waitForLog(server, "for 2 s, closing the connection", 5000)) << server.log();
     Client next(server.port());
     exchange(next, pty);
-    // A client that keeps asking is never idle, however long it stays.
-    for (int i = 0; i < 6; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // A client that keeps asking is never idle, however long it stays: it asks four
+    // times per time-out, so a late wake-up on a loaded machine still comes in time.
+    for (int i = 0; i < 7; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         next.send(proxy::closeRequest(0));
         EXPECT_EQ(next.receive(3), proxy::closeAnswer(0)) << i;
     }

@@ -201,8 +201,10 @@ private slots:
         qInfo("stopped %lld ms after the request", ms);
         QVERIFY(shell.thread.isFinished());
         // At most the one drain in progress (about half a second at 9600 bit/s) is
-        // waited out; a pass would take many seconds.
-        QVERIFY2(ms < 2000, qPrintable(QString::number(ms)));
+        // waited out; a pass would take over ten seconds (six inputs, seven attempts
+        // each). The bound lies between the two, seconds from either, so that a loaded
+        // machine's scheduling does not decide it.
+        QVERIFY2(ms < 5000, qPrintable(QString::number(ms)));
         QVERIFY(vestrel::portMutex().tryLock());
         vestrel::portMutex().unlock();
         shell.connection.closeBoardPort();

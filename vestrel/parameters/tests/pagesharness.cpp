@@ -4,6 +4,7 @@
 #include "base/settingskeys.h"
 #include "base/texts.h"
 #include "board/commands.h"
+#include "board/link.h"
 #include "board/schedules.h"
 
 #include <QCoreApplication>
@@ -13,7 +14,60 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cstring>
+
 namespace paramtest {
+
+namespace {
+
+PulledLine* line = nullptr;
+
+int pulledClear() { return line->gone() ? 0 : 1; }
+int pulledWrite(const char* bytes, int count)
+{
+    if (line->gone())
+        return 0;
+    const QByteArray command(bytes, count);
+    line->heard << command;
+    line->reply.clear();
+    if (!line->firstAnswered)
+        return 1;
+    if (command == "SAVEPAR\r")
+        line->reply = command;
+    else if (command.startsWith("WRBANP0")) // "WRBANP03333\r": "P03=333\r"
+        line->reply = "P0" + command.mid(7, 1) + "=" + command.mid(8, 3) + "\r";
+    else if (command.startsWith("WRTECP") || command.startsWith("WRGENP")) // "WRTECP09255\r": "P09=255\r"
+        line->reply = "P" + command.mid(6, 2) + "=" + command.mid(8, 3) + "\r";
+    return 1;
+}
+int pulledRead(char* buffer, int maximum, unsigned* received)
+{
+    const int n = int(qMin<qsizetype>(line->reply.size(), maximum));
+    std::memcpy(buffer, line->reply.constData(), size_t(n));
+    line->reply.clear();
+    *received = unsigned(n);
+    return 1;
+}
+bool noSleep(int) { return true; }
+int pulledOpen(int, int, short, short, short, const char*) { return 0; }
+void pulledClose() {}
+bool pulledGone() { return line->gone(); }
+const vestrel::LinkOps pulledLink{pulledClear, pulledWrite, pulledRead, noSleep, pulledOpen, pulledClose,
+    pulledGone};
+
+} // namespace
+
+PulledLine::PulledLine(bool answered) : firstAnswered(answered)
+{
+    line = this;
+    vestrel::setLinkOps(&pulledLink);
+}
+
+PulledLine::~PulledLine()
+{
+    vestrel::setLinkOps(nullptr);
+    line = nullptr;
+}
 
 Window::Window() : parametersPage(new QWidget), pages(*this, form, this)
 {

@@ -59,6 +59,24 @@ int modelOf(const QString& name);
 // Writes a board value behind the pages' back, as another tool would.
 bool boardWrite(short table, short command, short value);
 
+// A line whose device goes away after the first command; that command is answered (the
+// device went between two exchanges) or not (it went under way). The board echoes the
+// store and confirms a parameter or data bank write. The exchanges go through it while
+// it lives (one at a time).
+class PulledLine {
+public:
+    explicit PulledLine(bool firstAnswered);
+    ~PulledLine();
+    PulledLine(const PulledLine&) = delete;
+    PulledLine& operator=(const PulledLine&) = delete;
+
+    bool gone() const { return !heard.isEmpty(); }
+
+    bool firstAnswered;
+    QList<QByteArray> heard; // every command written, with its CR
+    QByteArray reply;
+};
+
 // The commands with repeats of one command in a row folded into one: a retry after a
 // late answer on a loaded machine is no fault.
 QList<QByteArray> collapse(const QList<QByteArray>& commands);

@@ -1,6 +1,6 @@
 // The parameter procedures on a scripted board: a single bit read, modified and written
-// back, the write pass of Set all ended by Stop, reading rows, and what the session
-// notes of the board's values.
+// back, the write passes of Set all and Compare ended by Stop or a lost link, reading
+// rows, and what the session notes of the board's values.
 #include "board/link.h"
 #include "board/linkstate.h"
 #include "board/port.h"
@@ -192,6 +192,52 @@ TEST_F(BoardParameters, LostLinkEndsTheWritePassAndTheReading)
         readRows(Solis, {0, 1, 2}, schedules::readAll, {}, [&](int, std::optional<short>) { ++tried; }));
     EXPECT_EQ(tried, 0);
     EXPECT_FALSE(storeParameters(schedules::storeOnRequest));
+}
+
+// Compare's pass of rows ends like Set all's: at Stop, and at a lost link after the row
+// under way (a bit whose board value cannot be read any more is not sent).
+TEST_F(BoardParameters, RowPassEndsAtStopAndAtALostLink)
+{
+    const int bit = firstBitRow(Unda);
+    ASSERT_GE(bit, 0);
+    QList<int> whole;
+    for (int i = 0; i < parameterCount(Unda) && whole.size() < 2; ++i)
+        if (parameterAt(Unda, i)->wholeValue)
+            whole << i;
+    ASSERT_EQ(whole.size(), 2);
+    const QList<RowWrite> rows{{whole[0], 1}, {bit, 1}, {whole[1], 2}};
+    const ParameterDefinition& last = *parameterAt(Unda, whole[1]);
+    const struct {
+        const char* name;
+        int goneAfterWrites;
+        int stopAt;
+        QList<QByteArray> results;
+    } cases[] = {
+        {"stopped", -1, 1, {journal::written, journal::stopped, journal::stopped}},
+        {"gone after the first write", 1, -1, {journal::written, journal::stopped, journal::stopped}},
+        {"gone after the bit's write", 2, -1, {journal::written, journal::written, journal::failed}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        closePort();
+        b = Board();
+        b.goneAfterWrites = c.goneAfterWrites;
+        sessionBoardValues().clear();
+        sessionBoardValues().note(last.kind, last.commandNumber, 7);
+        QList<QByteArray> told;
+        std::optional<int> lastBefore;
+        const bool all = writeRows(
+            Unda, rows, [&](int done, int) { return done != c.stopAt; },
+            [&](const RowWrite& row, const RowWriteResult& r, const char* result) {
+            told << result;
+            if (row.position == whole[1])
+                lastBefore = r.before;
+            });
+        EXPECT_FALSE(all);
+        EXPECT_EQ(told, c.results);
+        EXPECT_EQ(lastBefore, 7);
+        EXPECT_EQ(b.writes.size(), c.stopAt == 1 ? 1 : c.goneAfterWrites);
+    }
 }
 
 TEST_F(BoardParameters, ReadingRowsTellsEachRowAndStops)

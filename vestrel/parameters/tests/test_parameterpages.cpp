@@ -23,12 +23,9 @@
 #include <QLabel>
 #include <QLocale>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QSettings>
 #include <QTest>
 #include <QToolButton>
-
-#include <cstring>
 
 #include <sys/stat.h>
 
@@ -53,49 +50,6 @@ std::unique_ptr<Window> pagesOf(int model)
     w->pages.build(model);
     return w;
 }
-
-// A line whose device goes away after the first command; that command is answered
-// (the device went between two exchanges) or not (it went under way). The board echoes
-// the store and confirms a parameter or data bank write.
-struct PulledLine {
-    bool firstAnswered = false;
-    QList<QByteArray> heard;
-    QByteArray reply;
-    bool gone() const { return !heard.isEmpty(); }
-};
-PulledLine* line = nullptr;
-
-int pulledClear() { return line->gone() ? 0 : 1; }
-int pulledWrite(const char* bytes, int count)
-{
-    if (line->gone())
-        return 0;
-    const QByteArray command(bytes, count);
-    line->heard << command;
-    line->reply.clear();
-    if (!line->firstAnswered)
-        return 1;
-    if (command == "SAVEPAR\r")
-        line->reply = command;
-    else if (command.startsWith("WRBANP0")) // "WRBANP03333\r": "P03=333\r"
-        line->reply = "P0" + command.mid(7, 1) + "=" + command.mid(8, 3) + "\r";
-    else if (command.startsWith("WRTECP")) // "WRTECP09255\r": "P09=255\r"
-        line->reply = "P" + command.mid(6, 2) + "=" + command.mid(8, 3) + "\r";
-    return 1;
-}
-int pulledRead(char* buffer, int maximum, unsigned* received)
-{
-    const int n = int(qMin<qsizetype>(line->reply.size(), maximum));
-    std::memcpy(buffer, line->reply.constData(), size_t(n));
-    line->reply.clear();
-    *received = unsigned(n);
-    return 1;
-}
-bool noSleep(int) { return true; }
-int pulledOpen(int, int, short, short, short, const char*) { return 0; }
-void pulledClose() {}
-bool pulledGone() { return line->gone(); }
-const LinkOps pulledLink{pulledClear, pulledWrite, pulledRead, noSleep, pulledOpen, pulledClose, pulledGone};
 
 void type(QDoubleSpinBox* box, const QString& text)
 {
@@ -519,14 +473,7 @@ private slots:
         QFETCH(QByteArray, write);
         TempHome home;
         auto w = pagesOf(Unda);
-        PulledLine pulled;
-        pulled.firstAnswered = writeAnswered;
-        line = &pulled;
-        setLinkOps(&pulledLink);
-        const auto restore = qScopeGuard([] {
-            setLinkOps(nullptr);
-            line = nullptr;
-        });
+        paramtest::PulledLine pulled(writeAnswered);
         QCOMPARE(w->openBoardPort(), 0);
         if (reset)
             w->pages.parDef(w->parDefResult, w->imageFile);

@@ -1,9 +1,15 @@
 // The parameter tools without a board: the search field finds every row and shows it,
-// the history lists the journal of one model, and a journal that cannot be written is
-// reported once.
+// the history lists the journal of one model, a journal that cannot be written is
+// reported once, and writing a comparison's differences on a scripted line whose device
+// goes away in the middle.
 #include "pagesharness.h"
 
+#include "board/commands.h"
+#include "board/link.h"
 #include "common/testsupport/simboard.h"
+#include "parameters/boardvalues.h"
+#include "parameters/comparedialog.h"
+#include "parameters/parameterfile.h"
 #include "parameters/historydialog.h"
 #include "parameters/journal.h"
 #include "parameters/pagelayout.h"
@@ -24,6 +30,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QLabel>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 
@@ -68,6 +75,20 @@ bool journalLine(const QDateTime& t, const char* model, const char* key, const c
 {
     return appendJournal(journalPath(),
         {t, model, "1.23", "12/03/13", journal::set, key, name, "1", written, result});
+}
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(content), content.size());
+}
+
+// The journal's entries as the file holds them now.
+QList<JournalEntry> journalNow()
+{
+    QFile f(journalPath());
+    return f.open(QIODevice::ReadOnly) ? parseJournal(f.readAll()) : QList<JournalEntry>();
 }
 
 } // namespace
@@ -169,6 +190,77 @@ private slots:
         QCOMPARE(cells(h, 2), (QStringList{"PG6", "PG5"}));
         QTest::keyClicks(h->filterField(), "alarm");
         QCOMPARE(cells(h, 5), QStringList{"2"});
+    }
+
+    // The device goes away while the differences of a comparison are written: the row
+    // under way is written or has failed, the rest is journalled as not sent, nothing is
+    // stored, and the report says the link was lost; a row not sent keeps the board's
+    // value on the page.
+    void lostLinkEndsWritingTheDifferences_data()
+    {
+        QTest::addColumn<bool>("firstAnswered");
+        QTest::addColumn<QStringList>("results");
+        QTest::newRow("gone under the first write")
+            << false << QStringList{journal::failed, journal::stopped, journal::stopped};
+        QTest::newRow("gone after the first write")
+            << true << QStringList{journal::written, journal::failed, journal::stopped};
+    }
+
+    void lostLinkEndsWritingTheDifferences()
+    {
+        QFETCH(bool, firstAnswered);
+        QFETCH(QStringList, results);
+        UndaDesk desk;
+        Window& w = desk.w;
+        const int m = Unda;
+        // The pages hold the board's factory values; a file differs in three rows.
+        sessionBoardValues().clear();
+        QList<double> inFile;
+        QList<int> differing;
+        for (int i = 0; i < parameterCount(m); ++i) {
+            const ParameterDefinition& d = *parameterAt(m, i);
+            const ParameterVariant& v = activeVariant(d);
+            const int raw = d.wholeValue ? v.rawDefault : 0;
+            sessionBoardValues().note(d.kind, d.commandNumber, raw);
+            w.pages.putBoardValue(i, boxValueFromBoard(d, v, raw));
+            inFile << w.pages.valueBox(i)->value();
+            if (d.wholeValue && differing.size() < 3 && v.rawMin >= 0 && v.rawMax <= 999
+                && v.rawMin != v.rawMax) {
+                inFile.last() = boxValueFromBoard(d, v, raw == v.rawMax ? v.rawMin : v.rawMax);
+                differing << i;
+            }
+        }
+        QCOMPARE(differing.size(), 3);
+        w.prompts.openName = QDir::current().filePath("other.prm");
+        writeFile(w.prompts.openName, formatParameterFile(m, w.version, 0, inFile));
+        desk.tools->compare();
+        CompareDialog* dialog = desk.tools->compareDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->differingRows(), differing);
+        QVERIFY(dialog->writeButton()->isEnabled());
+
+        paramtest::PulledLine pulled(firstAnswered);
+        QCOMPARE(w.openBoardPort(), 0);
+        dialog->writeButton()->click();
+        const bool lost = linkLost();
+        w.closeBoardPort();
+
+        QVERIFY(lost);
+        const ParameterDefinition& first = *parameterAt(m, differing[0]);
+        const int firstRaw = rawForShown(first, inFile[differing[0]]);
+        QCOMPARE(pulled.heard,
+            QList<QByteArray>{(first.kind == 0 ? "WRGENP" : "WRTECP") + formatDigits(first.commandNumber, 2)
+                              + formatDigits(firstRaw, 3) + "\r"});
+        QStringList journalled;
+        for (const JournalEntry& e : journalNow()) {
+            QCOMPARE(e.action, QString(journal::compare));
+            journalled << e.result;
+        }
+        QCOMPARE(journalled, results);
+        QCOMPARE(w.prompts.reports.size(), 1);
+        QCOMPARE(w.prompts.reports[0].kind, Prompts::Warning);
+        QCOMPARE(w.prompts.reports[0].text, text(482).arg(firstAnswered ? 1 : 0).arg(3));
+        QVERIFY(desk.tools->holdsBoardValue(differing[2]));
     }
 
     void unwritableJournalIsReportedOnce()
