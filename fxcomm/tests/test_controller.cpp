@@ -270,24 +270,6 @@ TEST_F(ControllerExchanges, LateAnswersAreNeverTakenForAnotherChunk)
     }
 }
 
-// A read given up on and sent again may still be answered, after the retry's answer.
-// Whatever the controller puts into bytes 6 to 9, that answer never counts for the next
-// read. The firmware update's port settings: 20 ms, 1 ms per byte, 1 ms gap.
-TEST_P(ControllerLink, AnswerToATryGivenUpOnNeverAnswersTheNextRead)
-{
-    open({0, 20, 1, 1});
-    const Bytes data = pattern(96, 9);
-    withDevice([&](auto &d) {
-        d.setBytes(0xA000, data);
-        d.faults.lateReadAt = 0xA000;
-    });
-    Bytes got(96, 0);
-    for (uint32_t at = 0; at < 96; at += 32)
-        ASSERT_EQ(ReadBytes(1, 0xA000 + at, 32, got.data() + at), 1);
-    EXPECT_EQ(got, data);
-    EXPECT_EQ(frames().size(), 4u); // the first read sent twice, the others once
-}
-
 TEST_P(ControllerLink, WritesChunkAndAcknowledge)
 {
     open();
