@@ -135,6 +135,15 @@ FXCOMM_API void SetMessageHandler(FxMessageHandler handler);
  * set aside too; when every try of a call hears only such answers, the call fails and
  * the controller is no longer taken to repeat the address.
  *
+ * A try that goes unanswered (or hears only a wrong answer) may still be answered late,
+ * after its retry or during the next request, and most controllers do not repeat the
+ * address: such an answer would pass for the next read's own. So once a try of a
+ * request has gone unanswered, only that same request is sent again at once; before any
+ * other request on the port, the line must stay quiet for as long as a try waits for
+ * its answer (T1 + 255 x T2 ms with a gap limit, T1 ms when reads return at once), and
+ * what arrives meanwhile is dropped. An answer that comes within twice a try's wait of
+ * its request thus never answers another request.
+ *
  * Controller address: the byte on the wire naming the controller. ReadBytes,
  * WriteBytes, WriteBytesFlash, DelOneSect, ReadBytesEx and WriteBytesEx send it as
  * given. The operations that use the controller's record (its version text and

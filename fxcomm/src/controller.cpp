@@ -113,6 +113,95 @@ bool waitAnswer(const Expectation &expect, std::size_t expected, WaitReport *rep
     return false;
 }
 
+// How long the line must stay quiet before it is taken to carry no more answers: as
+// long as a try waits for its answer (with a gap limit, a read of 255 bytes; when reads
+// return at once, T1 of idle line).
+int64_t quietMs()
+{
+    Timeouts t;
+    if (!lastSerialTimeouts(&t))
+        return 0;
+    if (t.t3 == -1)
+        return std::max<int64_t>(t.t1, 0);
+    return std::max<int64_t>(planRead(t, kMaxReadPerCall).totalMs, 0);
+}
+
+// Drops what arrives until the line has stayed quiet for quietMs(), or the line has
+// delivered as many bytes as a wait looks through (noise that never ends).
+void waitForQuiet()
+{
+    Timeouts t;
+    const bool polling = lastSerialTimeouts(&t) && t.t3 == -1;
+    const int64_t quiet = quietMs();
+    discardInput();
+    uint8_t scratch[kMaxReadPerCall];
+    std::size_t taken = 0;
+    int64_t idleSince = monotonicMs();
+    while (portOpen() && taken < kMaxBytesPerWait) {
+        uint32_t got = 0;
+        const bool read = polling ? ReadComm(scratch, kMaxReadPerCall, &got) == 1
+                                  : readWithin(scratch, kMaxReadPerCall, kMaxReadPerCall, &got);
+        if (!read)
+            return;
+        if (got > 0) {
+            taken += got;
+            idleSince = monotonicMs();
+            continue;
+        }
+        if (!polling || monotonicMs() - idleSince >= quiet)
+            return; // a read waited its whole time-out, or the line stayed idle long enough
+        sleepMs(1);
+    }
+}
+
+// A try that went unanswered (or heard only noise) may still be answered, late: after
+// its retry, or in the middle of the next exchange. Most bootloaders repeat neither the
+// request nor its address in the answer, so a late answer to a read would be taken for
+// the next read's own. Until the line has fallen quiet, only that same request may go
+// out again (every answer to it says the same); any other request first waits for the
+// line to stay quiet as long as a try waits for its answer, dropping what comes. A try
+// that failed holds its request here, for each port slot until the slot is reopened.
+class Unanswered {
+public:
+    // The request in the request buffer went unanswered in one of its tries.
+    void note(std::size_t length)
+    {
+        Port &p = port();
+        p.length = std::min(length, kBufferSize);
+        std::memcpy(p.request.data(), requestBuffer, p.length);
+    }
+    // Before the request in the request buffer goes out.
+    void beforeSending(std::size_t length)
+    {
+        Port &p = port();
+        if (p.length == 0
+            || (p.length == length && std::memcmp(p.request.data(), requestBuffer, length) == 0))
+            return;
+        waitForQuiet();
+        p.length = 0;
+    }
+    // The line was drained meanwhile: nothing unanswered is left.
+    void drained() { port().length = 0; }
+
+private:
+    struct Port {
+        uint32_t opens = 0;
+        std::size_t length = 0; // 0: nothing unanswered
+        std::array<uint8_t, kBufferSize> request{};
+    };
+    Port &port()
+    {
+        Port &p = ports_[std::size_t(activePort())];
+        if (p.opens != openCount()) {
+            p.length = 0;
+            p.opens = openCount();
+        }
+        return p;
+    }
+    std::array<Port, kPortCount> ports_;
+};
+Unanswered unanswered;
+
 // What the tries of an exchange heard.
 struct ExchangeReport {
     // Bytes 6 to 9 of the answer taken.
@@ -129,6 +218,7 @@ bool exchangeFor(std::size_t requestLength, const Expectation &expect, std::size
     for (int attempt = 0; attempt < kTries; ++attempt) {
         if (!portOpen())
             return false;
+        unanswered.beforeSending(requestLength);
         // What is already waiting answers an earlier try or request, never this one.
         discardInput();
         send(requestLength);
@@ -139,6 +229,7 @@ bool exchangeFor(std::size_t requestLength, const Expectation &expect, std::size
                 report->argument = heard.argument;
             return true;
         }
+        unanswered.note(requestLength);
         if (report && heard.otherArgument)
             ++report->triesWithOtherArgument;
     }
@@ -252,6 +343,7 @@ bool longExchange(uint8_t address, uint8_t command, uint8_t byte5, uint32_t argu
     for (int attempt = 0; attempt < kTries; ++attempt) {
         if (!portOpen())
             return false;
+        unanswered.beforeSending(n);
         discardInput();
         send(n);
         const int64_t start = wholeSeconds();
@@ -273,6 +365,7 @@ bool longExchange(uint8_t address, uint8_t command, uint8_t byte5, uint32_t argu
             if (got == 0)
                 sleepMs(10); // reads may return at once: do not spin
         }
+        unanswered.note(n);
     }
     return false;
 }
@@ -430,6 +523,7 @@ FXCOMM_API int DelOneSect(unsigned char address, unsigned char sector)
     for (int attempt = 0; attempt < kTries && !acknowledged; ++attempt) {
         if (!portOpen())
             return 0;
+        unanswered.beforeSending(n);
         discardInput();
         WriteComm(requestBuffer, int32_t(n));
         ++sent;
@@ -440,8 +534,10 @@ FXCOMM_API int DelOneSect(unsigned char address, unsigned char sector)
     // A request that was not acknowledged in its wait may still be: its erase took
     // longer. The acknowledgement names no sector, so the next erase would take it for
     // its own: it is drained here, whether or not a later try was acknowledged.
-    if (sent > 1 || !acknowledged)
+    if (sent > 1 || !acknowledged) {
         drainFor(int64_t(eraseLateSeconds) * 1000);
+        unanswered.drained();
+    }
     return acknowledged ? 1 : 0;
 }
 

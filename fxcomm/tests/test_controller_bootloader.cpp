@@ -154,3 +154,21 @@ TEST_P(ControllerBootloader, LineFaultsAreRetried)
     EXPECT_NE(got, data);
     CloseComm();
 }
+
+TEST_P(ControllerBootloader, ReadsAnsweredAfterTheirRetryKeepTheirPlace)
+{
+    // Every third read goes unanswered in its time and its answer follows the retry's:
+    // reads one after the other still bring the program in flash byte for byte. The
+    // port as for a firmware update at 115200 bit/s: 20 ms fixed, 1 ms per byte, 1 ms gap.
+    Bootloader sim(options({"--late-reads", "3"}));
+    ASSERT_FALSE(sim.pty().empty());
+    setenv("FXCOMM_COM1", sim.pty().c_str(), 1);
+    ASSERT_EQ(OpenComm(0, 115200, 0, 20, 1, 1), 0);
+    std::vector<uint8_t> back(512, 0);
+    for (std::size_t at = 0; at < back.size(); at += 32)
+        ASSERT_EQ(ReadBytes(1, 0x4000 + unsigned(at), 32, back.data() + at), 1);
+    CloseComm();
+    const std::vector<uint8_t> flash = sim.flash(0x4000, back.size());
+    EXPECT_NE(flash, std::vector<uint8_t>(back.size(), 0xFF)); // a program, not erased flash
+    EXPECT_EQ(back, flash);
+}

@@ -216,7 +216,8 @@ std::vector<Output> ControllerDevice::handle(const ControllerFrame &f)
     }
     case 1:
     case 4: // write memory or flash
-        setBytes(f.argument, f.data);
+        if (faults.lostWriteAt < 0 || f.argument != uint32_t(faults.lostWriteAt))
+            setBytes(f.argument, f.data);
         break;
     case 5: // erase a flash sector
         if (f.data.size() == 2)
@@ -352,8 +353,20 @@ std::vector<Output> ControllerDevice::feed(const uint8_t *bytes, std::size_t n)
             f.data.assign(pending_.begin() + 11, pending_.begin() + 11 + f.byte5);
         }
         pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(size));
-        for (Output &o : handle(f))
+        std::vector<Output> answered = handle(f);
+        if (f.command == 0 && faults.lateReadAt >= 0 && f.argument == uint32_t(faults.lateReadAt)
+            && heldBack_.empty()) {
+            faults.lateReadAt = -1;
+            heldBack_ = std::move(answered);
+            continue;
+        }
+        for (Output &o : answered)
             out.push_back(std::move(o));
+        for (Output &o : heldBack_) {
+            o.delayMs = faults.lateReadMs;
+            out.push_back(std::move(o));
+        }
+        heldBack_.clear();
     }
     return out;
 }

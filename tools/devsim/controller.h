@@ -33,6 +33,12 @@ struct ControllerFaults {
     int splitDelayMs = 0; // send each answer in two halves this far apart
     int answerDelayMs = 0; // wait before answering
     int ignoreCommand = -1; // never answer this command
+    // The answer to the next read at this address is held back (the try is given up on)
+    // and goes out lateReadMs after the answer to the request that comes next (its retry,
+    // or another request).
+    int64_t lateReadAt = -1;
+    int lateReadMs = 2;
+    int64_t lostWriteAt = -1; // writes at this address are acknowledged but not stored
     bool garbage = false; // answer every request with line noise that never holds
         // its answer: random bytes, bad checksums, foreign or
         // cut-off headers, oversize lengths
@@ -92,6 +98,7 @@ private:
     uint32_t argumentOfAnswer(uint32_t requestArgument);
 
     Bytes pending_;
+    std::vector<Output> heldBack_; // a late answer, see ControllerFaults::lateReadAt
     std::map<uint32_t, uint8_t> memory_;
     std::map<uint8_t, uint32_t> functions_;
     std::map<std::string, uint32_t> names_;

@@ -239,7 +239,12 @@ QString FirmwareUpdate::lastBackup() const
 void FirmwareUpdate::showLastBackup()
 {
     const QString backup = lastBackup();
+    const QFileInfo file(backup);
     form_.restoreBackupButton->setVisible(!backup.isEmpty());
+    form_.restoreBackupButton->setText(
+        backup.isEmpty() ? text(551)
+                         : text(830).arg(file.fileName(),
+                             file.lastModified().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))));
     form_.restoreBackupButton->setToolTip(QDir::toNativeSeparators(backup));
 }
 
@@ -254,7 +259,7 @@ bool FirmwareUpdate::libraryScanning() const { return scanner_->scanning(); }
 void FirmwareUpdate::applyTexts()
 {
     form_.otherFileButton->setText(text(563));
-    form_.restoreBackupButton->setText(text(551));
+    showLastBackup();
     const QStringList folders = libraryFolders();
     QString label = text(552).arg(QDir::toNativeSeparators(folders.value(0)),
         QDir::toNativeSeparators(folders.value(1)));
@@ -311,6 +316,11 @@ void FirmwareUpdate::run(const QString& image)
     UpdateRequest request;
     request.configuration = configuration_ ? configuration_() : QString();
     request.image = image;
+    // The backup of the last update written back (by its button or from the library):
+    // whatever comes of it, that backup stays the one to go back to.
+    const QString last = lastBackup();
+    request.rollback = !image.isEmpty() && !last.isEmpty()
+                       && QFileInfo(image).canonicalFilePath() == QFileInfo(last).canonicalFilePath();
     request.eepromToo = form_.eepromCheckBox->isChecked();
     const int model = vestrel::modelType.load();
     if (model != vestrel::NoModel)

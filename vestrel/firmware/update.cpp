@@ -161,7 +161,7 @@ private:
             return;
         }
         const Image& image = *checked.image;
-        if (passesReview(config, image) && backUp(config, image))
+        if (passesReview(config, image) && (request_.rollback || backUp(config, image)))
             write(config, image);
     }
 

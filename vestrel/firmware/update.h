@@ -17,7 +17,8 @@
 //      and a backup of another configuration are asked about (default No);
 //   5. a backup of the board's program over the range the update verifies is offered
 //      (default Yes), read and saved (backup.h); when it cannot be made the front end
-//      is asked whether to go on without one (default No);
+//      is asked whether to go on without one (default No); a rollback (writing a backup
+//      back) takes none;
 //   6. erase, write and read-back (flasher.h); the result is reported, naming the
 //      backup when the update failed; a link lost on the way (the adapter pulled) ends
 //      the update at once and says that the board waits in its bootloader;
@@ -120,6 +121,10 @@ struct UpdateRequest {
     QString image;
     // Where a backup is saved (created when missing).
     QString backupFolder = firmware::backupFolder();
+    // The image is a backup being written back: no backup of the board is offered. After
+    // a failed update the board holds part of a program, and a rollback that fails too
+    // must leave the backup it wrote as the one to go back to.
+    bool rollback = false;
     // The board as identified before the update, kept with the backup (the
     // configuration is filled in from the request).
     BackupInfo board;

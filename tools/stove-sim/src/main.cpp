@@ -97,6 +97,8 @@ private:
     bool silent_;
     bool dropped_ = false;
     int memoryReads_ = 0; // answered, for --drop-after-reads
+    int lateCount_ = 0; // memory reads answered, for --late-reads
+    std::optional<std::string> heldBack_; // a late answer, sent after the next one
     int replies_ = 0;
     int master_ = -1, slave_ = -1;
     std::string ptyPath_;
@@ -401,7 +403,20 @@ void Simulator::bootloaderFrame(const Frame &f, const Bytes &raw)
         b[11] ^= 0x01;
         b.back() = checksum(b.data() + 11, b.size() - 12);
     }
-    queueReply(std::string(answer->bytes.begin(), answer->bytes.end()), answer->delayMs, raw.size());
+    std::string bytes(answer->bytes.begin(), answer->bytes.end());
+    if (f.command == cmd::ReadMemory && opt_.lateReads > 0 && !heldBack_
+        && ++lateCount_ % opt_.lateReads == 0) {
+        // Busy elsewhere: this try goes unanswered in its time, and its answer follows
+        // the answer to the next request (the program's retry), 2 ms after it.
+        heldBack_ = std::move(bytes);
+        log("NOTE", "read answered late");
+        return;
+    }
+    queueReply(std::move(bytes), answer->delayMs, raw.size());
+    if (heldBack_) {
+        pending_.push_back({pending_.back().due + std::chrono::milliseconds(2), std::move(*heldBack_)});
+        heldBack_.reset();
+    }
 }
 
 Clock::duration Simulator::lineTime(std::size_t bytes) const

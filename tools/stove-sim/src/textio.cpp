@@ -32,6 +32,8 @@ const char kUsage[] =
     "  --corrupt-readback     damage one byte of every memory read (valid frame)\n"
     "  --drop-after-writes N  drop the line after N flash writes\n"
     "  --drop-after-reads N   drop the line after N memory reads\n"
+    "  --late-reads N         answer every Nth memory read only 2 ms after the answer to\n"
+    "                         the next request (its retry)\n"
     "  --restart-ms N         quiet time after which a complete new program starts\n"
     "                         (default 3000; 0: only at the next service command)\n"
     "  --power-off-at MS      the board's power goes off MS ms after the start (SIGUSR2:\n"
@@ -148,6 +150,7 @@ const FieldOption<int Options::*> kNumberOptions[] = {
     {"--erase-ms", &Options::eraseMs},
     {"--drop-after-writes", &Options::dropAfterWrites},
     {"--drop-after-reads", &Options::dropAfterReads},
+    {"--late-reads", &Options::lateReads},
     {"--restart-ms", &Options::restartMs},
     {"--power-off-at", &Options::powerOffAt},
     {"--off-ms", &Options::offMs},

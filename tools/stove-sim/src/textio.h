@@ -40,6 +40,7 @@ struct Options {
     bool corruptReadback = false;
     int dropAfterWrites = 0; // go quiet after N flash writes (0: never)
     int dropAfterReads = 0; // go quiet after N memory reads (0: never)
+    int lateReads = 0; // every Nth memory read is answered after the next request (0: never)
     int restartMs = 3000; // a complete new program starts after this quiet time (0: never)
     int powerOffAt = 0; // ms after start: the board's power goes off (0: never; SIGUSR2 any time)
     int offMs = 3000; // how long the power stays off

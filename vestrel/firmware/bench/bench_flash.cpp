@@ -7,9 +7,11 @@
 // compared with its own floor (each read's request and answer once at the line rate; the
 // reads wait for nothing else) and with the flash it was read from, and saved as the
 // update saves it. Prints the figures; no pass or fail. The second argument says what the
-// bootloader's answers carry in bytes 6 to 9 (stove-sim --answer-argument).
+// bootloader's answers carry in bytes 6 to 9 (stove-sim --answer-argument); with a third,
+// every Nth memory read is answered late, after its retry (stove-sim --late-reads): the
+// backup and the flash must still be exact, at the price of the retries.
 //
-//   bench_flash [kilobytes] [echo|zero|junk]
+//   bench_flash [kilobytes] [echo|zero|junk] [late-every]
 #include "common/testsupport/simboard.h"
 #include "firmware/backup.h"
 #include "firmware/flasher.h"
@@ -31,6 +33,7 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     const int kilobytes = argc > 1 ? std::atoi(argv[1]) : 80;
     const QString answerArgument = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("echo");
+    const int lateEvery = argc > 3 ? std::atoi(argv[3]) : 0;
     constexpr int baud = 115200;
     constexpr int recordSize = 32; // as image tools usually write them
 
@@ -45,9 +48,11 @@ int main(int argc, char* argv[])
 
     QTemporaryDir dumpDir;
     const QString dump = dumpDir.filePath(QStringLiteral("flash.bin"));
-    vestrel::testing::SimBoard sim(QStringLiteral("UNDA"),
-        {QStringLiteral("--bootloader"), QStringLiteral("--baud"), QString::number(baud),
-            QStringLiteral("--answer-argument"), answerArgument, QStringLiteral("--flash-dump"), dump});
+    QStringList simArgs = {QStringLiteral("--bootloader"), QStringLiteral("--baud"), QString::number(baud),
+        QStringLiteral("--answer-argument"), answerArgument, QStringLiteral("--flash-dump"), dump};
+    if (lateEvery > 0)
+        simArgs << QStringLiteral("--late-reads") << QString::number(lateEvery);
+    vestrel::testing::SimBoard sim(QStringLiteral("UNDA"), simArgs);
     if (!sim.start(0)) {
         std::fprintf(stderr, "stove-sim did not start (VESTREL_BIN_DIR?)\n");
         return 1;
@@ -153,9 +158,10 @@ int main(int argc, char* argv[])
         if (flash.mid(qsizetype(r.address) - 0x2000, r.data.size()) != r.data)
             ++notInFlash;
 
-    std::printf("image: %d KB in %lld records of %d bytes, %s, %d read back different (answers: %s)\n",
+    std::printf("image: %d KB in %lld records of %d bytes, %s, %d read back different (answers: %s%s)\n",
         kilobytes, qint64(image.records.size()), recordSize, result.ok ? "written" : "FAILED",
-        result.differences, qPrintable(answerArgument));
+        result.differences, qPrintable(answerArgument),
+        lateEvery > 0 ? qPrintable(QStringLiteral(", every %1th read answered late").arg(lateEvery)) : "");
     std::printf("write phase: %.3f s; floor: %.3f s (%lld bytes at %d bit/s, %d requests once)\n", measured,
         floor, bytes, baud, requests);
     std::printf("retries: %d (%d requests sent)\n", received - requests, received);

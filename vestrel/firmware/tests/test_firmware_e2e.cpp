@@ -531,14 +531,17 @@ private slots:
             QCOMPARE(text(LibraryModel::Revision), isBackup ? "12/03/13" : "");
         }
 
-        // Back in one step: no file dialog, the same checks and procedure.
+        // Back in one step: no file dialog, the same checks and procedure, and no backup
+        // of the board offered: the backup written back stays the one to go back to.
         rig.dialogs->image.clear();
         rig.dialogs->shown.clear();
-        rig.dialogs->answers = {false}; // no backup of the new image
+        rig.dialogs->questions.clear();
         rig.update.flashBackupSlot();
         QVERIFY2(rig.dialogs->shown.value(0).startsWith("information: "),
             qPrintable(rig.dialogs->shown.join('\n')));
+        QVERIFY(rig.dialogs->questions.isEmpty());
         QCOMPARE(rig.fileLine->text(), backup);
+        QCOMPARE(rig.update.lastBackup(), backup);
         sim.stop();
         // The data sectors were never erased; the range is as it was before both updates.
         QCOMPARE(flashDump(dump).left(0xFFFF - 0x2000).toHex(), before.left(0xFFFF - 0x2000).toHex());

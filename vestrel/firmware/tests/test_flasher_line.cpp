@@ -2,6 +2,7 @@
 // bootloaders that answer late or in pieces, with the port settings of the update
 // (20 ms for the first byte, 1 ms per byte, 1 ms gap at 115200 bit/s). The image must
 // end in the flash byte for byte, and the result must say so.
+#include "firmware/backup.h"
 #include "firmware/flasher.h"
 
 #include "controller.h"
@@ -113,4 +114,84 @@ INSTANTIATE_TEST_SUITE_P(AnswerArguments, FlashingOverALineEachBootloader,
 TEST_P(FlashingOverALineEachBootloader, AnswersInPiecesAreJoined)
 {
     flashOver<SplitBootloader>("split", GetParam());
+}
+
+namespace {
+
+// A bootloader on a pseudo-terminal with the update's port settings; faults are set on
+// `inner` before the work starts.
+struct BootloaderLine {
+    explicit BootloaderLine(devsim::AnswerArgument answerArgument) { inner.answerArgument = answerArgument; }
+    ~BootloaderLine()
+    {
+        CloseComm();
+        peer.stop();
+    }
+    bool open()
+    {
+        if (!peer.start())
+            return false;
+        setenv("FXCOMM_COM1", peer.slavePath().c_str(), 1);
+        return OpenComm(0, 115200, 0, 20, 1, 1) == 0;
+    }
+    QByteArray flash(unsigned int address, int n)
+    {
+        std::lock_guard<std::mutex> g(peer.lock());
+        const devsim::Bytes b = inner.bytes(address, std::size_t(n));
+        return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
+    }
+    devsim::ControllerDevice inner;
+    devsim::PtyPeer peer{inner};
+};
+
+devsim::Bytes program(std::size_t n)
+{
+    devsim::Bytes b(n);
+    for (std::size_t i = 0; i < n; ++i)
+        b[i] = uint8_t(i * 13 + i / 256);
+    return b;
+}
+
+} // namespace
+
+// A backup read is given up on, its retry is answered at once and the first answer comes
+// 2 ms later: the backup still holds the flash byte for byte.
+TEST_P(FlashingOverALineEachBootloader, BackupTakesNoLateAnswerForTheNextRead)
+{
+    BootloaderLine line(GetParam());
+    line.inner.setBytes(0x9F00, program(0x200));
+    line.inner.faults.lateReadAt = 0xA000;
+    ASSERT_TRUE(line.open());
+    LibraryBootloaderLink link;
+    const AddressRange range{0x9F00, 0xA100};
+    const FlashReading reading = readFlash(link, range, 32);
+    ASSERT_TRUE(reading.complete);
+    EXPECT_EQ(reading.data, line.flash(range.start, int(range.size())));
+}
+
+// The read-back of a record is given up on, its retry is answered at once and the first
+// answer comes 2 ms later; the next record holds the same bytes and the bootloader
+// acknowledges it without storing it. The late answer never counts as that record's
+// read-back: it reads back different and the update fails.
+TEST_P(FlashingOverALineEachBootloader, ReadBackTakesNoLateAnswerForTheNextRecord)
+{
+    BootloaderLine line(GetParam());
+    Image img;
+    const QByteArray same(32, char(0x6B));
+    for (unsigned int a = 0x4000; a < 0x4100; a += 32)
+        img.records.append({int(img.records.size()) + 2, a,
+            a == 0x4040 || a == 0x4060 ? same : QByteArray(32, char(a >> 4))});
+    line.inner.faults.lateReadAt = 0x4040;
+    line.inner.faults.lostWriteAt = 0x4060;
+    ASSERT_TRUE(line.open());
+    LibraryBootloaderLink link;
+    const FlashResult r = writeRecords(link, img, 0x13FFF);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.differences, 1);
+    EXPECT_EQ(r.firstDifference, 0x4060u);
+    for (const DataRecord& record : img.records) {
+        if (record.address != 0x4060) {
+            EXPECT_EQ(line.flash(record.address, 32), record.data) << std::hex << record.address;
+        }
+    }
 }

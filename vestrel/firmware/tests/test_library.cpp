@@ -3,6 +3,7 @@
 // the GUI thread and hands its findings over in batches, and the firmware page's list:
 // thousands of files, files that are no images, choosing a row or another file, and
 // the button that flashes the backup of the last update.
+#include "fakebootloader.h"
 #include "common/testsupport/fakeshell.h"
 #include "common/testsupport/scriptedprompts.h"
 #include "common/testsupport/simboard.h"
@@ -21,6 +22,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <memory>
 #include <numeric>
 #include <sys/stat.h>
 
@@ -229,6 +231,45 @@ private slots:
         QCOMPARE(again.lastBackup(), backup);
         QFile::remove(backup);
         QVERIFY(again.lastBackup().isEmpty());
+    }
+
+    // The backup of the last update written back fails half-way: the button still names
+    // that backup, by file and date, and no backup of the half-written board was taken.
+    void aFailedRollbackKeepsTheBackupItWroteBack()
+    {
+        TempHome home;
+        const QString display = QStringLiteral("Display 2x16 Unda/Vento");
+        QByteArray program(0xFFFF - 0x4000, '\0');
+        for (int i = 0; i < program.size(); ++i)
+            program[i] = char(i * 7);
+        QString error;
+        const QString backup = saveFlashBackup(backupFolder(), {display, QStringLiteral("UNDA"), {}, {}},
+            QDateTime::currentDateTime(), 0x4000, program, 32, &error);
+        QVERIFY2(!backup.isEmpty(), qPrintable(error));
+        vestrel::settings::write(vestrel::settings::lastFirmwareBackup, backup);
+
+        QWidget page;
+        FirmwareForm form;
+        form.build(&page);
+        vestrel::testing::FakeShell shell;
+        vestrel::testing::ScriptedPrompts prompts;
+        prompts.otherwise = true; // every question answered Yes, a backup included
+        FirmwareUpdate update(
+            shell, form, [&] { return display; }, prompts);
+        auto board = std::make_unique<vestrel::testing::FakeBootloader>();
+        board->writeFailsAt = {0x8000};
+        update.setLink(std::move(board));
+        const QString caption = vestrel::text(830).arg(QFileInfo(backup).fileName(),
+            QFileInfo(backup).lastModified().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        QCOMPARE(form.restoreBackupButton->text(), caption);
+
+        update.flashBackupSlot();
+        QVERIFY(!prompts.reports.isEmpty());
+        QCOMPARE(prompts.reports.last().kind, vestrel::Prompts::Warning); // the update failed
+        QCOMPARE(update.lastBackup(), backup);
+        QCOMPARE(form.restoreBackupButton->text(), caption);
+        QCOMPARE(QDir(backupFolder()).entryList({QStringLiteral("*.mot")}, QDir::Files),
+            QStringList(QFileInfo(backup).fileName()));
     }
 };
 
