@@ -425,7 +425,7 @@ private slots:
         ::kill(pid_t(p.processId()), SIGINT);
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitCode(), 4);
-        for (int b = 0; b < 3; ++b) {
+        auto endedEarlyAllOff = [&](int b) {
             const QList<QByteArray> got = sent(b, from[b]);
             QCOMPARE(got.last(), QByteArray("TESTOFF\r"));
             QVERIFY(got.size() < expected[b].size()); // it ended early
@@ -434,7 +434,40 @@ private slots:
             for (auto it = state.cbegin(); it != state.cend(); ++it)
                 if (it.key().startsWith("out."))
                     QVERIFY2(it.value() == "0", qPrintable(models[b] + " " + it.key() + "=" + it.value()));
-        }
+        };
+        for (int b = 0; b < 3; ++b)
+            endedEarlyAllOff(b);
+
+        // Side by side, each board alone: its results piped into a program that stops
+        // reading after two lines; a closed terminal (SIGHUP); a board that stops answering
+        // partway, then Ctrl-C. The first two end as interrupted with the board put back;
+        // the third does not claim so.
+        for (int b = 0; b < 3; ++b)
+            from[b] = sims[b]->commands().size();
+        QProcess piped;
+        piped.setWorkingDirectory(home->path());
+        piped.start("bash", {"-c", "\"$0\" \"$@\" | head -n 2 >/dev/null; exit ${PIPESTATUS[0]}",
+                                testing::binDir() + "/vestrel-cli", "--speed", "19200", "--delay", "10",
+                                "--port", "COM1", "test", "auto"});
+        auto hungUp = start({"--port", "COM2", "test", "auto"});
+        auto silent = start({"--port", "COM3", "test", "auto"});
+        QTRY_VERIFY_WITH_TIMEOUT(sent(1, from[1]).size() >= 5, 30000);
+        ::kill(pid_t(hungUp->processId()), SIGHUP);
+        QTRY_VERIFY_WITH_TIMEOUT(sent(2, from[2]).size() >= 5, 30000);
+        sims[2]->setSilent(true);
+        QByteArray silentOut;
+        QTRY_VERIFY_WITH_TIMEOUT((silentOut += silent->readAllStandardOutput()).contains("no answer"), 30000);
+        ::kill(pid_t(silent->processId()), SIGINT);
+        QCOMPARE(finish(piped).status, 4);
+        endedEarlyAllOff(0);
+        const Run hangUpRun = finish(*hungUp);
+        QCOMPARE(hangUpRun.status, 4);
+        endedEarlyAllOff(1);
+        const Run silentRun = finish(*silent);
+        QCOMPARE(silentRun.status, 4);
+        QVERIFY2(silentRun.err.contains("interrupted: the board did not confirm the end of the test mode"),
+            silentRun.err.constData());
+        QVERIFY(!silentRun.err.contains("test mode left"));
     }
 
     // Status of three boards and a silent fourth: one pass decoded per board, a recording
