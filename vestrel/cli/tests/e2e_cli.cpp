@@ -21,6 +21,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,6 +30,7 @@
 
 #include <csignal>
 #include <memory>
+#include <utility>
 #include <sys/stat.h>
 
 using vestrel::testing::SimBoard;
@@ -527,6 +529,9 @@ private slots:
         sims.push_back(std::make_unique<SimBoard>(QStringLiteral("UNDA"),
             QStringList{"--bootloader", "--erase-ms", "50", "--flash-dump", home->path() + "/flash.bin"}));
         QVERIFY(sims.back()->start(2));
+        sims.push_back(
+            std::make_unique<SimBoard>(QStringLiteral("SOLIS"), QStringList{"--fw-version", "01.30"}));
+        QVERIFY(sims.back()->start(3));
         writeFile("pw", "qa7351\n");
         writeFile("open-pw", "qa7351\n", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
 
@@ -568,17 +573,24 @@ private slots:
             {"program.bin", "-binary", "-offset", "0x4000", "-o", "program.mot", "-motorola",
                 "-address-length=3", "-header", "", "-execution-start-address=0", "-disable=data-count"});
         QVERIFY(srec.waitForFinished(30000) && srec.exitCode() == 0);
-        // srec_cat's own header line is no image header the bootloader's tool takes: refused
+        // srec_cat's own header line is no image header the bootloader's tool takes, and a
+        // backup of another configuration's board is no image for this one: both refused
         // before the board is asked anything (a Solis board is not prepared for nothing).
         srec.start("srec_cat", {"program.bin", "-binary", "-offset", "0x4000", "-o", "srec-header.mot",
                                    "-motorola", "-address-length=3"});
         QVERIFY(srec.waitForFinished(30000) && srec.exitCode() == 0);
+        QVERIFY(QFile::copy("program.mot", "touch.mot"));
+        writeFile("touch.info", "configuration=Touch Screen Unda/Vento\nmodel=UNDA\n");
         const qsizetype fromAsked = sims[0]->commands().size();
-        const Run header = cli(
-            {"--port", "COM1", "flash", "srec-header.mot", "--config", "Solis", "--password-file", "pw"});
-        QCOMPARE(header.status, 5);
-        QVERIFY2(header.err.contains("refused: no header line S0030000FC"), header.err.constData());
-        QCOMPARE(sims[0]->commands().size(), fromAsked);
+        for (const auto& [image, says] : {std::pair{"srec-header.mot", "refused: no header line S0030000FC"},
+                 std::pair{"touch.mot",
+                     "refused: it is a backup taken with the configuration Touch Screen"}}) {
+            const Run r = cli(
+                {"--port", "COM1", "flash", image, "--config", "Solis", "--password-file", "pw"});
+            QCOMPARE(r.status, 5);
+            QVERIFY2(r.err.contains(says), r.err.constData());
+            QCOMPARE(sims[0]->commands().size(), fromAsked);
+        }
         const QByteArray before = readAll("flash.bin");
         QCOMPARE(
             cli({"--port", "COM3", "flash", "program.mot", "--config", "TouchScreen", "--password-stdin"},
@@ -590,12 +602,16 @@ private slots:
         // of its program; a Solis board is made ready for its bootloader first (the
         // preparation write and the store), restarts into it and takes the same image.
         const qsizetype journalBefore = journal().size();
+        auto hungUp = start({"--port", "COM4", "flash", "program.mot", "--config", "Solis", "--password-file",
+            "pw", "--backup", "kept-cut"});
         auto waiting = start({"--port", "COM3", "flash", "program.mot", "--config", "TouchScreen",
             "--password-file", "pw", "--backup", "kept"});
         const qsizetype fromSolis = sims[0]->commands().size();
         const Run solis = cli({"--port", "COM1", "flash", "program.mot", "--config", "Solis",
             "--password-file", "pw", "--no-backup"});
         const Run flash = finish(*waiting);
+        QTRY_VERIFY_WITH_TIMEOUT(sent(3).contains("SAVEPAR\r"), 60000);
+        ::kill(pid_t(hungUp->processId()), SIGHUP);
         QVERIFY2(flash.status == 0, flash.err.constData());
         QVERIFY2(solis.status == 0, solis.err.constData());
         QTRY_COMPARE_WITH_TIMEOUT(readAll("flash.bin").mid(0x4000 - 0x2000, program.size()), program, 5000);
@@ -612,11 +628,37 @@ private slots:
         QVERIFY(prepared.indexOf("SAVEPAR\r") > prepared.indexOf("WRTECP08250\r"));
         QStringList solisLines, otherLines;
         for (const JournalEntry& e : journal().mid(journalBefore))
-            (e.model == QStringLiteral("SOLIS") ? solisLines : otherLines)
-                << e.action + " " + e.key + " " + e.result;
+            if (!e.firmware.contains(QStringLiteral("1.30")))
+                (e.model == QStringLiteral("SOLIS") ? solisLines : otherLines)
+                    << e.action + " " + e.key + " " + e.result;
         QCOMPARE(solisLines, QStringList({"firmware PT8 written", "firmware  written"}));
         QCOMPARE(otherLines, QStringList({"firmware  written"}));
         QVERIFY(!QDir(QStringLiteral("fw/backup")).exists()); // --no-backup: no program backup either
+        // The update's line names the backup it made, as the window's does.
+        const QStringList keptImages = QDir(QStringLiteral("kept")).entryList({QStringLiteral("*.mot")});
+        QCOMPARE(keptImages.size(), 1);
+        for (const JournalEntry& e : journal().mid(journalBefore))
+            if (e.model != QStringLiteral("SOLIS"))
+                QCOMPARE(QFileInfo(e.before).absoluteFilePath(),
+                    QDir(QStringLiteral("kept")).absoluteFilePath(keptImages.first()));
+
+
+        // Meanwhile the terminal of another Solis board's update closed once the board was
+        // prepared and restarted into its bootloader: the job ends as interrupted and says
+        // where it left the board.
+        const Run cut = finish(*hungUp);
+        QCOMPARE(cut.status, 4);
+        QVERIFY2(cut.err.contains(
+                     "interrupted: the image was not written, but the board was prepared for its "
+                     "bootloader (PT8 = 250, stored) and waits in it"),
+            cut.err.constData());
+        QVERIFY(!cut.err.contains("nothing written"));
+        QCOMPARE(sims[3]->state().value("mode"), QStringLiteral("bootloader"));
+        QStringList cutLines;
+        for (const JournalEntry& e : journal().mid(journalBefore))
+            if (e.firmware.contains(QStringLiteral("1.30")))
+                cutLines << e.action + " " + e.key + " " + e.result;
+        QCOMPARE(cutLines, QStringList({"firmware PT8 written"}));
     }
 
     // Bad input: a clear message, the documented status, nothing written that was not
