@@ -514,6 +514,55 @@ private slots:
                 QCOMPARE(lines[k].count(';') + 1, recordFieldCount(m));
             QVERIFY(!lines[3].split(';').value(1).isEmpty()); // readings, not empty fields
         }
+
+        // Side by side: a run ended by Ctrl-C; a recording whose board stops answering; a
+        // recording whose adapter is pulled and comes back with another board of the model
+        // behind it. Each ends with status 4 and says why; nothing of the other board is
+        // recorded, and it is asked who it is and nothing more.
+        sims.push_back(std::make_unique<SimBoard>(QStringLiteral("UNDA")));
+        QVERIFY(QDir().mkpath(QStringLiteral("line")));
+        sims.back()->followLink(home->path() + QStringLiteral("/line/tty"));
+        QVERIFY(sims.back()->start(4));
+        auto shown = start({"--port", "COM1", "status"});
+        auto silent = start({"--port", "COM2", "status", "--record", "silent.csv", "--interval", "1"});
+        auto swapped = start({"--port", "COM5", "status", "--record", "swapped.csv", "--interval", "1"});
+        auto dataLines = [](const QString& path) {
+            QList<QByteArray> lines = readAll(path).split('\n').mid(2);
+            lines.removeAll(QByteArray());
+            return lines;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(dataLines("swapped.csv").size() >= 2, 20000);
+        const QString link = sims[4]->linkPath();
+        sims[4] = std::make_unique<SimBoard>(QStringLiteral("UNDA"), QStringList{"--fw-version", "01.24"});
+        sims[4]->followLink(link);
+        QVERIFY(sims[4]->start(4));
+        QTRY_VERIFY_WITH_TIMEOUT(dataLines("silent.csv").size() >= 2, 20000);
+        sims[1]->setSilent(true);
+        QByteArray shownOut;
+        QTRY_VERIFY_WITH_TIMEOUT((shownOut += shown->readAllStandardOutput()).contains("\n\n"), 20000);
+        ::kill(pid_t(shown->processId()), SIGINT);
+        const Run interrupted = finish(*shown);
+        QCOMPARE(interrupted.status, 4);
+        QVERIFY2(interrupted.err.contains("interrupted"), interrupted.err.constData());
+
+        QTRY_VERIFY_WITH_TIMEOUT(swapped->state() == QProcess::NotRunning, 30000);
+        const Run other = finish(*swapped);
+        QCOMPARE(other.status, 4);
+        QVERIFY2(other.err.contains(
+                     "another board answers on COM5: UNDA firmware 1.24 revision 12/03/13, not "
+                     "the UNDA firmware 1.23 revision 12/03/13 this run began with"),
+            other.err.constData());
+        QCOMPARE(sims[4]->commands(), QList<QByteArray>({"MODELLO\r"}));
+        for (const QByteArray& line : dataLines("swapped.csv").mid(2))
+            QVERIFY2(line.split(';').value(1).isEmpty(), line.constData()); // nothing of the other board
+
+        // The silent board's lines come empty once its readings are old; Ctrl-C then.
+        QTRY_VERIFY_WITH_TIMEOUT(dataLines("silent.csv").last().split(';').value(1).isEmpty(), 60000);
+        ::kill(pid_t(silent->processId()), SIGINT);
+        const Run stopped = finish(*silent);
+        QCOMPARE(stopped.status, 4);
+        QVERIFY2(stopped.err.contains("the board stopped answering: "), stopped.err.constData());
+        QVERIFY(stopped.err.contains(" lines recorded without an answer"));
     }
 
     // The administrator's jobs: the password refused in each way before anything is sent,
