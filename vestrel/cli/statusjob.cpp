@@ -28,7 +28,9 @@ int BoardJob::status()
     SerialThread thread;
     QEventLoop loop;
     int passes = 0, answered = 0, linesWritten = 0, linesLost = 0;
-    int unanswered = 0; // lines recorded, or passes shown, without a current group
+    // Lines recorded, or passes shown, without a current group once the board had answered
+    // (before its first answer a line is empty on any board).
+    int unanswered = 0;
     bool ranOut = false; // the duration passed
     bool otherBoard = false; // another board came back on the port
     const QList<RecordColumn> columns = recordColumns(model_);
@@ -52,7 +54,7 @@ int BoardJob::status()
     auto showPass = [&] {
         // The current readings (a group not answered for a whole pass shows empty), in the
         // recording's columns.
-        if (!anyCurrent())
+        if (answered > 0 && !anyCurrent())
             ++unanswered;
         QStringList fragments = records.fragments();
         for (int g = 1; g <= fragments.size(); ++g)
@@ -113,7 +115,7 @@ int BoardJob::status()
         QObject::connect(&interval, &QTimer::timeout, &context, [&] {
             if (anotherBoardFound())
                 return;
-            const bool current = anyCurrent();
+            const bool current = answered == 0 || anyCurrent();
             if (lines.writeLine(records)) {
                 ++linesWritten;
                 unanswered += current ? 0 : 1;
