@@ -269,6 +269,8 @@ int BoardJob::update()
     };
     switch (outcome.end) {
     case firmware::UpdateOutcome::Succeeded:
+        if (interrupted())
+            out_.note(QStringLiteral("the interrupt came during the writing, which was finished first"));
         if (!out_.json())
             out_.line(QStringLiteral("firmware written (%1 records): restart the board")
                           .arg(outcome.flash.recordsWritten));
