@@ -23,6 +23,10 @@ namespace {
 
 void onSignal(int) { requestInterrupt(); }
 
+// Ctrl-C, a kill, a closed terminal: the job ends as the window's Stop ends it, the board
+// put back (outputs off, test mode left) before the program ends. A reader that goes
+// away (`| head`) makes no signal: its write fails with EPIPE, which Output takes for
+// the same interrupt. A hang-up ignored from the start (nohup) stays ignored.
 void catchInterrupts()
 {
     struct sigaction action = {};
@@ -30,6 +34,13 @@ void catchInterrupts()
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+    struct sigaction hangUp = {};
+    if (::sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler != SIG_IGN)
+        ::sigaction(SIGHUP, &action, nullptr);
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 void print(FILE* stream, const QString& text)

@@ -121,6 +121,9 @@ pass (one JSON object per pass with --json), until interrupted or D has passed.
   --interval S        recording interval in seconds, 1 to 3599 (default 10)
 
 With several boards FILE must hold {port}.
+Exit status 0 only when D has passed with the board answering all along: an interrupt
+(also of a run without D), a line or pass without any answer, and another board found
+after a reconnection end it with 4.
 
 )"},
     {Command::TestAuto, R"(Usage: vestrel-cli test auto [options]

@@ -3,6 +3,7 @@
 #include "base/portaccess.h"
 #include "base/texts.h"
 #include "board/boardlink.h"
+#include "board/linkstate.h"
 #include "board/schedules.h"
 #include "cli/jobs.h"
 #include "cli/output.h"
@@ -178,6 +179,8 @@ int BoardJob::identify()
         return fail(NoBoard, QStringLiteral("the board names itself '%1', a model this program does not know")
                                  .arg(id_.modelName));
     model_ = id_.modelType;
+    // The board a reconnection must find again (as the window tells the link).
+    LinkState::instance().identified(id_);
     // As the window from its first page build on: the model known, the ordinary variant.
     modelType.store(model_);
     hubaMode = 0;

@@ -51,7 +51,12 @@ public:
         out_.progressEnded();
         switch (message) {
         case Message::RestartBoard:
+            prepared_ = true;
             out_.note(QStringLiteral("the board was prepared for its bootloader: restart it now"));
+            break;
+        case Message::PreparationFailed:
+            preparationFailed_ = true;
+            problem_ = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
             break;
         case Message::Succeeded: succeeded_ = true; break;
         default: problem_ = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')); break;
@@ -83,10 +88,14 @@ public:
     void journal(const JournalNote& note) override
     {
         journal_.other(vestrel::journal::firmware, modelType_, note.key, text(note.key.isEmpty() ? 31 : 454),
-            QString(), note.written, note.ok ? vestrel::journal::written : vestrel::journal::failed);
+            note.before, note.written, note.ok ? vestrel::journal::written : vestrel::journal::failed);
     }
 
     bool succeeded() const { return succeeded_; }
+    // A Solis board took the preparation (PT8 = 250, stored): it restarts into its
+    // bootloader, where it stays until an image is written.
+    bool prepared() const { return prepared_; }
+    bool preparationFailed() const { return preparationFailed_; }
     QString problem() const { return problem_; }
     bool probeGivenUp() const { return probing_.isValid(); }
 
@@ -100,6 +109,8 @@ private:
     bool programBackup_;
     bool open_ = true; // the job opened it
     bool succeeded_ = false;
+    bool prepared_ = false;
+    bool preparationFailed_ = false;
     QString problem_;
     QString label_;
     int total_ = 0;
@@ -112,11 +123,11 @@ QString imageProblemText(const firmware::ImageProblem& p)
     using Kind = firmware::ImageProblem;
     QString what;
     switch (p.kind) {
-    case Kind::Unreadable: return QStringLiteral("the file cannot be read: nothing written");
-    case Kind::TooLarge: return QStringLiteral("the file is too large for an image: nothing written");
-    case Kind::MissingHeader: return QStringLiteral("no header line S0030000FC: nothing written");
-    case Kind::MissingEnd: return QStringLiteral("no end line S804000000FB: nothing written");
-    case Kind::NoData: return QStringLiteral("no data to write: nothing written");
+    case Kind::Unreadable: return QStringLiteral("the file cannot be read");
+    case Kind::TooLarge: return QStringLiteral("the file is too large for an image");
+    case Kind::MissingHeader: return QStringLiteral("no header line S0030000FC");
+    case Kind::MissingEnd: return QStringLiteral("no end line S804000000FB");
+    case Kind::NoData: return QStringLiteral("no data to write");
     case Kind::BadCount: what = QStringLiteral("the record's count does not match its length"); break;
     case Kind::BadAddress: what = QStringLiteral("the record's address is not 24 bits"); break;
     case Kind::BadHex:
@@ -124,40 +135,52 @@ QString imageProblemText(const firmware::ImageProblem& p)
         break;
     case Kind::BadChecksum: what = QStringLiteral("the record's checksum does not match"); break;
     }
-    return QStringLiteral("line %1: %2: nothing written").arg(p.line).arg(what);
+    return QStringLiteral("line %1: %2").arg(p.line).arg(what);
 }
 
 QString overlapText(const firmware::ImageReview::Overlap& overlap, const QString& image)
 {
-    return QStringLiteral(
-        "%1 refused: the records of lines %2 and %3 both write address 0x%4: nothing written")
+    return QStringLiteral("%1 refused: the records of lines %2 and %3 both write address 0x%4")
         .arg(image)
         .arg(overlap.firstLine)
         .arg(overlap.secondLine)
         .arg(overlap.address, 6, 16, QLatin1Char('0'));
 }
 
-// Why an update stopped at a question its default answered No.
+// Why an update stopped at a question its default answered No (what was written, if
+// anything, follows).
 QString declinedText(firmware::UpdateHost::Question question, const QString& image)
 {
     using Question = firmware::UpdateHost::Question;
     switch (question) {
     case Question::RecordsBeyondLimit:
-        return QStringLiteral(
-            "%1 refused: it has records beyond what the read-back can check: nothing written")
-            .arg(image);
+        return QStringLiteral("%1 refused: it has records beyond what the read-back can check").arg(image);
     case Question::ProbeNotReached:
-        return QStringLiteral("%1 refused: it writes nothing where the bootloader is probed: nothing written")
-            .arg(image);
+        return QStringLiteral("%1 refused: it writes nothing where the bootloader is probed").arg(image);
     case Question::OtherConfiguration:
-        return QStringLiteral("%1 refused: it is a backup taken with another configuration: nothing written")
-            .arg(image);
-    case Question::Backup: return QStringLiteral("nothing written");
+        return QStringLiteral("%1 refused: it is a backup taken with another configuration").arg(image);
+    case Question::Backup:
+    case Question::PortNeedsAttention: break;
     case Question::GoOnWithoutBackup:
-        return QStringLiteral("the backup of the board's program could not be made: nothing written "
+        return QStringLiteral("the backup of the board's program could not be made "
                               "(--no-backup updates without one)");
     }
-    return QStringLiteral("nothing written");
+    return QStringLiteral("the update did not run");
+}
+
+// What an update that wrote no image leaves on the board, after `why`. Before a Solis
+// board was prepared nothing at all was written; after, the board holds the preparation
+// and restarts into its bootloader, where it waits for an image.
+QString noImageWritten(const QString& why, bool prepared, bool bootloaderAnswered)
+{
+    if (prepared)
+        return QStringLiteral("%1: the image was not written, but the board was prepared for its bootloader "
+                              "(PT8 = 250, stored) and %2: run flash again")
+            .arg(why, bootloaderAnswered ? QStringLiteral("waits in it")
+                                         : QStringLiteral("starts it when restarted"));
+    if (bootloaderAnswered)
+        return QStringLiteral("%1: nothing written: the board waits in its bootloader").arg(why);
+    return QStringLiteral("%1: nothing written").arg(why);
 }
 
 } // namespace
@@ -173,17 +196,27 @@ int BoardJob::checkImageFirst()
     const firmware::CheckResult checked = firmware::checkImage(file);
     if (!checked.image)
         return fail(Refused,
-            QStringLiteral("%1 refused: %2").arg(r_.file, imageProblemText(*checked.problem)));
+            noImageWritten(QStringLiteral("%1 refused: %2").arg(r_.file, imageProblemText(*checked.problem)),
+                false, false));
     const std::optional<firmware::BoardConfiguration> config = firmware::boardConfiguration(r_.configuration);
     if (!config)
         return Done; // the update refuses it in its own way
     const firmware::ImageReview review = firmware::reviewImage(*checked.image, *config);
     if (review.overlap)
-        return fail(Refused, overlapText(*review.overlap, r_.file));
+        return fail(Refused, noImageWritten(overlapText(*review.overlap, r_.file), false, false));
     if (review.beyondLimit > 0)
-        return fail(Refused, declinedText(firmware::UpdateHost::Question::RecordsBeyondLimit, r_.file));
+        return fail(Refused,
+            noImageWritten(declinedText(firmware::UpdateHost::Question::RecordsBeyondLimit, r_.file), false,
+                false));
     if (!review.reachesProbe)
-        return fail(Refused, declinedText(firmware::UpdateHost::Question::ProbeNotReached, r_.file));
+        return fail(Refused,
+            noImageWritten(declinedText(firmware::UpdateHost::Question::ProbeNotReached, r_.file), false,
+                false));
+    if (const QString taken = firmware::otherBackupConfiguration(r_.file, config->name); !taken.isEmpty())
+        return fail(Refused,
+            QStringLiteral(
+                "%1 refused: it is a backup taken with the configuration %2, not %3: nothing written")
+                .arg(r_.file, taken, config->name));
     return Done;
 }
 
@@ -228,16 +261,24 @@ int BoardJob::update()
     }
     json_[QStringLiteral("records")] = outcome.flash.recordsWritten;
     json_[QStringLiteral("differences")] = outcome.flash.differences;
+    json_[QStringLiteral("prepared")] = host.prepared();
+    // Any end but NotRun came after the bootloader answered.
+    const bool answered = outcome.end != firmware::UpdateOutcome::NotRun;
+    const auto noImage = [&](int status, const QString& why) {
+        return fail(status, noImageWritten(why, host.prepared(), answered));
+    };
     switch (outcome.end) {
     case firmware::UpdateOutcome::Succeeded:
+        if (interrupted())
+            out_.note(QStringLiteral("the interrupt came during the writing, which was finished first"));
         if (!out_.json())
             out_.line(QStringLiteral("firmware written (%1 records): restart the board")
                           .arg(outcome.flash.recordsWritten));
         return Done;
     case firmware::UpdateOutcome::Refused:
         if (outcome.review.overlap)
-            return fail(Refused, overlapText(*outcome.review.overlap, r_.file));
-        return fail(Refused,
+            return noImage(Refused, overlapText(*outcome.review.overlap, r_.file));
+        return noImage(Refused,
             QStringLiteral("%1 refused: %2")
                 .arg(r_.file, outcome.problem ? imageProblemText(*outcome.problem) : host.problem()));
     case firmware::UpdateOutcome::Failed:
@@ -245,19 +286,25 @@ int BoardJob::update()
                                 .arg(host.problem()));
     case firmware::UpdateOutcome::Cancelled:
         if (interrupted())
-            return fail(Failed, QStringLiteral("interrupted: nothing written"));
+            return noImage(Failed, QStringLiteral("interrupted"));
         if (outcome.declined)
-            return fail(outcome.declined == firmware::UpdateHost::Question::GoOnWithoutBackup ? Failed
-                                                                                              : Refused,
+            return noImage(outcome.declined == firmware::UpdateHost::Question::GoOnWithoutBackup ? Failed
+                                                                                                 : Refused,
                 declinedText(*outcome.declined, r_.file));
         break;
     case firmware::UpdateOutcome::NotRun: break;
     }
+    if (host.preparationFailed())
+        return fail(Failed,
+            QStringLiteral("the board did not take its preparation for the bootloader (PT8 = 250, "
+                           "then the store: see the journal): %1: the image was not written")
+                .arg(host.problem()));
+    if (interrupted())
+        return noImage(Failed, QStringLiteral("interrupted"));
     if (host.probeGivenUp())
-        return fail(interrupted() ? Failed : NoBoard,
-            interrupted() ? QStringLiteral("interrupted: nothing written")
-                          : QStringLiteral("the board's bootloader does not answer: nothing written"));
-    return fail(Failed, host.problem().isEmpty() ? QStringLiteral("nothing written") : host.problem());
+        return noImage(NoBoard, QStringLiteral("the board's bootloader does not answer"));
+    return noImage(Failed,
+        host.problem().isEmpty() ? QStringLiteral("the update did not run") : host.problem());
 }
 
 } // namespace vestrel::cli

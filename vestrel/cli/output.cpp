@@ -1,17 +1,25 @@
 #include "cli/output.h"
 
+#include "cli/jobs.h"
+
 #include <QJsonDocument>
 
+#include <cerrno>
 #include <unistd.h>
 
 namespace vestrel::cli {
 
 namespace {
 
+// A reader that has gone (`| head -n 2`) is the user's interrupt: the job ends as after
+// Ctrl-C, its clean-up on the board included (SIGPIPE is ignored, the write only fails).
 void put(FILE* stream, const QByteArray& bytes)
 {
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
+    errno = 0;
+    const size_t written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    if ((std::fflush(stream) != 0 || written != size_t(bytes.size())) && errno == EPIPE)
+        requestInterrupt();
+    std::clearerr(stream);
 }
 
 QString bar(int done, int total)

@@ -1,5 +1,6 @@
 // status: the status groups polled as the status page polls them, shown decoded or
 // recorded in the window's format.
+#include "board/linkstate.h"
 #include "board/serialthread.h"
 #include "cli/boardjob.h"
 #include "cli/jobs.h"
@@ -27,12 +28,34 @@ int BoardJob::status()
     SerialThread thread;
     QEventLoop loop;
     int passes = 0, answered = 0, linesWritten = 0, linesLost = 0;
+    // Lines recorded, or passes shown, without a current group once the board had answered
+    // (before its first answer a line is empty on any board).
+    int unanswered = 0;
     bool ranOut = false; // the duration passed
+    bool otherBoard = false; // another board came back on the port
     const QList<RecordColumn> columns = recordColumns(model_);
+    auto anyCurrent = [&] {
+        for (int g = 1; g <= records.fragments().size(); ++g)
+            if (records.isCurrent(g))
+                return true;
+        return false;
+    };
+    // After a reconnection the polling thread compares the board found with the one
+    // identified (LinkState): another one is asked nothing more, and the run ends.
+    LinkState& link = LinkState::instance();
+    auto anotherBoardFound = [&] {
+        if (!otherBoard && link.state() == LinkState::OtherBoard) {
+            otherBoard = true;
+            loop.quit();
+        }
+        return otherBoard;
+    };
 
     auto showPass = [&] {
         // The current readings (a group not answered for a whole pass shows empty), in the
         // recording's columns.
+        if (answered > 0 && !anyCurrent())
+            ++unanswered;
         QStringList fragments = records.fragments();
         for (int g = 1; g <= fragments.size(); ++g)
             if (!records.isCurrent(g))
@@ -67,7 +90,11 @@ int BoardJob::status()
         &thread, &SerialThread::passStarted, &context,
         [&](int mode) {
         if (mode != SerialThread::StatusPolling) {
-            records.pollingStopped();
+            // The device gone: what was received is old now, not a pass later.
+            if (mode == SerialThread::Reconnecting)
+                records.linkLost();
+            else
+                records.pollingStopped();
             return;
         }
         records.passStarted();
@@ -76,7 +103,7 @@ int BoardJob::status()
         ++passes;
         if (r_.statusMode == Request::StatusMode::Once)
             loop.quit();
-        else if (!recording)
+        else if (!recording && !anotherBoardFound())
             showPass();
         },
         Qt::QueuedConnection);
@@ -86,9 +113,13 @@ int BoardJob::status()
         lines.begin();
         interval.setTimerType(Qt::PreciseTimer);
         QObject::connect(&interval, &QTimer::timeout, &context, [&] {
-            if (lines.writeLine(records))
+            if (anotherBoardFound())
+                return;
+            const bool current = answered == 0 || anyCurrent();
+            if (lines.writeLine(records)) {
                 ++linesWritten;
-            else if (linesLost++ == 0)
+                unanswered += current ? 0 : 1;
+            } else if (linesLost++ == 0)
                 out_.error(
                     QStringLiteral("%1 cannot be written: lines are lost until it can").arg(r_.record));
         });
@@ -102,8 +133,10 @@ int BoardJob::status()
         });
         duration.start(int(qMin<qint64>(r_.durationMs, std::numeric_limits<int>::max())));
     }
+    QObject::connect(
+        &link, &LinkState::anotherBoard, &context, [&] { anotherBoardFound(); }, Qt::QueuedConnection);
     QObject::connect(&watch, &QTimer::timeout, &context, [&] {
-        if (interrupted())
+        if (interrupted() || anotherBoardFound())
             loop.quit();
         else if (recording)
             out_.progress(QStringLiteral("recording"), int(lines.elapsedMs() / 1000),
@@ -119,6 +152,24 @@ int BoardJob::status()
     out_.progressEnded();
 
     json_[QStringLiteral("passes")] = passes;
+    if (otherBoard) {
+        const BoardIdentity found = link.otherIdentity();
+        const auto named = [](const BoardIdentity& b) {
+            return QStringLiteral("%1 firmware %2 revision %3")
+                .arg(b.modelName.trimmed(), b.version.trimmed(), b.revision.trimmed());
+        };
+        const QString error = QStringLiteral(
+            "another board answers on %1: %2, not the %3 this run began with: nothing of it %4")
+                                  .arg(port_, named(found), named(id_),
+                                      recording ? QStringLiteral("recorded") : QStringLiteral("shown"));
+        if (recording) {
+            json_[QStringLiteral("file")] = r_.record;
+            json_[QStringLiteral("lines")] = linesWritten;
+            if (!out_.json())
+                out_.line(QStringLiteral("%1 lines recorded into %2").arg(linesWritten).arg(r_.record));
+        }
+        return fail(Failed, error);
+    }
     if (r_.statusMode == Request::StatusMode::Once) {
         if (interrupted())
             return fail(Failed, QStringLiteral("interrupted"));
@@ -127,6 +178,7 @@ int BoardJob::status()
         showPass();
         return Done;
     }
+    json_[QStringLiteral("unanswered")] = unanswered;
     if (recording) {
         json_[QStringLiteral("file")] = r_.record;
         json_[QStringLiteral("lines")] = linesWritten;
@@ -138,8 +190,18 @@ int BoardJob::status()
     }
     if (answered == 0)
         return fail(Failed, QStringLiteral("the board answered no status request"));
-    // Ctrl-C is the end of a run without a duration; with one, it comes too early.
-    if (r_.durationMs > 0 && !ranOut)
+    // A board that stopped answering, for a while or to the end: the run is no record of it.
+    if (unanswered > 0)
+        return fail(Failed, recording ? QStringLiteral("the board stopped answering: %1 of %2 lines recorded "
+                                                       "without an answer (empty fields)")
+                                            .arg(unanswered)
+                                            .arg(linesWritten)
+                                      : QStringLiteral("the board stopped answering: %1 of %2 passes shown "
+                                                       "without an answer")
+                                            .arg(unanswered)
+                                            .arg(passes));
+    // Ctrl-C ends a run without a duration as it ends every command: status 4.
+    if (!ranOut && interrupted())
         return fail(Failed, QStringLiteral("interrupted"));
     return Done;
 }

@@ -40,11 +40,14 @@ int BoardJob::testAuto()
                        : QStringLiteral("the board did not confirm the end of the test mode"));
     if (!entered)
         return fail(Failed, QStringLiteral("the board did not enter its test mode"));
-    if (!complete)
-        return fail(Failed, QStringLiteral("interrupted: outputs switched off, test mode left"));
+    // A board that stopped answering may still be in its test mode with an output on:
+    // said before anything else, also after an interrupt.
     if (!left)
         return fail(Failed,
-            QStringLiteral("the board did not confirm the end of the test mode: check its outputs"));
+            QStringLiteral("%1the board did not confirm the end of the test mode: check its outputs")
+                .arg(complete ? QString() : QStringLiteral("interrupted: ")));
+    if (!complete)
+        return fail(Failed, QStringLiteral("interrupted: outputs switched off, test mode left"));
     if (unconfirmed > 0)
         return fail(Failed, QStringLiteral("the board did not confirm %1 value(s)").arg(unconfirmed));
     return Done;

@@ -137,6 +137,12 @@ std::optional<BackupInfo> readBackupInfo(const QString& imagePath)
     return parseBackupInfo(f.readAll());
 }
 
+QString otherBackupConfiguration(const QString& imagePath, const QString& configuration)
+{
+    const std::optional<BackupInfo> taken = readBackupInfo(imagePath);
+    return taken && taken->configuration != configuration ? taken->configuration : QString();
+}
+
 QString backupFolder() { return QStringLiteral("fw/backup"); }
 
 QString backupFileName(const QString& configuration, const QDateTime& when)

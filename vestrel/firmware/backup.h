@@ -64,6 +64,9 @@ BackupInfo parseBackupInfo(const QByteArray& text);
 QString backupInfoPath(const QString& imagePath);
 // Reads the description beside an image; nothing when there is none.
 std::optional<BackupInfo> readBackupInfo(const QString& imagePath);
+// The configuration a backup image was taken with, when its description names one other
+// than `configuration` (the image likely belongs to another board); empty otherwise.
+QString otherBackupConfiguration(const QString& imagePath, const QString& configuration);
 
 // The backups' folder relative to the working folder.
 QString backupFolder();

@@ -197,9 +197,8 @@ private:
                 text(549).arg(hexAddress(config.probeAddress),
                     hexAddress(config.probeAddress + probeLength - 1), config.name)))
             return false;
-        const std::optional<BackupInfo> taken = readBackupInfo(outcome_.image);
-        if (taken && !taken->configuration.isEmpty() && taken->configuration != config.name
-            && !confirmed(Question::OtherConfiguration, text(550).arg(taken->configuration, config.name)))
+        const QString taken = otherBackupConfiguration(outcome_.image, config.name);
+        if (!taken.isEmpty() && !confirmed(Question::OtherConfiguration, text(550).arg(taken, config.name)))
             return false;
         return true;
     }

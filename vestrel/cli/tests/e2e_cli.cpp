@@ -22,6 +22,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,6 +31,7 @@
 
 #include <csignal>
 #include <memory>
+#include <utility>
 #include <sys/stat.h>
 
 using vestrel::testing::SimBoard;
@@ -513,7 +515,7 @@ private slots:
         ::kill(pid_t(p.processId()), SIGINT);
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitCode(), 4);
-        for (int b = 0; b < 3; ++b) {
+        auto endedEarlyAllOff = [&](int b) {
             const QList<QByteArray> got = sent(b, from[b]);
             QCOMPARE(got.last(), QByteArray("TESTOFF\r"));
             QVERIFY(got.size() < expected[b].size()); // it ended early
@@ -522,7 +524,40 @@ private slots:
             for (auto it = state.cbegin(); it != state.cend(); ++it)
                 if (it.key().startsWith("out."))
                     QVERIFY2(it.value() == "0", qPrintable(models[b] + " " + it.key() + "=" + it.value()));
-        }
+        };
+        for (int b = 0; b < 3; ++b)
+            endedEarlyAllOff(b);
+
+        // Side by side, each board alone: its results piped into a program that stops
+        // reading after two lines; a closed terminal (SIGHUP); a board that stops answering
+        // partway, then Ctrl-C. The first two end as interrupted with the board put back;
+        // the third does not claim so.
+        for (int b = 0; b < 3; ++b)
+            from[b] = sims[b]->commands().size();
+        QProcess piped;
+        piped.setWorkingDirectory(home->path());
+        piped.start("bash", {"-c", "\"$0\" \"$@\" | head -n 2 >/dev/null; exit ${PIPESTATUS[0]}",
+                                testing::binDir() + "/vestrel-cli", "--speed", "19200", "--delay", "10",
+                                "--port", "COM1", "test", "auto"});
+        auto hungUp = start({"--port", "COM2", "test", "auto"});
+        auto silent = start({"--port", "COM3", "test", "auto"});
+        QTRY_VERIFY_WITH_TIMEOUT(sent(1, from[1]).size() >= 5, 30000);
+        ::kill(pid_t(hungUp->processId()), SIGHUP);
+        QTRY_VERIFY_WITH_TIMEOUT(sent(2, from[2]).size() >= 5, 30000);
+        sims[2]->setSilent(true);
+        QByteArray silentOut;
+        QTRY_VERIFY_WITH_TIMEOUT((silentOut += silent->readAllStandardOutput()).contains("no answer"), 30000);
+        ::kill(pid_t(silent->processId()), SIGINT);
+        QCOMPARE(finish(piped).status, 4);
+        endedEarlyAllOff(0);
+        const Run hangUpRun = finish(*hungUp);
+        QCOMPARE(hangUpRun.status, 4);
+        endedEarlyAllOff(1);
+        const Run silentRun = finish(*silent);
+        QCOMPARE(silentRun.status, 4);
+        QVERIFY2(silentRun.err.contains("interrupted: the board did not confirm the end of the test mode"),
+            silentRun.err.constData());
+        QVERIFY(!silentRun.err.contains("test mode left"));
     }
 
     // Status of three boards and a silent fourth: one pass decoded per board, a recording
@@ -587,6 +622,53 @@ private slots:
                 QCOMPARE(lines[k].count(';') + 1, recordFieldCount(m));
             QVERIFY(!lines[3].split(';').value(1).isEmpty()); // readings, not empty fields
         }
+
+        // Side by side: a run ended by Ctrl-C; a recording whose board stops answering; a
+        // recording whose adapter is pulled and comes back with another board of the model
+        // behind it. Each ends with status 4 and says why; nothing of the other board is
+        // recorded, and it is asked who it is and nothing more.
+        sims.push_back(std::make_unique<SimBoard>(QStringLiteral("UNDA")));
+        QVERIFY(QDir().mkpath(QStringLiteral("line")));
+        sims.back()->followLink(home->path() + QStringLiteral("/line/tty"));
+        QVERIFY(sims.back()->start(4));
+        auto shown = start({"--port", "COM1", "status"});
+        auto silent = start({"--port", "COM2", "status", "--record", "silent.csv", "--interval", "1"});
+        auto swapped = start({"--port", "COM5", "status", "--record", "swapped.csv", "--interval", "1"});
+        auto dataLines = [](const QString& path) {
+            QList<QByteArray> lines = readAll(path).split('\n').mid(2);
+            lines.removeAll(QByteArray());
+            return lines;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(dataLines("swapped.csv").size() >= 2, 20000);
+        const QString link = sims[4]->linkPath();
+        sims[4] = std::make_unique<SimBoard>(QStringLiteral("UNDA"), QStringList{"--fw-version", "01.24"});
+        sims[4]->followLink(link);
+        QVERIFY(sims[4]->start(4));
+        QTRY_VERIFY_WITH_TIMEOUT(dataLines("silent.csv").size() >= 2, 20000);
+        sims[1]->setSilent(true);
+        QByteArray shownOut;
+        QTRY_VERIFY_WITH_TIMEOUT((shownOut += shown->readAllStandardOutput()).contains("\n\n"), 20000);
+        ::kill(pid_t(shown->processId()), SIGINT);
+        const Run interrupted = finish(*shown);
+        QCOMPARE(interrupted.status, 4);
+        QVERIFY2(interrupted.err.contains("interrupted"), interrupted.err.constData());
+
+        QTRY_VERIFY_WITH_TIMEOUT(swapped->state() == QProcess::NotRunning, 30000);
+        const Run other = finish(*swapped);
+        QCOMPARE(other.status, 4);
+        QVERIFY2(other.err.contains(
+                     "another board answers on COM5: UNDA firmware 1.24 revision 12/03/13, not "
+                     "the UNDA firmware 1.23 revision 12/03/13 this run began with"),
+            other.err.constData());
+        QCOMPARE(sims[4]->commands(), QList<QByteArray>({"MODELLO\r"})); // no reading of it recorded
+
+        // The silent board's lines come empty once its readings are old; Ctrl-C then.
+        QTRY_VERIFY_WITH_TIMEOUT(dataLines("silent.csv").last().split(';').value(1).isEmpty(), 60000);
+        ::kill(pid_t(silent->processId()), SIGINT);
+        const Run stopped = finish(*silent);
+        QCOMPARE(stopped.status, 4);
+        QVERIFY2(stopped.err.contains("the board stopped answering: "), stopped.err.constData());
+        QVERIFY(stopped.err.contains(" lines recorded without an answer"));
     }
 
     // The administrator's jobs: the password refused in each way before anything is sent,
@@ -602,6 +684,9 @@ private slots:
         sims.push_back(std::make_unique<SimBoard>(QStringLiteral("UNDA"),
             QStringList{"--bootloader", "--erase-ms", "50", "--flash-dump", home->path() + "/flash.bin"}));
         QVERIFY(sims.back()->start(2));
+        sims.push_back(
+            std::make_unique<SimBoard>(QStringLiteral("SOLIS"), QStringList{"--fw-version", "01.30"}));
+        QVERIFY(sims.back()->start(3));
         writeFile("pw", "qa7351\n");
         writeFile("open-pw", "qa7351\n", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
 
@@ -643,17 +728,24 @@ private slots:
             {"program.bin", "-binary", "-offset", "0x4000", "-o", "program.mot", "-motorola",
                 "-address-length=3", "-header", "", "-execution-start-address=0", "-disable=data-count"});
         QVERIFY(srec.waitForFinished(30000) && srec.exitCode() == 0);
-        // srec_cat's own header line is no image header the bootloader's tool takes: refused
+        // srec_cat's own header line is no image header the bootloader's tool takes, and a
+        // backup of another configuration's board is no image for this one: both refused
         // before the board is asked anything (a Solis board is not prepared for nothing).
         srec.start("srec_cat", {"program.bin", "-binary", "-offset", "0x4000", "-o", "srec-header.mot",
                                    "-motorola", "-address-length=3"});
         QVERIFY(srec.waitForFinished(30000) && srec.exitCode() == 0);
+        QVERIFY(QFile::copy("program.mot", "touch.mot"));
+        writeFile("touch.info", "configuration=Touch Screen Unda/Vento\nmodel=UNDA\n");
         const qsizetype fromAsked = sims[0]->commands().size();
-        const Run header = cli(
-            {"--port", "COM1", "flash", "srec-header.mot", "--config", "Solis", "--password-file", "pw"});
-        QCOMPARE(header.status, 5);
-        QVERIFY2(header.err.contains("refused: no header line S0030000FC"), header.err.constData());
-        QCOMPARE(sims[0]->commands().size(), fromAsked);
+        for (const auto& [image, says] : {std::pair{"srec-header.mot", "refused: no header line S0030000FC"},
+                 std::pair{"touch.mot",
+                     "refused: it is a backup taken with the configuration Touch Screen"}}) {
+            const Run r = cli(
+                {"--port", "COM1", "flash", image, "--config", "Solis", "--password-file", "pw"});
+            QCOMPARE(r.status, 5);
+            QVERIFY2(r.err.contains(says), r.err.constData());
+            QCOMPARE(sims[0]->commands().size(), fromAsked);
+        }
         const QByteArray before = readAll("flash.bin");
         QCOMPARE(
             cli({"--port", "COM3", "flash", "program.mot", "--config", "TouchScreen", "--password-stdin"},
@@ -665,12 +757,16 @@ private slots:
         // of its program; a Solis board is made ready for its bootloader first (the
         // preparation write and the store), restarts into it and takes the same image.
         const qsizetype journalBefore = journal().size();
+        auto hungUp = start({"--port", "COM4", "flash", "program.mot", "--config", "Solis", "--password-file",
+            "pw", "--backup", "kept-cut"});
         auto waiting = start({"--port", "COM3", "flash", "program.mot", "--config", "TouchScreen",
             "--password-file", "pw", "--backup", "kept"});
         const qsizetype fromSolis = sims[0]->commands().size();
         const Run solis = cli({"--port", "COM1", "flash", "program.mot", "--config", "Solis",
             "--password-file", "pw", "--no-backup"});
         const Run flash = finish(*waiting);
+        QTRY_VERIFY_WITH_TIMEOUT(sent(3).contains("SAVEPAR\r"), 60000);
+        ::kill(pid_t(hungUp->processId()), SIGHUP);
         QVERIFY2(flash.status == 0, flash.err.constData());
         QVERIFY2(solis.status == 0, solis.err.constData());
         QTRY_COMPARE_WITH_TIMEOUT(readAll("flash.bin").mid(0x4000 - 0x2000, program.size()), program, 5000);
@@ -687,11 +783,37 @@ private slots:
         QVERIFY(prepared.indexOf("SAVEPAR\r") > prepared.indexOf("WRTECP08250\r"));
         QStringList solisLines, otherLines;
         for (const JournalEntry& e : journal().mid(journalBefore))
-            (e.model == QStringLiteral("SOLIS") ? solisLines : otherLines)
-                << e.action + " " + e.key + " " + e.result;
+            if (!e.firmware.contains(QStringLiteral("1.30")))
+                (e.model == QStringLiteral("SOLIS") ? solisLines : otherLines)
+                    << e.action + " " + e.key + " " + e.result;
         QCOMPARE(solisLines, QStringList({"firmware PT8 written", "firmware  written"}));
         QCOMPARE(otherLines, QStringList({"firmware  written"}));
         QVERIFY(!QDir(QStringLiteral("fw/backup")).exists()); // --no-backup: no program backup either
+        // The update's line names the backup it made, as the window's does.
+        const QStringList keptImages = QDir(QStringLiteral("kept")).entryList({QStringLiteral("*.mot")});
+        QCOMPARE(keptImages.size(), 1);
+        for (const JournalEntry& e : journal().mid(journalBefore))
+            if (e.model != QStringLiteral("SOLIS"))
+                QCOMPARE(QFileInfo(e.before).absoluteFilePath(),
+                    QDir(QStringLiteral("kept")).absoluteFilePath(keptImages.first()));
+
+
+        // Meanwhile the terminal of another Solis board's update closed once the board was
+        // prepared and restarted into its bootloader: the job ends as interrupted and says
+        // where it left the board.
+        const Run cut = finish(*hungUp);
+        QCOMPARE(cut.status, 4);
+        QVERIFY2(cut.err.contains(
+                     "interrupted: the image was not written, but the board was prepared for its "
+                     "bootloader (PT8 = 250, stored) and waits in it"),
+            cut.err.constData());
+        QVERIFY(!cut.err.contains("nothing written"));
+        QCOMPARE(sims[3]->state().value("mode"), QStringLiteral("bootloader"));
+        QStringList cutLines;
+        for (const JournalEntry& e : journal().mid(journalBefore))
+            if (e.firmware.contains(QStringLiteral("1.30")))
+                cutLines << e.action + " " + e.key + " " + e.result;
+        QCOMPARE(cutLines, QStringList({"firmware PT8 written"}));
     }
 
     // Bad input: a clear message, the documented status, nothing written that was not
