@@ -59,6 +59,29 @@ QList<Limit> storedLimits(int modelType, qsizetype columns)
 
 } // namespace
 
+void GraphicsDisplayer::buildFindingsPanel()
+{
+    panel_ = new FindingsPanel;
+    // The band's legend with the findings: under the graphs it would cut the axis off.
+    legend_ = panel_->form().legend;
+    connectFindingsPanel();
+    panel_->retranslate();
+    panel_->setComparing(comparison_ != nullptr);
+    if (comparison_)
+        panel_->form().align->setCurrentIndex(int(comparison_->at));
+    if (isFollowing())
+        panel_->form().follow->setChecked(true);
+    // Into the place kept for it, at the size it has.
+    if (panelPlace_) {
+        replaceWidget(indexOf(panelPlace_), panel_);
+        panelPlace_->deleteLater();
+        panelPlace_ = nullptr;
+    } else {
+        addWidget(panel_);
+    }
+    panel_->show();
+}
+
 void GraphicsDisplayer::connectFindingsPanel()
 {
     connect(panel_, &FindingsPanel::eventChosen, this, &GraphicsDisplayer::showLine);
@@ -87,22 +110,69 @@ void GraphicsDisplayer::connectFindingsPanel()
             align(AlignAt(at));
     });
     connect(panel_, &FindingsPanel::comparisonRemoved, this, &GraphicsDisplayer::removeComparison);
-    followTimer_.setInterval(followMilliseconds);
-    connect(&followTimer_, &QTimer::timeout, this, &GraphicsDisplayer::followNow);
 }
 
 void GraphicsDisplayer::setRecording(const QString& path, int modelType, std::shared_ptr<Timeline> timeline,
     StateReader states)
 {
+    waitForFindings(); // of a recording given before
     sourcePath_ = path;
     modelType_ = modelType;
     timeline_ = std::move(timeline);
     states_ = std::move(states);
+    // The limits are drawn with the graphs; the findings they give come later.
     limits_ = storedLimits(modelType, series_.size());
     for (const Limit& limit : limits_)
         if (limit.column < series_.size())
             series_[limit.column]->setLimit(limit.value);
     findings_ = std::make_unique<FindingsBuilder>(modelType, states_, limits_);
+    if (!panel_ && !panelPlace_) {
+        panelPlace_ = new QWidget;
+        panelPlace_->setObjectName(QStringLiteral("findingsPlace"));
+        addWidget(panelPlace_);
+        setStretchFactor(indexOf(panelPlace_), 2);
+    }
+    startFindings();
+}
+
+void GraphicsDisplayer::startFindings()
+{
+    if (!findings_ || !timeline_ || !placement_) {
+        findingsDue_ = true;
+        return;
+    }
+    // The worker reads the time line, the placement and the columns while the window
+    // paints from them; nothing changes them until it is done (everything that would
+    // waits for it first), and it hands the builder back through the GUI thread.
+    findingsJob_ = std::make_unique<FindingsJob>(
+        FindingsJob{std::move(findings_), timeline_, placement_, columns()});
+    FindingsJob* job = findingsJob_.get();
+    findingsWorker_ = std::thread([this, job] {
+        job->builder->update(*job->timeline, *job->placement, job->columns);
+        QMetaObject::invokeMethod(this, &GraphicsDisplayer::findingsWorked, Qt::QueuedConnection);
+    });
+}
+
+void GraphicsDisplayer::findingsWorked()
+{
+    if (!findingsWorker_.joinable())
+        return; // taken already
+    findingsWorker_.join();
+    findings_ = std::move(findingsJob_->builder);
+    findingsJob_.reset();
+    findingsDue_ = true;
+    // Not before the graphs are on the screen: the panel's layout would hold them up.
+    if (painted_)
+        showWorkedFindings();
+}
+
+void GraphicsDisplayer::showWorkedFindings()
+{
+    if (!findingsDue_)
+        return;
+    findingsDue_ = false;
+    if (!panel_)
+        buildFindingsPanel();
     QStringList names;
     QList<int> columns;
     for (int k = 0; k < series_.size(); ++k) {
@@ -112,9 +182,18 @@ void GraphicsDisplayer::setRecording(const QString& path, int modelType, std::sh
         columns << k;
     }
     panel_->setLimitSeries(names, columns);
-    panel_->show();
+    panel_->setNote(note());
     updateFindings();
     updateStateBand();
+    emit findingsShown();
+}
+
+bool GraphicsDisplayer::findingsPending() const { return findingsWorker_.joinable() || findingsDue_; }
+
+void GraphicsDisplayer::waitForFindings()
+{
+    findingsWorked();
+    showWorkedFindings();
 }
 
 const Findings& GraphicsDisplayer::findings() const
@@ -142,7 +221,7 @@ FindingsNames GraphicsDisplayer::findingsNames() const
 
 void GraphicsDisplayer::updateFindings()
 {
-    if (!findings_ || !timeline_ || !placement_)
+    if (!findings_ || !timeline_ || !placement_ || !panel_)
         return;
     findings_->update(*timeline_, *placement_, columns());
     const Findings& f = findings_->findings();
@@ -157,6 +236,8 @@ void GraphicsDisplayer::updateFindings()
 
 void GraphicsDisplayer::updateStateBand()
 {
+    if (!legend_)
+        return; // with the findings
     const int state = columnRoles(modelType_).state;
     if (state < 0 || state >= series_.size() || !placement_) {
         legend_->setStates({});
@@ -172,7 +253,8 @@ void GraphicsDisplayer::setNote(int kind, const QString& text)
         notes_.remove(kind);
     else
         notes_.insert(kind, text);
-    panel_->setNote(note());
+    if (panel_)
+        panel_->setNote(note());
 }
 
 QString GraphicsDisplayer::note() const { return QStringList(notes_.values()).join(u'\n'); }
@@ -189,6 +271,7 @@ void GraphicsDisplayer::showLine(qsizetype line)
 
 void GraphicsDisplayer::setLimit(int column, std::optional<double> value)
 {
+    waitForFindings();
     if (column < 0 || column >= series_.size() || series_[column]->kind() != NumericSeries)
         return;
     limits_.removeIf([column](const Limit& l) { return l.column == column; });
@@ -289,7 +372,7 @@ void GraphicsDisplayer::setFollowing(bool on)
     follower_ = std::make_unique<RecordingFollower>(sourcePath_, modelType_);
     followNow();
     followTimer_.start();
-    if (panel_->form().follow->isChecked() != on)
+    if (panel_ && panel_->form().follow->isChecked() != on)
         panel_->form().follow->setChecked(on);
 }
 
@@ -314,6 +397,7 @@ void GraphicsDisplayer::apply(RecordingData data, bool restarted)
 {
     if (data.columns.size() < series_.size())
         return;
+    waitForFindings(); // the worker reads what changes here
     QScrollBar* bar = view_->horizontalScrollBar();
     // At the end (or with nothing to scroll) the view stays at the end.
     const bool atEnd = bar->value() >= bar->maximum() - 2;
