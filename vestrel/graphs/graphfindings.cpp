@@ -143,18 +143,24 @@ void GraphicsDisplayer::startFindings()
     }
     // The worker reads the time line, the placement and the columns while the window
     // paints from them; nothing changes them until it is done (everything that would
-    // waits for it first), and it hands the builder back through the GUI thread.
-    findingsJob_ = std::make_unique<FindingsJob>(
-        FindingsJob{std::move(findings_), timeline_, placement_, columns()});
+    // waits for it first). It touches nothing of the window: the GUI thread looks
+    // whether it is done and takes the builder back once it has joined it.
+    findingsJob_ = std::make_unique<FindingsJob>();
+    findingsJob_->builder = std::move(findings_);
+    findingsJob_->timeline = timeline_;
+    findingsJob_->placement = placement_;
+    findingsJob_->columns = columns();
     FindingsJob* job = findingsJob_.get();
-    findingsWorker_ = std::thread([this, job] {
+    findingsWorker_ = std::thread([job] {
         job->builder->update(*job->timeline, *job->placement, job->columns);
-        QMetaObject::invokeMethod(this, &GraphicsDisplayer::findingsWorked, Qt::QueuedConnection);
+        job->done.store(true, std::memory_order_release);
     });
+    findingsPoll_.start();
 }
 
 void GraphicsDisplayer::findingsWorked()
 {
+    findingsPoll_.stop();
     if (!findingsWorker_.joinable())
         return; // taken already
     findingsWorker_.join();

@@ -149,6 +149,11 @@ GraphicsDisplayer::GraphicsDisplayer(const QList<BrokenLine*>& series, const QTi
     setStretchFactor(1, 5);
     followTimer_.setInterval(followMilliseconds);
     connect(&followTimer_, &QTimer::timeout, this, &GraphicsDisplayer::followNow);
+    findingsPoll_.setInterval(5);
+    connect(&findingsPoll_, &QTimer::timeout, this, [this] {
+        if (findingsJob_ && findingsJob_->done.load(std::memory_order_acquire))
+            findingsWorked();
+    });
 
     const QString blackStyle = QStringLiteral("background-color: rgb(0, 0, 0);\ncolor: rgb(255, 255, 255);");
     viewedList_->setStyleSheet(blackStyle);

@@ -9,6 +9,7 @@
 #include <QSplitter>
 #include <QTime>
 #include <QTimer>
+#include <atomic>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -191,13 +192,14 @@ private:
         std::shared_ptr<const vestrel::graphs::Timeline> timeline;
         std::shared_ptr<const vestrel::graphs::Timeline::Layout> placement;
         QList<const vestrel::graphs::Column*> columns;
+        std::atomic<bool> done{false}; // set by the worker last
     };
 
     BrokenLine* seriesOf(QListWidgetItem* item) const;
     void buildFindingsPanel();
     void connectFindingsPanel();
     void startFindings();
-    void findingsWorked(); // the worker is done (or about to be): take its findings
+    void findingsWorked(); // takes the worker's findings, waiting for it if need be
     void showWorkedFindings();
     void placementChanged(); // the time line grew or was read again: lay everything out
     void updateFindings();
@@ -235,6 +237,7 @@ private:
     StateLegend* legend_ = nullptr;
     std::thread findingsWorker_;
     std::unique_ptr<FindingsJob> findingsJob_;
+    QTimer findingsPoll_; // looks whether the worker is done: no event crosses the threads
     bool findingsDue_ = false; // worked out, to be shown after the first paint
     bool painted_ = false;
     std::unique_ptr<vestrel::graphs::RecordingFollower> follower_;

@@ -82,6 +82,9 @@ private:
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// More pieces than any model's line has (22 at most).
+constexpr int maxFields = 32;
+
 int twoDigits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
 
 QString readKey(const QString& path, const QString& key, bool* opened)
@@ -238,19 +241,21 @@ void DataLineReader::addLine(QByteArrayView line)
     if (fields_ == 0 || !isDataLine(line))
         return;
     const int columns = int(data_.columns.size());
+    Column* column = data_.columns.data();
 
-    // Piece k of the line lies between separators k-1 and k.
-    qsizetype pieces = 1;
-    for (char c : line)
-        pieces += c == ';';
+    // Piece k of the line lies between separators k-1 and k: found in one pass, up to
+    // one more than a complete line has.
+    qsizetype separators[maxFields + 1];
+    int found = 0;
+    const char* text = line.data();
+    for (qsizetype i = 0, n = line.size(); i < n && found <= fields_ && found <= maxFields; ++i)
+        if (text[i] == ';')
+            separators[found++] = i;
     data_.timeline->append(parseTimeStampSeconds(line.first(19)));
-    if (pieces == fields_) {
-        qsizetype from = 20; // after the time stamp and its ";"
-        for (int k = 0; k < columns; ++k) {
-            const qsizetype to = line.indexOf(';', from);
-            data_.columns[k].append(line.sliced(from, to - from));
-            from = to + 1;
-        }
+    if (found + 1 == fields_) {
+        // Separator 0 follows the time stamp.
+        for (int k = 0; k < columns; ++k)
+            column[k].append(QByteArrayView(text + separators[k] + 1, separators[k + 1] - separators[k] - 1));
     } else {
         // Incomplete status groups: every graph drops to zero here, so the time axis
         // stays continuous.

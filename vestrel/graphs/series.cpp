@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <limits>
 
@@ -395,7 +396,8 @@ void Column::append(QByteArrayView text)
         values_.push_back(float(numberOf(s)));
         return;
     }
-    if (lastValid_ && lastBytes_ == text) {
+    if (lastValid_ && lastBytes_.size() == text.size()
+        && (text.isEmpty() || std::memcmp(lastBytes_.constData(), text.data(), size_t(text.size())) == 0)) {
         ++count_;
         return;
     }
