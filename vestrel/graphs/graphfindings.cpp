@@ -13,6 +13,7 @@
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QSettings>
+#include <system_error>
 
 #include "base/boardnames.h"
 #include "base/settingskeys.h"
@@ -138,7 +139,7 @@ void GraphicsDisplayer::setRecording(const QString& path, int modelType, std::sh
 void GraphicsDisplayer::startFindings()
 {
     if (!findings_ || !timeline_ || !placement_) {
-        findingsDue_ = true;
+        findingsReady();
         return;
     }
     // The worker reads the time line, the placement and the columns while the window
@@ -151,10 +152,19 @@ void GraphicsDisplayer::startFindings()
     findingsJob_->placement = placement_;
     findingsJob_->columns = columns();
     FindingsJob* job = findingsJob_.get();
-    findingsWorker_ = std::thread([job] {
+    const auto work = [job] {
         job->builder->update(*job->timeline, *job->placement, job->columns);
         job->done.store(true, std::memory_order_release);
-    });
+    };
+    try {
+        findingsWorker_ = std::thread(work);
+    } catch (const std::system_error&) {
+        work(); // no thread to be had: here, then
+        findings_ = std::move(findingsJob_->builder);
+        findingsJob_.reset();
+        findingsReady();
+        return;
+    }
     findingsPoll_.start();
 }
 
@@ -166,10 +176,15 @@ void GraphicsDisplayer::findingsWorked()
     findingsWorker_.join();
     findings_ = std::move(findingsJob_->builder);
     findingsJob_.reset();
+    findingsReady();
+}
+
+void GraphicsDisplayer::findingsReady()
+{
     findingsDue_ = true;
     // Not before the graphs are on the screen: the panel's layout would hold them up.
     if (painted_)
-        showWorkedFindings();
+        QMetaObject::invokeMethod(this, &GraphicsDisplayer::showWorkedFindings, Qt::QueuedConnection);
 }
 
 void GraphicsDisplayer::showWorkedFindings()

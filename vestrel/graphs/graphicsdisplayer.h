@@ -200,6 +200,7 @@ private:
     void connectFindingsPanel();
     void startFindings();
     void findingsWorked(); // takes the worker's findings, waiting for it if need be
+    void findingsReady(); // to be shown once the graphs are painted
     void showWorkedFindings();
     void placementChanged(); // the time line grew or was read again: lay everything out
     void updateFindings();

@@ -774,6 +774,14 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
         && (findingsShots.isEmpty() || qEnvironmentVariableIsEmpty("DISPLAY")))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The off-screen platform says at every window that grows a panel after it is shown
+    // that it cannot pass size hints on; that says nothing about what is measured.
+    static QtMessageHandler previous = nullptr;
+    previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (!message.contains(QLatin1String("propagateSizeHints")))
+            previous(type, context, message);
+    });
     QApplication app(argc, argv);
     if (!openOnly.isEmpty())
         return openOnce(openOnly, findings);
