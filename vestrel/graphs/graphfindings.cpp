@@ -204,7 +204,7 @@ void GraphicsDisplayer::showWorkedFindings()
     }
     panel_->setLimitSeries(names, columns);
     panel_->setNote(note());
-    updateFindings();
+    showFindings(); // as worked out: nothing they come from has changed since
     updateStateBand();
     emit findingsShown();
 }
@@ -245,6 +245,13 @@ void GraphicsDisplayer::updateFindings()
     if (!findings_ || !timeline_ || !placement_ || !panel_)
         return;
     findings_->update(*timeline_, *placement_, columns());
+    showFindings();
+}
+
+void GraphicsDisplayer::showFindings()
+{
+    if (!findings_ || !timeline_ || !placement_ || !panel_)
+        return;
     const Findings& f = findings_->findings();
     panel_->showFindings(f, findingsNames(), limits_);
     QStringList said;

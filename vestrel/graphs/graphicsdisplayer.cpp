@@ -149,7 +149,7 @@ GraphicsDisplayer::GraphicsDisplayer(const QList<BrokenLine*>& series, const QTi
     setStretchFactor(1, 5);
     followTimer_.setInterval(followMilliseconds);
     connect(&followTimer_, &QTimer::timeout, this, &GraphicsDisplayer::followNow);
-    findingsPoll_.setInterval(5);
+    findingsPoll_.setInterval(2);
     connect(&findingsPoll_, &QTimer::timeout, this, [this] {
         if (findingsJob_ && findingsJob_->done.load(std::memory_order_acquire))
             findingsWorked();

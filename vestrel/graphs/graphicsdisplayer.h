@@ -203,7 +203,8 @@ private:
     void findingsReady(); // to be shown once the graphs are painted
     void showWorkedFindings();
     void placementChanged(); // the time line grew or was read again: lay everything out
-    void updateFindings();
+    void updateFindings(); // works them out again and shows them
+    void showFindings();
     void updateStateBand();
     QList<const vestrel::graphs::Column*> columns() const;
     vestrel::graphs::FindingsNames findingsNames() const;

@@ -2,7 +2,10 @@
 // and UNDA (20 series), and a week-long UNDA recording (604,800 lines): time to open the
 // file and paint the window for the first time, repaint time at the default zoom and
 // fully zoomed out, the repaint after a wheel step, peak memory; and, side by side,
-// kst2 and gnuplot plotting the same numeric columns of the same data to a PNG.
+// kst2 and gnuplot plotting the same numeric columns of the same data to a PNG. The
+// opening is also given step by step (reading, series, window, first paint...) and
+// with the time its findings take to show after the first paint, so that a slower
+// opening shows where the time went.
 //
 // Goals: day: open to first paint <= 2 s, repaint <= 20 ms, peak memory <= 250 MB;
 // week: open to first paint <= 1.5 s, peak <= 400 MB, repaint <= 20 ms, wheel step
