@@ -90,6 +90,7 @@ RecordingData RecordingFollower::readFrom(qint64 from, qint64 size)
 RecordingFollower::Look RecordingFollower::look()
 {
     Look result;
+    const QDateTime now = QDateTime::currentDateTime(); // before anything is looked at
     const QFileInfo info(path_);
     if (!info.exists()) {
         if (!gone_) {
@@ -100,14 +101,26 @@ RecordingFollower::Look RecordingFollower::look()
     }
     const qint64 size = info.size();
     const QDateTime modified = info.lastModified();
-    // Unchanged since the last look: nothing to read (not even to open it).
-    if (started_ && !gone_ && size == seenSize_ && modified == seenModified_)
-        return result;
-    const bool restart = !started_ || gone_ || !sameFileAsBefore(size);
+    bool replaced = false;
+    if (started_ && !gone_ && size == seenSize_ && modified == seenModified_) {
+        // Unchanged since the last look: nothing to read (not even to open it). The
+        // time of change only tells once it is a step of the file system's clock (two
+        // seconds at most) older than what was read: a write within the same step
+        // leaves it as it was, and then the bytes must tell.
+        if (seenModified_.msecsTo(seenAt_) >= 2000)
+            return result;
+        if (sameFileAsBefore(size)) {
+            seenAt_ = now;
+            return result;
+        }
+        replaced = true;
+    }
+    const bool restart = !started_ || gone_ || replaced || !sameFileAsBefore(size);
     started_ = true;
     gone_ = false;
     seenSize_ = size;
     seenModified_ = modified;
+    seenAt_ = now;
     if (restart) {
         offset_ = 0;
         tail_.clear();

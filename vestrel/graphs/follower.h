@@ -42,6 +42,7 @@ private:
     qint64 offset_ = 0;
     qint64 seenSize_ = -1; // size and time of change at the last look
     QDateTime seenModified_;
+    QDateTime seenAt_; // when what was read was last seen to be the file's
     QByteArray head_; // the first bytes taken, to tell a replaced file
     QByteArray tail_; // the last bytes taken
 };

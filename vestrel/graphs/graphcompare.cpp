@@ -30,6 +30,7 @@ bool GraphicsDisplayer::compareWith(const QString& path, AlignAt at, QString* er
             *error = vestrel::text(764).arg(path);
         return false;
     };
+    waitForFindings(); // the alignment and the panel go by them
     bool opened = false;
     const int model = recordedModelType(
         readFileKeyNoSemicolons(path, QStringLiteral("MODEL"), &opened).trimmed());
@@ -75,7 +76,8 @@ bool GraphicsDisplayer::compareWith(const QString& path, AlignAt at, QString* er
     }
     c->data = std::move(data);
     comparison_ = std::move(c);
-    panel_->setComparing(true);
+    if (panel_)
+        panel_->setComparing(true);
     placeComparison();
     return true;
 }
@@ -84,6 +86,7 @@ void GraphicsDisplayer::align(AlignAt at)
 {
     if (!comparison_)
         return;
+    waitForFindings();
     comparison_->at = at;
     placeComparison();
 }
@@ -97,9 +100,10 @@ void GraphicsDisplayer::placeComparison()
     const qint64 mainStart = timeline_ && timeline_->size() > 0 ? timeline_->placedTime(*placement_, 0) : 0;
     const qint64 otherStart = theirs.size() > 0 ? theirs.placedTime(*c.ownPlacement, 0) : 0;
     const Alignment a = alignRecordings(c.at, mainStart, otherStart, findings(), c.findings,
-        c.at == AlignAt::ChosenEvent ? panel_->chosenEvent() : nullptr);
+        c.at == AlignAt::ChosenEvent && panel_ ? panel_->chosenEvent() : nullptr);
     c.shift = a.shift;
-    panel_->form().align->setCurrentIndex(int(c.at));
+    if (panel_)
+        panel_->form().align->setCurrentIndex(int(c.at));
     c.placement = overlayPlacement(*placement_, theirs, *c.ownPlacement, c.shift);
 
     // One scale for a series and the one laid over it.
@@ -142,7 +146,8 @@ void GraphicsDisplayer::removeComparison()
     for (BrokenLine* line : series_)
         line->setValueRange(std::nullopt);
     comparison_.reset();
-    panel_->setComparing(false);
+    if (panel_)
+        panel_->setComparing(false);
     setNote(comparisonNote, QString());
     if (placement_)
         scene_->setSceneRect(

@@ -13,6 +13,7 @@
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QSettings>
+#include <system_error>
 
 #include "base/boardnames.h"
 #include "base/settingskeys.h"
@@ -59,6 +60,29 @@ QList<Limit> storedLimits(int modelType, qsizetype columns)
 
 } // namespace
 
+void GraphicsDisplayer::buildFindingsPanel()
+{
+    panel_ = new FindingsPanel;
+    // The band's legend with the findings: under the graphs it would cut the axis off.
+    legend_ = panel_->form().legend;
+    connectFindingsPanel();
+    panel_->retranslate();
+    panel_->setComparing(comparison_ != nullptr);
+    if (comparison_)
+        panel_->form().align->setCurrentIndex(int(comparison_->at));
+    if (isFollowing())
+        panel_->form().follow->setChecked(true);
+    // Into the place kept for it, at the size it has.
+    if (panelPlace_) {
+        replaceWidget(indexOf(panelPlace_), panel_);
+        panelPlace_->deleteLater();
+        panelPlace_ = nullptr;
+    } else {
+        addWidget(panel_);
+    }
+    panel_->show();
+}
+
 void GraphicsDisplayer::connectFindingsPanel()
 {
     connect(panel_, &FindingsPanel::eventChosen, this, &GraphicsDisplayer::showLine);
@@ -87,22 +111,89 @@ void GraphicsDisplayer::connectFindingsPanel()
             align(AlignAt(at));
     });
     connect(panel_, &FindingsPanel::comparisonRemoved, this, &GraphicsDisplayer::removeComparison);
-    followTimer_.setInterval(followMilliseconds);
-    connect(&followTimer_, &QTimer::timeout, this, &GraphicsDisplayer::followNow);
 }
 
 void GraphicsDisplayer::setRecording(const QString& path, int modelType, std::shared_ptr<Timeline> timeline,
     StateReader states)
 {
+    waitForFindings(); // of a recording given before
     sourcePath_ = path;
     modelType_ = modelType;
     timeline_ = std::move(timeline);
     states_ = std::move(states);
+    // The limits are drawn with the graphs; the findings they give come later.
     limits_ = storedLimits(modelType, series_.size());
     for (const Limit& limit : limits_)
         if (limit.column < series_.size())
             series_[limit.column]->setLimit(limit.value);
     findings_ = std::make_unique<FindingsBuilder>(modelType, states_, limits_);
+    if (!panel_ && !panelPlace_) {
+        panelPlace_ = new QWidget;
+        panelPlace_->setObjectName(QStringLiteral("findingsPlace"));
+        addWidget(panelPlace_);
+        setStretchFactor(indexOf(panelPlace_), 2);
+    }
+    startFindings();
+}
+
+void GraphicsDisplayer::startFindings()
+{
+    if (!findings_ || !timeline_ || !placement_) {
+        findingsReady();
+        return;
+    }
+    // The worker reads the time line, the placement and the columns while the window
+    // paints from them; nothing changes them until it is done (everything that would
+    // waits for it first). It touches nothing of the window: the GUI thread looks
+    // whether it is done and takes the builder back once it has joined it.
+    findingsJob_ = std::make_unique<FindingsJob>();
+    findingsJob_->builder = std::move(findings_);
+    findingsJob_->timeline = timeline_;
+    findingsJob_->placement = placement_;
+    findingsJob_->columns = columns();
+    FindingsJob* job = findingsJob_.get();
+    const auto work = [job] {
+        job->builder->update(*job->timeline, *job->placement, job->columns);
+        job->done.store(true, std::memory_order_release);
+    };
+    try {
+        findingsWorker_ = std::thread(work);
+    } catch (const std::system_error&) {
+        work(); // no thread to be had: here, then
+        findings_ = std::move(findingsJob_->builder);
+        findingsJob_.reset();
+        findingsReady();
+        return;
+    }
+    findingsPoll_.start();
+}
+
+void GraphicsDisplayer::findingsWorked()
+{
+    findingsPoll_.stop();
+    if (!findingsWorker_.joinable())
+        return; // taken already
+    findingsWorker_.join();
+    findings_ = std::move(findingsJob_->builder);
+    findingsJob_.reset();
+    findingsReady();
+}
+
+void GraphicsDisplayer::findingsReady()
+{
+    findingsDue_ = true;
+    // Not before the graphs are on the screen: the panel's layout would hold them up.
+    if (painted_)
+        QMetaObject::invokeMethod(this, &GraphicsDisplayer::showWorkedFindings, Qt::QueuedConnection);
+}
+
+void GraphicsDisplayer::showWorkedFindings()
+{
+    if (!findingsDue_)
+        return;
+    findingsDue_ = false;
+    if (!panel_)
+        buildFindingsPanel();
     QStringList names;
     QList<int> columns;
     for (int k = 0; k < series_.size(); ++k) {
@@ -112,9 +203,18 @@ void GraphicsDisplayer::setRecording(const QString& path, int modelType, std::sh
         columns << k;
     }
     panel_->setLimitSeries(names, columns);
-    panel_->show();
-    updateFindings();
+    panel_->setNote(note());
+    showFindings(); // as worked out: nothing they come from has changed since
     updateStateBand();
+    emit findingsShown();
+}
+
+bool GraphicsDisplayer::findingsPending() const { return findingsWorker_.joinable() || findingsDue_; }
+
+void GraphicsDisplayer::waitForFindings()
+{
+    findingsWorked();
+    showWorkedFindings();
 }
 
 const Findings& GraphicsDisplayer::findings() const
@@ -142,9 +242,16 @@ FindingsNames GraphicsDisplayer::findingsNames() const
 
 void GraphicsDisplayer::updateFindings()
 {
-    if (!findings_ || !timeline_ || !placement_)
+    if (!findings_ || !timeline_ || !placement_ || !panel_)
         return;
     findings_->update(*timeline_, *placement_, columns());
+    showFindings();
+}
+
+void GraphicsDisplayer::showFindings()
+{
+    if (!findings_ || !timeline_ || !placement_ || !panel_)
+        return;
     const Findings& f = findings_->findings();
     panel_->showFindings(f, findingsNames(), limits_);
     QStringList said;
@@ -157,6 +264,8 @@ void GraphicsDisplayer::updateFindings()
 
 void GraphicsDisplayer::updateStateBand()
 {
+    if (!legend_)
+        return; // with the findings
     const int state = columnRoles(modelType_).state;
     if (state < 0 || state >= series_.size() || !placement_) {
         legend_->setStates({});
@@ -172,7 +281,8 @@ void GraphicsDisplayer::setNote(int kind, const QString& text)
         notes_.remove(kind);
     else
         notes_.insert(kind, text);
-    panel_->setNote(note());
+    if (panel_)
+        panel_->setNote(note());
 }
 
 QString GraphicsDisplayer::note() const { return QStringList(notes_.values()).join(u'\n'); }
@@ -189,6 +299,7 @@ void GraphicsDisplayer::showLine(qsizetype line)
 
 void GraphicsDisplayer::setLimit(int column, std::optional<double> value)
 {
+    waitForFindings();
     if (column < 0 || column >= series_.size() || series_[column]->kind() != NumericSeries)
         return;
     limits_.removeIf([column](const Limit& l) { return l.column == column; });
@@ -289,7 +400,7 @@ void GraphicsDisplayer::setFollowing(bool on)
     follower_ = std::make_unique<RecordingFollower>(sourcePath_, modelType_);
     followNow();
     followTimer_.start();
-    if (panel_->form().follow->isChecked() != on)
+    if (panel_ && panel_->form().follow->isChecked() != on)
         panel_->form().follow->setChecked(on);
 }
 
@@ -314,6 +425,7 @@ void GraphicsDisplayer::apply(RecordingData data, bool restarted)
 {
     if (data.columns.size() < series_.size())
         return;
+    waitForFindings(); // the worker reads what changes here
     QScrollBar* bar = view_->horizontalScrollBar();
     // At the end (or with nothing to scroll) the view stays at the end.
     const bool atEnd = bar->value() >= bar->maximum() - 2;

@@ -137,10 +137,6 @@ GraphicsDisplayer::GraphicsDisplayer(const QList<BrokenLine*>& series, const QTi
     scene_->addItem(band_);
 
     view_ = new GraphView(scene_, this);
-    panel_ = new FindingsPanel;
-    panel_->hide(); // until the window knows its recording
-    // The band's legend with the findings: under the graphs it would cut the axis off.
-    legend_ = panel_->form().legend;
     view_->setTransformationAnchor(QGraphicsView::NoAnchor);
     view_->setToolTip(vestrel::text(365));
     view_->setOverlay([this](QPainter* painter) { paintOverlay(painter); });
@@ -149,11 +145,15 @@ GraphicsDisplayer::GraphicsDisplayer(const QList<BrokenLine*>& series, const QTi
     connect(view_, &GraphView::clicked, this, [this](QPointF at) { pin(at.x()); });
     connect(view_, &GraphView::stepped, this, &GraphicsDisplayer::stepPin);
     addWidget(view_);
-    addWidget(panel_); // the findings beside the graphs
     setStretchFactor(0, 1);
     setStretchFactor(1, 5);
-    setStretchFactor(2, 2);
-    connectFindingsPanel();
+    followTimer_.setInterval(followMilliseconds);
+    connect(&followTimer_, &QTimer::timeout, this, &GraphicsDisplayer::followNow);
+    findingsPoll_.setInterval(2);
+    connect(&findingsPoll_, &QTimer::timeout, this, [this] {
+        if (findingsJob_ && findingsJob_->done.load(std::memory_order_acquire))
+            findingsWorked();
+    });
 
     const QString blackStyle = QStringLiteral("background-color: rgb(0, 0, 0);\ncolor: rgb(255, 255, 255);");
     viewedList_->setStyleSheet(blackStyle);
@@ -171,6 +171,9 @@ GraphicsDisplayer::GraphicsDisplayer(const QList<BrokenLine*>& series, const QTi
 
 GraphicsDisplayer::~GraphicsDisplayer()
 {
+    // The findings' worker reads the series: it finishes before they go.
+    if (findingsWorker_.joinable())
+        findingsWorker_.join();
     // Hidden series are out of the scene, so the scene does not delete them.
     for (BrokenLine* line : series_)
         if (!line->scene())
@@ -217,7 +220,8 @@ void GraphicsDisplayer::showEvent(QShowEvent* event)
 {
     viewedListLabel_->setText(vestrel::text(254));
     unviewedListLabel_->setText(vestrel::text(255));
-    panel_->retranslate();
+    if (panel_)
+        panel_->retranslate();
     exportButton_->setText(vestrel::text(366));
     for (QAction* a : exportButton_->menu()->actions())
         a->setText(vestrel::text(367 + a->data().toInt()));
@@ -231,7 +235,8 @@ void GraphicsDisplayer::showEvent(QShowEvent* event)
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, viewedList_);
     const int listWidth = qMin(names + 2 * viewedList_->frameWidth() + scrollBar + 12, width() / 3);
     // The findings, when there are any, take what the graphs can spare.
-    const int panelWidth = panel_->isVisibleTo(this) ? qMin(340, width() * 2 / 5) : 0;
+    QWidget* findings = panel_ ? static_cast<QWidget*>(panel_) : panelPlace_;
+    const int panelWidth = findings && findings->isVisibleTo(this) ? qMin(340, width() * 2 / 5) : 0;
     setSizes({listWidth, width() - listWidth - panelWidth, panelWidth});
     event->accept();
 }
@@ -477,6 +482,11 @@ void GraphicsDisplayer::refreshOverlay()
 
 void GraphicsDisplayer::paintOverlay(QPainter* painter)
 {
+    if (!painted_) {
+        // The graphs are on the screen: the findings may follow.
+        painted_ = true;
+        QMetaObject::invokeMethod(this, &GraphicsDisplayer::showWorkedFindings, Qt::QueuedConnection);
+    }
     QWidget* port = view_->viewport();
     const int h = port->height();
     QRect drawn;

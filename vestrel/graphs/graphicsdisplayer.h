@@ -9,9 +9,11 @@
 #include <QSplitter>
 #include <QTime>
 #include <QTimer>
+#include <atomic>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "graphs/findings.h"
 #include "graphs/findingstext.h"
@@ -105,8 +107,18 @@ public:
     // The recording behind the series (set by the graph page): its file, model, time
     // line and how its states are read. It gives the window its findings, the state
     // band, the limits kept for the model, following the file and comparing.
+    //
+    // The graphs do not wait for the findings: they are worked out on a thread of their
+    // own while the window opens, and shown (the findings panel, the state band and its
+    // legend, the notes) once the graphs have been painted. Until then the panel's
+    // place beside the graphs is kept empty and findingsPanel() is null.
     void setRecording(const QString& path, int modelType, std::shared_ptr<vestrel::graphs::Timeline> timeline,
         vestrel::graphs::StateReader states);
+    // True while the findings of the recording are still being worked out or wait for
+    // the first paint to be shown.
+    bool findingsPending() const;
+    // Shows the findings now, waiting for them if they are still being worked out.
+    void waitForFindings();
     FindingsPanel* findingsPanel() const { return panel_; }
     StateBand* stateBand() const { return band_; }
     StateLegend* stateLegend() const { return legend_; }
@@ -150,6 +162,10 @@ public:
 public slots:
     void updateLists(QListWidgetItem* item);
 
+signals:
+    // The findings were worked out and shown beside the graphs.
+    void findingsShown();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -169,10 +185,26 @@ private:
         QStringList missing; // series of this window the other lacks
     };
 
+    // The findings worked out off the GUI thread: what the worker reads (left alone by
+    // the window until it is done) and the builder it fills.
+    struct FindingsJob {
+        std::unique_ptr<vestrel::graphs::FindingsBuilder> builder;
+        std::shared_ptr<const vestrel::graphs::Timeline> timeline;
+        std::shared_ptr<const vestrel::graphs::Timeline::Layout> placement;
+        QList<const vestrel::graphs::Column*> columns;
+        std::atomic<bool> done{false}; // set by the worker last
+    };
+
     BrokenLine* seriesOf(QListWidgetItem* item) const;
+    void buildFindingsPanel();
     void connectFindingsPanel();
+    void startFindings();
+    void findingsWorked(); // takes the worker's findings, waiting for it if need be
+    void findingsReady(); // to be shown once the graphs are painted
+    void showWorkedFindings();
     void placementChanged(); // the time line grew or was read again: lay everything out
-    void updateFindings();
+    void updateFindings(); // works them out again and shows them
+    void showFindings();
     void updateStateBand();
     QList<const vestrel::graphs::Column*> columns() const;
     vestrel::graphs::FindingsNames findingsNames() const;
@@ -201,9 +233,15 @@ private:
     vestrel::graphs::StateReader states_;
     std::unique_ptr<vestrel::graphs::FindingsBuilder> findings_;
     QList<vestrel::graphs::Limit> limits_;
-    FindingsPanel* panel_;
+    FindingsPanel* panel_ = nullptr; // made with the first findings shown
+    QWidget* panelPlace_ = nullptr; // keeps the panel's place until then
     StateBand* band_;
-    StateLegend* legend_;
+    StateLegend* legend_ = nullptr;
+    std::thread findingsWorker_;
+    std::unique_ptr<FindingsJob> findingsJob_;
+    QTimer findingsPoll_; // looks whether the worker is done: no event crosses the threads
+    bool findingsDue_ = false; // worked out, to be shown after the first paint
+    bool painted_ = false;
     std::unique_ptr<vestrel::graphs::RecordingFollower> follower_;
     QTimer followTimer_;
     std::unique_ptr<Comparison> comparison_;

@@ -1,6 +1,7 @@
 #include "graphs/graphpage.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
 
@@ -57,6 +58,13 @@ void GraphPage::showGraphicsSlot()
 GraphicsDisplayer* GraphPage::openRecording(const QString& path)
 {
     WaitCursor wait;
+    QElapsedTimer clock;
+    clock.start();
+    stages_ = {};
+    const auto stage = [&](double& ms) {
+        ms = clock.nsecsElapsed() / 1e6;
+        clock.restart();
+    };
     auto report = [this](Prompts::Kind kind, const QString& title, const QString& text) {
         prompts_->report(shell_.mainWindow(), kind, title, text);
     };
@@ -79,6 +87,7 @@ GraphicsDisplayer* GraphPage::openRecording(const QString& path)
         report(Prompts::Critical, vestrel::text(49), QStringLiteral("%0 %1").arg(vestrel::text(27), path));
         return nullptr;
     }
+    stage(stages_.readMs);
 
     const QList<SeriesSpec> table = seriesTable(modelType);
     QList<BrokenLine*> series;
@@ -92,21 +101,27 @@ GraphicsDisplayer* GraphPage::openRecording(const QString& path)
     if (series.isEmpty())
         return nullptr;
 
+    stage(stages_.seriesMs);
+
     const RecordingTiming timing = readRecordingTiming(path);
     if (!timing.opened)
         report(Prompts::Warning, applicationName,
             QStringLiteral("Cannot open file %0 for reading").arg(path));
+    stage(stages_.timingMs);
 
     auto* window = new GraphicsDisplayer(series, timing.interval);
+    stage(stages_.windowMs);
     window->setRecordingHeader(data.header);
     window->setPrompts(prompts_);
     if (findings_)
         window->setRecording(path, modelType, data.timeline, StateReader::shipped());
     else
         window->setSourcePath(path);
+    stage(stages_.findingsMs);
     window->setWindowTitle(QStringLiteral("%0 - %1").arg(path,
         QLocale::system().toString(timing.start, QStringLiteral("dddd dd/MM/yyyy h:mm"))));
     window->show();
+    stage(stages_.showMs);
     windows_.removeAll(nullptr);
     windows_ << window;
     if (data.truncated)

@@ -42,6 +42,18 @@ public:
     // turned off; off, a window shows the graphs alone).
     void setFindings(bool on) { findings_ = on; }
 
+    // How long the last openRecording took at each of its steps, in ms (for the
+    // benchmark, so a slower opening shows where the time went).
+    struct OpenStages {
+        double readMs = 0; // the file read into columns
+        double seriesMs = 0; // the series made of them
+        double timingMs = 0; // the start and interval read
+        double windowMs = 0; // the window built, the lines placed
+        double findingsMs = 0; // the recording handed to the window
+        double showMs = 0; // the window shown
+    };
+    const OpenStages& lastOpenStages() const { return stages_; }
+
 private:
     vestrel::Shell& shell_;
     QList<QPointer<GraphicsDisplayer>> windows_;
@@ -49,4 +61,5 @@ private:
     vestrel::Prompts* prompts_;
     qint64 sampleLimit_;
     bool findings_ = true;
+    OpenStages stages_;
 };

@@ -11,56 +11,86 @@ namespace vestrel::graphs {
 
 namespace {
 
-// Reads a file line by line without holding more than one line. A line longer than
+// Reads a file line by line, a large block at a time, holding no more than a block:
+// lines are found in the block, not asked of the file one by one. A line longer than
 // maxLineBytes is skipped whole, so binary or runaway files cannot grow the buffer.
 class LineStream {
 public:
-    explicit LineStream(QFile& file) : file_(file), buffer_(maxLineBytes + 2, '\0') {}
+    explicit LineStream(QFile& file) : file_(file), buffer_(blockBytes, Qt::Uninitialized) {}
 
     // The next line without its line end ("\n" or "\r\n"); false at the end.
     bool next(QByteArrayView& line)
     {
         for (;;) {
-            const qint64 n = file_.readLine(buffer_.data(), buffer_.size());
-            if (n <= 0)
-                return false;
-            const bool ended = buffer_[n - 1] == '\n';
-            if (!ended && n >= buffer_.size() - 1) {
-                skipRestOfLine();
+            const char* start = buffer_.constData() + from_;
+            const auto* end = static_cast<const char*>(std::memchr(start, '\n', size_t(filled_ - from_)));
+            qsizetype length = 0;
+            if (end) {
+                length = end - start;
+                from_ += length + 1;
+            } else if (atEnd_) {
+                // The last line, without a line end.
+                length = filled_ - from_;
+                from_ = filled_;
+                if (length == 0)
+                    return false;
+            } else {
+                refill();
                 continue;
             }
-            qint64 length = n;
-            if (length > 0 && buffer_[length - 1] == '\n')
+            if (skipping_ || length > maxLineBytes) {
+                skipping_ = false;
+                continue;
+            }
+            if (length > 0 && start[length - 1] == '\r')
                 --length;
-            if (length > 0 && buffer_[length - 1] == '\r')
-                --length;
-            line = QByteArrayView(buffer_.constData(), length);
+            line = QByteArrayView(start, length);
             return true;
         }
     }
 
 private:
-    void skipRestOfLine()
+    // Blocks are far larger than any line kept, so a line is cut by at most one refill.
+    static constexpr qsizetype blockBytes = 1 << 20;
+    static_assert(blockBytes > 4 * maxLineBytes);
+
+    void refill()
     {
-        for (;;) {
-            const qint64 n = file_.readLine(buffer_.data(), buffer_.size());
-            if (n <= 0 || buffer_[n - 1] == '\n')
-                return;
+        // The start of a line the block cut: kept at the front, unless it is too long
+        // to be kept at all (the rest of it is skipped).
+        qsizetype kept = filled_ - from_;
+        if (kept > maxLineBytes) {
+            skipping_ = true;
+            kept = 0;
         }
+        std::memmove(buffer_.data(), buffer_.constData() + from_, size_t(kept));
+        from_ = 0;
+        filled_ = kept;
+        const qint64 n = file_.read(buffer_.data() + filled_, blockBytes - filled_);
+        if (n <= 0)
+            atEnd_ = true;
+        else
+            filled_ += n;
     }
 
     QFile& file_;
     QByteArray buffer_;
+    qsizetype from_ = 0, filled_ = 0; // the unread part of the buffer
+    bool atEnd_ = false;
+    bool skipping_ = false; // the rest of an overlong line comes first
 };
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// More pieces than any model's line has (22 at most).
+constexpr int maxFields = 32;
 
 int twoDigits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
 
 QString readKey(const QString& path, const QString& key, bool* opened)
 {
     QFile file(path);
-    const bool ok = file.open(QIODevice::ReadOnly | QIODevice::Text);
+    const bool ok = file.open(QIODevice::ReadOnly);
     if (opened)
         *opened = ok;
     if (!ok)
@@ -150,7 +180,7 @@ RecordingTiming readRecordingTiming(const QString& path)
 {
     RecordingTiming timing;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!file.open(QIODevice::ReadOnly))
         return timing;
     timing.opened = true;
     LineStream lines(file);
@@ -211,19 +241,21 @@ void DataLineReader::addLine(QByteArrayView line)
     if (fields_ == 0 || !isDataLine(line))
         return;
     const int columns = int(data_.columns.size());
+    Column* column = data_.columns.data();
 
-    // Piece k of the line lies between separators k-1 and k.
-    qsizetype pieces = 1;
-    for (char c : line)
-        pieces += c == ';';
+    // Piece k of the line lies between separators k-1 and k: found in one pass, up to
+    // one more than a complete line has.
+    qsizetype separators[maxFields + 1];
+    int found = 0;
+    const char* text = line.data();
+    for (qsizetype i = 0, n = line.size(); i < n && found <= fields_ && found <= maxFields; ++i)
+        if (text[i] == ';')
+            separators[found++] = i;
     data_.timeline->append(parseTimeStampSeconds(line.first(19)));
-    if (pieces == fields_) {
-        qsizetype from = 20; // after the time stamp and its ";"
-        for (int k = 0; k < columns; ++k) {
-            const qsizetype to = line.indexOf(';', from);
-            data_.columns[k].append(line.sliced(from, to - from));
-            from = to + 1;
-        }
+    if (found + 1 == fields_) {
+        // Separator 0 follows the time stamp.
+        for (int k = 0; k < columns; ++k)
+            column[k].append(QByteArrayView(text + separators[k] + 1, separators[k + 1] - separators[k] - 1));
     } else {
         // Incomplete status groups: every graph drops to zero here, so the time axis
         // stays continuous.
@@ -262,7 +294,7 @@ QByteArray recordingText(const QStringList& header, const Timeline& timeline,
 RecordingData readRecordingData(const QString& path, int modelType, qint64 sampleLimit)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!file.open(QIODevice::ReadOnly))
         return RecordingData();
     DataLineReader reader(modelType);
     const int fields = expectedFieldCount(modelType);

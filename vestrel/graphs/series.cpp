@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <limits>
 
@@ -25,8 +26,11 @@ bool plainNumber(QByteArrayView text, int* decimals, float* value)
     const bool negative = n > 0 && text[0] == '-';
     i += negative;
     const qsizetype intStart = i;
+    // The digits as one whole number, the decimals included: at most seven digits are
+    // exact in a double, and so is the power of ten that divides them below.
+    qint64 digits = 0;
     while (i < n && isDigit(text[i]))
-        ++i;
+        digits = digits * 10 + (text[i++] - '0');
     const qsizetype intDigits = i - intStart;
     if (intDigits == 0 || (intDigits > 1 && text[intStart] == '0'))
         return false;
@@ -37,19 +41,19 @@ bool plainNumber(QByteArrayView text, int* decimals, float* value)
         ++i;
         const qsizetype decStart = i;
         while (i < n && isDigit(text[i]))
-            ++i;
+            digits = digits * 10 + (text[i++] - '0');
         dec = int(i - decStart);
         if (dec == 0 || i != n)
             return false;
     }
     if (intDigits + dec > 7)
         return false;
-    double v = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + n, v);
-    if (error != std::errc() || end != text.data() + n)
-        return false;
-    if (negative && v == 0)
+    if (negative && digits == 0)
         return false; // "-0" is written back as "0"
+    // One correctly rounded division of two exact numbers: the double nearest to the
+    // text, as a full decimal reader gives it.
+    static constexpr double powers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7};
+    const double v = double(negative ? -digits : digits) / powers[dec];
     *decimals = dec;
     *value = float(v);
     return true;
@@ -392,7 +396,8 @@ void Column::append(QByteArrayView text)
         values_.push_back(float(numberOf(s)));
         return;
     }
-    if (lastValid_ && lastBytes_ == text) {
+    if (lastValid_ && lastBytes_.size() == text.size()
+        && (text.isEmpty() || std::memcmp(lastBytes_.constData(), text.data(), size_t(text.size())) == 0)) {
         ++count_;
         return;
     }

@@ -2,7 +2,10 @@
 // and UNDA (20 series), and a week-long UNDA recording (604,800 lines): time to open the
 // file and paint the window for the first time, repaint time at the default zoom and
 // fully zoomed out, the repaint after a wheel step, peak memory; and, side by side,
-// kst2 and gnuplot plotting the same numeric columns of the same data to a PNG.
+// kst2 and gnuplot plotting the same numeric columns of the same data to a PNG. The
+// opening is also given step by step (reading, series, window, first paint...) and
+// with the time its findings take to show after the first paint, so that a slower
+// opening shows where the time went.
 //
 // Goals: day: open to first paint <= 2 s, repaint <= 20 ms, peak memory <= 250 MB;
 // week: open to first paint <= 1.5 s, peak <= 400 MB, repaint <= 20 ms, wheel step
@@ -192,6 +195,10 @@ struct Figures {
     double defaultCpuMs = 0, zoomedOutCpuMs = 0, zoomStepCpuMs = 0;
     double gnuplotMs = -1, kstMs = -1, kstStartMs = 0, kstPeakMb = 0;
     double peakMb = 0;
+    // The steps of the fastest opening, in ms, the first paint after them and the
+    // findings shown after that (worked out meanwhile on a thread of their own).
+    GraphPage::OpenStages stages;
+    double paintMs = 0, findingsShownMs = 0;
 };
 
 QTemporaryDir* folder;
@@ -288,6 +295,13 @@ void repaintBench(benchmark::State& state, int set, View mode)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// Lets the event loop run until the window shows its findings, as it does on its own.
+void waitForFindings(GraphicsDisplayer* w)
+{
+    while (w->findingsPending())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 // Peak memory of a fresh process that opens the file and paints it once: in this
 // process, memory the allocator kept from earlier rounds would count as well.
 double peakOfFreshOpenMb(const QString& path, bool findings = true)
@@ -301,6 +315,9 @@ double peakOfFreshOpenMb(const QString& path, bool findings = true)
     return p.readAllStandardOutput().trimmed().toDouble();
 }
 
+// Openings before the measured one (--rounds N), so a profiler sees opening alone.
+int openRounds = 0;
+
 int openOnce(const QString& path, bool findings)
 {
     vestrel::testing::FakeShell shell;
@@ -308,9 +325,18 @@ int openOnce(const QString& path, bool findings)
     page.setPrompts(&silent);
     page.setFindings(findings);
     resetPeakRss();
+    for (int r = 0; r < openRounds; ++r) {
+        GraphicsDisplayer* w = page.openRecording(path);
+        QApplication::processEvents();
+        w->view()->viewport()->repaint();
+        page.closeAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     GraphicsDisplayer* w = page.openRecording(path);
     QApplication::processEvents();
     w->view()->viewport()->repaint();
+    waitForFindings(w);
+    QApplication::processEvents();
     std::printf("%.1f\n", peakRssMb());
     return 0;
 }
@@ -326,11 +352,19 @@ void openBench(benchmark::State& state, int set)
         t.start();
         const double c = cpuMs();
         GraphicsDisplayer* w = page.openRecording(datasets[set].path);
+        const double opened = t.nsecsElapsed() / 1e6;
         QApplication::processEvents(); // the window is exposed and painted
         w->view()->viewport()->repaint();
         const double ms = t.nsecsElapsed() / 1e6;
+        const double cpu = cpuMs() - c;
+        waitForFindings(w);
+        if (ms < best) {
+            figures[set].stages = page.lastOpenStages();
+            figures[set].paintMs = ms - opened;
+            figures[set].findingsShownMs = t.nsecsElapsed() / 1e6 - ms;
+        }
         best = std::min(best, ms);
-        bestCpu = std::min(bestCpu, cpuMs() - c);
+        bestCpu = std::min(bestCpu, cpu);
         state.SetIterationTime(ms / 1000);
         page.closeAll();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -361,6 +395,7 @@ void findingsBench(benchmark::State& state, int set)
         t.start();
         const double c = cpuMs();
         w->setRecording(data.path, data.model, timeline, vestrel::graphs::StateReader::shipped());
+        waitForFindings(w);
         QApplication::processEvents();
         w->repaint();
         const double ms = t.nsecsElapsed() / 1e6;
@@ -659,6 +694,7 @@ int saveFindingsShots(const QString& into)
     GraphPage page(shell);
     page.setPrompts(&silent);
     GraphicsDisplayer* w = page.openRecording(datasets[1].path);
+    w->waitForFindings();
     w->move(0, 0);
     screen("findings-summary");
     w->grab().save(into + "/findings-summary.png");
@@ -695,6 +731,7 @@ int saveFindingsShots(const QString& into)
         f.write(bytes);
     }
     GraphicsDisplayer* c = page.openRecording(before);
+    c->waitForFindings();
     c->move(0, 0);
     c->compareWith(after, vestrel::graphs::AlignAt::FirstIgnitions);
     for (BrokenLine* line : c->series())
@@ -716,8 +753,10 @@ int saveFindingsShots(const QString& into)
 int main(int argc, char** argv)
 {
     // --shots DIR: save pictures instead of measuring. --open-once FILE: open the
-    // file, paint it and print the peak memory in MB (used by the open benchmark).
-    QString shots, openOnly, findingsShots;
+    // file, paint it and print the peak memory in MB (used by the open benchmark);
+    // with --rounds N, open and close it N times first. --recordings DIR: write the
+    // data sets there and stop (to open them under a profiler).
+    QString shots, openOnly, findingsShots, recordings;
     bool findings = true;
     for (int i = 1; i < argc; ++i) {
         if (QByteArray(argv[i]) == "--findings-shots" && i + 1 < argc)
@@ -726,6 +765,10 @@ int main(int argc, char** argv)
             shots = QString::fromLocal8Bit(argv[i + 1]);
         if (QByteArray(argv[i]) == "--open-once" && i + 1 < argc)
             openOnly = QString::fromLocal8Bit(argv[i + 1]);
+        if (QByteArray(argv[i]) == "--recordings" && i + 1 < argc)
+            recordings = QString::fromLocal8Bit(argv[i + 1]);
+        if (QByteArray(argv[i]) == "--rounds" && i + 1 < argc)
+            openRounds = QByteArray(argv[i + 1]).toInt();
         if (QByteArray(argv[i]) == "--no-findings")
             findings = false;
     }
@@ -734,6 +777,14 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
         && (findingsShots.isEmpty() || qEnvironmentVariableIsEmpty("DISPLAY")))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The off-screen platform says at every window that grows a panel after it is shown
+    // that it cannot pass size hints on; that says nothing about what is measured.
+    static QtMessageHandler previous = nullptr;
+    previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (!message.contains(QLatin1String("propagateSizeHints")))
+            previous(type, context, message);
+    });
     QApplication app(argc, argv);
     if (!openOnly.isEmpty())
         return openOnce(openOnly, findings);
@@ -741,7 +792,9 @@ int main(int argc, char** argv)
     folder = new QTemporaryDir;
     for (int set = 0; set < datasets.size(); ++set)
         if (findingsShots.isEmpty() || set == 1) // the pictures of the findings show the UNDA day
-            writeRecording(folder->path(), datasets[set]);
+            writeRecording(recordings.isEmpty() ? folder->path() : recordings, datasets[set]);
+    if (!recordings.isEmpty())
+        return 0;
     if (!shots.isEmpty())
         return saveShots(shots);
     if (!findingsShots.isEmpty())
@@ -805,6 +858,16 @@ int main(int argc, char** argv)
             qPrintable(pair(f.zoomStepMs, f.zoomStepCpuMs)), f.peakMb, qPrintable(kst), f.kstPeakMb,
             f.gnuplotMs, f.kstMs > 0 && f.openMs > 0 ? f.kstMs / f.openMs : 0,
             f.gnuplotMs > 0 && f.openMs > 0 ? f.gnuplotMs / f.openMs : 0);
+    }
+    std::printf("\nOpening step by step (the fastest opening, ms): read, series, timing, window, "
+                "findings handed over, show, first paint; then the findings shown after it\n");
+    for (int set = 0; set < datasets.size(); ++set) {
+        const Figures& f = figures[set];
+        const GraphPage::OpenStages& s = f.stages;
+        if (f.openMs > 0)
+            std::printf("%-10s %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f  then %7.1f\n", datasets[set].name,
+                s.readMs, s.seriesMs, s.timingMs, s.windowMs, s.findingsMs, s.showMs, f.paintMs,
+                f.findingsShownMs);
     }
     for (int set = 0; set < datasets.size(); ++set) {
         const Figures& f = figures[set];

@@ -19,8 +19,10 @@
 #include <QToolButton>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
 
@@ -90,6 +92,14 @@ protected:
         f.write(content);
         return path;
     }
+    // Opened, with its findings shown (they follow the first paint on their own).
+    GraphicsDisplayer* open(const QString& path)
+    {
+        GraphicsDisplayer* w = page.openRecording(path);
+        if (w)
+            w->waitForFindings();
+        return w;
+    }
     static void append(const QString& path, const QByteArray& content)
     {
         QFile f(path);
@@ -124,6 +134,21 @@ TEST_F(Window, SummaryAndEventsBesideTheGraphs)
 {
     GraphicsDisplayer* w = page.openRecording(write(evening));
     ASSERT_NE(w, nullptr);
+    // The graphs come first, the findings after their first paint, in the place kept
+    // for them: the graphs keep their width.
+    EXPECT_TRUE(w->findingsPending());
+    EXPECT_EQ(w->findingsPanel(), nullptr);
+    EXPECT_TRUE(w->stateBand()->segments().empty());
+    const int graphsWidth = w->view()->width();
+    QSignalSpy shown(w, &GraphicsDisplayer::findingsShown);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->findingsPending(); }, 10000));
+    EXPECT_EQ(shown.size(), 1);
+    ASSERT_NE(w->findingsPanel(), nullptr);
+    EXPECT_FALSE(w->stateBand()->segments().empty());
+    QApplication::processEvents();
+    // (The panel may take a few pixels more than the place kept, if it needs them.)
+    EXPECT_NEAR(w->view()->width(), graphsWidth, 8);
+    EXPECT_GT(w->findingsPanel()->width(), 0);
     const FindingsForm& form = w->findingsPanel()->form();
     EXPECT_TRUE(w->findingsPanel()->isVisibleTo(w));
     const QString summary = form.summary->toPlainText();
@@ -159,6 +184,30 @@ TEST_F(Window, SummaryAndEventsBesideTheGraphs)
     paint(w);
 }
 
+TEST_F(Window, AWindowClosedBeforeItsFindingsGoesQuietly)
+{
+    // A long recording, whose findings are still being worked out when the window
+    // goes, and a short one, whose findings wait for a paint that never comes.
+    const QDateTime t0 = parseTimeStamp("14/12/2026@20:00:00");
+    QByteArray day = "MODEL=UNDA\n";
+    for (int i = 0; i < 30000; ++i)
+        day += unda(t0.addSecs(i), 100 + i % 50, i / 600 % 2 ? "Stove On" : "Stove Off");
+    const QString path = write(day);
+    for (const QString& recording : {path, write(evening)}) {
+        QPointer<GraphicsDisplayer> w = page.openRecording(recording);
+        ASSERT_FALSE(w.isNull());
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(w.isNull());
+        QApplication::processEvents(); // nothing left to hand the findings to
+    }
+    // Left open, the same recording shows them.
+    GraphicsDisplayer* w = page.openRecording(path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->findingsPending(); }, 10000));
+    EXPECT_EQ(w->findings().lines, 30000);
+    EXPECT_EQ(w->findingsPanel()->events()->rowCount(), int(w->findings().events.size()));
+}
+
 TEST_F(Window, StateBandLegendAndCursorNameTheState)
 {
     // Italian state texts, read with the program in English.
@@ -167,7 +216,7 @@ TEST_F(Window, StateBandLegendAndCursorNameTheState)
         "MODEL=UNDA\n" + unda(t0, 30, "Stufa spenta") + unda(t0.addSecs(5), 35, "Resistenza accensione")
         + unda(t0.addSecs(10), 40, "Resistenza accensione") + unda(t0.addSecs(15), 90, "Stufa accesa")
         + unda(t0.addSecs(20), 95, "Stufa accesa") + unda(t0.addSecs(25), 96, "Zuendung");
-    GraphicsDisplayer* w = page.openRecording(write(content));
+    GraphicsDisplayer* w = open(write(content));
     ASSERT_NE(w, nullptr);
     const StateBand* band = w->stateBand();
     ASSERT_EQ(band->segments().size(), 4u);
@@ -196,7 +245,7 @@ TEST_F(Window, StateBandLegendAndCursorNameTheState)
 
 TEST_F(Window, LimitsAreEventsAndAreKeptPerModel)
 {
-    GraphicsDisplayer* w = page.openRecording(write(evening));
+    GraphicsDisplayer* w = open(write(evening));
     ASSERT_NE(w, nullptr);
     // Through the panel: smoke above 100.
     const FindingsForm& form = w->findingsPanel()->form();
@@ -210,21 +259,21 @@ TEST_F(Window, LimitsAreEventsAndAreKeptPerModel)
     paint(w);
 
     // A new window of the same model has it; one of another model does not.
-    GraphicsDisplayer* again = page.openRecording(write(evening));
+    GraphicsDisplayer* again = open(write(evening));
     EXPECT_EQ(again->limits().size(), 1);
     EXPECT_EQ(again->series()[0]->limit(), std::optional<double>(100));
     const QByteArray other = "MODEL=UNDA\n" + unda(parseTimeStamp("14/12/2026@20:00:00"), 300, "Stove On");
-    GraphicsDisplayer* undaWindow = page.openRecording(write(other));
+    GraphicsDisplayer* undaWindow = open(write(other));
     EXPECT_TRUE(undaWindow->limits().isEmpty());
     // Cleared, it is gone for the next window too.
     again->setLimit(0, std::nullopt);
     EXPECT_FALSE(again->series()[0]->limit());
-    EXPECT_TRUE(page.openRecording(write(evening))->limits().isEmpty());
+    EXPECT_TRUE(open(write(evening))->limits().isEmpty());
 }
 
 TEST_F(Window, FindingsAreCopiedAndSaved)
 {
-    GraphicsDisplayer* w = page.openRecording(write(evening, "evening.csv"));
+    GraphicsDisplayer* w = open(write(evening, "evening.csv"));
     ASSERT_NE(w, nullptr);
     w->findingsPanel()->form().copy->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), w->findingsPanel()->form().summary->toPlainText());
@@ -258,7 +307,7 @@ TEST_F(Window, FollowsAFileThatGrowsIsCutAndGoes)
     for (int i = 0; i < 30; ++i)
         content += unda(t0.addSecs(i), 100 + i, i < 10 ? "Stove Off" : "Resistance Ignition");
     const QString path = write(content);
-    GraphicsDisplayer* w = page.openRecording(path);
+    GraphicsDisplayer* w = open(path);
     ASSERT_NE(w, nullptr);
     w->show();
     QScrollBar* bar = w->view()->horizontalScrollBar();
@@ -318,7 +367,7 @@ TEST_F(Window, AnotherRecordingLaidOverTheFirst)
             i < 10   ? "Stove Off"
             : i < 20 ? "Resistance Ignition"
                      : "Stove On");
-    GraphicsDisplayer* w = page.openRecording(write(first));
+    GraphicsDisplayer* w = open(write(first));
     ASSERT_NE(w, nullptr);
     const QString secondPath = write(second, "after.csv");
     ASSERT_TRUE(w->compareWith(secondPath, AlignAt::Starts));
@@ -375,7 +424,7 @@ TEST_F(Window, AnotherRecordingLaidOverTheFirst)
 
 TEST_F(Window, ComparingWithAnotherModelComparesWhatBothHave)
 {
-    GraphicsDisplayer* w = page.openRecording(write(evening));
+    GraphicsDisplayer* w = open(write(evening));
     ASSERT_NE(w, nullptr);
     const QByteArray undaFile = "MODEL=UNDA\n" + unda(parseTimeStamp("14/12/2026@17:00:00"), 300, "Stove On")
                                 + unda(parseTimeStamp("14/12/2026@17:00:10"), 310, "Stove On");
@@ -398,7 +447,7 @@ TEST_F(Window, ComparingWithAnotherModelComparesWhatBothHave)
 
 TEST_F(Window, OneLineRecordingsAndUnknownStatesStillShow)
 {
-    GraphicsDisplayer* w = page.openRecording(write("MODEL=SOLIS\n" + solis("17:00:00", 20, "Zuendung")));
+    GraphicsDisplayer* w = open(write("MODEL=SOLIS\n" + solis("17:00:00", 20, "Zuendung")));
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->findings().parts.size(), 1);
     EXPECT_EQ(w->findings().unknownLines, 1);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cmath>
 
@@ -75,6 +76,18 @@ TEST(Follower, ReadsWhatWasAddedWholeLinesOnly)
     look = follower.look();
     EXPECT_EQ(look.change, C::Restarted);
     EXPECT_EQ(smoke(look.data), QStringList({"91"}));
+    // Even when the file system's clock gives it the same time of change.
+    const QDateTime changed = QFileInfo(path).lastModified();
+    write("MODEL=SOLIS\n" + line(9, 92), QIODevice::Truncate);
+    {
+        QFile f(path);
+        ASSERT_TRUE(
+            f.open(QIODevice::ReadWrite) && f.setFileTime(changed, QFileDevice::FileModificationTime));
+    }
+    look = follower.look();
+    EXPECT_EQ(look.change, C::Restarted);
+    EXPECT_EQ(smoke(look.data), QStringList({"92"}));
+    EXPECT_EQ(follower.look().change, C::None);
 
     // Gone: said once; back again: read from the start.
     ASSERT_TRUE(QFile::remove(path));

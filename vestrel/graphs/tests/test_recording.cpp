@@ -488,3 +488,23 @@ TEST_F(Files, AWeekAtOneSecondOpensWhole)
     EXPECT_EQ(d.columns[19].text(last), "12");
     EXPECT_EQ(d.timeline->time(last), parseTimeStamp("20/12/2026@23:59:59"));
 }
+
+TEST_F(Files, LinesComeWholeWhereverTheFileIsCut)
+{
+    // Several megabytes, read a block at a time: CR LF and LF line ends, and overlong
+    // lines every few hundred kilobytes, so some of them straddle where a block ends.
+    constexpr int lines = 40000;
+    QByteArray content = "MODEL=SOLIS\n";
+    for (int i = 0; i < lines; ++i) {
+        if (i % 3001 == 0)
+            content += "14/12/2026@17:45:10;" + QByteArray(maxLineBytes * (1 + i % 3), '7') + "\n";
+        content += "14/12/2026@17:45:10;" + QByteArray::number(i % 1000)
+                   + ";22;3;45;1200;2.5;50;Stove On;0;1500;1400;10;12;;" + (i % 2 ? "\r\n" : "\n");
+    }
+    content += "14/12/2026@17:45:10;5;22;3;45;1200;2.5;50;Stove On;0;1500;1400;10;12;;"; // no line end
+    const RecordingData d = readRecordingData(write(content), 1);
+    ASSERT_EQ(d.dataLines, lines + 1);
+    for (int i = 0; i < lines; ++i)
+        ASSERT_EQ(d.columns[0].text(i), QString::number(i % 1000)) << i;
+    EXPECT_EQ(d.columns[0].text(lines), "5");
+}
