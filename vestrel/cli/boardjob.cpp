@@ -271,6 +271,12 @@ int BoardJob::writesEnded(const QList<int>& failed, bool stopped, int written, i
 {
     // Stored in any case when the command stores, also after a failure or an interrupt,
     // as Set all stores: what the board took is kept.
+    if (linkLost())
+        return fail(Failed,
+            QStringLiteral("the link to the board was lost: %1 of %2 written, the rest not sent "
+                           "and nothing stored")
+                .arg(written)
+                .arg(asked));
     bool stored = true;
     if (store) {
         stored = storeParameters(schedules::storeOnRequest);

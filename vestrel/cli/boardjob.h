@@ -15,6 +15,7 @@
 #include "parameters/parameterfile.h"
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -63,9 +64,12 @@ private:
     // How every pass of writes ends (params write, whole or by rows, and params set):
     // the store when `store`, also after a failure or an interrupt; then the status, rows
     // the board did not confirm first, then an interruption, then the store. The rows not
-    // sent are journalled by the pass (journalNotSent).
+    // sent are journalled by the pass. After a lost link nothing is stored: the board
+    // that comes back may not be the one written to.
     int writesEnded(const QList<int>& failed, bool stopped, int written, int asked, bool store);
-    void journalNotSent(const char* action, int position, double shown);
+    bool writeRowPass(const QList<RowWrite>& rows,
+        const std::function<const char*(const RowWriteResult&)>& actionOf, const QString& suffix,
+        QList<int>* failed, QJsonArray* done);
 
     int identifyCommand();
     // parameters (paramsjob.cpp)

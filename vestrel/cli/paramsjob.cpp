@@ -232,13 +232,37 @@ int BoardJob::writeAll(const RowValues& file)
     return writesEnded(failed, !all, written, int(writes.size()), true);
 }
 
-// A row of a pass that was not sent (after a value the board did not confirm, or an
-// interrupt), journalled as stopped with the value it would have been given.
-void BoardJob::journalNotSent(const char* action, int position, double shown)
+// A pass of row writes as the window's Compare makes it (writeRows): each row journalled
+// under the action `actionOf` names, the rows the board confirmed listed in `done` (and
+// printed as KEY=value and `suffix`), the others in `failed`. A value the board did not
+// confirm ends the pass, as an interrupt and a lost link do; the rows not sent are
+// journalled as stopped. Returns whether the pass was cut short.
+bool BoardJob::writeRowPass(const QList<RowWrite>& rows,
+    const std::function<const char*(const RowWriteResult&)>& actionOf, const QString& suffix,
+    QList<int>* failed, QJsonArray* done)
 {
-    const ParameterDefinition& d = *parameterAt(model_, position);
-    journal().row(action, model_, position, sessionBoardValues().value(d.kind, d.commandNumber),
-        rawForShown(d, shown), journal::stopped);
+    bool cut = false;
+    writeRows(
+        model_, rows,
+        [&](int k, int) {
+        out_.progress(QStringLiteral("writing"), k, int(rows.size()));
+        cut = interrupted() || !failed->isEmpty();
+        return !cut;
+        },
+        [&](const RowWrite& row, const RowWriteResult& w, const char* result) {
+        journal().row(actionOf(w), model_, row.position, w.before, w.raw, result);
+        if (std::strcmp(result, journal::written) == 0) {
+            const QString shown = shownTextFromBoard(model_, row.position, w.raw);
+            done->append(QJsonObject{{QStringLiteral("key"), keyOf(model_, row.position)},
+                {QStringLiteral("value"), shown}});
+            if (!out_.json())
+                out_.line(QStringLiteral("%1=%2%3").arg(keyOf(model_, row.position), shown, suffix));
+        } else if (std::strcmp(result, journal::failed) == 0) {
+            *failed << row.position;
+        }
+    });
+    out_.progressEnded();
+    return cut || linkLost();
 }
 
 int BoardJob::writeDifferences(const RowValues& board, const RowValues& file)
@@ -262,32 +286,14 @@ int BoardJob::writeDifferences(const RowValues& board, const RowValues& file)
                                             "(--allow-cut-off writes it all the same)")
                                  .arg(someRows(model_, cutOff)));
     // Each differing row as Set writes it, journalled as the compare tool's writes.
+    QList<RowWrite> writes;
+    for (const CompareRow& c : rows)
+        writes.append({c.position, *c.file});
     QList<int> failed;
     QJsonArray written;
-    bool stopped = false;
-    for (int k = 0; k < rows.size(); ++k) {
-        const int i = rows[k].position;
-        out_.progress(QStringLiteral("writing"), k, int(rows.size()));
-        if (interrupted() || !failed.isEmpty()) {
-            stopped = true;
-            for (int rest = k; rest < rows.size(); ++rest)
-                journalNotSent(journal::compare, rows[rest].position, *rows[rest].file);
-            break;
-        }
-        const RowWriteResult w = writeRow(model_, i, *rows[k].file);
-        journal().row(journal::compare, model_, i, w.before, w.raw,
-            w.ok ? journal::written : journal::failed);
-        if (w.ok) {
-            const QString shown = shownTextFromBoard(model_, i, w.raw);
-            written.append(
-                QJsonObject{{QStringLiteral("key"), keyOf(model_, i)}, {QStringLiteral("value"), shown}});
-            if (!out_.json())
-                out_.line(QStringLiteral("%1=%2 written").arg(keyOf(model_, i), shown));
-        } else {
-            failed << i;
-        }
-    }
-    out_.progressEnded();
+    const bool stopped = writeRowPass(
+        writes, [](const RowWriteResult&) { return journal::compare; }, QStringLiteral(" written"), &failed,
+        &written);
     json_[QStringLiteral("written")] = written;
     return writesEnded(failed, stopped, int(written.size()), int(rows.size()), true);
 }
@@ -356,37 +362,14 @@ int BoardJob::paramsSet()
         return fail(Refused, QStringLiteral("%1 would cut the board off from this tool: nothing written "
                                             "(--allow-cut-off writes it all the same)")
                                  .arg(someRows(model_, cutOff)));
+    QList<RowWrite> rows;
+    for (const auto& [row, value] : writes)
+        rows.append({row, value});
     QJsonArray done;
     QList<int> failed;
-    bool stopped = false;
-    for (int k = 0; k < writes.size(); ++k) {
-        out_.progress(QStringLiteral("writing"), k, int(writes.size()));
-        if (interrupted() || !failed.isEmpty()) {
-            stopped = true;
-            for (int rest = k; rest < writes.size(); ++rest) {
-                const auto [row, value] = writes[rest];
-                journalNotSent(parameterAt(model_, row)->wholeValue ? journal::set : journal::bit, row,
-                    value);
-            }
-            break;
-        }
-        const auto [row, value] = writes[k];
-        const RowWriteResult w = writeRow(model_, row, value);
-        // As Set: a bit whose board value could not be read first was not written.
-        if (w.sent)
-            journal().row(w.bit ? journal::bit : journal::set, model_, row, w.before, w.raw,
-                w.ok ? journal::written : journal::failed);
-        if (!w.ok) {
-            failed << row;
-            continue; // the rest is not sent
-        }
-        const QString shown = shownTextFromBoard(model_, row, w.raw);
-        done.append(
-            QJsonObject{{QStringLiteral("key"), keyOf(model_, row)}, {QStringLiteral("value"), shown}});
-        if (!out_.json())
-            out_.line(QStringLiteral("%1=%2").arg(keyOf(model_, row), shown));
-    }
-    out_.progressEnded();
+    const bool stopped = writeRowPass(
+        rows, [](const RowWriteResult& w) { return w.bit ? journal::bit : journal::set; }, QString(), &failed,
+        &done);
     json_[QStringLiteral("written")] = done;
     return writesEnded(failed, stopped, int(done.size()), int(writes.size()), r_.store);
 }

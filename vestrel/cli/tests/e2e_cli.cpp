@@ -448,6 +448,30 @@ private slots:
         QVERIFY(all["written"] >= 5 && all["stopped"] > 0 && !all.contains("failed"));
         QCOMPARE(all["written"] + all["stopped"], parameterCount(Solis));
 
+        // The adapter pulled partway through params set: nothing more is sent, not even the
+        // store (the board that comes back may be another one), and the rest is journalled
+        // as not sent.
+        sims.push_back(
+            std::make_unique<SimBoard>(QStringLiteral("SOLIS"), QStringList{"--unplugged-ms", "60000"}));
+        QVERIFY(QDir().mkpath(QStringLiteral("line")));
+        sims.back()->followLink(home->path() + QStringLiteral("/line/tty"));
+        QVERIFY(sims.back()->start(3));
+        QTRY_VERIFY(!sims.back()->state().isEmpty());
+        const qsizetype journalBefore = journal().size();
+        auto pulled = start(QStringList{"--port", "COM4", "params", "set", "--store"}
+                            + assignmentsOfState(Solis, sims[3]->state(), 20));
+        QTRY_VERIFY_WITH_TIMEOUT(count(sent(3), "WR") >= 3, 60000);
+        sims[3]->unplug();
+        const Run lost = finish(*pulled);
+        QCOMPARE(lost.status, 4);
+        QVERIFY2(lost.err.contains("the link to the board was lost"), lost.err.constData());
+        QCOMPARE(count(sent(3), "SAVEPAR"), 0);
+        QMap<QString, int> afterPull;
+        for (const JournalEntry& e : journal().mid(journalBefore))
+            ++afterPull[e.result];
+        QVERIFY(afterPull["written"] >= 2 && afterPull["stopped"] > 0 && afterPull["failed"] <= 1);
+        QCOMPARE(afterPull["written"] + afterPull["stopped"] + afterPull["failed"], 20);
+
         // Ctrl-C during the reset's backup: nothing written, no backup.
         const qsizetype fromReset = sims[0]->commands().size(), journalLines = journal().size();
         auto reset = start({"--port", "COM1", "reset", "--password-file", "pw"});
