@@ -75,6 +75,10 @@ int BoardJob::finish(int status)
     json_[QStringLiteral("status")] = status;
     if (out_.json())
         out_.object(json_);
+    // What the command had to say did not all reach its reader (it went away, as in
+    // `| head`): the result is not whole, whatever the board did.
+    if (status < Failed && interrupted())
+        status = Failed;
     return status;
 }
 

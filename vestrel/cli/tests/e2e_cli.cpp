@@ -582,6 +582,14 @@ private slots:
         QVERIFY2(silentRun.err.contains("interrupted: the board did not confirm the end of the test mode"),
             silentRun.err.constData());
         QVERIFY(!silentRun.err.contains("test mode left"));
+
+        // A reader gone before the answer is printed: the answer did not reach it.
+        QProcess unread;
+        unread.setWorkingDirectory(home->path());
+        unread.start("bash",
+            {"-c", "\"$0\" \"$@\" | true; exit ${PIPESTATUS[0]}", testing::binDir() + "/vestrel-cli",
+                "--speed", "19200", "--delay", "10", "--port", "COM1", "identify"});
+        QCOMPARE(finish(unread).status, 4);
     }
 
     // Status of three boards and a silent fourth: one pass decoded per board, a recording
