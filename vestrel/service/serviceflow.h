@@ -2,6 +2,11 @@
 // procedure of the page it stands for (identification and the safety net's backup, the
 // status groups, the automatic test, the comparison and the parameters page, the
 // recorder), a draft saved after every change, and the report at the end.
+//
+// serviceflow.cpp moves between the steps (the list, Back, Skip, Next, leaving the page);
+// each step's procedure and its part of the page are in a file of its own:
+// detailsstep.cpp, boardstep.cpp, statusstep.cpp, hardwarestep.cpp, parametersstep.cpp,
+// runcheckstep.cpp and finishstep.cpp.
 #pragma once
 
 #include "service/serviceform.h"
