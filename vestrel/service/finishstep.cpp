@@ -51,7 +51,7 @@ void ServiceFlow::makeReport()
     const QDateTime now = QDateTime::currentDateTime();
     ReportInputs in;
     in.made = now.addMSecs(-now.time().msec());
-    in.writes = visitJournalLines(readJournal(), visit_, in.made);
+    in.writes = readVisitJournal(journalPath(), visit_, in.made);
     if (!visit_.runRecording.isEmpty() && visit_.runStart.isValid())
         in.run = summarizeRun(visit_.runRecording, visit_.modelType, visit_.runStart,
             visit_.runEnd.isValid() ? visit_.runEnd : in.made);

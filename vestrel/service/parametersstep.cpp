@@ -4,10 +4,12 @@
 
 #include "board/serialthread.h"
 #include "common/shell.h"
+#include "parameters/comparedialog.h"
 #include "parameters/journal.h"
 #include "service/report.h"
 #include "service/stepsupport.h"
 
+#include <QDir>
 #include <QScopedValueRollback>
 
 using namespace vestrel;
@@ -16,9 +18,9 @@ using namespace vestrel::service;
 void ServiceFlow::refreshWrites()
 {
     QList<QStringList> rows;
-    for (const JournalEntry& e : visitJournalLines(readJournal(), visit_, QDateTime()))
+    for (const JournalEntry& e : readVisitJournal(journalPath(), visit_, QDateTime()))
         rows << QStringList{e.time.toString(QStringLiteral("hh:mm:ss")), e.name, e.key, e.before, e.written,
-            e.result};
+            journalResultText(e.result)};
     fillTable(form_.writesTable, rows);
 }
 
@@ -35,8 +37,14 @@ void ServiceFlow::compareWithFile()
             return;
         }
     }
-    if (QObject* dialog = host_.compareWithFile())
+    if (QObject* dialog = host_.compareWithFile()) {
+        // The comparison was made: the report names its file.
+        if (auto* compare = qobject_cast<CompareDialog*>(dialog); compare && !compare->fileName().isEmpty()) {
+            visit_.referenceFile = QDir::fromNativeSeparators(compare->fileName());
+            changed();
+        }
         connect(dialog, &QObject::destroyed, this, [this] { refreshWrites(); });
+    }
     refreshWrites();
 }
 

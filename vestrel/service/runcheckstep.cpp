@@ -25,9 +25,6 @@ namespace {
 
 // Lines of a run check's recording: one every two seconds.
 constexpr int runInterval = 2;
-// The board counts as answering through a run check while a status group arrived at most
-// this long before its end (a polling pass of a board that answers takes a few seconds).
-constexpr int runSilenceSeconds = 15;
 
 } // namespace
 
@@ -66,7 +63,7 @@ void ServiceFlow::startRunCheck()
     visit_.runEnd = QDateTime();
     visit_.runComplete = false;
     visit_.setProblem(Step::RunCheck, QString());
-    lastArrival_ = QDateTime();
+    linkAtRunStart_ = LinkState::instance().snapshot();
     // The live chart: the main temperatures and the power.
     LiveChart* chart = form_.runChart;
     LiveData& data = chart->data();
@@ -105,7 +102,7 @@ void ServiceFlow::finishRunCheck(bool stopped)
         host_.stopRecording();
     const QDateTime now = QDateTime::currentDateTime();
     visit_.runEnd = now.addMSecs(-now.time().msec());
-    const bool answered = lastArrival_.isValid() && lastArrival_.secsTo(now) <= runSilenceSeconds;
+    const bool answered = answeredThroughRun(linkAtRunStart_, LinkState::instance().snapshot());
     visit_.runComplete = !stopped && answered;
     visit_.setProblem(Step::RunCheck, stopped ? text(691) : answered ? QString() : text(682));
     form_.runStartButton->setEnabled(true);
@@ -119,7 +116,6 @@ void ServiceFlow::statusRead(short group, short first, short second, short third
 {
     if (!runTimer_.isActive())
         return;
-    lastArrival_ = QDateTime::currentDateTime();
     const StatusUpdate update = decodeStatusGroup(visit_.modelType, group, first, second, third, hubaMode);
     if (!update.accepted)
         return;

@@ -318,7 +318,8 @@ void ServiceFlow::refreshStep()
     refreshBoard();
     refreshStatus();
     refreshHardware();
-    refreshWrites();
+    if (s == Step::Parameters)
+        refreshWrites(); // the journal is read only for the step that shows it
     refreshFinish();
     form_.testModeLabel->setVisible(testMode_);
 }

@@ -1,17 +1,8 @@
 #include "service/stepsupport.h"
 
-#include <QFile>
 #include <QTableWidget>
 
 namespace vestrel::service {
-
-namespace {
-
-// Journal files beyond this are not read whole for a report (years of writes are far
-// less).
-constexpr qint64 largestJournal = 64 * 1024 * 1024;
-
-} // namespace
 
 void fillTable(QTableWidget* table, const QList<QStringList>& rows)
 {
@@ -31,14 +22,6 @@ QList<QStringList> shownRows(const QList<Shown>& shown)
     for (const Shown& s : shown)
         rows << QStringList{s.caption, s.value};
     return rows;
-}
-
-QList<JournalEntry> readJournal()
-{
-    QFile file(journalPath());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return parseJournal(file.read(largestJournal));
 }
 
 } // namespace vestrel::service

@@ -1,8 +1,6 @@
-// What the steps of the visit share on the page: their tables filled from rows of texts,
-// and the change journal read for the visit's writes.
+// What the steps of the visit share on the page: their tables filled from rows of texts.
 #pragma once
 
-#include "parameters/journal.h"
 #include "service/snapshot.h"
 
 #include <QList>
@@ -16,7 +14,5 @@ namespace vestrel::service {
 void fillTable(QTableWidget* table, const QList<QStringList>& rows);
 // A caption and its value per row.
 QList<QStringList> shownRows(const QList<Shown>& shown);
-// The change journal's entries, in file order.
-QList<JournalEntry> readJournal();
 
 } // namespace vestrel::service
