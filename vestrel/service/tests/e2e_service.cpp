@@ -343,7 +343,14 @@ private slots:
         flow()->setRunSeconds(8);
         click("runStartButton");
         QVERIFY(flow()->runningCheck());
-        QTRY_COMPARE_WITH_TIMEOUT(LinkState::instance().state(), LinkState::Live, 10000);
+        auto measured = [&] { // a line of the recording with the smoke temperature
+            QFile f(flow()->visit().runRecording);
+            const QStringList lines = f.open(QIODevice::ReadOnly) ? QString(f.readAll()).split('\n')
+                                                                  : QStringList();
+            return lines.size() > 2 && !lines[2].section(';', 1, 1).isEmpty();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(measured(), 10000);
+        QCOMPARE(LinkState::instance().state(), LinkState::Live);
         board_->setSilent(true);
         QTRY_VERIFY_WITH_TIMEOUT(!flow()->runningCheck(), 30000);
         QVERIFY(!flow()->visit().runComplete);
