@@ -17,7 +17,7 @@ namespace vestrel {
 
 CompareDialog::CompareDialog(int model, const QList<CompareRow>& rows, const QString& fileName, int unused,
     Writing writing, QWidget* parent)
-    : QDialog(parent), rows_(rows)
+    : QDialog(parent), rows_(rows), fileName_(fileName)
 {
     setObjectName(QStringLiteral("compareDialog"));
     setWindowTitle(QStringLiteral("%1 - %2").arg(text(434), QFileInfo(fileName).fileName()));

@@ -31,6 +31,8 @@ public:
     QPushButton* takeButton() const { return take_; }
     QPushButton* writeButton() const { return write_; }
     int differences() const { return differences_; }
+    // The parameter file compared, as it was chosen.
+    QString fileName() const { return fileName_; }
     // The rows marked as different, in position order.
     QList<int> differingRows() const;
 
@@ -42,6 +44,7 @@ private:
     void applyFilter();
 
     QList<CompareRow> rows_;
+    QString fileName_;
     int differences_ = 0;
     QTableWidget* table_;
     QCheckBox* onlyDifferences_;

@@ -145,16 +145,7 @@ QString HistoryDialog::actionText(const QString& stored)
     return stored;
 }
 
-QString HistoryDialog::resultText(const QString& stored)
-{
-    if (stored == QLatin1String(journal::written))
-        return text(450);
-    if (stored == QLatin1String(journal::failed))
-        return text(451);
-    if (stored == QLatin1String(journal::stopped))
-        return text(452);
-    return stored;
-}
+QString HistoryDialog::resultText(const QString& stored) { return journalResultText(stored); }
 
 void HistoryDialog::applyFilter()
 {

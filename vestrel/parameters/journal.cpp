@@ -1,5 +1,7 @@
 #include "parameters/journal.h"
 
+#include "base/texts.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -304,6 +306,17 @@ JournalText readJournalTail(const QString& path, qint64 maxBytes)
     text.content.remove(0, firstEnd < 0 ? text.content.size() : firstEnd + 1);
     text.truncated = true;
     return text;
+}
+
+QString journalResultText(const QString& stored)
+{
+    if (stored == QLatin1String(journal::written))
+        return text(450);
+    if (stored == QLatin1String(journal::failed))
+        return text(451);
+    if (stored == QLatin1String(journal::stopped))
+        return text(452);
+    return stored;
 }
 
 QString journalPath() { return QStringLiteral("log/changes.csv"); }

@@ -39,6 +39,10 @@ inline constexpr char failed[] = "failed";
 inline constexpr char stopped[] = "stopped";
 } // namespace journal
 
+// A stored result in the language in use ("written" is "scritto" in Italian); a result
+// the program does not know is shown as stored.
+QString journalResultText(const QString& stored);
+
 // The header line, with its line feed.
 QByteArray journalHeader();
 

@@ -110,6 +110,19 @@ QList<JournalEntry> visitJournalLines(const QList<JournalEntry>& journal, const 
     return out;
 }
 
+QList<JournalEntry> readVisitJournal(const QString& path, const Visit& visit, const QDateTime& until,
+    qint64 firstRead)
+{
+    const QDateTime from = visit.started.addMSecs(-visit.started.time().msec());
+    for (qint64 part = qMax<qint64>(firstRead, 1);; part = qMin(part * 4, journalReadLimit)) {
+        const JournalText tail = readJournalTail(path, part);
+        const QList<JournalEntry> lines = parseJournal(tail.content);
+        const bool reachesBefore = !lines.isEmpty() && lines.first().time < from;
+        if (!tail.truncated || reachesBefore || part >= journalReadLimit)
+            return visitJournalLines(lines, visit, until);
+    }
+}
+
 QString reportBaseName(const QDateTime& made, int modelType, const QString& serial)
 {
     QString model = modelTypeName(modelType, false).toUpper();
@@ -203,7 +216,8 @@ ReportContent buildReport(const Visit& v, const ReportInputs& in)
     } else {
         QList<QStringList> rows;
         for (const JournalEntry& e : in.writes)
-            rows << QStringList{clock(e.time), e.name, e.key, e.before, e.written, e.result};
+            rows << QStringList{clock(e.time), e.name, e.key, e.before, e.written,
+                journalResultText(e.result)};
         b << table({text(660), text(661), text(662), text(663), text(664), text(635)},
             {0.9, 2.6, 0.7, 0.9, 0.9, 0.9}, rows);
     }
@@ -285,7 +299,8 @@ QByteArray reportJson(const Visit& v, const ReportInputs& in)
     QJsonArray writes;
     for (const JournalEntry& e : in.writes)
         writes.append(QJsonObject{{"time", iso(e.time)}, {"action", e.action}, {"name", e.name},
-            {"key", e.key}, {"before", e.before}, {"after", e.written}, {"result", e.result}});
+            {"key", e.key}, {"before", e.before}, {"after", e.written}, {"result", e.result},
+            {"resultText", journalResultText(e.result)}});
     QJsonArray series, states;
     for (const RunSeries& s : in.run.series)
         series.append(QJsonObject{{"name", s.name}, {"samples", s.samples},

@@ -20,6 +20,13 @@ namespace vestrel::service {
 // seconds, both included), of the visit's board model when it is known, in file order.
 QList<JournalEntry> visitJournalLines(const QList<JournalEntry>& journal, const Visit& visit,
     const QDateTime& until);
+// The same lines read from the journal file at path. The visit's lines are the newest of
+// the file, however long it has grown: it is read from its end (readJournalTail), a part
+// that grows from firstRead bytes until it holds a line older than the visit or the
+// whole file (at most journalReadLimit), so a long journal costs about the visit's own
+// lines.
+QList<JournalEntry> readVisitJournal(const QString& path, const Visit& visit, const QDateTime& until,
+    qint64 firstRead = 64 * 1024);
 
 // A table of texts. widths are the columns' shares of the line (any scale); a table
 // without header is a list of captions and values.

@@ -140,4 +140,9 @@ RunSummary summarizeRun(const QString& path, int modelType, const QDateTime& fro
     return summary;
 }
 
+bool answeredThroughRun(const LinkState::Snapshot& atStart, const LinkState::Snapshot& atEnd)
+{
+    return atEnd.state == LinkState::Live && atEnd.losses == atStart.losses;
+}
+
 } // namespace vestrel::service

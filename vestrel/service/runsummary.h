@@ -4,6 +4,8 @@
 // (a recording file may hold earlier recordings).
 #pragma once
 
+#include "board/linkstate.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QPointF>
@@ -48,5 +50,10 @@ struct RunColumns {
     int state = -1;
 };
 RunColumns runColumns(int modelType);
+
+// Whether the board answered through a run check, as the link banner of the board pages
+// tells it: the link live at the check's end (not "no answer since"), and never lost
+// (device gone, another board) since the check began.
+bool answeredThroughRun(const LinkState::Snapshot& atStart, const LinkState::Snapshot& atEnd);
 
 } // namespace vestrel::service

@@ -2,8 +2,14 @@
 // procedure of the page it stands for (identification and the safety net's backup, the
 // status groups, the automatic test, the comparison and the parameters page, the
 // recorder), a draft saved after every change, and the report at the end.
+//
+// serviceflow.cpp moves between the steps (the list, Back, Skip, Next, leaving the page);
+// each step's procedure and its part of the page are in a file of its own:
+// detailsstep.cpp, boardstep.cpp, statusstep.cpp, hardwarestep.cpp, parametersstep.cpp,
+// runcheckstep.cpp and finishstep.cpp.
 #pragma once
 
+#include "board/linkstate.h"
 #include "service/serviceform.h"
 #include "service/visit.h"
 
@@ -47,10 +53,12 @@ public:
     // SERVICE on the home page: the visit under way, a draft to continue (asked), or a
     // new visit.
     void open();
-    // Leaving the page: ends the test mode and a run check (asked first; false when the
-    // technician stays). The visit itself stays, in memory and in its draft.
+    // Leaving the page, or closing the window during a run check: ends the test mode and
+    // a run check (asked first, as leaving a recording on the status page is; false when
+    // the technician stays). The visit itself stays, in memory and in its draft.
     bool leave();
-    // The window closes: ends the test mode and the run check without asking.
+    // The window closes (a run check under way was ended by leave() when it was asked):
+    // ends the test mode and what is left of a run check, and saves the draft.
     void closing();
 
     // The steps.
@@ -120,7 +128,7 @@ private:
     QTimer saveTimer_; // typing is saved a moment after it stops
     QTimer runTimer_; // the run check's length
     QTimer runTicker_;
-    QDateTime lastArrival_; // of a status group during the run check
+    vestrel::LinkState::Snapshot linkAtRunStart_; // the link as the run check began
     QList<QComboBox*> verdicts_;
     QString runTimeText(qint64 seconds) const;
 };

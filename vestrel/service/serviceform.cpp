@@ -154,6 +154,11 @@ void ServiceForm::build(QWidget* p)
     writesLabel = named<QLabel>(stepStack, "writesLabel");
     l->addWidget(writesLabel);
     writesTable = table(stepStack, "writesTable", 6);
+    // Every column as wide as what it holds, the result whole at any window width; the
+    // name takes the room left.
+    writesTable->horizontalHeader()->setStretchLastSection(false);
+    writesTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    writesTable->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     l->addWidget(writesTable, 1);
 
     // Run check.

@@ -49,18 +49,28 @@ QList<Shown> statusShown(int modelType, const QList<GroupReading>& groups, int h
         const int fields = statusGroupFieldCount(modelType, g);
         const auto it = std::find_if(groups.begin(), groups.end(),
             [g](const GroupReading& r) { return r.group == g && r.answered; });
-        QStringList values;
+        QStringList values, boxes;
         if (it != groups.end()) {
-            QString fragment =
-                decodeStatusGroup(modelType, g, it->first, it->second, it->third, hubaMode).fragment;
+            const StatusUpdate update = decodeStatusGroup(modelType, g, it->first, it->second, it->third,
+                hubaMode);
+            QString fragment = update.fragment;
             fragment.chop(1); // the ";" after the last field
             values = fragment.split(u';');
+            // What the status page's boxes show ("OFF", "45%"), in field order: the
+            // columns that are no input or output bit. The state's code has a box but
+            // no column (its column is the state's name).
+            for (const auto& [role, shown] : update.boxes)
+                if (role != StatusBox::StateCode)
+                    boxes << shown;
         }
+        int box = 0;
         for (int k = 0; k < fields && column < columns.size(); ++k, ++column) {
             const bool answered = values.size() == fields;
             QString value = answered ? values[k] : notRead;
             if (answered && columns[column].kind == RecordColumnKind::OnOff)
                 value = value == QLatin1String("1") ? onText : offText;
+            else if (answered && box < boxes.size())
+                value = boxes[box++];
             out << Shown{columns[column].title, value, answered};
         }
     }

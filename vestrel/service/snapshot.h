@@ -24,9 +24,9 @@ struct Shown {
 };
 
 // The status values of the groups read, in the recording's column order and with its
-// titles in the language in use: the state and the alarm spelled out, the input bits as
-// onText or offText, a group that did not answer shown with notRead in each of its
-// columns.
+// titles in the language in use: each value as the status page's box shows it ("OFF",
+// "MAX", "45%", the state and the alarm spelled out), the input bits as onText or
+// offText, a group that did not answer shown with notRead in each of its columns.
 QList<Shown> statusShown(int modelType, const QList<GroupReading>& groups, int hubaMode,
     const QString& notRead, const QString& onText, const QString& offText);
 

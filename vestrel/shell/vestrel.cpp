@@ -343,7 +343,7 @@ void Vestrel::closeEvent(QCloseEvent* event)
         return;
     }
     // The question stands alone, without the window's looks.
-    if (!prompts_->ask(nullptr, text(159), true)) {
+    if (!(serviceFlow_->runningCheck() ? serviceFlow_->leave() : prompts_->ask(nullptr, text(159), true))) {
         event->ignore();
         return;
     }

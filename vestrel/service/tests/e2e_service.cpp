@@ -9,6 +9,7 @@
 #include "base/programstate.h"
 #include "base/settingskeys.h"
 #include "base/texts.h"
+#include "board/linkstate.h"
 #include "board/serialthread.h"
 #include "hwtest/testplan.h"
 #include "parameters/comparedialog.h"
@@ -171,18 +172,27 @@ private slots:
         QTest::addColumn<QString>("model");
         QTest::addColumn<bool>("italian");
         QTest::addColumn<bool>("runCheck");
-        QTest::newRow("SOLIS, with a run check") << "SOLIS" << false << true;
-        QTest::newRow("UNDA, run check left out") << "UNDA" << false << false;
-        QTest::newRow("VENTO-DUCT in Italian") << "VENTO-DUCT" << true << false;
+        QTest::addColumn<bool>("longJournal"); // years of writes before the visit
+        QTest::newRow("SOLIS, with a run check") << "SOLIS" << false << true << false;
+        QTest::newRow("UNDA, run check left out, long journal") << "UNDA" << false << false << true;
+        QTest::newRow("VENTO-DUCT in Italian") << "VENTO-DUCT" << true << false << false;
     }
     void wholeVisit()
     {
         QFETCH(QString, model);
         QFETCH(bool, italian);
         QFETCH(bool, runCheck);
+        QFETCH(bool, longJournal);
         QElapsedTimer clock;
         clock.start();
         up(model);
+        if (longJournal) {
+            // 70 MB before the visit's lines, as a hole in the file: cheap to make.
+            QVERIFY(QDir().mkpath(QFileInfo(journalPath()).path()));
+            QFile f(journalPath());
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(70 * 1024 * 1024) && f.seek(f.size()));
+            f.write("\n");
+        }
         if (italian) {
             settings::write(settings::language, QStringLiteral("Italiano"));
             QVERIFY(loadLanguageFile(QString(qgetenv("VESTREL_SOURCE_DIR")) + "/lang/Italiano.lng"));
@@ -235,12 +245,19 @@ private slots:
             openService(); // the visit under way, at its step
             QCOMPARE(flow()->visit().current, int(Step::Parameters));
         }
-        QCOMPARE(w<QTableWidget>("writesTable")->rowCount(), 1);
+        auto* writes = w<QTableWidget>("writesTable");
+        QCOMPARE(writes->rowCount(), 1);
+        QCOMPARE(writes->item(0, 5)->text(), text(450)); // the result in the language in use
         click("nextButton");
 
         if (runCheck) {
             flow()->setRunSeconds(8);
             click("runStartButton");
+            QVERIFY(flow()->runningCheck());
+            // Closing the window asks first, as leaving the page does; the check goes on.
+            boxes_.answers = {false};
+            QVERIFY(!window_->close());
+            QVERIFY(boxes_.questions.last().contains(text(252)));
             QVERIFY(flow()->runningCheck());
             QTRY_VERIFY_WITH_TIMEOUT(!flow()->runningCheck(), 30000);
             QVERIFY2(flow()->visit().runComplete, qPrintable(messageShown()));
@@ -269,9 +286,12 @@ private slots:
             QVERIFY2(pdf.contains(expected), qPrintable(expected + " missing in: " + pdf));
         QVERIFY(pdf.contains(text(650))); // the title in the language in use
         if (italian)
-            QVERIFY(pdf.contains("Rapporto di intervento") && pdf.contains("Funziona"));
+            QVERIFY(pdf.contains("Rapporto di intervento") && pdf.contains("Funziona")
+                    && pdf.contains("scritto"));
         if (runCheck) {
             QVERIFY(pdf.contains(text(665)) && pdf.contains(text(122)));
+            QCOMPARE(v.referenceFile, QDir::fromNativeSeparators(params_.openName));
+            QVERIFY(pdf.contains("par/reference.prm"));
         } else {
             QVERIFY(pdf.contains(text(693)));
             QVERIFY(pdf.contains("Stove cold, no pellets"));
@@ -281,8 +301,10 @@ private slots:
         const QJsonObject o = QJsonDocument::fromJson(json.readAll()).object();
         QCOMPARE(o["board"].toObject()["backup"].toString(), v.backupPath);
         QCOMPARE(o["parameters"].toObject()["writes"].toArray().size(), 1);
-        QCOMPARE(o["parameters"].toObject()["writes"].toArray()[0].toObject()["after"].toString(),
-            written[0].written);
+        const QJsonObject write = o["parameters"].toObject()["writes"].toArray()[0].toObject();
+        QCOMPARE(write["after"].toString(), written[0].written);
+        QCOMPARE(write["resultText"].toString(), text(450));
+        QCOMPARE(o["parameters"].toObject()["reference"].toString(), v.referenceFile);
         QCOMPARE(o["skipped"].toArray().size(), runCheck ? 0 : 1);
 
         click("openReportButton");
@@ -315,6 +337,25 @@ private slots:
         click("reportButton"); // hardware, parameters and run check still to do
         QVERIFY(messageShown().contains(stepName(Step::Hardware)));
         QVERIFY(flow()->visit().reportPdf.isEmpty());
+        // The board falls silent during a run check, well within its last 15 seconds: the
+        // link shows no answer at its end, so the check is not done.
+        flow()->showStep(int(Step::RunCheck));
+        flow()->setRunSeconds(8);
+        click("runStartButton");
+        QVERIFY(flow()->runningCheck());
+        auto measured = [&] { // a line of the recording with the smoke temperature
+            QFile f(flow()->visit().runRecording);
+            const QStringList lines = f.open(QIODevice::ReadOnly) ? QString(f.readAll()).split('\n')
+                                                                  : QStringList();
+            return lines.size() > 2 && !lines[2].section(';', 1, 1).isEmpty();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(measured(), 10000);
+        QCOMPARE(LinkState::instance().state(), LinkState::Live);
+        board_->setSilent(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!flow()->runningCheck(), 30000);
+        QVERIFY(!flow()->visit().runComplete);
+        QCOMPARE(flow()->visit().problem(Step::RunCheck), text(682));
+        board_->setSilent(false);
         for (Step s : {Step::Hardware, Step::Parameters, Step::RunCheck}) {
             flow()->showStep(int(s));
             skipWith("not today");

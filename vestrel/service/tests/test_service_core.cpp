@@ -202,6 +202,74 @@ private slots:
         QCOMPARE(visitJournalLines(all, v, at(9, 25)).size(), 3);
     }
 
+    // The visit's lines are found at the end of the journal however long it is: a
+    // journal far past any size read whole (the older part a hole, cheap to make), and
+    // visit lines that fill more than the first part read.
+    void visitLinesReadFromTheJournalsEnd_data()
+    {
+        QTest::addColumn<int>("older"); // lines before the visit
+        QTest::addColumn<qint64>("hole"); // bytes of nothing after them
+        QTest::addColumn<int>("written"); // lines of the visit
+        QTest::addColumn<qint64>("firstRead");
+        QTest::newRow("short journal") << 3 << qint64(0) << 2 << qint64(64 * 1024);
+        QTest::newRow("70 MB journal") << 3 << qint64(70) * 1024 * 1024 << 2 << qint64(64 * 1024);
+        QTest::newRow("visit longer than the first part") << 40 << qint64(0) << 60 << qint64(300);
+    }
+    void visitLinesReadFromTheJournalsEnd()
+    {
+        QFETCH(int, older);
+        QFETCH(qint64, hole);
+        QFETCH(int, written);
+        QFETCH(qint64, firstRead);
+        auto line = [](const QDateTime& t, const QString& key) {
+            return formatJournalLine(
+                JournalEntry{t, "SOLIS", "1.23", "12/03/13", "set", key, "name", "1", "2", "written"});
+        };
+        const QString path = dir_.filePath(QStringLiteral("journal-%1.csv").arg(QTest::currentDataTag()));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(journalHeader());
+        for (int i = 0; i < older; ++i)
+            f.write(line(at(8, 0, i), QStringLiteral("OLD%1").arg(i)));
+        QVERIFY(f.resize(f.size() + hole));
+        QVERIFY(f.seek(f.size()));
+        f.write("\n");
+        for (int i = 0; i < written; ++i)
+            f.write(line(at(9, 1).addSecs(i), QStringLiteral("PG%1").arg(i)));
+        f.close();
+        const QList<JournalEntry> found = readVisitJournal(path, solisVisit(), at(9, 30), firstRead);
+        QCOMPARE(found.size(), written);
+        QCOMPARE(found.first().key, QString("PG0"));
+        QCOMPARE(found.last().key, QStringLiteral("PG%1").arg(written - 1));
+        QFile::remove(path);
+    }
+
+    // The run check counts the board as answering as the link banner shows it.
+    void runAnsweredAsTheLinkShows_data()
+    {
+        QTest::addColumn<int>("endState");
+        QTest::addColumn<int>("lossesSince");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("live") << int(LinkState::Live) << 0 << true;
+        QTest::newRow("no answer since") << int(LinkState::NoAnswer) << 0 << false;
+        QTest::newRow("device gone") << int(LinkState::Gone) << 1 << false;
+        QTest::newRow("gone and back") << int(LinkState::Live) << 1 << false;
+        QTest::newRow("another board") << int(LinkState::OtherBoard) << 1 << false;
+        QTest::newRow("port closed") << int(LinkState::Closed) << 0 << false;
+    }
+    void runAnsweredAsTheLinkShows()
+    {
+        QFETCH(int, endState);
+        QFETCH(int, lossesSince);
+        QFETCH(bool, answered);
+        LinkState::Snapshot start, end;
+        start.state = LinkState::Live;
+        start.losses = 2;
+        end.state = LinkState::State(endState);
+        end.losses = start.losses + quint64(lossesSince);
+        QCOMPARE(answeredThroughRun(start, end), answered);
+    }
+
     void reportNames_data()
     {
         QTest::addColumn<int>("model");
@@ -234,6 +302,7 @@ private slots:
         QCOMPARE(status[0].caption, text(122));
         QCOMPARE(status[0].value, QString("180"));
         QCOMPARE(status[7].value, text(117)); // 45 = 13 + 32: running, modulating
+        QCOMPARE(status[3].value, QString("45%")); // the fan as its box shows it
         QCOMPARE(status[9].value, QString("1500"));
         QCOMPARE(status[13].caption, text(251));
         QCOMPARE(status[13].value, text(243)); // alarm 4 spelled out
@@ -243,6 +312,10 @@ private slots:
         const QList<Shown> partial = statusShown(1, silent, 0, "n/a", "on", "off");
         QCOMPARE(partial[9].value, QString("n/a"));
         QVERIFY(!partial[9].answered && partial[8].answered);
+        QList<GroupReading> stopped = v.groups;
+        stopped[1] = {2, true, 0, 0, 0}; // fan and smoke extractor off
+        const QList<Shown> off = statusShown(1, stopped, 0, "n/a", "on", "off");
+        QCOMPARE(off[3].value + " " + off[4].value, QString("OFF OFF"));
 
         // UNDA: the input byte's LEDs as on/off rows.
         const QList<Shown> inputs = inputsShown(2, {{1, true, 20}, {7, true, 130}, {5, false, 0}}, "n/a",
@@ -392,8 +465,10 @@ private slots:
         const QJsonObject json = QJsonDocument::fromJson(reportJson(v, in)).object();
         QCOMPARE(json["visit"].toObject()["customer"].toString(), v.customer);
         QCOMPARE(json["board"].toObject()["backup"].toString(), v.backupPath);
-        QCOMPARE(json["parameters"].toObject()["writes"].toArray()[0].toObject()["after"].toString(),
-            QString("4"));
+        const QJsonObject write = json["parameters"].toObject()["writes"].toArray()[0].toObject();
+        QCOMPARE(write["after"].toString(), QString("4"));
+        QCOMPARE(write["result"].toString(), QString("written")); // the stored result, and as shown
+        QCOMPARE(write["resultText"].toString(), text(450));
         QCOMPARE(json["skipped"].toArray()[0].toObject()["reason"].toString(),
             QString("Customer had no time"));
         QCOMPARE(json["status"].toObject()["alarm"].toString(), text(243));
