@@ -6,7 +6,9 @@
 //
 // Prints, over ROUNDS rounds (default 5):
 //   - the time from the board's first missed answer (the board falls silent) to the
-//     link's line saying "no answer since" (goal: at most 2 s);
+//     link's line saying "no answer since" (goal: at most 2 s), to every value of the
+//     page shown as not current (goal: at most 2 s), and to the first line of a
+//     recording at 1 s intervals with every field empty;
 //   - the time from the device's return (the adapter plugged in again: its name is
 //     back) to the first live value on the page (goal: at most 2 s);
 //   - the CPU the program uses while it waits for a device that is gone, over 10 s
@@ -25,7 +27,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <sys/resource.h>
@@ -108,6 +112,8 @@ int main(int argc, char** argv)
         Qt::QueuedConnection);
     QObject::connect(&thread, &SerialThread::passStarted, &rig.status, &StatusPage::passStarted,
         Qt::QueuedConnection);
+    QObject::connect(&thread, &SerialThread::statusRequestFailed, &rig.status, &StatusPage::requestFailed,
+        Qt::QueuedConnection);
     int values = 0;
     QObject::connect(
         &thread, &SerialThread::debugRead, &rig.status, [&] { ++values; }, Qt::QueuedConnection);
@@ -117,16 +123,59 @@ int main(int argc, char** argv)
     const auto live = [&] { return LinkState::instance().state() == LinkState::Live; };
     if (until([&] { return values >= 5; }, 20000) < 0)
         return 2;
+    // Every value the page shows is marked as not current.
+    const auto allOld = [&] {
+        int shown = 0;
+        for (const QLineEdit* box : rig.debug.group->findChildren<QLineEdit*>()) {
+            if (box->text().isEmpty())
+                continue;
+            ++shown;
+            if (box->accessibleDescription() != vestrel::text(820))
+                return false;
+        }
+        return shown > 0;
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bench.csv"));
+    if (!rig.recorder.startTo(path, 1))
+        return 2;
+    // A data line after the first `from` lines of the recording with every field empty.
+    const auto emptyLineAfter = [&](qsizetype from) {
+        const QStringList lines = monitortest::fileLines(path);
+        for (qsizetype i = std::max<qsizetype>(from, 2); i < lines.size(); ++i) {
+            const QStringList fields = lines[i].split(u';').mid(1);
+            if (std::all_of(fields.cbegin(), fields.cend(), [](const QString& f) { return f.isEmpty(); }))
+                return true;
+        }
+        return false;
+    };
 
-    Figures noAnswer, back;
+    Figures noAnswer, notCurrent, emptyLine, back;
     for (int r = 0; r < rounds; ++r) {
         // The board falls silent just after an answer: the next exchange is the first
-        // one missed.
+        // one missed (or the one after it, when the answer to it was under way: the
+        // figures then come out a little longer than they are).
         const int seen = values;
         until([&] { return values > seen; }, 10000);
+        const qsizetype lines = monitortest::fileLines(path).size();
+        QElapsedTimer silence;
+        silence.start();
         sim.setSilent(true);
-        noAnswer.add(
-            until([&] { return banner.text().startsWith(QStringLiteral("no answer since ")); }, 30000));
+        qint64 bannerMs = -1, oldMs = -1, lineMs = -1;
+        until(
+            [&] {
+            if (bannerMs < 0 && banner.text().startsWith(QStringLiteral("no answer since ")))
+                bannerMs = silence.elapsed();
+            if (oldMs < 0 && allOld())
+                oldMs = silence.elapsed();
+            if (lineMs < 0 && emptyLineAfter(lines))
+                lineMs = silence.elapsed();
+            return bannerMs >= 0 && oldMs >= 0 && lineMs >= 0;
+            },
+            30000);
+        noAnswer.add(bannerMs);
+        notCurrent.add(oldMs);
+        emptyLine.add(lineMs);
         sim.setSilent(false);
         until(live, 30000);
         until([&] { return values > seen + 5; }, 30000);
@@ -147,6 +196,7 @@ int main(int argc, char** argv)
     // Waiting for a device that does not come back (the simulator ends, its link goes),
     // measured over 10 s once the program has noticed. The bench itself only sleeps in
     // its event loop meanwhile.
+    rig.recorder.stop();
     sim.stop();
     until([&] { return LinkState::instance().state() == LinkState::Gone; }, 10000);
     const auto idle = [](int ms) {
@@ -166,6 +216,10 @@ int main(int argc, char** argv)
     vestrel::closeBoardLink();
     std::printf("first missed answer -> \"no answer since\" shown: %s (goal <= 2000 ms)\n",
         qPrintable(noAnswer.text()));
+    std::printf("first missed answer -> every value shown as not current: %s (goal <= 2000 ms)\n",
+        qPrintable(notCurrent.text()));
+    std::printf("first missed answer -> first empty line of a 1 s recording: %s\n",
+        qPrintable(emptyLine.text()));
     std::printf("device back -> first live value: %s (goal <= 2000 ms)\n", qPrintable(back.text()));
     std::printf("CPU while waiting for a gone device: %.3f %% of one core over %.1f s%s (goal <= 0.1 %%)\n",
         cpuShare, double(wall.elapsed()) / 1000.0, stillWaiting ? "" : " (the link was not gone!)");
