@@ -23,7 +23,7 @@ void showLedCurrent(QLabel* label, bool current)
         return;
     label->setEnabled(current);
     label->setStyleSheet(
-        current ? QStringLiteral("border:none;") : QStringLiteral("border: 1px dashed rgb(105, 105, 120);"));
+        current ? QStringLiteral("border:none;") : QStringLiteral("border: 1px dashed rgb(150, 150, 170);"));
     label->setAccessibleDescription(current ? QString() : text(820));
 }
 

@@ -338,8 +338,10 @@ void StatusPage::applyBoxStyle(QLineEdit* box)
             QStringLiteral("border: 2px solid %1").arg(chart_->colour(int(*role)).name()));
     // A value that is no longer current stays readable, in grey: it is the last one known.
     // The dashed frame and the slanted figures say so without colour.
-    if (stale_.value(box))
+    if (stale_.value(box)) {
+        style.replace(QStringLiteral("rgb(70, 70, 120)"), QStringLiteral("rgb(150, 150, 170)"));
         style += QStringLiteral(" color: rgb(105, 105, 120); border-style: dashed; font-style: italic;");
+    }
     if (box->styleSheet() != style)
         box->setStyleSheet(style);
 }
@@ -350,6 +352,9 @@ void StatusPage::markStale(QWidget* w, bool stale)
     if (auto* box = qobject_cast<QLineEdit*>(w)) {
         applyBoxStyle(box);
         box->setAccessibleDescription(stale ? vestrel::text(820) : QString());
+        const auto role = roles_.constFind(box);
+        if (chart_ && role != roles_.cend())
+            chart_->setCurrent(int(*role), !stale);
     } else if (auto* led = qobject_cast<QLabel*>(w)) {
         vestrel::showLedCurrent(led, !stale);
     } else {

@@ -308,14 +308,17 @@ private slots:
         QVERIFY(smoke->styleSheet().contains(QStringLiteral("border: 2px solid")));
         rig.status.debugSlot(1, 182, 22, 3);
         QVERIFY(current(smoke));
+        QVERIFY(rig.status.liveChart()->isCurrent(int(StatusBox::SmokeTemperature)));
         const auto& points = rig.status.liveChart()->data().points(int(StatusBox::SmokeTemperature));
         QCOMPARE(points.size(), size_t(3));
         QVERIFY(points[1].joined);
         QVERIFY(!points[2].joined);
 
         // Its request gets no answer: not current at once, the other groups still are.
+        // The chart's legend says so too.
         rig.status.requestFailed(1);
         QVERIFY(grey(smoke));
+        QVERIFY(!rig.status.liveChart()->isCurrent(int(StatusBox::SmokeTemperature)));
         QVERIFY(current(water));
         // The language changes: the description follows.
         const QStringList texts = std::exchange(vestrel::textTable, vestrel::defaultTexts());
