@@ -7,8 +7,9 @@
 // Prints, over ROUNDS rounds (default 5):
 //   - the time from the board's first missed answer (the board falls silent) to the
 //     link's line saying "no answer since" (goal: at most 2 s), to every value of the
-//     page shown as not current (goal: at most 2 s), and to the first line of a
-//     recording at 1 s intervals with every field empty;
+//     page shown as not current (goal: at most 2 s), to the last line of a recording at
+//     1 s intervals still written with values (goal: at most 2 s) and to its first line
+//     with every field empty (the next line after that);
 //   - the time from the device's return (the adapter plugged in again: its name is
 //     back) to the first live value on the page (goal: at most 2 s);
 //   - the CPU the program uses while it waits for a device that is gone, over 10 s
@@ -139,43 +140,44 @@ int main(int argc, char** argv)
     const QString path = dir.filePath(QStringLiteral("bench.csv"));
     if (!rig.recorder.startTo(path, 1))
         return 2;
-    // A data line after the first `from` lines of the recording with every field empty.
-    const auto emptyLineAfter = [&](qsizetype from) {
-        const QStringList lines = monitortest::fileLines(path);
-        for (qsizetype i = std::max<qsizetype>(from, 2); i < lines.size(); ++i) {
-            const QStringList fields = lines[i].split(u';').mid(1);
-            if (std::all_of(fields.cbegin(), fields.cend(), [](const QString& f) { return f.isEmpty(); }))
-                return true;
-        }
-        return false;
+    const auto emptyLine = [](const QString& line) {
+        const QStringList fields = line.split(u';').mid(1);
+        return std::all_of(fields.cbegin(), fields.cend(), [](const QString& f) { return f.isEmpty(); });
     };
 
-    Figures noAnswer, notCurrent, emptyLine, back;
+    Figures noAnswer, notCurrent, lastFilled, firstEmpty, back;
     for (int r = 0; r < rounds; ++r) {
         // The board falls silent just after an answer: the next exchange is the first
         // one missed (or the one after it, when the answer to it was under way: the
         // figures then come out a little longer than they are).
         const int seen = values;
         until([&] { return values > seen; }, 10000);
-        const qsizetype lines = monitortest::fileLines(path).size();
+        qsizetype lines = std::max<qsizetype>(2, monitortest::fileLines(path).size());
         QElapsedTimer silence;
         silence.start();
         sim.setSilent(true);
-        qint64 bannerMs = -1, oldMs = -1, lineMs = -1;
+        // The lines are written on this thread: one is seen within a millisecond.
+        qint64 bannerMs = -1, oldMs = -1, filledMs = 0, emptyMs = -1;
         until(
             [&] {
             if (bannerMs < 0 && banner.text().startsWith(QStringLiteral("no answer since ")))
                 bannerMs = silence.elapsed();
             if (oldMs < 0 && allOld())
                 oldMs = silence.elapsed();
-            if (lineMs < 0 && emptyLineAfter(lines))
-                lineMs = silence.elapsed();
-            return bannerMs >= 0 && oldMs >= 0 && lineMs >= 0;
+            const QStringList all = monitortest::fileLines(path);
+            for (; lines < all.size(); ++lines) {
+                if (!emptyLine(all[lines]))
+                    filledMs = silence.elapsed();
+                else if (emptyMs < 0)
+                    emptyMs = silence.elapsed();
+            }
+            return bannerMs >= 0 && oldMs >= 0 && emptyMs >= 0;
             },
             30000);
         noAnswer.add(bannerMs);
         notCurrent.add(oldMs);
-        emptyLine.add(lineMs);
+        lastFilled.add(filledMs);
+        firstEmpty.add(emptyMs);
         sim.setSilent(false);
         until(live, 30000);
         until([&] { return values > seen + 5; }, 30000);
@@ -218,8 +220,10 @@ int main(int argc, char** argv)
         qPrintable(noAnswer.text()));
     std::printf("first missed answer -> every value shown as not current: %s (goal <= 2000 ms)\n",
         qPrintable(notCurrent.text()));
+    std::printf("first missed answer -> last line of a 1 s recording with values: %s (goal <= 2000 ms)\n",
+        qPrintable(lastFilled.text()));
     std::printf("first missed answer -> first empty line of a 1 s recording: %s\n",
-        qPrintable(emptyLine.text()));
+        qPrintable(firstEmpty.text()));
     std::printf("device back -> first live value: %s (goal <= 2000 ms)\n", qPrintable(back.text()));
     std::printf("CPU while waiting for a gone device: %.3f %% of one core over %.1f s%s (goal <= 0.1 %%)\n",
         cpuShare, double(wall.elapsed()) / 1000.0, stillWaiting ? "" : " (the link was not gone!)");
