@@ -15,8 +15,8 @@ namespace {
 //   520-539 fixes of recording, journal and comparison, 540-599 firmware backups and
 //   the image library, 600-699 the service visit and its report, 700-779 findings in
 //   recordings, following and comparing them, 780-819 the command-line tool,
-//   830-839 the firmware update's rollback, the rest of 820-899 free. Unused entries
-//   stay empty.
+//   820-829 values that are not current, 830-839 the firmware update's rollback,
+//   840-899 free. Unused entries stay empty.
 const char* const builtIn[900] = {
     "Elapsed time", // 0
     "Setup", // 1
@@ -838,7 +838,7 @@ const char* const builtIn[900] = {
     "", // 817
     "", // 818
     "", // 819
-    "", // 820
+    "not current", // 820
     "", // 821
     "", // 822
     "", // 823

@@ -245,6 +245,8 @@ bool SerialThread::pollStatus(const QList<short>& groups)
                 [&](int pause) { return readStatusPage(group, &a, &b, &c, pause); })) {
             emit debugRead(group, a, b, c);
             any = true;
+        } else if (!stop_.requested()) {
+            emit statusRequestFailed(group);
         }
         if (stop_.requested())
             break;

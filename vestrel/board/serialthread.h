@@ -60,6 +60,10 @@ public:
 signals:
     void testhwinputRead(short input, short val);
     void debugRead(short index, short tripletta1, short tripletta2, short tripletta3);
+    // The request for status group `group` got no answer in this pass (its whole retry
+    // schedule failed, or the link was lost meanwhile). Not sent when the thread was told
+    // to stop: that is no news of the board.
+    void statusRequestFailed(short group);
     // A pass of `mode` begins: before every pass of a polling mode, and once when the
     // thread turns to another mode (Reconnecting while the link is lost). Delivered in
     // order with the readings, so a reader can tell how many passes a value has missed.

@@ -1,5 +1,7 @@
 #include "common/leds.h"
 
+#include "base/texts.h"
+
 #include <QLabel>
 #include <QPixmap>
 
@@ -13,6 +15,16 @@ void showLed(QLabel* label, bool on, bool inputStyle)
         inputStyle ? (on ? ":/icons/Resources/digitalinput.png" : ":/icons/Resources/digitalinputoff.png")
                    : (on ? ":/icons/Resources/greenled.png" : ":/icons/Resources/ledoff.png");
     label->setPixmap(QPixmap(QString::fromLatin1(picture)));
+}
+
+void showLedCurrent(QLabel* label, bool current)
+{
+    if (!label)
+        return;
+    label->setEnabled(current);
+    label->setStyleSheet(
+        current ? QStringLiteral("border:none;") : QStringLiteral("border: 1px dashed rgb(150, 150, 170);"));
+    label->setAccessibleDescription(current ? QString() : text(820));
 }
 
 } // namespace vestrel

@@ -9,4 +9,9 @@ namespace vestrel {
 // output style the green LED or the dark LED.
 void showLed(QLabel* label, bool on, bool inputStyle);
 
+// Shows whether the LED's value is current. One that is not is drawn greyed inside a
+// dashed frame (a mark that needs no colour to be seen) and is described as "not
+// current" to assistive technology.
+void showLedCurrent(QLabel* label, bool current);
+
 } // namespace vestrel

@@ -36,6 +36,17 @@ void LiveChart::add(int key, qint64 ms, double value, bool joined)
         update();
 }
 
+void LiveChart::setCurrent(int key, bool current)
+{
+    if (current == isCurrent(key))
+        return;
+    if (current)
+        notCurrent_.remove(key);
+    else
+        notCurrent_.insert(key);
+    update();
+}
+
 void LiveChart::setPaused(bool paused)
 {
     if (paused && !paused_) {
@@ -141,6 +152,8 @@ void LiveChart::paintEvent(QPaintEvent*)
             if (!line.isEmpty())
                 draw();
             legend += QStringLiteral(": ") + QString::number(points.back().value);
+            if (notCurrent_.contains(key))
+                legend += QStringLiteral(" (%1)").arg(vestrel::text(820));
         }
         painter.setPen(colour);
         painter.drawText(legendX, int(plot.top()) + fm.ascent(), legend);

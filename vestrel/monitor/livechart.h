@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QHash>
+#include <QSet>
 #include <QTimer>
 #include <QWidget>
 
@@ -26,6 +27,10 @@ public:
 
     // A reading; not `joined` to the one before it after a time the value was unknown.
     void add(int key, qint64 ms, double value, bool joined = true);
+    // Whether the value's last reading is current; one that is not says so after its
+    // figure in the legend ("not current").
+    void setCurrent(int key, bool current);
+    bool isCurrent(int key) const { return !notCurrent_.contains(key); }
     void setPaused(bool paused);
     bool isPaused() const { return paused_; }
     // What an empty chart says across its middle: how to add a value to it ("" once
@@ -42,5 +47,6 @@ private:
     bool paused_ = false;
     QHash<int, QString> names_;
     QHash<int, QColor> colours_;
+    QSet<int> notCurrent_;
     QTimer tick_; // moves the strip along when no reading arrives
 };

@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -152,8 +154,13 @@ StatusPage::StatusPage(vestrel::Shell& shell, StatusForm& form, QObject* parent)
     for (int g = 0; g < vestrel::GroupFreshness::groupCount; ++g) {
         groupWidgets_ << QList<QWidget*>();
     }
-    freshnessTimer_.setInterval(1000);
+    freshnessTimer_.setSingleShot(true);
+    freshnessTimer_.setTimerType(Qt::PreciseTimer);
     connect(&freshnessTimer_, &QTimer::timeout, this, &StatusPage::showFreshness);
+    // Queued like the readings, so that a failure and a reading arrive in the order the
+    // thread had them.
+    connect(&shell_.pollingThread(), &SerialThread::statusRequestFailed, this, &StatusPage::requestFailed,
+        Qt::QueuedConnection);
 }
 
 QLabel* StatusPage::addCaption(int row, int column, std::function<QString()> text)
@@ -268,7 +275,6 @@ void StatusPage::build(int modelType)
         grid_->setColumnStretch(column, 30);
     buildChart();
     group_->setLayout(grid_);
-    freshnessTimer_.start();
 }
 
 
@@ -331,28 +337,57 @@ void StatusPage::applyBoxStyle(QLineEdit* box)
         style.replace(QStringLiteral("border: 1px solid rgb(70, 70, 120)"),
             QStringLiteral("border: 2px solid %1").arg(chart_->colour(int(*role)).name()));
     // A value that is no longer current stays readable, in grey: it is the last one known.
-    if (stale_.value(box))
-        style += QStringLiteral(" color: rgb(105, 105, 120);");
+    // The dashed frame and the slanted figures say so without colour.
+    if (stale_.value(box)) {
+        style.replace(QStringLiteral("rgb(70, 70, 120)"), QStringLiteral("rgb(150, 150, 170)"));
+        style += QStringLiteral(" color: rgb(105, 105, 120); border-style: dashed; font-style: italic;");
+    }
     if (box->styleSheet() != style)
         box->setStyleSheet(style);
 }
 
+void StatusPage::markStale(QWidget* w, bool stale)
+{
+    stale_.insert(w, stale);
+    if (auto* box = qobject_cast<QLineEdit*>(w)) {
+        applyBoxStyle(box);
+        box->setAccessibleDescription(stale ? vestrel::text(820) : QString());
+        const auto role = roles_.constFind(box);
+        if (chart_ && role != roles_.cend())
+            chart_->setCurrent(int(*role), !stale);
+    } else if (auto* led = qobject_cast<QLabel*>(w)) {
+        vestrel::showLedCurrent(led, !stale);
+    } else {
+        w->setEnabled(!stale); // a dial is drawn greyed; its value box below is marked
+        w->setAccessibleDescription(stale ? vestrel::text(820) : QString());
+    }
+}
+
 void StatusPage::showFreshness()
 {
+    const vestrel::GroupFreshness& freshness = records_.freshness();
     const qint64 now = vestrel::monotonicMs();
+    qint64 next = std::numeric_limits<qint64>::max();
     for (int g = 1; g <= vestrel::GroupFreshness::groupCount; ++g) {
         // Groups never received since the page was entered show nothing anyway.
-        const bool stale = records_.freshness().passesMissed(g, now) > 0;
-        for (QWidget* w : std::as_const(groupWidgets_[g - 1])) {
-            if (stale_.value(w) == stale)
-                continue;
-            stale_.insert(w, stale);
-            if (auto* box = qobject_cast<QLineEdit*>(w))
-                applyBoxStyle(box);
-            else
-                w->setEnabled(!stale); // LEDs and dials are drawn greyed
-        }
+        const qint64 until = freshness.currentUntil(g, now);
+        const bool stale = until < 0 && freshness.passesMissed(g, now) >= 0;
+        if (until >= 0)
+            next = std::min(next, until);
+        for (QWidget* w : std::as_const(groupWidgets_[g - 1]))
+            if (stale_.value(w) != stale)
+                markStale(w, stale);
     }
+    if (next == std::numeric_limits<qint64>::max())
+        freshnessTimer_.stop();
+    else
+        freshnessTimer_.start(int(std::clamp<qint64>(next - now, 1, 60000)));
+}
+
+void StatusPage::requestFailed(short group)
+{
+    records_.requestFailed(group);
+    showFreshness();
 }
 
 void StatusPage::passStarted(int mode)
@@ -395,6 +430,10 @@ void StatusPage::applyTexts()
 {
     for (const auto& [label, text] : std::as_const(captions_))
         label->setText(text());
+    const QHash<QWidget*, bool> stale = stale_;
+    for (auto it = stale.cbegin(); it != stale.cend(); ++it)
+        if (it.value())
+            markStale(it.key(), true); // "not current" in the new language
     if (chart_) {
         chart_->setToolTip(vestrel::text(373));
         pauseButton_->setText(vestrel::text(pauseButton_->isChecked() ? 375 : 374));
@@ -413,12 +452,11 @@ void StatusPage::prepare()
     for (QList<QWidget*>& widgets : groupWidgets_)
         widgets.clear();
     const QHash<QWidget*, bool> wasStale = std::exchange(stale_, {});
-    for (auto it = wasStale.cbegin(); it != wasStale.cend(); ++it) {
-        if (auto* box = qobject_cast<QLineEdit*>(it.key()))
-            applyBoxStyle(box);
-        else
-            it.key()->setEnabled(true);
-    }
+    for (auto it = wasStale.cbegin(); it != wasStale.cend(); ++it)
+        if (it.value())
+            markStale(it.key(), false);
+    stale_.clear();
+    freshnessTimer_.stop();
     for (QLineEdit* box : std::as_const(boxes_))
         box->clear();
     for (QLabel* led : std::as_const(inputLeds_))

@@ -37,14 +37,18 @@ public:
     // The polling thread begins a pass of `mode` (SerialThread::Mode): status polling
     // passes count the groups' age, any other pass means the status is not read.
     void passStarted(int mode);
+    // The polling thread's request for group `group` got no answer: the group's values
+    // are not current from now on (until it arrives again). The page hears this from
+    // the shell's polling thread by itself; another thread may be connected here.
+    void requestFailed(short group);
 
     // The status groups' fragments and arrivals, kept by debugSlot, read by the recorder.
     const vestrel::StatusRecords& records() const { return records_; }
     // One CSV fragment per status group.
     const QStringList& groupRecords() const { return records_.fragments(); }
-    // Whether status group `group` (1..6) is current: it arrived in the polling pass
-    // under way or the one before (see GroupFreshness). The page shows the values of
-    // the other groups as unknown, and a recording writes empty fields for them.
+    // Whether status group `group` (1..6) is current (see GroupFreshness). The page
+    // shows the values of the other groups as unknown (grey, in a dashed frame,
+    // described as "not current"), and a recording writes empty fields for them.
     bool isCurrent(int group) const { return records_.isCurrent(group); }
 
     // The model type the page was built for (0 before the build).
@@ -70,7 +74,8 @@ private:
     void buildChart();
     void showCharted(vestrel::StatusBox role);
     void applyBoxStyle(QLineEdit* box);
-    void showFreshness(); // greys what is not current
+    void showFreshness(); // marks what is not current, and when that will change next
+    void markStale(QWidget* widget, bool stale);
     QLabel* addCaption(int row, int column, std::function<QString()> caption);
     void addBox(int row, int column, vestrel::StatusBox role, int span = 1);
     void addLed(int row, int column, bool input);
@@ -91,7 +96,7 @@ private:
     // What each group last wrote on the page, so that its widgets can be greyed.
     QList<QList<QWidget*>> groupWidgets_;
     QHash<QWidget*, bool> stale_;
-    QTimer freshnessTimer_; // the clock's passes while polling has stopped
+    QTimer freshnessTimer_; // the next moment a value stops being current by the clock
     LiveChart* chart_ = nullptr;
     QToolButton* pauseButton_ = nullptr;
     QHash<QLineEdit*, vestrel::StatusBox> roles_; // chartable boxes

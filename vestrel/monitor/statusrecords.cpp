@@ -33,6 +33,15 @@ void StatusRecords::passStarted() { freshness_.passStarted(monotonicMs()); }
 
 void StatusRecords::pollingStopped() { freshness_.pollingStopped(monotonicMs()); }
 void StatusRecords::linkLost() { freshness_.linkLost(monotonicMs()); }
+void StatusRecords::requestFailed(int group) { freshness_.requestFailed(group, monotonicMs()); }
+
+bool StatusRecords::anyCurrent() const
+{
+    for (int g = 1; g <= groupSlots; ++g)
+        if (isCurrent(g))
+            return true;
+    return false;
+}
 
 bool RecordingLines::writeHeader(const QString& path, int modelType)
 {
@@ -45,17 +54,25 @@ void RecordingLines::begin()
 {
     start_ = QDateTime::currentDateTime();
     elapsed_.start();
+    unanswered_ = 0;
 }
 
 bool RecordingLines::writeLine(const StatusRecords& records)
 {
     QStringList fragments = records.fragments();
-    for (int g = 1; g <= fragments.size(); ++g)
-        if (!records.isCurrent(g))
+    bool current = false, heard = false;
+    for (int g = 1; g <= fragments.size(); ++g) {
+        heard = heard || records.arrivals(g) > 0;
+        if (records.isCurrent(g))
+            current = true;
+        else
             fragments[g - 1].clear();
+    }
     const QString line = recordDataLine(modelType_, recordTimeStamp(start_, elapsedMs()), fragments);
     if (line.isEmpty())
         return true; // no model: nothing to write
+    if (heard && !current)
+        ++unanswered_;
     return appendWhole(path_, recordBytes(line));
 }
 

@@ -3,7 +3,8 @@
 // arrived, and the writer that appends the header and then one line per interval. No
 // widgets: the status page and its recorder, and the command-line tool, record through
 // these. Whoever polls tells the records where the polling passes begin and when the
-// polling stops (SerialThread::passStarted), so that they know which groups are current.
+// polling stops (SerialThread::passStarted) and which requests got no answer
+// (SerialThread::statusRequestFailed), so that they know which groups are current.
 #pragma once
 
 #include "monitor/freshness.h"
@@ -29,12 +30,18 @@ public:
     void passStarted();
     void pollingStopped();
     void linkLost(); // the device went away: nothing received so far is current
+    // The request for group `group` got no answer: the group is not current until it
+    // arrives again.
+    void requestFailed(int group);
     // Forgets which groups are current (the page is entered anew); the fragments stay.
     void forgetArrivals() { freshness_.clear(); }
 
     // Whether group `group` (1..6) is current: it arrived in the polling pass under way
-    // or the one before it (see GroupFreshness).
+    // or the one before it, its request has not failed since, and it is not older than
+    // the clock's bound (see GroupFreshness).
     bool isCurrent(int group) const { return freshness_.isCurrent(group, monotonicMs()); }
+    // Whether any group is current: false once the board has stopped answering.
+    bool anyCurrent() const;
     const GroupFreshness& freshness() const { return freshness_; }
 
     // One fragment per status group 1..6 (empty until the group first arrives).
@@ -59,13 +66,16 @@ public:
     // The recording's time starts now.
     void begin();
     // Appends one data line stamped with the start time plus the whole seconds elapsed.
-    // A group's values are written while they are current (received in the polling pass
-    // under way or the one before it: a pass takes longer than the shortest interval).
-    // Once a whole pass has gone by without the group (the board did not answer it, the
-    // polling stopped, the link was lost) it is written as empty fields, like a group
-    // never received: its old values under a new time stamp would pass for a reading.
+    // A group's values are written while they are current (StatusRecords::isCurrent: a
+    // pass takes longer than the shortest interval, so the pass before counts). Once the
+    // group is not (its request got no answer, the polling stopped, the link was lost,
+    // the value grew too old) it is written as empty fields, like a group never
+    // received: its old values under a new time stamp would pass for a reading.
     // False when the line could not be written (nothing of it reaches the file).
     bool writeLine(const StatusRecords& records);
+    // Lines written since begin() in which no group was current although the board had
+    // answered before (it stopped answering), whether or not they reached the file.
+    int unansweredLines() const { return unanswered_; }
 
     QString path() const { return path_; }
     QDateTime startTime() const { return start_; }
@@ -77,6 +87,7 @@ private:
     int modelType_ = 0;
     QDateTime start_;
     QElapsedTimer elapsed_;
+    int unanswered_ = 0;
 };
 
 } // namespace vestrel

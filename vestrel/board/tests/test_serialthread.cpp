@@ -23,12 +23,14 @@ using namespace vestrel;
 
 namespace {
 
-// A board that answers every read command with a fixed value (or stays silent).
+// A board that answers every read command with a fixed value (or stays silent, or
+// never answers one command).
 struct Board {
     QMutex lock;
     QList<QByteArray> received;
     QByteArray last;
     bool silent = false;
+    QByteArray mute;
     int clears = 0;
     const SerialThread* watched = nullptr; // its commands sent once it was told to stop
     int sentAfterStop = 0;
@@ -73,7 +75,8 @@ int boardWrite(const char* bytes, int count)
 int boardRead(char* buffer, int, unsigned* received)
 {
     QMutexLocker l(&board->lock);
-    const QByteArray a = board->silent ? QByteArray() : board->answer(board->last);
+    const QByteArray a = board->silent || board->last == board->mute ? QByteArray()
+                                                                     : board->answer(board->last);
     memcpy(buffer, a.constData(), size_t(a.size()));
     *received = unsigned(a.size());
     return 1;
@@ -197,10 +200,12 @@ TEST_F(PollingThread, StatusPassReadsTheModelsGroups)
 }
 
 // Each polling pass is announced before its readings, in the order a reader receives
-// them, and the end of the polling once.
+// them, and the end of the polling once. A group whose every attempt went unanswered is
+// reported in its place among the readings.
 TEST_F(PollingThread, PassesAreAnnouncedInOrderWithTheReadings)
 {
-    QList<QList<short>> seen; // {-1, mode} for a pass, {group} for a reading
+    b.mute = "DEBUG03\r";
+    QList<QList<short>> seen; // {-1, mode} for a pass, {group} for a reading, {-2, group} unanswered
     QObject::connect(&thread, &SerialThread::passStarted, [&](int mode) {
         QMutexLocker l(&e.lock);
         seen << QList<short>{-1, short(mode)};
@@ -209,12 +214,17 @@ TEST_F(PollingThread, PassesAreAnnouncedInOrderWithTheReadings)
         QMutexLocker l(&e.lock);
         seen << QList<short>{g};
     });
+    QObject::connect(&thread, &SerialThread::statusRequestFailed, [&](short g) {
+        QMutexLocker l(&e.lock);
+        seen << QList<short>{-2, g};
+    });
     onePass(3, 2);
     QMutexLocker l(&e.lock);
     ASSERT_GE(seen.size(), 7);
     EXPECT_EQ(seen.first(), QList<short>({-1, SerialThread::StatusPolling}));
-    EXPECT_EQ(seen.mid(1, 5), QList<QList<short>>({{1}, {2}, {3}, {4}, {5}}));
+    EXPECT_EQ(seen.mid(1, 5), QList<QList<short>>({{1}, {2}, {-2, 3}, {4}, {5}}));
     EXPECT_EQ(seen.last(), QList<short>({-1, SerialThread::Stopped}));
+    EXPECT_EQ(received().count("DEBUG03\r"), 7); // the whole retry schedule
 }
 
 TEST_F(PollingThread, SilentBoardGetsSevenAttemptsPerInputAndNothingIsEmitted)

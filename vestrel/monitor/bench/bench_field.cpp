@@ -6,7 +6,10 @@
 //
 // Prints, over ROUNDS rounds (default 5):
 //   - the time from the board's first missed answer (the board falls silent) to the
-//     link's line saying "no answer since" (goal: at most 2 s);
+//     link's line saying "no answer since" (goal: at most 2 s), to every value of the
+//     page shown as not current (goal: at most 2 s), to the last line of a recording at
+//     1 s intervals still written with values (goal: at most 2 s) and to its first line
+//     with every field empty (the next line after that);
 //   - the time from the device's return (the adapter plugged in again: its name is
 //     back) to the first live value on the page (goal: at most 2 s);
 //   - the CPU the program uses while it waits for a device that is gone, over 10 s
@@ -25,7 +28,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <sys/resource.h>
@@ -108,6 +113,8 @@ int main(int argc, char** argv)
         Qt::QueuedConnection);
     QObject::connect(&thread, &SerialThread::passStarted, &rig.status, &StatusPage::passStarted,
         Qt::QueuedConnection);
+    QObject::connect(&thread, &SerialThread::statusRequestFailed, &rig.status, &StatusPage::requestFailed,
+        Qt::QueuedConnection);
     int values = 0;
     QObject::connect(
         &thread, &SerialThread::debugRead, &rig.status, [&] { ++values; }, Qt::QueuedConnection);
@@ -117,16 +124,60 @@ int main(int argc, char** argv)
     const auto live = [&] { return LinkState::instance().state() == LinkState::Live; };
     if (until([&] { return values >= 5; }, 20000) < 0)
         return 2;
+    // Every value the page shows is marked as not current.
+    const auto allOld = [&] {
+        int shown = 0;
+        for (const QLineEdit* box : rig.debug.group->findChildren<QLineEdit*>()) {
+            if (box->text().isEmpty())
+                continue;
+            ++shown;
+            if (box->accessibleDescription() != vestrel::text(820))
+                return false;
+        }
+        return shown > 0;
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bench.csv"));
+    if (!rig.recorder.startTo(path, 1))
+        return 2;
+    const auto emptyLine = [](const QString& line) {
+        const QStringList fields = line.split(u';').mid(1);
+        return std::all_of(fields.cbegin(), fields.cend(), [](const QString& f) { return f.isEmpty(); });
+    };
 
-    Figures noAnswer, back;
+    Figures noAnswer, notCurrent, lastFilled, firstEmpty, back;
     for (int r = 0; r < rounds; ++r) {
         // The board falls silent just after an answer: the next exchange is the first
-        // one missed.
+        // one missed (or the one after it, when the answer to it was under way: the
+        // figures then come out a little longer than they are).
         const int seen = values;
         until([&] { return values > seen; }, 10000);
+        qsizetype lines = std::max<qsizetype>(2, monitortest::fileLines(path).size());
+        QElapsedTimer silence;
+        silence.start();
         sim.setSilent(true);
-        noAnswer.add(
-            until([&] { return banner.text().startsWith(QStringLiteral("no answer since ")); }, 30000));
+        // The lines are written on this thread: one is seen within a millisecond.
+        qint64 bannerMs = -1, oldMs = -1, filledMs = 0, emptyMs = -1;
+        until(
+            [&] {
+            if (bannerMs < 0 && banner.text().startsWith(QStringLiteral("no answer since ")))
+                bannerMs = silence.elapsed();
+            if (oldMs < 0 && allOld())
+                oldMs = silence.elapsed();
+            const QStringList all = monitortest::fileLines(path);
+            for (; lines < all.size(); ++lines) {
+                if (!emptyLine(all[lines]))
+                    filledMs = silence.elapsed();
+                else if (emptyMs < 0)
+                    emptyMs = silence.elapsed();
+            }
+            return bannerMs >= 0 && oldMs >= 0 && emptyMs >= 0;
+            },
+            30000);
+        noAnswer.add(bannerMs);
+        notCurrent.add(oldMs);
+        lastFilled.add(filledMs);
+        firstEmpty.add(emptyMs);
         sim.setSilent(false);
         until(live, 30000);
         until([&] { return values > seen + 5; }, 30000);
@@ -147,6 +198,7 @@ int main(int argc, char** argv)
     // Waiting for a device that does not come back (the simulator ends, its link goes),
     // measured over 10 s once the program has noticed. The bench itself only sleeps in
     // its event loop meanwhile.
+    rig.recorder.stop();
     sim.stop();
     until([&] { return LinkState::instance().state() == LinkState::Gone; }, 10000);
     const auto idle = [](int ms) {
@@ -166,6 +218,12 @@ int main(int argc, char** argv)
     vestrel::closeBoardLink();
     std::printf("first missed answer -> \"no answer since\" shown: %s (goal <= 2000 ms)\n",
         qPrintable(noAnswer.text()));
+    std::printf("first missed answer -> every value shown as not current: %s (goal <= 2000 ms)\n",
+        qPrintable(notCurrent.text()));
+    std::printf("first missed answer -> last line of a 1 s recording with values: %s (goal <= 2000 ms)\n",
+        qPrintable(lastFilled.text()));
+    std::printf("first missed answer -> first empty line of a 1 s recording: %s\n",
+        qPrintable(firstEmpty.text()));
     std::printf("device back -> first live value: %s (goal <= 2000 ms)\n", qPrintable(back.text()));
     std::printf("CPU while waiting for a gone device: %.3f %% of one core over %.1f s%s (goal <= 0.1 %%)\n",
         cpuShare, double(wall.elapsed()) / 1000.0, stillWaiting ? "" : " (the link was not gone!)");

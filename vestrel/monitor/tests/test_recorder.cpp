@@ -33,6 +33,10 @@ void feedSolis(Rig& rig, short smoke)
     rig.status.debugSlot(6, 0, 0, 0);
 }
 
+// The freshness clock, stepped by the test.
+qint64 fakeNow = 0;
+qint64 fakeClock() { return fakeNow; }
+
 QDateTime stampOf(const QString& line)
 {
     return QDateTime::fromString(line.section(u';', 0, 0), QStringLiteral("dd/MM/yyyy@hh:mm:ss"));
@@ -46,6 +50,7 @@ class RecorderTest : public QObject {
 
 private slots:
     void init() { vestrel::hubaMode = 0; }
+    void cleanup() { vestrel::setMonotonicClock(nullptr); }
 
     void cancelledDialogRecordsNothing()
     {
@@ -121,11 +126,14 @@ private slots:
     }
 
     // A group's values are written while they are current: received in the polling
-    // pass under way or the one before it. Once a whole pass has gone by without it the
-    // group is written as empty fields (the board did not answer it, the polling
-    // stopped), never as its old values under a new time stamp.
+    // pass under way or the one before it, and not failed since. Once a whole pass has
+    // gone by without it, or its request got no answer, the group is written as empty
+    // fields (the polling stopped: all of them), never as its old values under a new
+    // time stamp. The freshness clock stands still unless the test moves it.
     void groupsAreWrittenWhileCurrent()
     {
+        vestrel::setMonotonicClock(fakeClock);
+        fakeNow = 0;
         Rig rig(1);
         rig.setGapSeconds(1);
         const QString path = dir.filePath("fresh.csv");
@@ -143,6 +151,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(fileLines(path).size() > next, 5000);
         QCOMPARE(fileLines(path).at(next).section(u';', 1), all);
         // A pass longer than the gap: the lines written meanwhile keep every value.
+        fakeNow = 600;
         rig.status.passStarted(SerialThread::StatusPolling);
         next = fileLines(path).size();
         QTRY_VERIFY_WITH_TIMEOUT(fileLines(path).size() > next, 5000);
@@ -156,14 +165,20 @@ private slots:
         QCOMPARE(fileLines(path).at(next).section(u';', 1),
             QString("190;23;4;45;1200;2.5;50;Stove On;0;1500;1400;11;13;;"));
         // A whole pass has gone by without groups 2, 3, 4 and 6.
+        fakeNow = 800;
         rig.status.passStarted(SerialThread::StatusPolling);
         next = fileLines(path).size();
         QTRY_VERIFY_WITH_TIMEOUT(fileLines(path).size() > next, 5000);
         QCOMPARE(fileLines(path).at(next).section(u';', 1), QString("190;23;4;;;;;;;;;11;13;;"));
+        // The request for group 5 got no answer in this pass.
+        rig.status.requestFailed(5);
+        next = fileLines(path).size();
+        QTRY_VERIFY_WITH_TIMEOUT(fileLines(path).size() > next, 5000);
+        QCOMPARE(fileLines(path).at(next).section(u';', 1), QString("190;23;4;;;;;;;;;;;;"));
 
         // Polling stops: one pass length later nothing is current any more.
         rig.status.passStarted(SerialThread::Idle);
-        QTest::qWait(50);
+        fakeNow += 600;
         next = fileLines(path).size();
         QTRY_VERIFY_WITH_TIMEOUT(fileLines(path).size() > next, 5000);
         rig.debug.record->click();

@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <utility>
+
 using monitortest::Rig;
 using vestrel::StatusBox;
 
@@ -27,6 +29,26 @@ QStringList captionTexts(const QWidget* group)
     return texts;
 }
 
+// How a widget shows whether its value is current: 1 as not current (grey, a mark that
+// needs no colour, "not current" for assistive technology), 0 as current, -1 a mixture.
+int shownOld(const QWidget* w)
+{
+    const bool described = w->accessibleDescription() == QStringLiteral("not current");
+    bool grey, mark;
+    if (const auto* box = qobject_cast<const QLineEdit*>(w)) {
+        grey = box->styleSheet().contains(QStringLiteral("color: rgb(105, 105, 120)"));
+        mark = box->styleSheet().contains(QStringLiteral("border-style: dashed"));
+    } else {
+        grey = !w->isEnabled(); // LEDs are drawn greyed
+        mark = w->styleSheet().contains(QStringLiteral("dashed"));
+    }
+    return grey && mark && described ? 1 : !grey && !mark && !described ? 0 : -1;
+}
+
+// The freshness clock, stepped by the test.
+qint64 fakeNow = 0;
+qint64 fakeClock() { return fakeNow; }
+
 } // namespace
 
 class StatusPageTest : public QObject {
@@ -34,6 +56,7 @@ class StatusPageTest : public QObject {
 private slots:
     // The page build of the parameter pages leaves the extractor mode at 0.
     void init() { vestrel::hubaMode = 0; }
+    void cleanup() { vestrel::setMonotonicClock(nullptr); }
 
     void clickingAValueChartsItAndTheChoiceStaysWithTheModel()
     {
@@ -231,18 +254,24 @@ private slots:
         QCOMPARE(rig.status.groupRecords(), before);
     }
 
-    // A group missing for a whole polling pass is shown as unknown: its boxes keep the
-    // last value in grey, its LEDs are greyed, and the chart does not join its next
-    // reading to the last one. The values are live again as soon as the group arrives.
+    // A group missing for a whole polling pass, or whose request got no answer, or that
+    // has grown too old, is shown as unknown: its boxes keep the last value in grey in a
+    // dashed frame, its LEDs are greyed in one, all are described as "not current", and
+    // the chart does not join its next reading to the last one. The values are live
+    // again as soon as the group arrives.
     void oldValuesAreShownAsUnknown()
     {
         vestrel::testing::TempHome home; // the chart's choice is a setting
+        vestrel::setMonotonicClock(fakeClock);
+        fakeNow = 0;
         Rig rig(2);
         const auto grey = [](QWidget* w) {
-            if (auto* box = qobject_cast<QLineEdit*>(w))
-                return box->styleSheet().contains(QStringLiteral("color: rgb(105, 105, 120)"));
-            return !w->isEnabled();
+            const int shown = shownOld(w);
+            if (shown < 0)
+                qWarning() << w << "is shown half as not current";
+            return shown == 1;
         };
+        const auto current = [](QWidget* w) { return shownOld(w) == 0; };
         QLineEdit* smoke = rig.status.box(StatusBox::SmokeTemperature);
         QLineEdit* water = rig.status.box(StatusBox::WaterProbe);
         QLineEdit* state = rig.status.box(StatusBox::StateText);
@@ -252,12 +281,14 @@ private slots:
         rig.status.passStarted(polling);
         rig.status.debugSlot(1, 180, 22, 3);
         rig.status.debugSlot(3, 61, 8, 0xAA);
+        fakeNow = 600;
         rig.status.passStarted(polling);
         rig.status.debugSlot(1, 181, 22, 3);
         // Group 3 came in the pass before: still current.
         for (QWidget* w : {static_cast<QWidget*>(smoke), static_cast<QWidget*>(water),
                  static_cast<QWidget*>(state), static_cast<QWidget*>(rig.status.inputLed(0))})
-            QVERIFY(!grey(w));
+            QVERIFY(current(w));
+        fakeNow = 1100;
         rig.status.passStarted(polling); // a whole pass without group 3
         QVERIFY(grey(water));
         QVERIFY(grey(state));
@@ -267,31 +298,56 @@ private slots:
         QVERIFY(!grey(smoke));
         QVERIFY(smoke->styleSheet().contains(QStringLiteral("border: 2px solid"))); // still charted
         rig.status.debugSlot(3, 62, 8, 0xAA);
-        QVERIFY(!grey(water));
-        QVERIFY(!grey(rig.status.inputLed(0)));
+        QVERIFY(current(water));
+        QVERIFY(current(rig.status.inputLed(0)));
 
         // The smoke temperature misses a pass: its next reading starts a new line.
+        fakeNow = 1600;
         rig.status.passStarted(polling);
         QVERIFY(grey(smoke));
         QVERIFY(smoke->styleSheet().contains(QStringLiteral("border: 2px solid")));
         rig.status.debugSlot(1, 182, 22, 3);
-        QVERIFY(!grey(smoke));
+        QVERIFY(current(smoke));
+        QVERIFY(rig.status.liveChart()->isCurrent(int(StatusBox::SmokeTemperature)));
         const auto& points = rig.status.liveChart()->data().points(int(StatusBox::SmokeTemperature));
         QCOMPARE(points.size(), size_t(3));
         QVERIFY(points[1].joined);
         QVERIFY(!points[2].joined);
 
+        // Its request gets no answer: not current at once, the other groups still are.
+        // The chart's legend says so too.
+        rig.status.requestFailed(1);
+        QVERIFY(grey(smoke));
+        QVERIFY(!rig.status.liveChart()->isCurrent(int(StatusBox::SmokeTemperature)));
+        QVERIFY(current(water));
+        // The language changes: the description follows.
+        const QStringList texts = std::exchange(vestrel::textTable, vestrel::defaultTexts());
+        vestrel::textTable[820] = QStringLiteral("non aggiornato");
+        rig.status.applyTexts();
+        QCOMPARE(smoke->accessibleDescription(), QStringLiteral("non aggiornato"));
+        QCOMPARE(water->accessibleDescription(), QString());
+        vestrel::textTable = texts;
+        rig.status.applyTexts();
+
+        // A second (the shortest bound; the last good pass took 500 ms) after group 3
+        // arrived, nothing of it is current, without a further call.
+        fakeNow = 2100;
+        QTRY_VERIFY_WITH_TIMEOUT(grey(water) && grey(rig.status.inputLed(0)), 3000);
+
         // Polling stops (the page is left, the link is lost): one pass length later
         // nothing is current, without a further call.
+        rig.status.debugSlot(1, 183, 22, 3);
+        rig.status.debugSlot(3, 63, 8, 0xAA);
         rig.status.passStarted(SerialThread::Idle);
+        fakeNow += 600;
         QTRY_VERIFY_WITH_TIMEOUT(grey(smoke) && grey(water), 3000);
 
         // Entering the page again starts afresh.
         rig.status.prepare();
         QVERIFY(smoke->text().isEmpty());
-        QVERIFY(!grey(smoke));
-        QVERIFY(!grey(water));
-        QVERIFY(!grey(rig.status.inputLed(0)));
+        QVERIFY(current(smoke));
+        QVERIFY(current(water));
+        QVERIFY(current(rig.status.inputLed(0)));
     }
 
     void layoutOfAnotherModel()

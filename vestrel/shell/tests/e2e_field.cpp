@@ -195,8 +195,9 @@ private slots:
     }
 
     // The board falls silent on the status page with a recording running: the line over
-    // the page says so, the values turn grey once a whole pass has gone without them, the
-    // recording writes empty fields; the values come back by themselves.
+    // the page says so, the values turn grey (and say "not current") and the recording
+    // writes empty fields long before the pass under way, which now runs every
+    // request's whole retry schedule, is over; the values come back by themselves.
     void silentBoardOnTheStatusPage()
     {
         startBoard(QStringLiteral("UNDA"), {});
@@ -216,10 +217,17 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(banner().startsWith("no answer since "), 10000);
         report("silent board: state shown after", silence.elapsed());
         QVERIFY(!banner().contains(QStringLiteral("live")));
-        // One whole pass without answers: every value is old.
-        QTRY_VERIFY_WITH_TIMEOUT(greyBoxes() == valueBoxes().size(), 60000);
+        // Every value is old within a couple of seconds (the goal, measured by bench_field:
+        // 2 s); a margin for a busy machine, far short of the half minute the pass lasts.
+        QTRY_VERIFY_WITH_TIMEOUT(greyBoxes() == valueBoxes().size(), 8000);
+        report("silent board: values not current after", silence.elapsed());
         QVERIFY(filledBoxes() > 0); // the last values stay readable
-        QTRY_VERIFY_WITH_TIMEOUT(allEmpty(lines(path).last()), 5000);
+        for (const QLineEdit* box : valueBoxes())
+            if (!box->text().isEmpty())
+                QCOMPARE(box->accessibleDescription(), QStringLiteral("not current"));
+        QTRY_VERIFY_WITH_TIMEOUT(allEmpty(lines(path).last()),
+            int(std::max<qint64>(0, 9000 - silence.elapsed())));
+        report("silent board: empty recording line after", silence.elapsed());
 
         board_->setSilent(false);
         QTRY_VERIFY_WITH_TIMEOUT(banner().startsWith("live, last answer "), 20000);
