@@ -85,6 +85,10 @@ int BoardJob::status()
             ++answered;
         },
         Qt::QueuedConnection);
+    // A group whose request went unanswered is old at once, not a pass later.
+    QObject::connect(
+        &thread, &SerialThread::statusRequestFailed, &context,
+        [&](short group) { records.requestFailed(group); }, Qt::QueuedConnection);
     // A pass that begins ends the one before it: its readings have all arrived.
     QObject::connect(
         &thread, &SerialThread::passStarted, &context,

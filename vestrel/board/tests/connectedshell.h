@@ -9,6 +9,7 @@
 #include "common/testsupport/scriptedprompts.h"
 #include "shell/connection.h"
 
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QStringList>

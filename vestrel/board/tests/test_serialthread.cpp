@@ -83,7 +83,7 @@ int boardRead(char* buffer, int, unsigned* received)
 }
 // Keeps the real, interruptible sleep, shortened tenfold so passes run fast.
 bool boardSleep(int ms) { return pause(ms / 10); }
-const LinkOps boardOps{boardClear, boardWrite, boardRead, boardSleep};
+const LinkOps boardOps{boardClear, boardWrite, boardRead, boardSleep, nullptr, nullptr, nullptr};
 
 struct Emitted {
     QMutex lock;
@@ -379,7 +379,8 @@ TEST_F(PollingThread, IdleAndClosedPortCostAlmostNoCpu)
 {
     // Idle (mode 0) and polling a closed port (every exchange fails at once) must not
     // spin. A spinning thread would use about 2 s of CPU here.
-    static const LinkOps closedOps{[] { return 0; }, boardWrite, boardRead, boardSleep};
+    static const LinkOps closedOps{[] { return 0; }, boardWrite, boardRead, boardSleep, nullptr, nullptr,
+        nullptr};
     setLinkOps(&closedOps);
     modelType.store(1);
     for (int mode : {0, 1, 3}) {
