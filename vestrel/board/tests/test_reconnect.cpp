@@ -83,9 +83,14 @@ TEST(DeviceWatch, FollowsThePathAsItComesAndGoes)
         QThread::msleep(100);
         wakeup.wake();
     });
-    EXPECT_EQ(watch.wait(wakeup, 5000), DeviceWatch::Woken);
+    // The folders watched are shared with the rest of the machine (the link's target is
+    // /dev/null), so changes of others may come first: they are not what is tested here.
+    DeviceWatch::Result woken = DeviceWatch::Changed;
+    while (woken == DeviceWatch::Changed)
+        woken = watch.wait(wakeup, 5000);
+    EXPECT_EQ(woken, DeviceWatch::Woken);
     waker.join();
-    EXPECT_EQ(watch.wait(wakeup, 20), DeviceWatch::TimedOut); // the wake-up was taken
+    EXPECT_NE(watch.wait(wakeup, 20), DeviceWatch::Woken); // the wake-up was taken
 
     // A plain file in the device's place is no device; a link to a missing target has
     // the target's folder watched too.
