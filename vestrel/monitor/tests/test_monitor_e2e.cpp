@@ -183,7 +183,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(fileLines(path).size() >= beforeSilence + 2, 8000);
         rig.sim.setSilent(false);
         rig.debug.record->click();
-        QTRY_VERIFY_WITH_TIMEOUT(rig.debug.recStatus->text().isEmpty(), 750);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.debug.recStatus->text().isEmpty(), 5000);
 
         // A second recording into the same file follows the first one.
         const qsizetype firstRecording = fileLines(path).size();

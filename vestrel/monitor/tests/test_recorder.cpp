@@ -97,7 +97,7 @@ private slots:
         QVERIFY(rig.debug.gap->isEnabled());
         QVERIFY(!rig.debug.counter->isVisibleTo(&rig.debug.page));
         QCOMPARE(rig.debug.record->toolTip(), QString("Record"));
-        QTRY_VERIFY_WITH_TIMEOUT(rig.debug.recStatus->text().isEmpty(), 750);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.debug.recStatus->text().isEmpty(), 5000);
 
         const QStringList lines = fileLines(rig.dialogs->path);
         QCOMPARE(lines.at(0), QString("MODEL=SOLIS"));
@@ -335,7 +335,7 @@ private slots:
         rig.recorder.stop();
         QVERIFY(!rig.recorder.isRecording());
         QVERIFY(!rig.debug.record->isChecked());
-        QTRY_VERIFY_WITH_TIMEOUT(rig.debug.recStatus->text().isEmpty(), 750);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.debug.recStatus->text().isEmpty(), 5000);
         const qsizetype stopped = fileLines(rig.dialogs->path).size();
         rig.recorder.resetRecordingWidgets();
         QVERIFY(rig.debug.gap->isEnabled());

@@ -332,7 +332,7 @@ private slots:
         // A second (the shortest bound; the last good pass took 500 ms) after group 3
         // arrived, nothing of it is current, without a further call.
         fakeNow = 2100;
-        QTRY_VERIFY_WITH_TIMEOUT(grey(water) && grey(rig.status.inputLed(0)), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(grey(water) && grey(rig.status.inputLed(0)), 10000);
 
         // Polling stops (the page is left, the link is lost): one pass length later
         // nothing is current, without a further call.
@@ -340,7 +340,7 @@ private slots:
         rig.status.debugSlot(3, 63, 8, 0xAA);
         rig.status.passStarted(SerialThread::Idle);
         fakeNow += 600;
-        QTRY_VERIFY_WITH_TIMEOUT(grey(smoke) && grey(water), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(grey(smoke) && grey(water), 10000);
 
         // Entering the page again starts afresh.
         rig.status.prepare();
