@@ -1,0 +1,472 @@
+#include "history/store.h"
+
+#include "base/texts.h"
+#include "history/rows.h"
+#include "history/schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSysInfo>
+#include <QVariant>
+
+#include <atomic>
+#include <sys/vfs.h>
+
+namespace vestrel::history {
+
+bool isNetworkFileSystem(qint64 type)
+{
+    switch (quint32(type)) {
+    case 0x6969: // NFS
+    case 0x517B: // SMB
+    case 0xFF534D42: // CIFS
+    case 0xFE534D42: // SMB2
+    case 0x564C: // NCP
+    case 0x01021997: // 9P (v9fs)
+    case 0x65735546: // FUSE (sshfs and other remote mounts)
+    case 0x73757245: // Coda
+    case 0x5346414F: // AFS
+    case 0x6B414653: // kAFS
+    case 0x19830326: // FhGFS / BeeGFS
+    case 0x47504653: // GPFS
+    case 0x0BD00BD0: // Lustre
+    case 0x013111A8: // IBRIX
+        return true;
+    default: return false;
+    }
+}
+
+qint64 fileSystemType(const QString& path)
+{
+    struct statfs s;
+    if (statfs(QFile::encodeName(path).constData(), &s) != 0)
+        return -1;
+    return qint64(quint32(s.f_type));
+}
+
+QString storePath() { return QStringLiteral("history/history.sqlite"); }
+
+namespace {
+
+std::atomic<int> connections{0};
+
+// SQLite's result codes of a file that is no database, or a damaged one.
+bool damaged(const QSqlError& e)
+{
+    const int code = e.nativeErrorCode().toInt();
+    return (code & 0xff) == 26 || (code & 0xff) == 11;
+}
+
+QString setAsideName(const QString& path)
+{
+    const QString base = path + QStringLiteral(".damaged-")
+                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QString name = base;
+    for (int n = 2; QFileInfo::exists(name); ++n)
+        name = base + QStringLiteral("-%1").arg(n);
+    return name;
+}
+
+// Opens the file and checks it is a readable database; false with damagedFile set when
+// SQLite finds it is none or a damaged one.
+bool openFile(QSqlDatabase& db, const QString& path, bool* damagedFile, QString* error)
+{
+    *damagedFile = false;
+    db.setDatabaseName(path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    if (!db.open()) {
+        *error = db.lastError().text();
+        *damagedFile = damaged(db.lastError());
+        return false;
+    }
+    QSqlQuery q(db);
+    for (const char* s : {"PRAGMA busy_timeout = 10000", "PRAGMA journal_mode = WAL", "PRAGMA quick_check"}) {
+        if (!q.exec(QString::fromLatin1(s))) {
+            *error = q.lastError().text();
+            *damagedFile = damaged(q.lastError());
+            db.close();
+            return false;
+        }
+    }
+    if (!q.next() || q.value(0).toString() != QLatin1String("ok")) {
+        *error = q.value(0).toString();
+        *damagedFile = true;
+        db.close();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+Store::~Store()
+{
+    db_.close();
+    db_ = QSqlDatabase();
+    QSqlDatabase::removeDatabase(connection_);
+}
+
+std::unique_ptr<Store> Store::open(const QString& path, const Author& author, OpenResult* result,
+    const std::function<qint64(const QString&)>& fileSystemOf)
+{
+    *result = OpenResult();
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath();
+    if (!QDir().mkpath(folder)) {
+        result->error = QStringLiteral("%1: cannot be made").arg(folder);
+        return nullptr;
+    }
+    const qint64 type = fileSystemOf ? fileSystemOf(folder) : fileSystemType(folder);
+    if (isNetworkFileSystem(type)) {
+        result->networkRefused = true;
+        result->error = text(890).arg(QDir::toNativeSeparators(folder));
+        return nullptr;
+    }
+    std::unique_ptr<Store> s(new Store);
+    s->author_ = author;
+    if (s->author_.laptop.isEmpty())
+        s->author_.laptop = QSysInfo::machineHostName();
+    s->connection_ = QStringLiteral("vestrel-history-%1").arg(++connections);
+    s->db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), s->connection_);
+    bool damagedFile = false;
+    QString error;
+    bool ok = openFile(s->db_, info.absoluteFilePath(), &damagedFile, &error)
+              && migrate(s->db_, &s->readOnly_, &error);
+    if (!ok && !damagedFile && schemaVersion(s->db_) < 0 && s->db_.isOpen())
+        damagedFile = damaged(s->db_.lastError());
+    if (!ok && damagedFile) {
+        // Kept under another name (nothing is thrown away); a new store is made, which an
+        // import of the folders fills again.
+        s->db_.close();
+        const QString aside = setAsideName(info.absoluteFilePath());
+        if (!QFile::rename(info.absoluteFilePath(), aside)) {
+            result->error = QStringLiteral("%1: %2").arg(path, error);
+            return nullptr;
+        }
+        for (const char* end : {"-wal", "-shm"})
+            QFile::rename(info.absoluteFilePath() + QLatin1String(end), aside + QLatin1String(end));
+        result->setAside = aside;
+        result->notice = text(891).arg(QDir::toNativeSeparators(aside));
+        ok = openFile(s->db_, info.absoluteFilePath(), &damagedFile, &error)
+             && migrate(s->db_, &s->readOnly_, &error);
+    }
+    if (!ok) {
+        result->error = QStringLiteral("%1: %2").arg(path, error);
+        return nullptr;
+    }
+    result->readOnly = s->readOnly_;
+    return s;
+}
+
+bool Store::begin()
+{
+    QSqlQuery q(db_);
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        error_ = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool Store::commit()
+{
+    QSqlQuery q(db_);
+    if (!q.exec(QStringLiteral("COMMIT"))) {
+        error_ = q.lastError().text();
+        rollback();
+        return false;
+    }
+    return true;
+}
+
+void Store::rollback() { QSqlQuery(db_).exec(QStringLiteral("ROLLBACK")); }
+
+bool Store::contains(const QUuid& uuid)
+{
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("SELECT 1 FROM records WHERE uuid = ?"));
+    q.addBindValue(uuid.toString(QUuid::WithoutBraces));
+    return q.exec() && q.next();
+}
+
+Store::Added Store::insert(Record& r, qint64* sequence)
+{
+    if (r.uuid.isNull())
+        r.uuid = QUuid::createUuid();
+    else if (contains(r.uuid))
+        return Added::AlreadyThere;
+    if (*sequence < 0) {
+        QSqlQuery q(db_);
+        q.prepare(QStringLiteral("SELECT coalesce(max(sequence), 0) FROM records WHERE laptop = ?"));
+        q.addBindValue(author_.laptop);
+        if (!q.exec() || !q.next()) {
+            error_ = q.lastError().text();
+            return Added::Failed;
+        }
+        *sequence = q.value(0).toLongLong();
+    }
+    // A record found in a folder keeps the technician it names (a visit's report).
+    if (r.technician.isEmpty())
+        r.technician = author_.technician;
+    r.laptop = author_.laptop;
+    r.recorded = QDateTime::currentDateTimeUtc();
+    r.sequence = ++*sequence;
+    if (!r.happened.isValid())
+        r.happened = r.recorded;
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("INSERT INTO records (%1) VALUES (%2)").arg(recordColumns(), recordPlaces()));
+    bindRecord(q, r);
+    if (!q.exec()) {
+        error_ = q.lastError().text();
+        return Added::Failed;
+    }
+    return Added::New;
+}
+
+Store::Added Store::add(Record& record)
+{
+    QList<Record> one{record};
+    Counts counts;
+    if (!add(one, &counts))
+        return Added::Failed;
+    record = one.first();
+    return counts.added ? Added::New : Added::AlreadyThere;
+}
+
+bool Store::add(QList<Record>& records, Counts* counts)
+{
+    *counts = Counts();
+    if (readOnly_) {
+        error_ = QStringLiteral("the store was made by a newer program; it is only read");
+        return false;
+    }
+    if (!begin())
+        return false;
+    qint64 sequence = -1;
+    for (Record& r : records) {
+        switch (insert(r, &sequence)) {
+        case Added::New: ++counts->added; break;
+        case Added::AlreadyThere: ++counts->alreadyThere; break;
+        case Added::Failed:
+            rollback();
+            *counts = Counts();
+            return false;
+        }
+    }
+    if (!commit()) {
+        *counts = Counts();
+        return false;
+    }
+    return true;
+}
+
+bool Store::addReceived(const QList<Record>& records, int* added)
+{
+    *added = 0;
+    if (!begin())
+        return false;
+    QSqlQuery q(db_), s(db_);
+    q.prepare(QStringLiteral("INSERT OR IGNORE INTO records (%1) VALUES (%2)")
+                  .arg(recordColumns(), recordPlaces()));
+    s.prepare(QStringLiteral("INSERT OR IGNORE INTO shared (uuid) VALUES (?)"));
+    for (const Record& r : records) {
+        bindRecord(q, r);
+        s.addBindValue(r.uuid.toString(QUuid::WithoutBraces));
+        if (!q.exec() || !s.exec()) {
+            error_ = q.lastError().isValid() ? q.lastError().text() : s.lastError().text();
+            rollback();
+            *added = 0;
+            return false;
+        }
+        *added += q.numRowsAffected() > 0 ? 1 : 0;
+    }
+    return commit();
+}
+
+namespace {
+
+// Every column but the file's bytes, then their length.
+QString listColumns()
+{
+    QString c = recordColumns();
+    c.replace(QLatin1String("file, "), QLatin1String("NULL, "));
+    return c + QStringLiteral(", length(file)");
+}
+
+const char newestFirst[] = " ORDER BY happened DESC, recorded DESC, laptop DESC, sequence DESC";
+
+QList<Record> readRecords(QSqlQuery& q)
+{
+    QList<Record> out;
+    while (q.next()) {
+        out << recordFromRow(q);
+        const qint64 size = q.value(16).toLongLong();
+        out.last().body.insert(QStringLiteral("fileBytes"), size);
+    }
+    return out;
+}
+
+// The smallest text above every text that starts with prefix (binary order).
+QString pastPrefix(const QString& prefix) { return prefix + QChar(0xDBFF) + QChar(0xDFFF); }
+
+QString likePattern(const QString& text)
+{
+    QString t = text;
+    t.replace(QLatin1String("\\"), QLatin1String("\\\\"));
+    t.replace(QLatin1String("%"), QLatin1String("\\%"));
+    t.replace(QLatin1String("_"), QLatin1String("\\_"));
+    return QStringLiteral("%") + t + QStringLiteral("%");
+}
+
+} // namespace
+
+QList<Record> Store::timeline(const QString& serial, const QString& model, int limit, int offset)
+{
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT %1 FROM records WHERE serial = ? AND model = ?%2 LIMIT ? OFFSET ?")
+                  .arg(listColumns(), QLatin1String(newestFirst)));
+    q.addBindValue(serial);
+    q.addBindValue(model);
+    q.addBindValue(limit);
+    q.addBindValue(offset);
+    if (!q.exec()) {
+        error_ = q.lastError().text();
+        return {};
+    }
+    return readRecords(q);
+}
+
+int Store::recordCount(const QString& serial, const QString& model)
+{
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("SELECT count(*) FROM records WHERE serial = ? AND model = ?"));
+    q.addBindValue(serial);
+    q.addBindValue(model);
+    return q.exec() && q.next() ? q.value(0).toInt() : 0;
+}
+
+std::optional<Record> Store::record(const QUuid& uuid)
+{
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("SELECT %1 FROM records WHERE uuid = ?").arg(recordColumns()));
+    q.addBindValue(uuid.toString(QUuid::WithoutBraces));
+    if (!q.exec() || !q.next())
+        return std::nullopt;
+    return recordFromRow(q);
+}
+
+QList<Record> Store::unassigned(int limit)
+{
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT %1 FROM records WHERE serial = ''%2 LIMIT ?")
+                  .arg(listColumns(), QLatin1String(newestFirst)));
+    q.addBindValue(limit);
+    q.exec();
+    return readRecords(q);
+}
+
+namespace {
+
+QList<StoveSummary> readStoves(QSqlQuery& q)
+{
+    QList<StoveSummary> out;
+    while (q.next())
+        out << StoveSummary{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+            q.value(3).toInt(), fromStoredTime(q.value(4).toString())};
+    return out;
+}
+
+// The stoves of the records a condition picks: the customer of the newest visit naming one.
+const char stoveColumns[] =
+    "SELECT serial, model,"
+    " (SELECT c.customer FROM records c WHERE c.serial = r.serial AND c.model = r.model"
+    "  AND c.customer <> '' ORDER BY c.happened DESC LIMIT 1),"
+    " count(*), max(happened) FROM records r";
+
+} // namespace
+
+QList<StoveSummary> Store::findSerial(const QString& prefix, int limit)
+{
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("%1 WHERE serial >= ? AND serial < ? AND serial <> ''"
+                             " GROUP BY serial, model ORDER BY serial, model LIMIT ?")
+                  .arg(QLatin1String(stoveColumns)));
+    q.addBindValue(prefix);
+    q.addBindValue(pastPrefix(prefix));
+    q.addBindValue(limit);
+    if (!q.exec()) {
+        error_ = q.lastError().text();
+        return {};
+    }
+    return readStoves(q);
+}
+
+QList<StoveSummary> Store::search(const QString& text, int limit)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return {};
+    QList<StoveSummary> out = findSerial(t, limit);
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    q.prepare(
+        QStringLiteral("%1 WHERE serial <> '' AND (customer LIKE ? ESCAPE '\\' OR model LIKE ? ESCAPE '\\')"
+                       " GROUP BY serial, model ORDER BY serial, model LIMIT ?")
+            .arg(QLatin1String(stoveColumns)));
+    q.addBindValue(likePattern(t));
+    q.addBindValue(likePattern(t));
+    q.addBindValue(limit);
+    if (!q.exec()) {
+        error_ = q.lastError().text();
+        return out;
+    }
+    for (const StoveSummary& s : readStoves(q)) {
+        const bool seen = std::any_of(out.begin(), out.end(),
+            [&](const StoveSummary& o) { return o.serial == s.serial && o.model == s.model; });
+        if (!seen && out.size() < limit)
+            out << s;
+    }
+    return out;
+}
+
+QStringList Store::modelsOf(const QString& serial)
+{
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("SELECT DISTINCT model FROM records WHERE serial = ? ORDER BY model"));
+    q.addBindValue(serial);
+    QStringList out;
+    if (q.exec())
+        while (q.next())
+            out << q.value(0).toString();
+    return out;
+}
+
+std::optional<Record> Store::latestBackup(const QString& serial, const QString& model)
+{
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("SELECT %1 FROM records WHERE serial = ? AND model = ? AND kind = ?%2 LIMIT 1")
+                  .arg(recordColumns(), QLatin1String(newestFirst)));
+    q.addBindValue(serial);
+    q.addBindValue(model);
+    q.addBindValue(QString::fromLatin1(kind::backup));
+    if (!q.exec() || !q.next())
+        return std::nullopt;
+    return recordFromRow(q);
+}
+
+int Store::unshared()
+{
+    QSqlQuery q(db_);
+    return q.exec(QStringLiteral("SELECT count(*) FROM records WHERE uuid NOT IN (SELECT uuid FROM shared)"))
+                   && q.next()
+               ? q.value(0).toInt()
+               : 0;
+}
+
+} // namespace vestrel::history
