@@ -40,7 +40,7 @@ const char* const migration1[] = {
 // server's records have been fetched (a row per sync step; the highest counts).
 const char* const laptopTables[] = {
     "CREATE TABLE shared (uuid TEXT PRIMARY KEY)",
-    "CREATE TABLE fetched (server TEXT NOT NULL, arrival BIGINT NOT NULL)",
+    "CREATE TABLE fetched (server TEXT NOT NULL, arrival BIGINT NOT NULL, synced TEXT NOT NULL)",
     "CREATE INDEX fetched_server ON fetched (server, arrival)",
 };
 

@@ -263,7 +263,7 @@ bool Store::add(QList<Record>& records, Counts* counts)
     return true;
 }
 
-bool Store::addReceived(const QList<Record>& records, int* added)
+bool Store::addReceived(const QList<Record>& records, int* added, const std::optional<Progress>& fetchedFrom)
 {
     *added = 0;
     if (!begin())
@@ -283,7 +283,71 @@ bool Store::addReceived(const QList<Record>& records, int* added)
         }
         *added += q.numRowsAffected() > 0 ? 1 : 0;
     }
+    if (fetchedFrom) {
+        QSqlQuery p(db_);
+        p.prepare(QStringLiteral("INSERT INTO fetched (server, arrival, synced) VALUES (?, ?, ?)"));
+        p.addBindValue(fetchedFrom->server);
+        p.addBindValue(fetchedFrom->arrival);
+        p.addBindValue(storedTime(QDateTime::currentDateTimeUtc()));
+        if (!p.exec()) {
+            error_ = p.lastError().text();
+            rollback();
+            *added = 0;
+            return false;
+        }
+    }
     return commit();
+}
+
+qint64 Store::fetchedUpTo(const QString& server)
+{
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("SELECT coalesce(max(arrival), 0) FROM fetched WHERE server = ?"));
+    q.addBindValue(server);
+    return q.exec() && q.next() ? q.value(0).toLongLong() : 0;
+}
+
+QDateTime Store::lastSync()
+{
+    QSqlQuery q(db_);
+    return q.exec(QStringLiteral("SELECT max(synced) FROM fetched")) && q.next()
+               ? fromStoredTime(q.value(0).toString())
+               : QDateTime();
+}
+
+bool Store::markShared(const QList<QUuid>& uuids)
+{
+    if (!begin())
+        return false;
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("INSERT OR IGNORE INTO shared (uuid) VALUES (?)"));
+    for (const QUuid& u : uuids) {
+        q.addBindValue(u.toString(QUuid::WithoutBraces));
+        if (!q.exec()) {
+            error_ = q.lastError().text();
+            rollback();
+            return false;
+        }
+    }
+    return commit();
+}
+
+QList<Record> Store::unsharedRecords(int limit)
+{
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT %1 FROM records WHERE uuid NOT IN (SELECT uuid FROM shared)"
+                             " ORDER BY laptop, sequence LIMIT ?")
+                  .arg(recordColumns()));
+    q.addBindValue(limit);
+    QList<Record> out;
+    if (!q.exec()) {
+        error_ = q.lastError().text();
+        return out;
+    }
+    while (q.next())
+        out << recordFromRow(q);
+    return out;
 }
 
 namespace {

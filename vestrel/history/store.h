@@ -75,7 +75,23 @@ public:
     bool add(QList<Record>& records, Counts* counts);
     // Records made elsewhere (fetched from the team server), kept as they were made and
     // noted as shared, in one transaction; records already there are left alone.
-    bool addReceived(const QList<Record>& records, int* added);
+    // With fetchedFrom set, notes in the same transaction that the server's records have
+    // been fetched up to `arrival` (see fetchedUpTo).
+    struct Progress {
+        QString server;
+        qint64 arrival = 0;
+    };
+    bool addReceived(const QList<Record>& records, int* added,
+        const std::optional<Progress>& fetchedFrom = {});
+    // How far a server's records have been fetched (0: nothing yet), and when the last
+    // sync with any server went through (invalid: never).
+    qint64 fetchedUpTo(const QString& server);
+    QDateTime lastSync();
+    // Notes records as held by the team server, in one transaction.
+    bool markShared(const QList<QUuid>& uuids);
+    // Up to `limit` records the team server is not known to hold, files included, in the
+    // order this laptop made them.
+    QList<Record> unsharedRecords(int limit);
     bool contains(const QUuid& uuid);
 
     // A stove's records, newest first (by when they happened, then by when and in which

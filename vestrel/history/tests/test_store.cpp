@@ -4,6 +4,7 @@
 #include "history/differences.h"
 #include "history/schema.h"
 #include "history/store.h"
+#include "history/sync.h"
 #include "historyfixtures.h"
 #include "parameters/parameterfile.h"
 #include "parameters/parametertable.h"
@@ -62,6 +63,8 @@ private slots:
     void networkFolderRefused_data();
     void networkFolderRefused();
     void damagedFileSetAside();
+    void connectionStrings_data();
+    void connectionStrings();
 
 private:
     QTemporaryDir dir;
@@ -304,6 +307,48 @@ void StoreTest::damagedFileSetAside()
     QVERIFY(store);
     QVERIFY(result.setAside.isEmpty());
     QCOMPARE(store->recordCount("D", "SOLIS"), 1);
+}
+
+void StoreTest::connectionStrings_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("tls") << "host=db.example.org port=5432 dbname=vestrel user=anna sslmode=verify-full "
+                            "sslrootcert=/etc/ssl/team.pem"
+                         << "db.example.org"
+                         << "anna"
+                         << "sslmode=verify-full;sslrootcert=/etc/ssl/team.pem;connect_timeout=10" << false;
+    QTest::newRow("quoted") << "host='/run/pg sock' user='o\\'brien' connect_timeout=3"
+                            << "/run/pg sock"
+                            << "o'brien"
+                            << "connect_timeout=3" << false;
+    QTest::newRow("password refused") << "host=db user=anna password=secret"
+                                      << ""
+                                      << ""
+                                      << "" << true;
+    QTest::newRow("junk") << "host=db ???"
+                          << ""
+                          << ""
+                          << "" << true;
+}
+
+void StoreTest::connectionStrings()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, host);
+    QFETCH(QString, user);
+    QFETCH(QString, options);
+    QFETCH(bool, refused);
+    const ServerAddress a = parseConnectionString(text);
+    QCOMPARE(!a.error.isEmpty(), refused);
+    if (refused)
+        return;
+    QCOMPARE(a.host, host);
+    QCOMPARE(a.user, user);
+    QCOMPARE(a.options, options);
 }
 
 QTEST_GUILESS_MAIN(StoreTest)
