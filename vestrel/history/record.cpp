@@ -1,7 +1,6 @@
 #include "history/record.h"
 
 #include <QCryptographicHash>
-#include <QTimeZone>
 
 namespace vestrel::history {
 
@@ -32,9 +31,24 @@ QString storedTime(const QDateTime& time)
 
 QDateTime fromStoredTime(const QString& text)
 {
-    QDateTime t = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"));
-    t.setTimeSpec(Qt::UTC);
-    return t;
+    // "yyyy-MM-ddTHH:mm:ss.zzzZ", read by hand: a timeline reads a hundred thousand.
+    if (text.size() != 24 || text[4] != u'-' || text[10] != u'T' || text[23] != u'Z')
+        return QDateTime();
+    auto number = [&](int from, int digits) {
+        int n = 0;
+        for (int i = from; i < from + digits; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            n = n * 10 + (c - u'0');
+        }
+        return n;
+    };
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    const QTime time(number(11, 2), number(14, 2), number(17, 2), number(20, 3));
+    if (!date.isValid() || !time.isValid())
+        return QDateTime();
+    return QDateTime(date, time, Qt::UTC);
 }
 
 } // namespace vestrel::history

@@ -192,12 +192,21 @@ bool Store::contains(const QUuid& uuid)
     return q.exec() && q.next();
 }
 
-Store::Added Store::insert(Record& r, qint64* sequence)
+Store::Added Store::insert(Record& r, qint64* sequence, QSqlQuery& exists, QSqlQuery& insert)
 {
-    if (r.uuid.isNull())
+    if (r.uuid.isNull()) {
         r.uuid = QUuid::createUuid();
-    else if (contains(r.uuid))
-        return Added::AlreadyThere;
+    } else {
+        exists.addBindValue(r.uuid.toString(QUuid::WithoutBraces));
+        if (!exists.exec()) {
+            error_ = exists.lastError().text();
+            return Added::Failed;
+        }
+        const bool there = exists.next();
+        exists.finish();
+        if (there)
+            return Added::AlreadyThere;
+    }
     if (*sequence < 0) {
         QSqlQuery q(db_);
         q.prepare(QStringLiteral("SELECT coalesce(max(sequence), 0) FROM records WHERE laptop = ?"));
@@ -216,11 +225,9 @@ Store::Added Store::insert(Record& r, qint64* sequence)
     r.sequence = ++*sequence;
     if (!r.happened.isValid())
         r.happened = r.recorded;
-    QSqlQuery q(db_);
-    q.prepare(QStringLiteral("INSERT INTO records (%1) VALUES (%2)").arg(recordColumns(), recordPlaces()));
-    bindRecord(q, r);
-    if (!q.exec()) {
-        error_ = q.lastError().text();
+    bindRecord(insert, r);
+    if (!insert.exec()) {
+        error_ = insert.lastError().text();
         return Added::Failed;
     }
     return Added::New;
@@ -246,8 +253,12 @@ bool Store::add(QList<Record>& records, Counts* counts)
     if (!begin())
         return false;
     qint64 sequence = -1;
+    QSqlQuery exists(db_), insertion(db_);
+    exists.prepare(QStringLiteral("SELECT 1 FROM records WHERE uuid = ?"));
+    insertion.prepare(
+        QStringLiteral("INSERT INTO records (%1) VALUES (%2)").arg(recordColumns(), recordPlaces()));
     for (Record& r : records) {
-        switch (insert(r, &sequence)) {
+        switch (insert(r, &sequence, exists, insertion)) {
         case Added::New: ++counts->added; break;
         case Added::AlreadyThere: ++counts->alreadyThere; break;
         case Added::Failed:

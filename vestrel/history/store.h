@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 
 #include <functional>
@@ -118,7 +119,7 @@ private:
     bool begin();
     bool commit();
     void rollback();
-    Added insert(Record& record, qint64* sequence);
+    Added insert(Record& record, qint64* sequence, QSqlQuery& exists, QSqlQuery& insert);
 
     QSqlDatabase db_;
     QString connection_;
