@@ -1,5 +1,7 @@
 #include "history/schema.h"
 
+#include "history/rows.h"
+
 #include <QDateTime>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -146,22 +148,28 @@ QString serverSetupScript(const QString& teamRole)
                                "--   psql -v ON_ERROR_STOP=1 -d vestrel -f server-schema.sql\n"
                                "-- then make each technician's login role a member of the team role:\n"
                                "--   CREATE ROLE anna LOGIN PASSWORD '...' IN ROLE %1;\n"
+                               "-- A server made by an earlier script takes the migrations above the\n"
+                               "-- version its schema_version table names, each in a transaction.\n"
                                "BEGIN;\n")
                     .arg(teamRole);
     for (int v = 1; v <= knownSchemaVersion(); ++v) {
+        s += QStringLiteral("-- migration %1\n").arg(v);
         for (const QString& st : migrationStatements(v, Dialect::Postgres))
             s += st + QStringLiteral(";\n");
         s += QStringLiteral("INSERT INTO schema_version (version, applied) VALUES (%1, now()::text);\n")
                  .arg(v);
     }
+    // The team may read, and add records with every column but the server's own
+    // numbering of arrivals; nobody but the owner may change or delete anything.
     s += QStringLiteral(
         "DO $$ BEGIN CREATE ROLE %1 NOLOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END $$;\n"
         "REVOKE ALL ON records, schema_version FROM PUBLIC;\n"
         "GRANT SELECT ON schema_version TO %1;\n"
-        "GRANT SELECT, INSERT ON records TO %1;\n"
+        "GRANT SELECT ON records TO %1;\n"
+        "GRANT INSERT (%2) ON records TO %1;\n"
         "GRANT USAGE ON SEQUENCE records_arrival_seq TO %1;\n"
         "COMMIT;\n")
-             .arg(teamRole);
+             .arg(teamRole, recordColumns());
     return s;
 }
 

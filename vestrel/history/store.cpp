@@ -343,8 +343,9 @@ bool Store::markShared(const QList<QUuid>& uuids)
     return commit();
 }
 
-QList<Record> Store::unsharedRecords(int limit)
+QList<Record> Store::unsharedRecords(int limit, bool* ok)
 {
+    *ok = false;
     QSqlQuery q(db_);
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT %1 FROM records WHERE uuid NOT IN (SELECT uuid FROM shared)"
@@ -358,7 +359,8 @@ QList<Record> Store::unsharedRecords(int limit)
     }
     while (q.next())
         out << recordFromRow(q);
-    return out;
+    *ok = !q.lastError().isValid();
+    return *ok ? out : QList<Record>();
 }
 
 namespace {

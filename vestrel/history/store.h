@@ -92,7 +92,8 @@ public:
     bool markShared(const QList<QUuid>& uuids);
     // Up to `limit` records the team server is not known to hold, files included, in the
     // order this laptop made them.
-    QList<Record> unsharedRecords(int limit);
+    // Nothing with *ok false when they cannot be read.
+    QList<Record> unsharedRecords(int limit, bool* ok);
     bool contains(const QUuid& uuid);
 
     // A stove's records, newest first (by when they happened, then by when and in which

@@ -115,6 +115,8 @@ SyncResult syncWithServer(Store& store, const QString& connectionString, const S
     Connection c(address, options.password);
     if (!c.db().open()) {
         result.error = c.db().lastError().text();
+        result.needsPassword = result.error.contains(QLatin1String("no password supplied"))
+                               || result.error.contains(QLatin1String("password authentication failed"));
         return result;
     }
     const int version = schemaVersion(c.db(), &result.error);
@@ -126,14 +128,21 @@ SyncResult syncWithServer(Store& store, const QString& connectionString, const S
         return result;
     }
     result.serverNewer = version > knownSchemaVersion();
+    result.serverOlder = version < knownSchemaVersion();
+    const bool send = !result.serverNewer && !result.serverOlder;
     // The server's own name for its progress: where it is and which database.
     const QString server =
         QStringLiteral("%1:%2/%3").arg(address.host).arg(address.port).arg(address.database);
     const int batch = qMax(1, options.batch);
 
     // What the server lacks.
-    for (int n = 0; !result.serverNewer; ++n) {
-        const QList<Record> records = store.unsharedRecords(batch);
+    for (int n = 0; send; ++n) {
+        bool read = false;
+        const QList<Record> records = store.unsharedRecords(batch, &read);
+        if (!read) {
+            result.error = store.lastError();
+            return result;
+        }
         if (records.isEmpty())
             break;
         QSqlQuery q(c.db());

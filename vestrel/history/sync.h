@@ -42,6 +42,9 @@ struct SyncResult {
     int sent = 0; // records the server took in this sync
     int fetched = 0; // records new to the laptop
     bool serverNewer = false; // the server's schema is newer: read, never written
+    bool serverOlder = false; // the server's schema is older: read, never written, until
+        // its administrator runs the setup script of this version
+    bool needsPassword = false; // the server asked for a password it was not given or refused it
 };
 
 SyncResult syncWithServer(Store& store, const QString& connectionString, const SyncOptions& options = {});

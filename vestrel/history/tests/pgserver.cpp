@@ -92,6 +92,14 @@ bool PgServer::start()
                 QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--locale=C"),
                 QStringLiteral("--no-sync")}))
         return false;
+    // Role carol signs in with a password; everyone else is trusted on the socket.
+    QFile hba(dir_.filePath(QStringLiteral("data/pg_hba.conf")));
+    if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        error_ = hba.fileName() + QStringLiteral(": cannot be written");
+        return false;
+    }
+    hba.write("local all carol scram-sha-256\nlocal all all trust\n");
+    hba.close();
     if (!restart())
         return false;
     return psql(QStringLiteral("CREATE DATABASE vestrel"));

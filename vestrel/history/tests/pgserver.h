@@ -17,7 +17,8 @@ public:
     PgServer(const PgServer&) = delete;
     PgServer& operator=(const PgServer&) = delete;
 
-    // Makes the cluster and starts it; false with error() set when that fails.
+    // Makes the cluster and starts it; false with error() set when that fails. Every
+    // role is trusted on the socket but "carol", who has to give her password.
     bool start();
     // Kills it at once, as a crash would (open transactions are lost).
     void kill();

@@ -65,6 +65,7 @@ private slots:
     void damagedFileSetAside();
     void connectionStrings_data();
     void connectionStrings();
+    void serverScriptShipped();
 
 private:
     QTemporaryDir dir;
@@ -349,6 +350,18 @@ void StoreTest::connectionStrings()
     QCOMPARE(a.host, host);
     QCOMPARE(a.user, user);
     QCOMPARE(a.options, options);
+}
+
+// The script a team's administrator runs is the one the server tests run: a migration
+// added to the code is added to it too (the script as the code makes it is left in the
+// test's folder to copy).
+void StoreTest::serverScriptShipped()
+{
+    const QString shipped = qEnvironmentVariable("VESTREL_SOURCE_DIR") + "/vestrel/history/server-schema.sql";
+    const QByteArray script = serverSetupScript().toUtf8();
+    if (readFile(shipped) != script)
+        writeFile(QDir::currentPath() + "/server-schema.sql", script);
+    QCOMPARE(readFile(shipped), script);
 }
 
 QTEST_GUILESS_MAIN(StoreTest)

@@ -94,6 +94,7 @@ private slots:
     void twoProcessesAtOnce();
     void teamRoleCannotChangeOrDelete();
     void newerServerIsReadNeverWritten();
+    void passwordFromFileOrAsked();
 
 private:
     std::unique_ptr<Store> store(const QString& name)
@@ -249,7 +250,11 @@ void SyncTest::teamRoleCannotChangeOrDelete()
 {
     for (const char* sql :
         {"UPDATE records SET summary = 'changed'", "DELETE FROM records", "TRUNCATE records",
-            "UPDATE schema_version SET version = 0", "ALTER TABLE records DROP COLUMN summary"}) {
+            "UPDATE schema_version SET version = 0", "ALTER TABLE records DROP COLUMN summary",
+            // The server's numbering of arrivals is its own.
+            "INSERT INTO records (uuid, kind, serial, model, customer, happened, summary, body, values_hash, "
+            "file_name, technician, laptop, recorded, sequence, arrival) VALUES ('u', 'visit', '', '', '', '', '', "
+            "'{}', '', '', '', '', '', 1, 1)"}) {
         QString out;
         QVERIFY2(!server.psql(QString::fromLatin1(sql), QStringLiteral("anna"), &out), sql);
         QVERIFY2(out.contains(QLatin1String("permission denied"))
@@ -277,6 +282,35 @@ void SyncTest::newerServerIsReadNeverWritten()
     QCOMPARE(r.fetched, before);
     QCOMPARE(serverCount(server), before);
     QCOMPARE(f->unshared(), 5);
+}
+
+void SyncTest::passwordFromFileOrAsked()
+{
+    QVERIFY(server.psql(QStringLiteral("CREATE ROLE carol LOGIN PASSWORD 's3cr''et' IN ROLE vestrel_team")));
+    auto g = store(QStringLiteral("laptop-g"));
+    QVERIFY(g);
+    addRecords(*g, 2, QStringLiteral("S-4"));
+    const QString carol = server.connection(QStringLiteral("carol"));
+    SyncOptions asked;
+    SyncResult r = syncWithServer(*g, carol, asked);
+    QVERIFY(r.needsPassword);
+    asked.password = QStringLiteral("wrong");
+    r = syncWithServer(*g, carol, asked);
+    QVERIFY(r.needsPassword);
+    QCOMPARE(g->unshared(), 2);
+    asked.password = QStringLiteral("s3cr'et");
+    r = syncWithServer(*g, carol, asked);
+    QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+    QCOMPARE(r.sent, 2);
+
+    // libpq's password file, named in the connection string: nothing asked.
+    const QString passfile = dir.filePath(QStringLiteral("pgpass"));
+    writeFile(passfile, "*:*:vestrel:carol:s3cr'et\n");
+    QFile::setPermissions(passfile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    addRecords(*g, 1, QStringLiteral("S-4"));
+    r = syncWithServer(*g, carol + QStringLiteral(" passfile=") + passfile);
+    QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+    QCOMPARE(r.sent, 1);
 }
 
 int main(int argc, char** argv)
