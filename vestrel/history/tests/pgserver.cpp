@@ -1,6 +1,6 @@
 #include "pgserver.h"
 
-#include <QDirIterator>
+#include <QCoreApplication>
 #include <QStandardPaths>
 #include <QVersionNumber>
 
@@ -102,6 +102,21 @@ bool PgServer::start()
     hba.close();
     if (!restart())
         return false;
+    // Should this process die without its destructors (a crash, a time-out's kill), a
+    // watchdog stops the server and removes the folder once it has gone.
+    const QString prefix = asRoot_ ? QStringLiteral("runuser -u nobody -- ") : QString();
+    QProcess watchdog;
+    watchdog.setProgram(QStringLiteral("sh"));
+    // Its own output goes nowhere, so that nobody waits for the test's output to end.
+    watchdog.setStandardOutputFile(QProcess::nullDevice());
+    watchdog.setStandardErrorFile(QProcess::nullDevice());
+    watchdog.setArguments({QStringLiteral("-c"),
+        QStringLiteral("while kill -0 %1 2>/dev/null; do sleep 1; done; "
+                       "[ -d '%2/data' ] && %3'%4/pg_ctl' -D '%2/data' -m immediate stop >/dev/null 2>&1; "
+                       "rm -rf '%2'")
+            .arg(QCoreApplication::applicationPid())
+            .arg(dir_.path(), prefix, bin_)});
+    watchdog.startDetached();
     return psql(QStringLiteral("CREATE DATABASE vestrel"));
 }
 
