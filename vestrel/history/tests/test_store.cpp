@@ -9,7 +9,9 @@
 #include "parameters/parameterfile.h"
 #include "parameters/parametertable.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,6 +65,7 @@ private slots:
     void networkFolderRefused_data();
     void networkFolderRefused();
     void damagedFileSetAside();
+    void twoProcessesShareOneStore();
     void connectionStrings_data();
     void connectionStrings();
     void serverScriptShipped();
@@ -364,5 +367,60 @@ void StoreTest::serverScriptShipped()
     QCOMPARE(readFile(shipped), script);
 }
 
-QTEST_GUILESS_MAIN(StoreTest)
+// The window and the command-line tool of one laptop adding at once: every record kept,
+// the laptop's count never given twice.
+void StoreTest::twoProcessesShareOneStore()
+{
+    const QString path = dir.filePath(QStringLiteral("shared/h.sqlite"));
+    QList<QProcess*> children;
+    for (int i = 0; i < 2; ++i) {
+        auto* p = new QProcess(this);
+        p->setProcessChannelMode(QProcess::ForwardedChannels);
+        p->start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--add-child"), path, QStringLiteral("150")});
+        children << p;
+    }
+    for (QProcess* p : children) {
+        QVERIFY(p->waitForFinished(120000));
+        QCOMPARE(p->exitCode(), 0);
+    }
+    auto store = openStore(path, QStringLiteral("same-laptop"));
+    QVERIFY(store);
+    QSqlQuery q(store->database());
+    QVERIFY(q.exec("SELECT count(*), count(DISTINCT sequence), min(sequence), max(sequence) FROM records"));
+    QVERIFY(q.next());
+    for (int column = 0; column < 4; ++column)
+        QCOMPARE(q.value(column).toInt(), column == 2 ? 1 : 300);
+}
+
+namespace {
+
+// twoProcessesShareOneStore's children: records added one at a time.
+int addChild(const QString& path, int count)
+{
+    auto store = openStore(path, QStringLiteral("same-laptop"));
+    if (!store)
+        return 2;
+    for (int i = 0; i < count; ++i) {
+        Record r = make("journal", "SHARED", "SOLIS", QDateTime::currentDateTimeUtc());
+        if (store->add(r) != Store::Added::New) {
+            qWarning("%s", qPrintable(store->lastError()));
+            return 3;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 4 && args[1] == QLatin1String("--add-child"))
+        return addChild(args[2], args[3].toInt());
+    StoreTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_store.moc"
