@@ -9,7 +9,9 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QDeadlineTimer>
 #include <QSysInfo>
+#include <QThread>
 #include <QVariant>
 
 #include <atomic>
@@ -53,6 +55,11 @@ namespace {
 
 std::atomic<int> connections{0};
 
+// How long a store held by another process is waited for.
+constexpr int busyMilliseconds = 10000;
+
+bool busy(const QString& error) { return error.contains(QLatin1String("locked")); }
+
 // SQLite's result codes of a file that is no database, or a damaged one.
 bool damaged(const QSqlError& e)
 {
@@ -76,14 +83,14 @@ bool openFile(QSqlDatabase& db, const QString& path, bool* damagedFile, QString*
 {
     *damagedFile = false;
     db.setDatabaseName(path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyMilliseconds));
     if (!db.open()) {
         *error = db.lastError().text();
         *damagedFile = damaged(db.lastError());
         return false;
     }
     QSqlQuery q(db);
-    for (const char* s : {"PRAGMA busy_timeout = 10000", "PRAGMA journal_mode = WAL", "PRAGMA quick_check"}) {
+    for (const char* s : {"PRAGMA journal_mode = WAL", "PRAGMA quick_check"}) {
         if (!q.exec(QString::fromLatin1(s))) {
             *error = q.lastError().text();
             *damagedFile = damaged(q.lastError());
@@ -133,8 +140,20 @@ std::unique_ptr<Store> Store::open(const QString& path, const Author& author, Op
     s->db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), s->connection_);
     bool damagedFile = false;
     QString error;
-    bool ok = openFile(s->db_, info.absoluteFilePath(), &damagedFile, &error)
-              && migrate(s->db_, &s->readOnly_, &error);
+    // While another process makes the file, turns it to WAL or migrates it, SQLite may
+    // answer "locked" at once, without waiting: the opening is tried again meanwhile.
+    auto openAndMigrate = [&] {
+        QDeadlineTimer deadline(busyMilliseconds);
+        for (;;) {
+            const bool ok = openFile(s->db_, info.absoluteFilePath(), &damagedFile, &error)
+                            && migrate(s->db_, &s->readOnly_, &error);
+            if (ok || damagedFile || !busy(error) || deadline.hasExpired())
+                return ok;
+            s->db_.close();
+            QThread::msleep(20);
+        }
+    };
+    bool ok = openAndMigrate();
     if (!ok && !damagedFile && schemaVersion(s->db_) < 0 && s->db_.isOpen())
         damagedFile = damaged(s->db_.lastError());
     if (!ok && damagedFile) {
@@ -150,8 +169,7 @@ std::unique_ptr<Store> Store::open(const QString& path, const Author& author, Op
             QFile::rename(info.absoluteFilePath() + QLatin1String(end), aside + QLatin1String(end));
         result->setAside = aside;
         result->notice = text(891).arg(QDir::toNativeSeparators(aside));
-        ok = openFile(s->db_, info.absoluteFilePath(), &damagedFile, &error)
-             && migrate(s->db_, &s->readOnly_, &error);
+        ok = openAndMigrate();
     }
     if (!ok) {
         result->error = QStringLiteral("%1: %2").arg(path, error);

@@ -398,9 +398,12 @@ namespace {
 // twoProcessesShareOneStore's children: records added one at a time.
 int addChild(const QString& path, int count)
 {
-    auto store = openStore(path, QStringLiteral("same-laptop"));
-    if (!store)
+    OpenResult opened;
+    auto store = openStore(path, QStringLiteral("same-laptop"), &opened);
+    if (!store) {
+        qWarning("%s", qPrintable(opened.error));
         return 2;
+    }
     for (int i = 0; i < count; ++i) {
         Record r = make("journal", "SHARED", "SOLIS", QDateTime::currentDateTimeUtc());
         if (store->add(r) != Store::Added::New) {
