@@ -38,10 +38,10 @@ const char* const migration1[] = {
     "CREATE INDEX records_laptop ON records (laptop, sequence)",
 };
 
-// Laptop only: which records the team server is known to hold, and how far the
-// server's records have been fetched (a row per sync step; the highest counts).
+// Laptop only: which records each team server (by its identity) is known to hold, and
+// how far its records have been fetched (a row per sync step; the highest counts).
 const char* const laptopTables[] = {
-    "CREATE TABLE shared (uuid TEXT PRIMARY KEY)",
+    "CREATE TABLE shared (server TEXT NOT NULL, uuid TEXT NOT NULL, PRIMARY KEY (server, uuid))",
     "CREATE TABLE fetched (server TEXT NOT NULL, arrival BIGINT NOT NULL, synced TEXT NOT NULL)",
     "CREATE INDEX fetched_server ON fetched (server, arrival)",
 };
@@ -159,12 +159,16 @@ QString serverSetupScript(const QString& teamRole)
         s += QStringLiteral("INSERT INTO schema_version (version, applied) VALUES (%1, now()::text);\n")
                  .arg(v);
     }
+    // The server's identity, made once: a laptop moved to another server, or to one
+    // made again from scratch, sends it everything it lacks.
+    s += QStringLiteral("CREATE TABLE server_identity (id TEXT PRIMARY KEY);\n"
+                        "INSERT INTO server_identity (id) VALUES (gen_random_uuid()::text);\n");
     // The team may read, and add records with every column but the server's own
     // numbering of arrivals; nobody but the owner may change or delete anything.
     s += QStringLiteral(
         "DO $$ BEGIN CREATE ROLE %1 NOLOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END $$;\n"
-        "REVOKE ALL ON records, schema_version FROM PUBLIC;\n"
-        "GRANT SELECT ON schema_version TO %1;\n"
+        "REVOKE ALL ON records, schema_version, server_identity FROM PUBLIC;\n"
+        "GRANT SELECT ON schema_version, server_identity TO %1;\n"
         "GRANT SELECT ON records TO %1;\n"
         "GRANT INSERT (%2) ON records TO %1;\n"
         "GRANT USAGE ON SEQUENCE records_arrival_seq TO %1;\n"

@@ -292,7 +292,7 @@ bool Store::add(QList<Record>& records, Counts* counts)
     return true;
 }
 
-bool Store::addReceived(const QList<Record>& records, int* added, const std::optional<Progress>& fetchedFrom)
+bool Store::addReceived(const QList<Record>& records, int* added, const Progress& progress)
 {
     *added = 0;
     if (!begin())
@@ -300,9 +300,10 @@ bool Store::addReceived(const QList<Record>& records, int* added, const std::opt
     QSqlQuery q(db_), s(db_);
     q.prepare(QStringLiteral("INSERT OR IGNORE INTO records (%1) VALUES (%2)")
                   .arg(recordColumns(), recordPlaces()));
-    s.prepare(QStringLiteral("INSERT OR IGNORE INTO shared (uuid) VALUES (?)"));
+    s.prepare(QStringLiteral("INSERT OR IGNORE INTO shared (server, uuid) VALUES (?, ?)"));
     for (const Record& r : records) {
         bindRecord(q, r);
+        s.addBindValue(progress.server);
         s.addBindValue(r.uuid.toString(QUuid::WithoutBraces));
         if (!q.exec() || !s.exec()) {
             error_ = q.lastError().isValid() ? q.lastError().text() : s.lastError().text();
@@ -312,18 +313,16 @@ bool Store::addReceived(const QList<Record>& records, int* added, const std::opt
         }
         *added += q.numRowsAffected() > 0 ? 1 : 0;
     }
-    if (fetchedFrom) {
-        QSqlQuery p(db_);
-        p.prepare(QStringLiteral("INSERT INTO fetched (server, arrival, synced) VALUES (?, ?, ?)"));
-        p.addBindValue(fetchedFrom->server);
-        p.addBindValue(fetchedFrom->arrival);
-        p.addBindValue(storedTime(QDateTime::currentDateTimeUtc()));
-        if (!p.exec()) {
-            error_ = p.lastError().text();
-            rollback();
-            *added = 0;
-            return false;
-        }
+    QSqlQuery p(db_);
+    p.prepare(QStringLiteral("INSERT INTO fetched (server, arrival, synced) VALUES (?, ?, ?)"));
+    p.addBindValue(progress.server);
+    p.addBindValue(progress.arrival);
+    p.addBindValue(storedTime(QDateTime::currentDateTimeUtc()));
+    if (!p.exec()) {
+        error_ = p.lastError().text();
+        rollback();
+        *added = 0;
+        return false;
     }
     return commit();
 }
@@ -344,13 +343,14 @@ QDateTime Store::lastSync()
                : QDateTime();
 }
 
-bool Store::markShared(const QList<QUuid>& uuids)
+bool Store::markShared(const QString& server, const QList<QUuid>& uuids)
 {
     if (!begin())
         return false;
     QSqlQuery q(db_);
-    q.prepare(QStringLiteral("INSERT OR IGNORE INTO shared (uuid) VALUES (?)"));
+    q.prepare(QStringLiteral("INSERT OR IGNORE INTO shared (server, uuid) VALUES (?, ?)"));
     for (const QUuid& u : uuids) {
+        q.addBindValue(server);
         q.addBindValue(u.toString(QUuid::WithoutBraces));
         if (!q.exec()) {
             error_ = q.lastError().text();
@@ -358,17 +358,31 @@ bool Store::markShared(const QList<QUuid>& uuids)
             return false;
         }
     }
+    // A step of a sync with this server, fetching nothing.
+    QSqlQuery p(db_);
+    p.prepare(QStringLiteral("INSERT INTO fetched (server, arrival, synced)"
+                             " SELECT ?, coalesce(max(arrival), 0), ? FROM fetched WHERE server = ?"));
+    p.addBindValue(server);
+    p.addBindValue(storedTime(QDateTime::currentDateTimeUtc()));
+    p.addBindValue(server);
+    if (!p.exec()) {
+        error_ = p.lastError().text();
+        rollback();
+        return false;
+    }
     return commit();
 }
 
-QList<Record> Store::unsharedRecords(int limit, bool* ok)
+QList<Record> Store::unsharedRecords(const QString& server, int limit, bool* ok)
 {
     *ok = false;
     QSqlQuery q(db_);
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT %1 FROM records WHERE uuid NOT IN (SELECT uuid FROM shared)"
-                             " ORDER BY laptop, sequence LIMIT ?")
-                  .arg(recordColumns()));
+    q.prepare(
+        QStringLiteral("SELECT %1 FROM records WHERE uuid NOT IN (SELECT uuid FROM shared WHERE server = ?)"
+                       " ORDER BY laptop, sequence LIMIT ?")
+            .arg(recordColumns()));
+    q.addBindValue(server);
     q.addBindValue(limit);
     QList<Record> out;
     if (!q.exec()) {
@@ -555,13 +569,20 @@ std::optional<Record> Store::latestBackup(const QString& serial, const QString& 
     return recordFromRow(q);
 }
 
-int Store::unshared()
+int Store::unshared(const QString& server)
 {
+    QString which = server;
+    if (which.isEmpty()) {
+        QSqlQuery last(db_);
+        if (last.exec(QStringLiteral("SELECT server FROM fetched ORDER BY synced DESC LIMIT 1"))
+            && last.next())
+            which = last.value(0).toString();
+    }
     QSqlQuery q(db_);
-    return q.exec(QStringLiteral("SELECT count(*) FROM records WHERE uuid NOT IN (SELECT uuid FROM shared)"))
-                   && q.next()
-               ? q.value(0).toInt()
-               : 0;
+    q.prepare(QStringLiteral(
+        "SELECT count(*) FROM records WHERE uuid NOT IN (SELECT uuid FROM shared WHERE server = ?)"));
+    q.addBindValue(which);
+    return q.exec() && q.next() ? q.value(0).toInt() : 0;
 }
 
 } // namespace vestrel::history

@@ -74,26 +74,24 @@ public:
         int alreadyThere = 0;
     };
     bool add(QList<Record>& records, Counts* counts);
-    // Records made elsewhere (fetched from the team server), kept as they were made and
-    // noted as shared, in one transaction; records already there are left alone.
-    // With fetchedFrom set, notes in the same transaction that the server's records have
-    // been fetched up to `arrival` (see fetchedUpTo).
+    // Records fetched from a team server, kept as they were made and noted as held by
+    // it, in one transaction with a note of how far its records have been fetched
+    // (see fetchedUpTo); records already there are left alone.
     struct Progress {
-        QString server;
+        QString server; // the server's identity
         qint64 arrival = 0;
     };
-    bool addReceived(const QList<Record>& records, int* added,
-        const std::optional<Progress>& fetchedFrom = {});
+    bool addReceived(const QList<Record>& records, int* added, const Progress& progress);
     // How far a server's records have been fetched (0: nothing yet), and when the last
     // sync with any server went through (invalid: never).
     qint64 fetchedUpTo(const QString& server);
     QDateTime lastSync();
-    // Notes records as held by the team server, in one transaction.
-    bool markShared(const QList<QUuid>& uuids);
-    // Up to `limit` records the team server is not known to hold, files included, in the
-    // order this laptop made them.
-    // Nothing with *ok false when they cannot be read.
-    QList<Record> unsharedRecords(int limit, bool* ok);
+    // Notes records as held by a team server, in one transaction (a step of a sync with
+    // it: the server of unshared()'s default and of lastSync()).
+    bool markShared(const QString& server, const QList<QUuid>& uuids);
+    // Up to `limit` records a server is not known to hold, files included, in the order
+    // this laptop made them. Nothing with *ok false when they cannot be read.
+    QList<Record> unsharedRecords(const QString& server, int limit, bool* ok);
     bool contains(const QUuid& uuid);
 
     // A stove's records, newest first (by when they happened, then by when and in which
@@ -112,8 +110,9 @@ public:
     QStringList modelsOf(const QString& serial);
     // A stove's newest parameter backup, if any.
     std::optional<Record> latestBackup(const QString& serial, const QString& model);
-    // Records the team server is not known to hold.
-    int unshared();
+    // Records a server is not known to hold; by default the server of the last sync
+    // (every record when there was none).
+    int unshared(const QString& server = QString());
 
 private:
     Store() = default;

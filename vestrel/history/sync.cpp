@@ -130,15 +130,25 @@ SyncResult syncWithServer(Store& store, const QString& connectionString, const S
     result.serverNewer = version > knownSchemaVersion();
     result.serverOlder = version < knownSchemaVersion();
     const bool send = !result.serverNewer && !result.serverOlder;
-    // The server's own name for its progress: where it is and which database.
-    const QString server =
-        QStringLiteral("%1:%2/%3").arg(address.host).arg(address.port).arg(address.database);
+    // The server's identity, made by its setup script: what the laptop notes as held and
+    // fetched is noted for this server only.
+    QString server;
+    {
+        QSqlQuery id(c.db());
+        if (!id.exec(QStringLiteral("SELECT id FROM server_identity")) || !id.next()) {
+            result.error = id.lastError().isValid()
+                               ? id.lastError().text()
+                               : QStringLiteral("the server has no identity: run the setup script");
+            return result;
+        }
+        server = id.value(0).toString();
+    }
     const int batch = qMax(1, options.batch);
 
     // What the server lacks.
     for (int n = 0; send; ++n) {
         bool read = false;
-        const QList<Record> records = store.unsharedRecords(batch, &read);
+        const QList<Record> records = store.unsharedRecords(server, batch, &read);
         if (!read) {
             result.error = store.lastError();
             return result;
@@ -180,7 +190,7 @@ SyncResult syncWithServer(Store& store, const QString& connectionString, const S
         }
         result.sent += taken;
         // Cut here, the batch is sent again next time and ignored by the server.
-        if (!store.markShared(uuids)) {
+        if (!store.markShared(server, uuids)) {
             result.error = store.lastError();
             return result;
         }

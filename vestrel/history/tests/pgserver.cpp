@@ -117,7 +117,8 @@ bool PgServer::start()
             .arg(QCoreApplication::applicationPid())
             .arg(dir_.path(), prefix, bin_)});
     watchdog.startDetached();
-    return psql(QStringLiteral("CREATE DATABASE vestrel"));
+    return psql(QStringLiteral("CREATE DATABASE vestrel"), QStringLiteral("postgres"), nullptr,
+        QStringLiteral("postgres"));
 }
 
 bool PgServer::restart()
@@ -138,7 +139,7 @@ void PgServer::kill()
     running_ = false;
 }
 
-bool PgServer::psql(const QString& sql, const QString& role, QString* output)
+bool PgServer::psql(const QString& sql, const QString& role, QString* output, const QString& database)
 {
     const QString file = dir_.filePath(QStringLiteral("script.sql"));
     QFile f(file);
@@ -147,8 +148,6 @@ bool PgServer::psql(const QString& sql, const QString& role, QString* output)
     f.write(sql.toUtf8());
     f.close();
     f.setPermissions(f.permissions() | QFileDevice::ReadOther);
-    const QString database = sql.startsWith(QLatin1String("CREATE DATABASE")) ? QStringLiteral("postgres")
-                                                                              : QStringLiteral("vestrel");
     return run(QStringLiteral("psql"),
         {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-A"), QStringLiteral("-t"),
             QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), dir_.path(),
@@ -156,9 +155,9 @@ bool PgServer::psql(const QString& sql, const QString& role, QString* output)
         output);
 }
 
-QString PgServer::connection(const QString& role) const
+QString PgServer::connection(const QString& role, const QString& database) const
 {
-    return QStringLiteral("host=%1 dbname=vestrel user=%2").arg(dir_.path(), role);
+    return QStringLiteral("host=%1 dbname=%2 user=%3").arg(dir_.path(), database, role);
 }
 
 } // namespace vestrel::history::testing

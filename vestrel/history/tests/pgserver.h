@@ -25,10 +25,11 @@ public:
     bool restart();
 
     // Runs SQL with psql as the superuser, or as `role`; false when psql fails.
-    bool psql(const QString& sql, const QString& role = QStringLiteral("postgres"),
-        QString* output = nullptr);
-    // A connection string for `role` to the database "vestrel".
-    QString connection(const QString& role) const;
+    // In the database "vestrel" unless another is named.
+    bool psql(const QString& sql, const QString& role = QStringLiteral("postgres"), QString* output = nullptr,
+        const QString& database = QStringLiteral("vestrel"));
+    // A connection string for `role` to a database.
+    QString connection(const QString& role, const QString& database = QStringLiteral("vestrel")) const;
     QString error() const { return error_; }
     QString socketFolder() const { return dir_.path(); }
 

@@ -95,6 +95,7 @@ private slots:
     void teamRoleCannotChangeOrDelete();
     void newerServerIsReadNeverWritten();
     void passwordFromFileOrAsked();
+    void anotherServerGetsEverything();
 
 private:
     std::unique_ptr<Store> store(const QString& name)
@@ -311,6 +312,37 @@ void SyncTest::passwordFromFileOrAsked()
     r = syncWithServer(*g, carol + QStringLiteral(" passfile=") + passfile);
     QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
     QCOMPARE(r.sent, 1);
+}
+
+// A laptop moved to another server, or to one made again from scratch at the same
+// address, sends it all it lacks, whatever it sent before.
+void SyncTest::anotherServerGetsEverything()
+{
+    QVERIFY(server.psql(QStringLiteral("CREATE DATABASE other"), QStringLiteral("postgres"), nullptr,
+        QStringLiteral("postgres")));
+    QVERIFY(server.psql(serverSetupScript(), QStringLiteral("postgres"), nullptr, QStringLiteral("other")));
+    auto h = store(QStringLiteral("laptop-h"));
+    QVERIFY(h);
+    addRecords(*h, 4, QStringLiteral("S-5"));
+    SyncResult r = syncWithServer(*h, server.connection(QStringLiteral("anna")));
+    QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+    QCOMPARE(h->unshared(), 0);
+    const int all = localCount(*h);
+    r = syncWithServer(*h, server.connection(QStringLiteral("anna"), QStringLiteral("other")));
+    QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+    QCOMPARE(r.sent, all);
+    QCOMPARE(r.fetched, 0);
+    QCOMPARE(h->unshared(), 0);
+
+    // The same server made again from scratch, at the same place under the same name.
+    QVERIFY(server.psql(QStringLiteral("DROP DATABASE other"), QStringLiteral("postgres"), nullptr,
+        QStringLiteral("postgres")));
+    QVERIFY(server.psql(QStringLiteral("CREATE DATABASE other"), QStringLiteral("postgres"), nullptr,
+        QStringLiteral("postgres")));
+    QVERIFY(server.psql(serverSetupScript(), QStringLiteral("postgres"), nullptr, QStringLiteral("other")));
+    r = syncWithServer(*h, server.connection(QStringLiteral("anna"), QStringLiteral("other")));
+    QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+    QCOMPARE(r.sent, all);
 }
 
 int main(int argc, char** argv)
