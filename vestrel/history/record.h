@@ -36,6 +36,7 @@ struct Record {
     QString valuesHash; // parameter backups: hash of the rows' values
     QString fileName; // the kept file's name (no folder), or a recording's path
     QByteArray file; // a small file kept with the record (report PDF, .prm, .mot)
+    qint64 fileBytes = 0; // its size, also where lists leave the bytes out
     QUuid corrects; // the record this one corrects (null: none)
     // Set by the store when the record is made (the technician only when empty).
     QString technician;

@@ -62,6 +62,7 @@ Record recordFromRow(const QSqlQuery& q, int f)
     r.valuesHash = q.value(f + 8).toString();
     r.fileName = q.value(f + 9).toString();
     r.file = q.value(f + 10).toByteArray();
+    r.fileBytes = r.file.size();
     const QString corrects = q.value(f + 11).toString();
     r.corrects = corrects.isEmpty() ? QUuid() : QUuid::fromString(corrects);
     r.technician = q.value(f + 12).toString();

@@ -131,6 +131,11 @@ void StoreTest::everyKindKeptAsMade()
     // The laptop's own count goes on from its last record.
     QCOMPARE(back->sequence, qint64(++made));
     QCOMPARE(store->recordCount(serial, QStringLiteral("SOLIS")), before + 1);
+    // Lists leave the bytes out but tell their size.
+    const Record listed = store->timeline(serial, QStringLiteral("SOLIS"), 1).value(0);
+    QCOMPARE(listed.uuid, r.uuid);
+    QVERIFY(listed.file.isEmpty());
+    QCOMPARE(listed.fileBytes, qint64(file.size()));
     // Nothing is made in the folder from a serial number.
     QCOMPARE(QDir(dir.filePath(QStringLiteral("kinds"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(),
         0);
