@@ -6,6 +6,7 @@
 #include "graphs/findingstext.h"
 #include "graphs/recording.h"
 #include "history/differences.h"
+#include "history/records.h"
 #include "parameters/backup.h"
 #include "parameters/journal.h"
 #include "parameters/parameterfile.h"
@@ -22,24 +23,6 @@
 #include <QRegularExpression>
 
 namespace vestrel::history {
-
-quint32 crc32(const QByteArray& bytes)
-{
-    static const auto table = [] {
-        std::array<quint32, 256> t{};
-        for (quint32 i = 0; i < 256; ++i) {
-            quint32 c = i;
-            for (int k = 0; k < 8; ++k)
-                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    quint32 c = 0xFFFFFFFFu;
-    for (char b : bytes)
-        c = table[(c ^ quint8(b)) & 0xff] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
 
 namespace {
 
@@ -62,13 +45,6 @@ std::optional<QByteArray> readSmall(const QString& path, qint64 limit = maxKeptF
 QStringList filesIn(const QString& folder, const QStringList& patterns)
 {
     return QDir(folder).entryList(patterns, QDir::Files | QDir::NoSymLinks, QDir::Name);
-}
-
-// One-line model name of a recorded or written model text ("" when unknown).
-QString normalModel(const QString& text)
-{
-    const int type = graphs::recordedModelType(text.trimmed());
-    return type ? modelName(type) : text.trimmed().toUpper();
 }
 
 // A time in a file name: "...-yyyyMMdd-hhmmss..." (local time), else the file's own.
@@ -133,29 +109,17 @@ struct Importer {
         for (const QString& name : filesIn(folder, {QStringLiteral("*.json")})) {
             const QString relative = QStringLiteral("reports/") + name;
             const auto bytes = readSmall(folder + u'/' + name);
-            const QJsonObject o = bytes ? QJsonDocument::fromJson(*bytes).object() : QJsonObject();
-            if (o.value(QStringLiteral("format")).toString() != QLatin1String("vestrel-service-report")) {
+            const QString pdfName = QFileInfo(name).completeBaseName() + QStringLiteral(".pdf");
+            const auto pdf = bytes ? readSmall(folder + u'/' + pdfName) : std::nullopt;
+            std::optional<Record> visit = bytes ? visitRecord(*bytes, pdfName, pdf.value_or(QByteArray()))
+                                                : std::nullopt;
+            if (!visit) {
                 skip(relative);
                 continue;
             }
-            const QJsonObject visit = o.value(QStringLiteral("visit")).toObject();
+            const Record& r = *visit;
+            const QJsonObject& o = r.body;
             const QJsonObject board = o.value(QStringLiteral("board")).toObject();
-            Record r;
-            r.kind = QString::fromLatin1(kind::visit);
-            r.serial = visit.value(QStringLiteral("serial")).toString().trimmed();
-            const int type = board.value(QStringLiteral("modelType")).toInt();
-            r.model = type ? modelName(type) : normalModel(board.value(QStringLiteral("model")).toString());
-            r.customer = visit.value(QStringLiteral("customer")).toString().trimmed();
-            r.technician = visit.value(QStringLiteral("technician")).toString().trimmed();
-            r.happened = QDateTime::fromString(visit.value(QStringLiteral("started")).toString(),
-                Qt::ISODate);
-            r.body = o;
-            r.summary = visit.value(QStringLiteral("reason")).toString().simplified();
-            const QString pdf = QFileInfo(name).completeBaseName() + QStringLiteral(".pdf");
-            if (const auto file = readSmall(folder + u'/' + pdf)) {
-                r.fileName = pdf;
-                r.file = *file;
-            }
             const Stove stove{r.serial, r.model, r.customer};
             const QString backup = board.value(QStringLiteral("backup")).toString();
             if (!backup.isEmpty())
@@ -170,7 +134,7 @@ struct Importer {
                                        line.value(QStringLiteral("after")).toString()),
                     stove);
             }
-            add(r, QStringLiteral("visit:") + sha(*bytes));
+            add(*visit, QStringLiteral("visit:") + sha(*bytes));
         }
     }
 
@@ -212,16 +176,7 @@ struct Importer {
         for (const JournalEntry& e : entries) {
             const QByteArray line = formatJournalLine(e);
             const int n = seen[QString::fromUtf8(line)]++;
-            Record r;
-            r.kind = QString::fromLatin1(kind::journal);
-            r.model = normalModel(e.model);
-            r.happened = e.time;
-            r.body = QJsonObject{{"action", e.action}, {"key", e.key}, {"name", e.name}, {"before", e.before},
-                {"after", e.written}, {"result", e.result}, {"firmware", e.firmware},
-                {"revision", e.revision}};
-            r.summary = QStringLiteral("%1 %2 %3: %4 -> %5 (%6)")
-                            .arg(e.action, e.key, e.name, e.before, e.written, e.result)
-                            .simplified();
+            Record r = journalRecord(e);
             if (const auto owner = writeOwners.find(writeKey(e.time, e.key, e.written));
                 owner != writeOwners.end()) {
                 r.serial = owner->serial;
@@ -249,18 +204,9 @@ struct Importer {
                 continue;
             }
             const firmware::BackupInfo info = firmware::readBackupInfo(path).value_or(firmware::BackupInfo());
-            Record r;
-            r.kind = QString::fromLatin1(kind::firmware);
-            r.model = normalModel(info.model);
+            Record r = firmwareRecord({info.configuration, info.model, info.firmware, info.revision,
+                QString(), std::nullopt, name, *bytes});
             r.happened = timeOfFile(path);
-            const QString crc = QStringLiteral("%1").arg(crc32(*bytes), 8, 16, QLatin1Char('0')).toUpper();
-            r.body = QJsonObject{{"configuration", info.configuration}, {"versionBefore", info.firmware},
-                {"revisionBefore", info.revision}, {"versionAfter", QString()}, {"backupCrc", crc},
-                {"imageCrc", QString()}};
-            r.fileName = name;
-            r.file = *bytes;
-            r.summary =
-                QStringLiteral("%1 %2 %3").arg(info.configuration, info.firmware, info.revision).simplified();
             add(r, QStringLiteral("firmware:%1:%2").arg(name, sha(*bytes)));
         }
     }
@@ -273,53 +219,16 @@ struct Importer {
             if (name == journalName)
                 continue;
             const QString path = folder + u'/' + name;
-            const int type = graphs::recordedModelType(graphs::readFileKey(path, QStringLiteral("MODEL=")));
-            const graphs::RecordingData data = type ? graphs::readRecordingData(path, type)
-                                                    : graphs::RecordingData();
-            if (!data.opened || data.dataLines == 0 || !data.timeline) {
+            const std::optional<Record> r = recordingRecord(path, QStringLiteral("log/") + name);
+            if (!r) {
                 skip(QStringLiteral("log/") + name);
                 continue;
             }
-            const graphs::RecordingTiming timing = graphs::readRecordingTiming(path);
-            QList<const graphs::Column*> columns;
-            for (const graphs::Column& c : data.columns)
-                columns << &c;
-            const auto layout = data.timeline->layout(graphs::intervalSeconds(timing.interval), 1);
-            const graphs::Findings f = graphs::findFindings(type, graphs::StateReader::shipped(),
-                *data.timeline, *layout, columns);
-            std::map<int, qint64> seconds;
-            qint64 length = 0;
-            for (const graphs::PartFindings& p : f.parts) {
-                length += p.length;
-                for (const auto& [state, s] : p.stateSeconds)
-                    seconds[state] += s;
-            }
-            QJsonArray states, alarms;
-            for (const auto& [state, s] : seconds)
-                states.append(
-                    QJsonObject{{"state", state}, {"name", graphs::stateText(state)}, {"seconds", s}});
-            for (const graphs::AlarmFinding& a : f.alarms)
-                alarms.append(QJsonObject{{"text", a.text}, {"seconds", a.seconds}});
-            int lit = 0;
-            for (const graphs::Ignition& i : f.ignitions)
-                lit += i.outcome == graphs::IgnitionOutcome::Lit ? 1 : 0;
-            Record r;
-            r.kind = QString::fromLatin1(kind::recording);
-            r.model = modelName(type);
-            r.happened = timing.start.isValid() ? timing.start : QFileInfo(path).lastModified();
-            r.fileName = QStringLiteral("log/") + name;
-            r.body = QJsonObject{{"lines", qint64(data.dataLines)}, {"seconds", length}, {"states", states},
-                {"ignitions", int(f.ignitions.size())}, {"lit", lit}, {"alarms", alarms}};
-            r.summary = QStringLiteral("%1: %2 s, %3 ignitions, %4 alarms")
-                            .arg(name)
-                            .arg(length)
-                            .arg(f.ignitions.size())
-                            .arg(f.alarms.size());
             QFile file(path);
             QCryptographicHash h(QCryptographicHash::Sha256);
             if (file.open(QIODevice::ReadOnly))
                 h.addData(&file);
-            add(r, QStringLiteral("recording:%1:%2").arg(name, QString::fromLatin1(h.result().toHex())));
+            add(*r, QStringLiteral("recording:%1:%2").arg(name, QString::fromLatin1(h.result().toHex())));
         }
     }
 };

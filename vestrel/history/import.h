@@ -29,7 +29,4 @@ struct ImportResult {
 // rest stays not assigned.
 ImportResult importFolders(Store& store, const QString& folder);
 
-// Standard CRC-32 (as zip and PNG use it) of bytes: an image's check value.
-quint32 crc32(const QByteArray& bytes);
-
 } // namespace vestrel::history

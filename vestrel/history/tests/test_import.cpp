@@ -2,6 +2,7 @@
 // the report names it, junk files skipped and counted, and nothing added twice.
 #include "firmware/backup.h"
 #include "history/import.h"
+#include "history/records.h"
 #include "history/store.h"
 #include "historyfixtures.h"
 #include "parameters/journal.h"
@@ -89,6 +90,7 @@ class ImportTest : public QObject {
 private slots:
     void importedOnceWhateverTheRuns();
     void damagedStoreRebuiltByImport();
+    void firmwareUpdateRecorded();
 
 private:
     QTemporaryDir dir;
@@ -152,7 +154,22 @@ void ImportTest::importedOnceWhateverTheRuns()
     j.close();
     const ImportResult third = importFolders(*store, root);
     QCOMPARE(third.added, 1);
-    QCOMPARE(crc32("123456789"), 0xCBF43926u);
+}
+
+void ImportTest::firmwareUpdateRecorded()
+{
+    const QByteArray backup = firmware::formatImage(0x4000, QByteArray(16, '\x11'), 16);
+    const Record r = firmwareRecord(
+        {QStringLiteral("Solis"), QStringLiteral("SOLIS"), QStringLiteral("2.1"), QStringLiteral("12/03/13"),
+            QStringLiteral("2.2"), crc32("123456789"), QStringLiteral("Solis-1.mot"), backup});
+    QCOMPARE(r.kind, QString::fromLatin1(kind::firmware));
+    QCOMPARE(r.model, QStringLiteral("SOLIS"));
+    QCOMPARE(r.body.value("imageCrc").toString(), QStringLiteral("CBF43926"));
+    QCOMPARE(r.body.value("backupCrc").toString(), crcText(crc32(backup)));
+    QCOMPARE(r.body.value("versionBefore").toString(), QStringLiteral("2.1"));
+    QCOMPARE(r.body.value("versionAfter").toString(), QStringLiteral("2.2"));
+    QCOMPARE(r.file, backup);
+    QVERIFY(r.summary.contains(QStringLiteral("2.1 -> 2.2")));
 }
 
 void ImportTest::damagedStoreRebuiltByImport()
