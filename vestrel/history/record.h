@@ -22,6 +22,9 @@ inline constexpr char journal[] = "journal"; // one line of the change journal
 inline constexpr char firmware[] = "firmware"; // a firmware update: the program backup (.mot)
 inline constexpr char recording[] = "recording"; // a recording's summary and its path
 inline constexpr char stove[] = "stove"; // what is known of a stove (customer, place)
+// Puts the record it corrects on the stove it names (a record made while no stove was
+// named, or put on the wrong one); the newest assignment of a record counts.
+inline constexpr char assignment[] = "assignment";
 } // namespace kind
 
 struct Record {

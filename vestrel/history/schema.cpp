@@ -35,6 +35,7 @@ const char* const migration1[] = {
     "{arrival})",
     "CREATE INDEX records_stove ON records (serial, model, happened)",
     "CREATE INDEX records_customer ON records (customer)",
+    "CREATE INDEX records_corrects ON records (corrects)",
     "CREATE INDEX records_laptop ON records (laptop, sequence)",
 };
 

@@ -10,6 +10,7 @@ CREATE TABLE schema_version (version INTEGER PRIMARY KEY, applied TEXT NOT NULL)
 CREATE TABLE records ( uuid TEXT PRIMARY KEY, kind TEXT NOT NULL, serial TEXT NOT NULL, model TEXT NOT NULL, customer TEXT NOT NULL, happened TEXT NOT NULL, summary TEXT NOT NULL, body TEXT NOT NULL, values_hash TEXT NOT NULL, file_name TEXT NOT NULL, file BYTEA, corrects TEXT, technician TEXT NOT NULL, laptop TEXT NOT NULL, recorded TEXT NOT NULL, sequence BIGINT NOT NULL, arrival BIGSERIAL UNIQUE NOT NULL);
 CREATE INDEX records_stove ON records (serial, model, happened);
 CREATE INDEX records_customer ON records (customer);
+CREATE INDEX records_corrects ON records (corrects);
 CREATE INDEX records_laptop ON records (laptop, sequence);
 INSERT INTO schema_version (version, applied) VALUES (1, now()::text);
 CREATE TABLE server_identity (id TEXT PRIMARY KEY);

@@ -251,6 +251,22 @@ Store::Added Store::insert(Record& r, qint64* sequence, QSqlQuery& exists, QSqlQ
     return Added::New;
 }
 
+bool Store::assign(const QList<QUuid>& uuids, const QString& serial, const QString& model)
+{
+    QList<Record> assignments;
+    for (const QUuid& u : uuids) {
+        Record a;
+        a.kind = QString::fromLatin1(kind::assignment);
+        a.serial = serial;
+        a.model = model;
+        a.corrects = u;
+        a.summary = QStringLiteral("assigned %1").arg(u.toString(QUuid::WithoutBraces));
+        assignments << a;
+    }
+    Counts counts;
+    return add(assignments, &counts);
+}
+
 Store::Added Store::add(Record& record)
 {
     QList<Record> one{record};

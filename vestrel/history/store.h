@@ -93,13 +93,16 @@ public:
     // this laptop made them. Nothing with *ok false when they cannot be read.
     QList<Record> unsharedRecords(const QString& server, int limit, bool* ok);
     bool contains(const QUuid& uuid);
+    // Puts records on a stove: an assignment record for each (see kind::assignment).
+    bool assign(const QList<QUuid>& records, const QString& serial, const QString& model);
 
-    // A stove's records, newest first (by when they happened, then by when and in which
+    // A stove's records (its own that no assignment moved elsewhere, and those assigned
+    // to it), newest first (by when they happened, then by when and in which
     // order a laptop recorded them); files are left out (see record()). limit < 0: all.
     QList<Record> timeline(const QString& serial, const QString& model, int limit = -1, int offset = 0);
     int recordCount(const QString& serial, const QString& model);
     std::optional<Record> record(const QUuid& uuid);
-    // The records not assigned to a stove, newest first.
+    // The records on no stove (made while none was named, never assigned), newest first.
     QList<Record> unassigned(int limit = -1);
     // Stoves whose serial number starts with prefix (exact case), by serial.
     QList<StoveSummary> findSerial(const QString& prefix, int limit = 50);

@@ -23,6 +23,18 @@ QString listColumns()
 
 const char newestFirst[] = " ORDER BY happened DESC, recorded DESC, laptop DESC, sequence DESC";
 
+// The records of a stove (serial and model bound twice): its own that no assignment
+// moved, and those whose newest assignment names it.
+const char onStove[] = "SELECT %1 FROM records WHERE serial = ? AND model = ? AND kind <> 'assignment'"
+                       " AND NOT EXISTS (SELECT 1 FROM records a WHERE a.corrects = records.uuid"
+                       "  AND a.kind = 'assignment')"
+                       " UNION ALL "
+                       "SELECT %1 FROM records WHERE uuid IN (SELECT a.corrects FROM records a"
+                       "  WHERE a.serial = ? AND a.model = ? AND a.kind = 'assignment'"
+                       "  AND NOT EXISTS (SELECT 1 FROM records b WHERE b.corrects = a.corrects"
+                       "   AND b.kind = 'assignment'"
+                       "   AND (b.recorded, b.laptop, b.sequence) > (a.recorded, a.laptop, a.sequence)))";
+
 QList<Record> readRecords(QSqlQuery& q)
 {
     QList<Record> out;
@@ -51,10 +63,12 @@ QList<Record> Store::timeline(const QString& serial, const QString& model, int l
 {
     QSqlQuery q(db_);
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT %1 FROM records WHERE serial = ? AND model = ?%2 LIMIT ? OFFSET ?")
-                  .arg(listColumns(), QLatin1String(newestFirst)));
-    q.addBindValue(serial);
-    q.addBindValue(model);
+    q.prepare(QString::fromLatin1(onStove).arg(listColumns()) + QLatin1String(newestFirst)
+              + QStringLiteral(" LIMIT ? OFFSET ?"));
+    for (int twice = 0; twice < 2; ++twice) {
+        q.addBindValue(serial);
+        q.addBindValue(model);
+    }
     q.addBindValue(limit);
     q.addBindValue(offset);
     if (!q.exec()) {
@@ -67,9 +81,12 @@ QList<Record> Store::timeline(const QString& serial, const QString& model, int l
 int Store::recordCount(const QString& serial, const QString& model)
 {
     QSqlQuery q(db_);
-    q.prepare(QStringLiteral("SELECT count(*) FROM records WHERE serial = ? AND model = ?"));
-    q.addBindValue(serial);
-    q.addBindValue(model);
+    q.prepare(QStringLiteral("SELECT count(*) FROM (%1)")
+                  .arg(QString::fromLatin1(onStove).arg(QStringLiteral("uuid"))));
+    for (int twice = 0; twice < 2; ++twice) {
+        q.addBindValue(serial);
+        q.addBindValue(model);
+    }
     return q.exec() && q.next() ? q.value(0).toInt() : 0;
 }
 
@@ -87,7 +104,9 @@ QList<Record> Store::unassigned(int limit)
 {
     QSqlQuery q(db_);
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT %1 FROM records WHERE serial = ''%2 LIMIT ?")
+    q.prepare(QStringLiteral("SELECT %1 FROM records WHERE serial = '' AND kind <> 'assignment'"
+                             " AND NOT EXISTS (SELECT 1 FROM records a WHERE a.corrects = records.uuid"
+                             "  AND a.kind = 'assignment')%2 LIMIT ?")
                   .arg(listColumns(), QLatin1String(newestFirst)));
     q.addBindValue(limit);
     q.exec();
@@ -110,7 +129,7 @@ const char stoveColumns[] =
     "SELECT serial, model,"
     " (SELECT c.customer FROM records c WHERE c.serial = r.serial AND c.model = r.model"
     "  AND c.customer <> '' ORDER BY c.happened DESC LIMIT 1),"
-    " count(*), max(happened) FROM records r";
+    " sum(kind <> 'assignment'), max(happened) FROM records r";
 
 } // namespace
 

@@ -58,6 +58,7 @@ private slots:
     void everyKindKeptAsMade();
     void timelineNewestFirst();
     void addedTwiceKeptOnce();
+    void assignedLater();
     void findSerialByPrefix_data();
     void findSerialByPrefix();
     void parameterDifferences();
@@ -183,6 +184,39 @@ void StoreTest::addedTwiceKeptOnce()
     QCOMPARE(store->add(correction), Store::Added::New);
     QCOMPARE(store->record(correction.uuid)->corrects, r.uuid);
     QCOMPARE(store->recordCount("X", "SOLIS"), 2);
+}
+
+// What was done while no stove was named is put on one later, and moved when that was
+// the wrong one; nothing is changed, every step is a record.
+void StoreTest::assignedLater()
+{
+    auto store = openStore(dir.filePath(QStringLiteral("assign/h.sqlite")));
+    QVERIFY(store);
+    Record own = make("visit", "A-1", "SOLIS", at("2026-01-01T10:00:00"), "own");
+    Record loose = make("journal", "", "SOLIS", at("2026-01-01T10:05:00"), "loose");
+    QCOMPARE(store->add(own), Store::Added::New);
+    QCOMPARE(store->add(loose), Store::Added::New);
+    auto summaries = [&](const QString& serial) {
+        QStringList out;
+        for (const Record& r : store->timeline(serial, "SOLIS"))
+            out << r.summary;
+        return out;
+    };
+    QCOMPARE(store->unassigned().size(), 1);
+
+    QVERIFY(store->assign({loose.uuid}, "A-1", "SOLIS"));
+    QCOMPARE(summaries("A-1"), (QStringList{"loose", "own"}));
+    QCOMPARE(store->recordCount("A-1", "SOLIS"), 2);
+    QCOMPARE(store->unassigned().size(), 0);
+
+    // The wrong stove: the newest assignment counts, also for a stove's own record.
+    QVERIFY(store->assign({loose.uuid, own.uuid}, "B-2", "SOLIS"));
+    QCOMPARE(summaries("A-1"), QStringList());
+    QCOMPARE(summaries("B-2"), (QStringList{"loose", "own"}));
+    QVERIFY(store->assign({own.uuid}, "A-1", "SOLIS"));
+    QCOMPARE(summaries("A-1"), QStringList{"own"});
+    QCOMPARE(summaries("B-2"), QStringList{"loose"});
+    QCOMPARE(store->record(loose.uuid)->serial, QString()); // as it was made
 }
 
 void StoreTest::findSerialByPrefix_data()
