@@ -130,6 +130,7 @@ int main(int argc, char** argv)
         200);
     if (count != 100050 || shown != 200)
         std::printf("  wrong: %d records, %d shown\n", count, shown);
+    print("  of which the count", measure(9, [&] { count = store->recordCount(busy, "SOLIS"); }), 200);
     print("the whole timeline (100,050 records)",
         measure(3, [&] { shown = int(store->timeline(busy, "SOLIS").size()); }), 1000);
 
