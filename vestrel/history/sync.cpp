@@ -112,6 +112,10 @@ SyncResult syncWithServer(Store& store, const QString& connectionString, const S
         result.error = address.error;
         return result;
     }
+    if (store.readOnly()) {
+        result.error = QStringLiteral("the store was made by a newer program; it is only read");
+        return result;
+    }
     Connection c(address, options.password);
     if (!c.db().open()) {
         result.error = c.db().lastError().text();
