@@ -16,7 +16,7 @@ namespace {
 //   the image library, 600-699 the service visit and its report, 700-779 findings in
 //   recordings, following and comparing them, 780-819 the command-line tool,
 //   820-829 values that are not current, 830-839 the firmware update's rollback,
-//   840-899 free. Unused entries stay empty.
+//   890-899 the stoves' history, 840-889 free. Unused entries stay empty.
 const char* const builtIn[900] = {
     "Elapsed time", // 0
     "Setup", // 1
@@ -908,8 +908,8 @@ const char* const builtIn[900] = {
     "", // 887
     "", // 888
     "", // 889
-    "", // 890
-    "", // 891
+    "The stoves' history cannot be kept in %1: it is a network folder, where a database file that several laptops share locks up and is damaged. Keep the history on this laptop and share it through the team server.", // 890
+    "The stoves' history file was damaged. It was kept as %1 and a new one was made: import the folders to fill it again.", // 891
     "", // 892
     "", // 893
     "", // 894
