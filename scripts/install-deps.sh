@@ -16,6 +16,7 @@ packages=(
   lintian desktop-file-utils appstream qt6-translations-l10n
   util-linux procps bash-completion
   poppler-utils fonts-noto-core fonts-unifont
+  ser2net python3-serial
   "$@"
 )
 
