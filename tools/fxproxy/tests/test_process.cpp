@@ -1,6 +1,7 @@
 // The real fxproxy: who it serves, whom it turns away and when it gives a client up.
 #include "fxcomm.h"
 #include "link_support.h"
+#include "net_support.h"
 #include "proxy_protocol.h"
 
 #include <gtest/gtest.h>
@@ -377,6 +378,23 @@ TEST(FxproxyService, ServesThisMachineAsShippedAndTheNetworkItsDefaultsAllow)
         exchange(local, pty);
         local.leave();
         EXPECT_EQ(shipped.stop(), 0);
+    }
+    {
+        // An RFC 2217 line as the defaults file describes one.
+        ASSERT_EQ(settings.count("FXPROXY_RFC2217"), 1u) << "the defaults file has no RFC 2217 lines";
+        auto lines = settings;
+        const int tcpPort = fxtest::freeTcpPort();
+        lines["FXPROXY_RFC2217"] = std::to_string(tcpPort) + "=COM1";
+        fxtest::Program withLine("fxproxy", serviceArguments(lines), "LISTENING ");
+        ASSERT_TRUE(withLine.ready()) << withLine.log();
+        const std::string url = "rfc2217://127.0.0.1:" + std::to_string(tcpPort);
+        SetCommDevice(5, url.c_str());
+        ASSERT_EQ(OpenComm(5, 9600, 0, 20, 2, 2), 0);
+        EXPECT_EQ(WriteComm(reinterpret_cast<const std::uint8_t*>("ok"), 2), 1);
+        EXPECT_EQ(pty.receive(2), fxtest::bytes("ok"));
+        CloseComm();
+        SetCommDevice(5, nullptr);
+        EXPECT_EQ(withLine.stop(), 0);
     }
     const std::uint32_t lan = otherLocalAddress();
     if (lan == 0)
