@@ -15,7 +15,8 @@ namespace {
 //   520-539 fixes of recording, journal and comparison, 540-599 firmware backups and
 //   the image library, 600-699 the service visit and its report, 700-779 findings in
 //   recordings, following and comparing them, 780-819 the command-line tool,
-//   820-899 free. Unused entries stay empty.
+//   820-879 free, 880-889 network serial servers, 890-899 free. Unused entries stay
+//   empty.
 const char* const builtIn[900] = {
     "Elapsed time", // 0
     "Setup", // 1
@@ -897,10 +898,10 @@ const char* const builtIn[900] = {
     "", // 877
     "", // 878
     "", // 879
-    "", // 880
-    "", // 881
-    "", // 882
-    "", // 883
+    "network serial server", // 880
+    "SERVER", // 881
+    "%1 (through %2)", // 882
+    "Name or address of the network serial server (ser2net, fxproxy --rfc2217) and its TCP port", // 883
     "", // 884
     "", // 885
     "", // 886
