@@ -194,7 +194,8 @@ std::string findExecutable(const std::vector<std::string>& paths)
 
 // ---- ser2net ------------------------------------------------------------------------------
 
-Ser2net::Ser2net(const std::string& device, const std::string& accepter)
+Ser2net::Ser2net(const std::string& device, const std::vector<std::string>& options,
+    const std::string& accepter)
 {
     const std::string program = findExecutable({"/usr/sbin/ser2net", "/usr/bin/ser2net"});
     char dirTemplate[] = "/tmp/fxcomm-ser2net-XXXXXX";
@@ -212,6 +213,8 @@ Ser2net::Ser2net(const std::string& device, const std::string& accepter)
                 << "  connector: serialdev," << device << ",9600n81,local\n"
                 << "  options:\n"
                 << "    kickolduser: false\n";
+            for (const std::string& option : options)
+                out << "    " << option << "\n";
         }
         const std::string logPath = dir_ + "/ser2net.log";
         const std::string pidPath = dir_ + "/ser2net.pid";

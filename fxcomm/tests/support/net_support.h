@@ -69,10 +69,11 @@ bool waitForListener(int port, int waitMs);
 // ser2net serving `device` with a telnet(rfc2217) accepter on a free loopback port, from
 // a configuration in a temporary folder; stopped (and the folder removed) by the
 // destructor, also when the test failed. ready() false when ser2net is not installed or
-// did not start.
+// did not start. `options` are lines of the connection's options ("chardelay: false").
 class Ser2net {
 public:
-    explicit Ser2net(const std::string& device, const std::string& accepter = "telnet(rfc2217)");
+    explicit Ser2net(const std::string& device, const std::vector<std::string>& options = {},
+        const std::string& accepter = "telnet(rfc2217)");
     ~Ser2net();
     Ser2net(const Ser2net&) = delete;
     Ser2net& operator=(const Ser2net&) = delete;
