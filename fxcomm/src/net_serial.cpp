@@ -364,7 +364,8 @@ void NetSerial::discardInput()
 {
     if (fd_ < 0 || gone_)
         return;
-    while (pump(0) && input_.size() > inputPos_) {
+    // What has come already; a line that keeps sending cannot hold the caller here.
+    for (int chunk = 0; chunk < 16 && pump(0) && input_.size() > inputPos_; ++chunk) {
         input_.clear();
         inputPos_ = 0;
     }

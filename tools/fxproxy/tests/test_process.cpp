@@ -364,6 +364,36 @@ TEST(Fxproxy, ServesOnlyTheAllowedAddresses)
     }
 }
 
+TEST(Fxproxy, Rfc2217LinesServeOnlyTheAllowedAddressesToo)
+{
+    fxtest::PtyPeer pty;
+    const std::uint32_t lan = otherLocalAddress();
+    if (lan == 0)
+        GTEST_SKIP() << "this machine has no address but loopback";
+    const Bytes opening{255, 253, 44}; // IAC DO COM-PORT-OPTION: the line's session begins
+    for (const bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed ? "allowed" : "not allowed");
+        const int line = fxtest::freeTcpPort();
+        std::vector<std::string> args{"--listen", "0.0.0.0", "--rfc2217",
+            std::to_string(line) + "=" + pty.path()};
+        if (allowed)
+            args.insert(args.end(), {"--allow", dotted(lan) + "/32"});
+        fxtest::FxproxyProcess server(args);
+        ASSERT_TRUE(server.ready()) << server.log();
+        Client outsider(line, lan, lan);
+        ASSERT_TRUE(outsider.connected());
+        if (allowed) {
+            EXPECT_EQ(outsider.receive(3), opening);
+        } else {
+            EXPECT_TRUE(outsider.hungUpWithin(5000));
+            EXPECT_TRUE(waitForLog(server, "refused " + dotted(lan), 5000)) << server.log();
+            Client local(line); // loopback: always served
+            EXPECT_EQ(local.receive(3), opening);
+        }
+        EXPECT_EQ(server.stop(), 0);
+    }
+}
+
 TEST(FxproxyService, ServesThisMachineAsShippedAndTheNetworkItsDefaultsAllow)
 {
     fxtest::PtyPeer pty;
