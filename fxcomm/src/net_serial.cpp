@@ -7,7 +7,6 @@
 // each open applies the line settings again.
 #include "net_serial.h"
 
-#include "proxy_client.h"
 #include "serial_port.h"
 
 #include <fcntl.h>
@@ -179,6 +178,7 @@ void NetSerial::close()
     gone_ = false;
     input_.clear();
     inputPos_ = 0;
+    unparsed_.clear();
 }
 
 void NetSerial::fail(const char* why)
@@ -190,11 +190,44 @@ void NetSerial::fail(const char* why)
 
 bool NetSerial::sendRaw(const telnet::Bytes& bytes)
 {
-    if (bytes.empty())
-        return true;
-    if (!sendAll(fd_, bytes.data(), bytes.size())) {
-        fail("connection lost while sending");
-        return false;
+    // The socket does not block: a server that takes nothing for the network wait is
+    // given up, and what it sends meanwhile is kept (unparsed, so no answer is sent from
+    // inside a send), so two sides that both write much never wait on each other.
+    std::size_t sent = 0;
+    std::int64_t since = monotonicMs();
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += std::size_t(n);
+            since = monotonicMs();
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0 || errno != EAGAIN) {
+            fail("connection lost while sending");
+            return false;
+        }
+        if (monotonicMs() - since > netWaitMs()) {
+            fail("server takes nothing more");
+            return false;
+        }
+        pollfd p{fd_, POLLOUT | POLLIN, 0};
+        ::poll(&p, 1, 50);
+        if (!(p.revents & POLLIN))
+            continue;
+        std::uint8_t chunk[4096];
+        const ssize_t got = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) {
+            fail(got == 0 ? "server closed the connection" : "connection failed");
+            return false;
+        }
+        if (got > 0)
+            unparsed_.insert(unparsed_.end(), chunk, chunk + got);
+        if (unparsed_.size() > kMaxUnparsed) {
+            fail("server sends without taking anything");
+            return false;
+        }
     }
     return true;
 }
@@ -223,6 +256,11 @@ bool NetSerial::pump(std::int64_t waitUs)
 {
     if (fd_ < 0 || gone_)
         return false;
+    if (!unparsed_.empty()) {
+        const telnet::Bytes kept = std::move(unparsed_);
+        unparsed_.clear();
+        return take(kept.data(), kept.size());
+    }
     pollfd p{fd_, POLLIN, 0};
     const int r = ::poll(&p, 1, pollMs(waitUs));
     if (r < 0)

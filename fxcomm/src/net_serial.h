@@ -79,6 +79,9 @@ private:
     rfc2217::ClientSession session_;
     telnet::Bytes input_; // data received, not read yet, from inputPos_ on
     std::size_t inputPos_ = 0;
+    // Bytes received while a send waited, parsed by the next pump.
+    static constexpr std::size_t kMaxUnparsed = std::size_t(16) << 20;
+    telnet::Bytes unparsed_;
 };
 
 } // namespace fxcomm

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -378,6 +381,64 @@ TEST_F(NetLineTest, BrokenServersLeaveTheLineGoneAndEachOpenSetsTheLineAgain)
     ASSERT_GE(transcripts.size(), 2u);
     for (std::size_t i = 0; i < 2; ++i)
         EXPECT_EQ(askedBaud(transcripts[i]), 19200u) << i;
+}
+
+TEST_F(NetLineTest, LargeWritesNeverWaitOnAServerThatAnswersMeanwhile)
+{
+    // An echoing server answers while the client still writes, with small buffers of
+    // its own: more than all the buffers between hold goes out and comes back, neither
+    // side waiting for the other.
+    Plan plan;
+    plan.then = [](Conn& c) {
+        const int small = 65536;
+        ::setsockopt(c.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        ::setsockopt(c.fd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+        for (;;) {
+            const Bytes got = c.receive(1, 3000);
+            if (got.empty() || !c.send(got))
+                return;
+        }
+    };
+    ScriptedServer server(serving(plan));
+    ASSERT_EQ(openAt(at(server), 115200, 200, 0, 100), 0);
+    Bytes block(8 << 20);
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block[i] = std::uint8_t(i * 13 + 5) | 1; // no 0xFF: the echo sends back what came
+    ASSERT_EQ(WriteComm(block.data(), int(block.size())), 1);
+    Bytes back;
+    for (int i = 0; i < 100000 && back.size() < block.size(); ++i) {
+        const ReadOutcome r = readComm(255);
+        if (r.result != 1)
+            break;
+        back.insert(back.end(), r.data.begin(), r.data.end());
+    }
+    EXPECT_TRUE(back == block) << back.size();
+    CloseComm();
+}
+
+TEST_F(NetLineTest, AServerThatTakesNothingLeavesTheLineGone)
+{
+    ScopedEnv wait("FXCOMM_NET_WAIT_MS", "300");
+    std::atomic<bool> release{false};
+    Plan plan;
+    plan.then = [&](Conn&) { // reads nothing more, until the test is done
+        for (int i = 0; i < 500 && !release; ++i)
+            pause(20);
+    };
+    ScriptedServer server(serving(plan));
+    ASSERT_EQ(openAt(at(server)), 0);
+    DoDebug(1);
+    MessageCapture messages;
+    const Bytes block(1 << 20, 0x41);
+    int writes = 0;
+    while (writes < 256 && WriteComm(block.data(), int(block.size())) == 1)
+        ++writes;
+    EXPECT_LT(writes, 256); // the buffers between are full long before
+    EXPECT_EQ(CommGone(), 1);
+    EXPECT_TRUE(messages.contains(at(server) + ": server takes nothing more"));
+    CloseComm();
+    DoDebug(0);
+    release = true;
 }
 
 TEST_F(NetLineTest, RawSocketLineCarriesBytesUnchanged)

@@ -30,6 +30,7 @@ public:
         const Bytes& received() const { return all_; }
         bool send(const Bytes& data);
         void close();
+        int fd() const { return fd_; }
 
     private:
         int fd_;
