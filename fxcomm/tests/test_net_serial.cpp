@@ -96,7 +96,8 @@ ScriptedServer::Script serving(Plan plan)
         case Plan::Close: return;
         case Plan::Agree: break;
         }
-        c.send({IAC, DO, COMPORT, IAC, WILL, 0, IAC, DO, 0, IAC, WILL, 1});
+        // ECHO offered first: the client's refusal comes before its settings.
+        c.send({IAC, WILL, 1, IAC, DO, COMPORT, IAC, WILL, 0, IAC, DO, 0});
         // The settings end with SET-CONTROL (no flow control).
         if (!c.receiveUntil(sb({5, 1})))
             return;
@@ -338,7 +339,8 @@ TEST_F(NetLineTest, BrokenServersLeaveTheLineGoneAndEachOpenSetsTheLineAgain)
     int connection = 0;
     plan.then = [&](Conn& c) {
         switch (connection++) {
-        case 0: { // an endless subnegotiation
+        case 0: { // an endless subnegotiation, once the line is in use
+            c.receiveUntil({'!'}, 3000);
             Bytes endless{'A', IAC, SB, COMPORT};
             endless.insert(endless.end(), 1 << 20, 0x55);
             c.send(endless);
@@ -358,7 +360,7 @@ TEST_F(NetLineTest, BrokenServersLeaveTheLineGoneAndEachOpenSetsTheLineAgain)
     ASSERT_EQ(openAt(at(server), 19200, 100, 2, 50), 0);
     DoDebug(1);
     MessageCapture messages;
-    Bytes got;
+    ASSERT_TRUE(sent("!"));
     for (int i = 0; i < 20 && CommGone() == 0; ++i)
         readComm(10);
     EXPECT_EQ(CommGone(), 1);

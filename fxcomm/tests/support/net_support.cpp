@@ -212,7 +212,9 @@ Ser2net::Ser2net(const std::string& device, const std::vector<std::string>& opti
                 << "  accepter: " << accepter << ",tcp,127.0.0.1," << port_ << "\n"
                 << "  connector: serialdev," << device << ",9600n81,local\n"
                 << "  options:\n"
-                << "    kickolduser: false\n";
+                // A client arriving while ser2net still closes the one before (the
+                // readiness probe) takes over instead of being turned away.
+                << "    kickolduser: true\n";
             for (const std::string& option : options)
                 out << "    " << option << "\n";
         }
