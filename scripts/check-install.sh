@@ -112,10 +112,12 @@ check "the fxproxy service is installed" test -f /lib/systemd/system/fxproxy.ser
 check "  and not enabled" test ! -e /etc/systemd/system/multi-user.target.wants/fxproxy.service
 check "  and listens on the loopback address by default" grep -q '^FXPROXY_LISTEN=127.0.0.1$' /etc/default/fxproxy
 check "  and passes its allow list" grep -q -- '--allow ${FXPROXY_ALLOW}' /lib/systemd/system/fxproxy.service
+check "  and its RFC 2217 lines" grep -q -- '--rfc2217 ${FXPROXY_RFC2217}' /lib/systemd/system/fxproxy.service
 check "  and its unit is sound (systemd-analyze verify)" systemd-analyze verify --man=no /lib/systemd/system/fxproxy.service
 # What the service starts, with its environment file (on a free port: 1996 may be in use).
 out=$( (set -a; . /etc/default/fxproxy; set +a
-        timeout 2 fxproxy --listen "$FXPROXY_LISTEN" --port 0 --allow "$FXPROXY_ALLOW" 2>/dev/null) | head -n 1)
+        timeout 2 fxproxy --listen "$FXPROXY_LISTEN" --port 0 --allow "$FXPROXY_ALLOW" \
+          --rfc2217 "$FXPROXY_RFC2217" 2>/dev/null) | head -n 1)
 check "  fxproxy starts with the service's settings ($out)" grep -q '^LISTENING [0-9]' <<<"$out"
 
 # --- the installed program, from the inside ------------------------------------------

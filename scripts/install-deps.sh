@@ -17,6 +17,7 @@ packages=(
   util-linux procps bash-completion
   poppler-utils fonts-noto-core fonts-unifont
   libqt6sql6-sqlite libqt6sql6-psql postgresql
+  ser2net python3-serial
   "$@"
 )
 

@@ -30,6 +30,15 @@ extern "C" {
  *
  * Local ports map to devices by a fixed table (see fxcomm/README.md); the environment
  * variable FXCOMM_COM<n> (n = 1..16) overrides the device of port n-1.
+ * A device rfc2217://host[:port] is a serial line of a network serial server (ser2net,
+ * fxproxy --rfc2217, a serial device server; Telnet COM Port Control, TCP port 2217 by
+ * default): OpenComm has the server set speed, 8N1 and no flow control and takes the
+ * values it acknowledges; the read time-outs hold as on a local port; ClearComm asks the
+ * server to purge its input; SetCts/ReadCts go through the COM port option. A server
+ * that refuses the option or leaves it unanswered within FXCOMM_NET_WAIT_MS (default
+ * 3000 ms) makes OpenComm return -3; a connection that ends or breaks the protocol later
+ * makes the port gone (CommGone), as an unplugged adapter. socket://host:port is a raw
+ * TCP line: bytes pass unchanged, no line settings, no CTS.
  * FXCOMM_PROXY_PORT overrides the proxy's TCP port (default 1996) and
  * FXCOMM_PROXY_WAIT_MS the longest wait for a proxy answer (default 5000 ms plus the
  * read time-outs).

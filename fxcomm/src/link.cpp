@@ -5,6 +5,7 @@
 // them directly, so the current copy and the slot never drift apart.
 #include "fxcomm.h"
 #include "link_internal.h"
+#include "net_serial.h"
 #include "proxy_client.h"
 #include "serial_port.h"
 
@@ -21,6 +22,8 @@ namespace {
 struct Slot {
     SlotFields fields;
     SerialPort serial;
+    NetSerial network; // a device rfc2217://... or socket://...
+    bool networked = false; // chosen by the device at the last serial-mode open
     std::uint32_t opens = 0;
 };
 
@@ -35,11 +38,14 @@ Timeouts serialTimeouts; // of the last successful serial OpenComm
 SlotFields& cur() { return slots[std::size_t(active)].fields; }
 
 // The carrier of a slot with the given proxy address: the shared proxy connection
-// when there is an address, otherwise the slot's own serial port.
+// when there is an address, otherwise the slot's own serial port, or its line of a
+// network serial server when its device is one.
 Transport& carrierFor(std::uint32_t address, Slot& slot)
 {
     if (address != kNoProxy)
         return proxyLink;
+    if (slot.networked)
+        return slot.network;
     return slot.serial;
 }
 
@@ -166,6 +172,12 @@ FXCOMM_API int32_t OpenComm(int32_t port, int32_t baud, int16_t controllerType, 
     const std::uint32_t address = cur().proxyAddress;
     const Timeouts timeouts{t1, t2, t3};
     Slot& slot = slots[std::size_t(port)];
+    if (address == kNoProxy) {
+        // The device in force now decides; an open line closes first, whatever it was.
+        slot.serial.close();
+        slot.network.close();
+        slot.networked = isNetDevice(serialDevicePath(port));
+    }
     Transport& carrier = carrierFor(address, slot);
     const bool shared = isShared(carrier);
     if (shared) {
@@ -180,6 +192,7 @@ FXCOMM_API int32_t OpenComm(int32_t port, int32_t baud, int16_t controllerType, 
     // Reopening an open port closes it first, so its handle never leaks and the
     // exclusive open does not refuse the port to ourselves.
     slot.serial.close();
+    slot.network.close();
     claimCarrier(port, carrier, address);
     slot.fields.open = 0;
     slot.fields.canMode = 0;
@@ -228,6 +241,7 @@ FXCOMM_API int32_t ClearComm(void)
 {
     if (!cur().open)
         return 0;
+    transport().beginClear();
     for (int i = 0; i < 3; ++i) {
         uint32_t got = 0;
         if (ReadComm(answerBuffer, kMaxReadPerCall, &got) == 1) {

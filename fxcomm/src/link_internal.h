@@ -67,7 +67,8 @@ bool lastSerialTimeouts(Timeouts* out);
 
 // ---- Transport ------------------------------------------------------------------
 
-// One carrier of bytes for a port slot: a local serial port or the remote proxy.
+// One carrier of bytes for a port slot: a local serial port, a line of a network serial
+// server, or the remote proxy.
 // Results follow the exported functions: open gives OpenComm's codes, the others
 // true on success.
 class Transport {
@@ -89,6 +90,9 @@ public:
     }
     // Drops received bytes not read yet, without waiting; nothing where none can be.
     virtual void discardInput() {}
+    // The start of ClearComm: a carrier whose far end keeps a buffer of its own (a
+    // network serial server) asks it to drop it. Nothing for a local port.
+    virtual void beginClear() {}
     // CTS flow control and the CTS line: false where the carrier has no such line.
     virtual bool setCtsFlowControl(bool on)
     {

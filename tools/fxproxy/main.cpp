@@ -4,14 +4,19 @@
 // addresses (this machine's own, and those --allow adds), and any client that
 // connects while another is served, are closed at once; a client that sends nothing
 // for the idle time-out is dropped, and the requests it sent are served within that
-// time however long their time-outs.
+// time however long their time-outs. Beside it, each --rfc2217 PORT=DEVICE puts one
+// serial line on a TCP port of its own for Telnet COM Port Control clients
+// (rfc2217_line.cpp), on a thread of its own, under the same allow list and idle
+// time-out.
 //
 //   fxproxy [--listen ADDR] [--port N] [--idle-timeout S] [--allow ADDR[/BITS][,...]]...
+//           [--rfc2217 PORT=DEVICE[,...]]...
 //
 // The first line on standard output is "LISTENING <port>" once it accepts clients;
 // every connection and request outcome is logged on standard error.
 #include "proxy_client.h"
 #include "proxy_protocol.h"
+#include "rfc2217_line.h"
 #include "serial_port.h"
 #include "server.h"
 
@@ -23,6 +28,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
@@ -31,6 +38,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -39,23 +47,26 @@ using fxcomm::SerialPort;
 using fxcomm::Timeouts;
 namespace proxy = fxcomm::proxy;
 
-volatile std::sig_atomic_t stopping = 0;
+// Set by SIGTERM and SIGINT, read by every thread (lock-free, so a signal handler may).
+std::atomic<bool> stopping{false};
 constexpr int kStalledRequestSeconds = 10;
 
-void onSignal(int) { stopping = 1; }
+void onSignal(int) { stopping = true; }
 
 void logLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void logLine(const char* format, ...)
 {
+    // One write per line: the lines' threads log too.
     char stamp[32];
     std::time_t now = std::time(nullptr);
-    std::strftime(stamp, sizeof stamp, "%H:%M:%S", std::localtime(&now));
-    std::fprintf(stderr, "%s fxproxy: ", stamp);
+    tm local{};
+    std::strftime(stamp, sizeof stamp, "%H:%M:%S", localtime_r(&now, &local));
+    char text[1024];
     va_list args;
     va_start(args, format);
-    std::vfprintf(stderr, format, args);
+    std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    std::fputc('\n', stderr);
+    std::fprintf(stderr, "%s fxproxy: %s\n", stamp, text);
 }
 
 struct Options {
@@ -63,6 +74,7 @@ struct Options {
     long tcpPort = proxy::kDefaultTcpPort;
     long idleSeconds = 60;
     std::vector<fxproxy::AddressRange> served; // loopback and what --allow adds
+    std::vector<fxproxy::LineSpec> lines; // --rfc2217
 };
 
 std::int64_t nowMs()
@@ -300,6 +312,7 @@ int usage(const char* error)
         std::fprintf(stderr, "fxproxy: %s\n", error);
     std::fprintf(stderr,
         "usage: fxproxy [--listen ADDR] [--port N] [--idle-timeout S] [--allow ADDR[/BITS][,...]]...\n"
+        "               [--rfc2217 PORT=DEVICE[,...]]...\n"
         "  --listen ADDR       IPv4 address to listen on (default 127.0.0.1)\n"
         "  --port N            TCP port (default 1996; 0 picks a free one)\n"
         "  --idle-timeout S    drop a client that sends nothing for S seconds, and\n"
@@ -307,6 +320,10 @@ int usage(const char* error)
         "  --allow ADDR[/BITS] serve clients from these addresses too (repeatable;\n"
         "                      several separated by commas or blanks; this machine's\n"
         "                      own, loopback 127.0.0.0/8, are always served)\n"
+        "  --rfc2217 PORT=DEVICE\n"
+        "                      serve serial line DEVICE (a path, or COM1..COM16) to\n"
+        "                      RFC 2217 clients on TCP port PORT, one client at a time\n"
+        "                      (repeatable; several separated by commas or blanks)\n"
         "The protocol has no authentication and no encryption: reach a remote\n"
         "proxy through an SSH tunnel rather than opening it to a network.\n");
     return error ? 2 : 0;
@@ -341,6 +358,11 @@ int main(int argc, char** argv)
             if (!ranges)
                 return usage(("bad address " + value).c_str());
             allowed.insert(allowed.end(), ranges->begin(), ranges->end());
+        } else if (arg == "--rfc2217") {
+            const auto lines = fxproxy::parseLineList(value);
+            if (!lines)
+                return usage(("bad line " + value + " (PORT=DEVICE)").c_str());
+            options.lines.insert(options.lines.end(), lines->begin(), lines->end());
         } else {
             return usage(("unknown option " + arg).c_str());
         }
@@ -369,6 +391,18 @@ int main(int argc, char** argv)
     }
     socklen_t len = sizeof addr;
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    // Every line listens before the proxy says it is ready.
+    std::vector<std::unique_ptr<fxproxy::LineServer>> lines;
+    for (const fxproxy::LineSpec& spec : options.lines) {
+        lines.push_back(std::make_unique<fxproxy::LineServer>(
+            spec, fxproxy::LineOptions{options.listenAddress, options.idleSeconds, options.served},
+            [](const std::string& text) { logLine("%s", text.c_str()); }, [] { return stopping.load(); }));
+        if (!lines.back()->listen())
+            return 1;
+    }
+    std::vector<std::thread> lineThreads;
+    for (auto& line : lines)
+        lineThreads.emplace_back([&line] { line->run(); });
     std::printf("LISTENING %d\n", ntohs(addr.sin_port));
     std::fflush(stdout);
     logLine("listening on %s:%d, idle time-out %ld s", options.listenAddress.c_str(), ntohs(addr.sin_port),
@@ -388,6 +422,8 @@ int main(int argc, char** argv)
         logLine("connection from %s ended", who.c_str());
     }
     ::close(listener);
+    for (std::thread& t : lineThreads)
+        t.join();
     logLine("stopped");
     return 0;
 }

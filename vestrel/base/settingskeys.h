@@ -28,8 +28,12 @@ void setPortForThisRun(int port);
 
 // The device chosen for the port "com": a USB adapter's stable name under
 // /dev/serial/by-id ("this adapter" on the setup page), which finds the adapter again
-// whatever ttyUSB number it comes back as. Empty: the port's usual device.
+// whatever ttyUSB number it comes back as, or a network serial server's line
+// (rfc2217://host:port). Empty: the port's usual device.
 inline constexpr char comDevice[] = "comDevice";
+// The network serial server used last (rfc2217://host:port), offered again on the
+// setup page when another port is chosen meanwhile. Empty: none yet.
+inline constexpr char networkServer[] = "networkServer";
 
 // Line speed in bit/s.
 inline constexpr char baudRate[] = "baudRate";

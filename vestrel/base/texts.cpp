@@ -16,7 +16,8 @@ namespace {
 //   the image library, 600-699 the service visit and its report, 700-779 findings in
 //   recordings, following and comparing them, 780-819 the command-line tool,
 //   820-829 values that are not current, 830-839 the firmware update's rollback,
-//   890-899 the stoves' history, 840-889 free. Unused entries stay empty.
+//   880-889 network serial servers, 890-899 the stoves' history, 840-879 free.
+//   Unused entries stay empty.
 const char* const builtIn[900] = {
     "Elapsed time", // 0
     "Setup", // 1
@@ -898,10 +899,10 @@ const char* const builtIn[900] = {
     "", // 877
     "", // 878
     "", // 879
-    "", // 880
-    "", // 881
-    "", // 882
-    "", // 883
+    "network serial server", // 880
+    "SERVER", // 881
+    "%1 (through %2)", // 882
+    "Name or address of the network serial server (ser2net, fxproxy --rfc2217) and its TCP port", // 883
     "", // 884
     "", // 885
     "", // 886

@@ -1,5 +1,7 @@
 #include "board/devicewatch.h"
 
+#include "base/netline.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -98,7 +100,8 @@ void DeviceWatch::disarm()
 
 void DeviceWatch::arm()
 {
-    if (fd_ < 0 || path_.empty())
+    // A network line has no name in the file system: nothing to watch.
+    if (fd_ < 0 || path_.empty() || isNetworkLine(path_))
         return;
     constexpr std::uint32_t events = IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM | IN_ATTRIB
                                      | IN_DELETE_SELF | IN_MOVE_SELF | IN_CLOSE_WRITE;
@@ -168,6 +171,10 @@ DeviceWatch::Result DeviceWatch::wait(Wakeup& wakeup, int ms)
 
 bool DeviceWatch::present() const
 {
+    // Whether a network serial server is back only an attempt to open it can tell: it
+    // counts as present, and the reconnection tries it again at its retry pace.
+    if (isNetworkLine(path_))
+        return true;
     struct stat st {};
     return !path_.empty() && ::stat(path_.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
 }

@@ -38,7 +38,8 @@ public:
     // after a change they are set again where they now belong.
     Result wait(Wakeup& wakeup, int ms);
 
-    // Whether the path leads to a character device now (following links).
+    // Whether the path leads to a character device now (following links). A network
+    // line (rfc2217://, socket://) is always present and never watched.
     bool present() const;
     const std::string& path() const { return path_; }
     // The folders watched at the moment (for tests).

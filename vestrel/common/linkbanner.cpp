@@ -1,6 +1,8 @@
 #include "common/linkbanner.h"
 
+#include "base/netline.h"
 #include "base/texts.h"
+#include "board/port.h"
 
 namespace vestrel {
 
@@ -8,14 +10,7 @@ namespace {
 
 QString clockTime(const QDateTime& t) { return t.toString(QStringLiteral("hh:mm:ss")); }
 
-} // namespace
-
-QString boardDescription(const BoardIdentity& board)
-{
-    return QStringLiteral("%1 %2 %3").arg(board.modelName, board.version.trimmed(), board.revision);
-}
-
-LinkBannerLook linkBannerLook(const LinkState::Snapshot& link, const BoardIdentity& other)
+LinkBannerLook stateLook(const LinkState::Snapshot& link, const BoardIdentity& other)
 {
     switch (link.state) {
     case LinkState::Live:
@@ -33,6 +28,22 @@ LinkBannerLook linkBannerLook(const LinkState::Snapshot& link, const BoardIdenti
     }
 }
 
+} // namespace
+
+QString boardDescription(const BoardIdentity& board)
+{
+    return QStringLiteral("%1 %2 %3").arg(board.modelName, board.version.trimmed(), board.revision);
+}
+
+LinkBannerLook linkBannerLook(const LinkState::Snapshot& link, const BoardIdentity& other,
+    const QString& server)
+{
+    LinkBannerLook look = stateLook(link, other);
+    if (!server.isEmpty() && !look.text.isEmpty())
+        look.text = text(882).arg(look.text, server);
+    return look;
+}
+
 LinkBanner::LinkBanner(QWidget* parent) : QLabel(parent)
 {
     setObjectName(QStringLiteral("linkBanner"));
@@ -46,7 +57,9 @@ LinkBanner::LinkBanner(QWidget* parent) : QLabel(parent)
 void LinkBanner::refresh()
 {
     const LinkState& link = LinkState::instance();
-    const LinkBannerLook look = linkBannerLook(link.snapshot(), link.otherIdentity());
+    const QString device = lastPortSettings().device;
+    const LinkBannerLook look = linkBannerLook(link.snapshot(), link.otherIdentity(),
+        isNetworkLine(device) ? networkLineName(device) : QString());
     if (text() != look.text)
         setText(look.text);
     const QString style = QStringLiteral("color: %1; font-weight: bold;").arg(look.colour);

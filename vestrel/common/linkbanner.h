@@ -18,7 +18,10 @@ struct LinkBannerLook {
 };
 // A board as a technician names it: "UNDA 1.24 12/03/13".
 QString boardDescription(const BoardIdentity& board);
-LinkBannerLook linkBannerLook(const LinkState::Snapshot& link, const BoardIdentity& other);
+// `server` names the network serial server the line goes through ("host:port"), empty
+// for a local port.
+LinkBannerLook linkBannerLook(const LinkState::Snapshot& link, const BoardIdentity& other,
+    const QString& server = QString());
 
 class LinkBanner : public QLabel {
     Q_OBJECT

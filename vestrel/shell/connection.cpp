@@ -11,6 +11,7 @@
 #include "fxcomm.h"
 #include "parameters/parametertable.h"
 #include "base/boardnames.h"
+#include "base/netline.h"
 #include "base/portaccess.h"
 #include "base/programstate.h"
 #include "base/settingskeys.h"
@@ -229,6 +230,12 @@ QStringList BoardConnection::listPorts(QComboBox* comComboBox)
         comComboBox->setItemData(i, tip, Qt::ToolTipRole);
     };
     for (int n = 0; n < 16; ++n) {
+        // A port given a network line (FXCOMM_COM<n>) is listed untried: trying it would
+        // take the server's line, or wait for a server that is away.
+        if (isNetworkLine(portDevice(n))) {
+            add(portName(n), n, QString(), portDevice(n));
+            continue;
+        }
         int result;
         {
             QMutexLocker lock(&portMutex());
@@ -253,12 +260,19 @@ QStringList BoardConnection::listPorts(QComboBox* comComboBox)
         add(text(476).arg(QFileInfo(adapter).fileName()), slotFor(adapter), adapter,
             describePortDevice(adapter));
 
-    // The chosen port; while it is missing it stays in the list, marked.
+    // A network serial server: the one chosen, else the one used last.
     const int stored = settings::readInt(settings::com, settings::defaultCom);
     const QString chosenDevice = settings::readText(settings::comDevice, QString());
+    const QString server =
+        isNetworkLine(chosenDevice) ? chosenDevice : settings::readText(settings::networkServer, QString());
+    add(text(880), networkSlot, server, server.isEmpty() ? text(883) : server);
+    comComboBox->setItemData(comComboBox->count() - 1, true, networkRole);
+
+    // The chosen port; while it is missing it stays in the list, marked.
     int chosen = -1;
     for (int i = 0; i < comComboBox->count() && chosen < 0; ++i)
         if (chosenDevice.isEmpty() ? comComboBox->itemData(i, deviceRole).toString().isEmpty()
+                                         && !comComboBox->itemData(i, networkRole).toBool()
                                          && comComboBox->itemData(i, portRole).toInt() == stored
                                    : comComboBox->itemData(i, deviceRole).toString() == chosenDevice)
             chosen = i;
@@ -285,7 +299,9 @@ int BoardConnection::openBoardPort()
     const int result = openBoardLink(com, baud, delay, settings::readText(settings::comDevice, QString()));
     connected_ = result == 0;
     if (!connected_) {
-        report(QStringLiteral("%1 %2").arg(text(62), portName(com)));
+        const QString device = settings::readText(settings::comDevice, QString());
+        report(QStringLiteral("%1 %2").arg(text(62),
+            isNetworkLine(device) ? networkLineName(device) : portName(com)));
         return result;
     }
     return 0;

@@ -61,11 +61,16 @@ public:
     QStringList probePorts(QComboBox* comComboBox);
     // Rebuilds the port list only (the port is closed): COM1..COM16 as present, each USB
     // adapter by its own name ("this adapter: <name>", item data deviceRole); while the
-    // chosen port is missing none is selected and the box says "<port> (not present)". Returns the notes: ports
+    // chosen port is missing none is selected and the box says "<port> (not present)"; last the
+    // network serial server (item data networkRole). Returns the notes: ports
     // this user may not open, and what may get in the way of the chosen one.
     QStringList listPorts(QComboBox* comComboBox);
     static constexpr int portRole = Qt::UserRole; // the item's port number
     static constexpr int deviceRole = Qt::UserRole + 1; // its chosen device, or empty
+    // true for the last entry, the network serial server (its device rfc2217://host:port,
+    // empty before one was given; its port slot networkSlot)
+    static constexpr int networkRole = Qt::UserRole + 2;
+    static constexpr int networkSlot = 4;
     static constexpr char byIdFolder[] = "/dev/serial/by-id";
     int openBoardPort(); // 0 = open; else the library's code (after the message)
     void closeBoardPort(); // CloseComm holding portMutex; clears connected

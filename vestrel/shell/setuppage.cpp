@@ -3,10 +3,12 @@
 #include "base/boardnames.h"
 #include "base/folders.h"
 #include "base/languagefile.h"
+#include "base/netline.h"
 #include "base/qttranslation.h"
 #include "base/settingskeys.h"
 #include "base/texts.h"
 #include "common/formwidgets.h"
+#include "shell/connection.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -15,6 +17,7 @@
 #include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
@@ -51,6 +54,22 @@ void SetupForm::build(QWidget* p)
         resourcePixmap("language.png").scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     comLabel = named<QLabel>(page, "comLabel");
     form->addRow(comLabel, comComboBox);
+    serverFields = named<QWidget>(page, "serverFields");
+    auto* server = new QHBoxLayout(serverFields);
+    server->setContentsMargins(0, 0, 0, 0);
+    serverHostEdit = named<QLineEdit>(serverFields, "serverHostEdit");
+    serverHostEdit->setMinimumWidth(130);
+    serverPortSpinBox = named<QSpinBox>(serverFields, "serverPortSpinBox");
+    serverPortSpinBox->setRange(1, 65535);
+    serverPortSpinBox->setValue(defaultNetworkLinePort);
+    for (QWidget* w : {static_cast<QWidget*>(serverHostEdit), static_cast<QWidget*>(serverPortSpinBox)})
+        w->setStyleSheet(QStringLiteral("color: rgb(0, 255, 0);"));
+    server->addWidget(serverHostEdit, 1);
+    server->addWidget(new QLabel(QStringLiteral(":"), serverFields));
+    server->addWidget(serverPortSpinBox);
+    serverLabel = named<QLabel>(page, "serverLabel");
+    form->addRow(serverLabel, serverFields);
+    form->setRowVisible(serverFields, false);
     baudRateLabel = named<QLabel>(page, "baudRateLabel");
     form->addRow(baudRateLabel, baudRateComboBox);
     delayLabel = named<QLabel>(page, "delayLabel");
@@ -99,6 +118,61 @@ void SetupPage::applyTexts()
     form_.baudRateLabel->setText(text(48).toUpper());
     form_.delayLabel->setText(text(51));
     form_.homeBSetup->setText(text(50).toUpper());
+    form_.serverLabel->setText(text(881));
+    for (QWidget* w :
+        {static_cast<QWidget*>(form_.serverHostEdit), static_cast<QWidget*>(form_.serverPortSpinBox)})
+        w->setToolTip(text(883));
+}
+
+void SetupPage::connectServerFields()
+{
+    QObject::connect(form_.serverHostEdit, &QLineEdit::editingFinished, form_.page, [this] {
+        if (serverChosen())
+            storeServer();
+    });
+    QObject::connect(form_.serverPortSpinBox, &QSpinBox::valueChanged, form_.page, [this] {
+        if (serverChosen())
+            storeServer();
+    });
+    QObject::connect(form_.comComboBox, &QComboBox::currentIndexChanged, form_.page,
+        [this] { showServerFields(); });
+}
+
+bool SetupPage::serverChosen() const
+{
+    const QComboBox* box = form_.comComboBox;
+    return box->currentIndex() >= 0 && box->currentData(BoardConnection::networkRole).toBool();
+}
+
+void SetupPage::showServerFields()
+{
+    const bool chosen = serverChosen();
+    if (chosen && form_.serverHostEdit->text().isEmpty()) {
+        // The server of the entry (the one chosen, or used last) fills the fields.
+        const NetworkLine line = parseNetworkLine(
+            form_.comComboBox->currentData(BoardConnection::deviceRole).toString());
+        if (line.valid) {
+            const QSignalBlocker quiet(form_.serverPortSpinBox);
+            form_.serverHostEdit->setText(line.host);
+            form_.serverPortSpinBox->setValue(line.port);
+        }
+    }
+    form_.fields->setRowVisible(form_.serverFields, chosen);
+}
+
+void SetupPage::storeServer()
+{
+    const QString device = networkLineDevice(form_.serverHostEdit->text(), form_.serverPortSpinBox->value());
+    if (device.isEmpty()) {
+        form_.serverHostEdit->setFocus();
+        return;
+    }
+    QComboBox* box = form_.comComboBox;
+    box->setItemData(box->currentIndex(), device, BoardConnection::deviceRole);
+    box->setItemData(box->currentIndex(), device, Qt::ToolTipRole);
+    settings::write(settings::com, box->currentData(BoardConnection::portRole).toInt());
+    settings::write(settings::comDevice, device);
+    settings::write(settings::networkServer, device);
 }
 
 void SetupPage::followPorts(std::function<void()> relist)
@@ -163,14 +237,21 @@ void SetupPage::showPortProblems(const QStringList& problems)
     }
     note->setText(problems.join(QLatin1Char('\n')));
     note->setVisible(!problems.isEmpty());
+    showServerFields();
 }
 
 bool SetupPage::store(const QObject* from, const QString& value)
 {
     if (from == form_.comComboBox) {
-        // A port of the list, or an adapter by its own name (its device with it).
+        // A port of the list, or an adapter by its own name (its device with it), or the
+        // network serial server of the fields below the list.
         QComboBox* box = form_.comComboBox;
         const int i = box->findText(value, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (i >= 0 && box->itemData(i, BoardConnection::networkRole).toBool()) {
+            showServerFields();
+            storeServer();
+            return false;
+        }
         const QVariant port = i >= 0 ? box->itemData(i, Qt::UserRole) : QVariant();
         settings::write(settings::com, port.isValid() ? port.toInt() : portNumberFromName(value));
         settings::write(settings::comDevice,

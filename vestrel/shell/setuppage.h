@@ -1,4 +1,5 @@
-// The setup page: port, speed, delay and language.
+// The setup page: port (a local one, an adapter by its own name, or a network serial
+// server by host and TCP port), speed, delay and language.
 #pragma once
 
 #include <QStringList>
@@ -10,6 +11,7 @@ class QFileSystemWatcher;
 class QTimer;
 class QFormLayout;
 class QLabel;
+class QLineEdit;
 class QObject;
 class QSpinBox;
 class QToolButton;
@@ -28,6 +30,11 @@ struct SetupForm {
     QToolButton* homeBSetup = nullptr;
     QFormLayout* fields = nullptr;
     QLabel* portAccessLabel = nullptr; // made when a port first cannot be opened
+    // The network serial server's host and TCP port: shown while that entry is chosen.
+    QLabel* serverLabel = nullptr;
+    QWidget* serverFields = nullptr;
+    QLineEdit* serverHostEdit = nullptr;
+    QSpinBox* serverPortSpinBox = nullptr;
 
     void build(QWidget* page);
 };
@@ -45,8 +52,12 @@ public:
     void buildLanguageList();
     void applyTexts();
     // The note under the port list about the ports this user may not open; hidden when
-    // there is none.
+    // there is none. Shown after every new port list, it also shows the network
+    // server's fields when that is the entry chosen.
     void showPortProblems(const QStringList& problems);
+    // The network server's fields store the server as soon as they change while that
+    // entry is chosen; choosing it shows them.
+    void connectServerFields();
     // While the page is shown, the port list follows the adapters as they come and go:
     // `relist` runs once the place of the devices has changed (and settled).
     void followPorts(std::function<void()> relist);
@@ -57,6 +68,11 @@ public:
 
 private:
     void watchPortFolders();
+    // Whether the port list's current entry is the network serial server.
+    bool serverChosen() const;
+    void showServerFields();
+    // Stores the server of the fields as the port; nothing while the host is empty.
+    void storeServer();
 
     SetupForm& form_;
     QFileSystemWatcher* watcher_ = nullptr;

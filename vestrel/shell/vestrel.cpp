@@ -162,6 +162,7 @@ void Vestrel::connectForm()
         {setup_.comComboBox, setup_.baudRateComboBox, setup_.languageComboBox, admin_.modelComboBox})
         connect(box, &QComboBox::textActivated, this, &Vestrel::writeProgramSettings);
     connect(setup_.delaySpinBox, &QSpinBox::textChanged, this, &Vestrel::writeProgramSettings);
+    setupPage_.connectServerFields();
     connect(admin_.modelComboBox, qOverload<int>(&QComboBox::activated), this, &Vestrel::chooseModel);
     parameters_.downParB->setEnabled(false);
 }

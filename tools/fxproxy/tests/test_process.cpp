@@ -1,6 +1,7 @@
 // The real fxproxy: who it serves, whom it turns away and when it gives a client up.
 #include "fxcomm.h"
 #include "link_support.h"
+#include "net_support.h"
 #include "proxy_protocol.h"
 
 #include <gtest/gtest.h>
@@ -364,6 +365,36 @@ TEST(Fxproxy, ServesOnlyTheAllowedAddresses)
     }
 }
 
+TEST(Fxproxy, Rfc2217LinesServeOnlyTheAllowedAddressesToo)
+{
+    fxtest::PtyPeer pty;
+    const std::uint32_t lan = otherLocalAddress();
+    if (lan == 0)
+        GTEST_SKIP() << "this machine has no address but loopback";
+    const Bytes opening{255, 253, 44}; // IAC DO COM-PORT-OPTION: the line's session begins
+    for (const bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed ? "allowed" : "not allowed");
+        const int line = fxtest::freeTcpPort();
+        std::vector<std::string> args{"--listen", "0.0.0.0", "--rfc2217",
+            std::to_string(line) + "=" + pty.path()};
+        if (allowed)
+            args.insert(args.end(), {"--allow", dotted(lan) + "/32"});
+        fxtest::FxproxyProcess server(args);
+        ASSERT_TRUE(server.ready()) << server.log();
+        Client outsider(line, lan, lan);
+        ASSERT_TRUE(outsider.connected());
+        if (allowed) {
+            EXPECT_EQ(outsider.receive(3), opening);
+        } else {
+            EXPECT_TRUE(outsider.hungUpWithin(5000));
+            EXPECT_TRUE(waitForLog(server, "refused " + dotted(lan), 5000)) << server.log();
+            Client local(line); // loopback: always served
+            EXPECT_EQ(local.receive(3), opening);
+        }
+        EXPECT_EQ(server.stop(), 0);
+    }
+}
+
 TEST(FxproxyService, ServesThisMachineAsShippedAndTheNetworkItsDefaultsAllow)
 {
     fxtest::PtyPeer pty;
@@ -378,6 +409,23 @@ TEST(FxproxyService, ServesThisMachineAsShippedAndTheNetworkItsDefaultsAllow)
         exchange(local, pty);
         local.leave();
         EXPECT_EQ(shipped.stop(), 0);
+    }
+    {
+        // An RFC 2217 line as the defaults file describes one.
+        ASSERT_EQ(settings.count("FXPROXY_RFC2217"), 1u) << "the defaults file has no RFC 2217 lines";
+        auto lines = settings;
+        const int tcpPort = fxtest::freeTcpPort();
+        lines["FXPROXY_RFC2217"] = std::to_string(tcpPort) + "=COM1";
+        fxtest::Program withLine("fxproxy", serviceArguments(lines), "LISTENING ");
+        ASSERT_TRUE(withLine.ready()) << withLine.log();
+        const std::string url = "rfc2217://127.0.0.1:" + std::to_string(tcpPort);
+        SetCommDevice(5, url.c_str());
+        ASSERT_EQ(OpenComm(5, 9600, 0, 20, 2, 2), 0);
+        EXPECT_EQ(WriteComm(reinterpret_cast<const std::uint8_t*>("ok"), 2), 1);
+        EXPECT_EQ(pty.receive(2), fxtest::bytes("ok"));
+        CloseComm();
+        SetCommDevice(5, nullptr);
+        EXPECT_EQ(withLine.stop(), 0);
     }
     const std::uint32_t lan = otherLocalAddress();
     if (lan == 0)

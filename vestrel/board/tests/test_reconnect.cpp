@@ -363,3 +363,20 @@ TEST_F(Reconnection, NoReopeningWhileAProcedureOwnsThePortOrAfterTheProgramClose
     EXPECT_EQ(count(&Board::opens), 1);
     EXPECT_EQ(LinkState::instance().state(), LinkState::Closed);
 }
+
+TEST_F(Reconnection, NetworkLineIsOpenedAgainOnceItsServerIsBack)
+{
+    // A line of a network serial server has no device file to watch: the thread tries
+    // to open it again until the server takes it.
+    closePort();
+    PortSettings s;
+    s.device = QStringLiteral("rfc2217://127.0.0.1:2217");
+    ASSERT_EQ(openPort(s), 0);
+    poll();
+    unplug(); // the server goes: every call fails and says the line is gone
+    ASSERT_TRUE(waitFor([] { return LinkState::instance().state() == LinkState::Gone; }));
+    ASSERT_TRUE(waitFor([&] { return count(&Board::opens) >= 3; })); // tried, refused
+    plugIn();
+    ASSERT_TRUE(waitFor([&] { return reconnected.load() == 1; }));
+    EXPECT_EQ(LinkState::instance().state(), LinkState::Live);
+}
