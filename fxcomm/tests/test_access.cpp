@@ -133,8 +133,9 @@ TEST_P(Access, ReadsFindTheirAddressAndDecode)
             EXPECT_EQ(frame.byte5, r.size) << r.name;
             EXPECT_EQ(frame.argument, r.at) << r.name;
         }
-        if (r.announced)
+        if (r.announced) {
             EXPECT_EQ(f.front().command, 20) << r.name;
+        }
         EXPECT_EQ(f.back().command, 0) << r.name;
     }
 }

@@ -1,6 +1,7 @@
 #include "cli/arguments.h"
 
 #include "base/boardnames.h"
+#include "base/netline.h"
 #include "base/settingskeys.h"
 
 #include <QFileInfo>
@@ -13,8 +14,9 @@ namespace vestrel::cli {
 namespace {
 
 const char commonHelp[] = R"(Common options:
-  --port P        the board's port: COM1..COM16 or a device (/dev/ttyUSB0); repeat it
-                  or give a comma-separated list to run on several boards at once
+  --port P        the board's port: COM1..COM16, a device (/dev/ttyUSB0) or a line of a
+                  network serial server (rfc2217://host:port, socket://host:port); repeat
+                  it or give a comma-separated list to run on several boards at once
                   (default: the port stored by Vestrel, at the adapter chosen there)
   --speed N       line speed: 9600, 19200, 38400, 57600 or 115200 (default: stored)
   --delay MS      read time-out constant, 10 to 32767 ms (default: stored)
@@ -422,8 +424,12 @@ Parsed parseArguments(const QStringList& arguments)
                 p = p.trimmed();
                 if (p.isEmpty())
                     return usage(QStringLiteral("--port needs a port name"));
-                if (portNumberFromName(p) < 0 && !p.startsWith(QLatin1Char('/')))
-                    return usage(QStringLiteral("unknown port '%1' (COM1..COM16 or a device path)").arg(p));
+                if (portNumberFromName(p) < 0 && !p.startsWith(QLatin1Char('/')) && !isNetworkLine(p))
+                    return usage(QStringLiteral("unknown port '%1' (COM1..COM16, a device path, "
+                                                "rfc2217://host:port or socket://host:port)")
+                                     .arg(p));
+                if (isNetworkLine(p) && !parseNetworkLine(p).valid)
+                    return usage(QStringLiteral("'%1' names no server (rfc2217://host:port)").arg(p));
                 if (r.ports.contains(p))
                     return usage(QStringLiteral("port %1 given twice").arg(p));
                 r.ports << p;

@@ -1,5 +1,6 @@
 #include "cli/boardjob.h"
 
+#include "base/netline.h"
 #include "base/portaccess.h"
 #include "base/texts.h"
 #include "board/boardlink.h"
@@ -149,6 +150,15 @@ int BoardJob::openPort()
     if (result == 0)
         return Done;
     const QString where = this->where();
+    if (isNetworkLine(device_)) {
+        // No device file to look at: the server is out of reach, refused the connection
+        // or the serial port option, or did not answer in time.
+        return fail(NoBoard,
+            QStringLiteral("the network serial server of %1 cannot be reached or refused the "
+                           "line (link library code %2)")
+                .arg(where)
+                .arg(result));
+    }
     if (!QFileInfo::exists(device_))
         return fail(NoBoard, QStringLiteral("%1 does not exist").arg(where));
     const PortAccess access = portAccess(device_);

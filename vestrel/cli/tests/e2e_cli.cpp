@@ -32,7 +32,11 @@
 #include <csignal>
 #include <memory>
 #include <utility>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using vestrel::testing::SimBoard;
 using vestrel::testing::TempHome;
@@ -109,6 +113,22 @@ QStringList assignmentsOfState(int model, const QMap<QString, QString>& state, i
                        + shownTextFromBoard(model, i, stateValue(state, d.kind, d.commandNumber));
     }
     return out;
+}
+
+// A TCP port on the loopback that nobody listens on just now.
+int freeTcpPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof sa;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0
+        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) == 0)
+        port = ntohs(sa.sin_port);
+    ::close(fd);
+    return port;
 }
 
 } // namespace
@@ -850,6 +870,38 @@ private slots:
 
     // Bad input: a clear message, the documented status, nothing written that was not
     // asked for, the journal true.
+    // A board behind a network serial server (fxproxy serving its terminal as an RFC 2217
+    // line): the tool reaches it by the line's address; a server nobody runs is named.
+    void throughANetworkSerialServer()
+    {
+        boardsUp({"UNDA"});
+        const int tcpPort = freeTcpPort(), unused = freeTcpPort();
+        QVERIFY(tcpPort > 0 && unused > 0 && tcpPort != unused);
+        QProcess proxy;
+        proxy.setProgram(testing::binDir() + QStringLiteral("/fxproxy"));
+        proxy.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--rfc2217"),
+            QStringLiteral("%1=%2").arg(tcpPort).arg(sims[0]->ptyPath())});
+        proxy.start();
+        QVERIFY(proxy.waitForStarted(5000) && proxy.waitForReadyRead(5000));
+        QVERIFY(proxy.readLine().startsWith("LISTENING "));
+        const QString line = QStringLiteral("rfc2217://127.0.0.1:%1").arg(tcpPort);
+        const Run id = cli({"--json", "--port", line, "identify"});
+        QVERIFY2(id.status == 0, id.err.constData());
+        const QJsonObject board = QJsonDocument::fromJson(id.out).object();
+        QCOMPARE(board["model"].toString(), QStringLiteral("UNDA"));
+        QCOMPARE(board["device"].toString(), line);
+        const Run got = cli({"--port", line, "params", "get", "PG1"});
+        QVERIFY2(got.status == 0 && got.out.startsWith("PG1"), got.err.constData());
+        proxy.terminate();
+        QVERIFY(proxy.waitForFinished(5000));
+
+        const Run none = cli({"--port", QStringLiteral("rfc2217://127.0.0.1:%1").arg(unused), "identify"});
+        QCOMPARE(none.status, 3);
+        QVERIFY2(none.err.contains("network serial server"), none.err.constData());
+        const Run nameless = cli({"--port", "rfc2217://:2217", "identify"});
+        QCOMPARE(nameless.status, 2);
+    }
+
     void badInputIsRefused()
     {
         boardsUp({"SOLIS"});
