@@ -153,6 +153,10 @@ FXCOMM_API void SetMessageHandler(FxMessageHandler handler);
  * what arrives meanwhile is dropped. An answer that comes within twice a try's wait of
  * its request thus never answers another request.
  *
+ * CommUnansweredTries tells how many tries went unanswered so: a caller that compares
+ * the count before and after a call knows whether the call needed a retry, and so
+ * whether a later answer of that call may yet come.
+ *
  * Controller address: the byte on the wire naming the controller. ReadBytes,
  * WriteBytes, WriteBytesFlash, DelOneSect, ReadBytesEx and WriteBytesEx send it as
  * given. The operations that use the controller's record (its version text and
@@ -177,6 +181,10 @@ FXCOMM_API int WriteBytesFlash(unsigned char address, unsigned int start, short 
  * arrives during another 5 s before it returns, so that a late acknowledgement never
  * answers the next erase. */
 FXCOMM_API int DelOneSect(unsigned char address, unsigned char sector);
+/* How many tries of this protocol on the active port went unanswered (nothing, noise
+ * only, or a wrong or foreign answer), sent again or not, since the library was loaded;
+ * counted per port slot, wrapping round at 2^32. */
+FXCOMM_API uint32_t CommUnansweredTries(void);
 /* As ReadBytes / WriteBytes, each chunk announced to the controller first.
  * 1 on success, -1 when an announcement failed, -2 when a transfer failed,
  * 0 for count <= 0 or a closed port. */

@@ -169,7 +169,11 @@ public:
         Port &p = port();
         p.length = std::min(length, kBufferSize);
         std::memcpy(p.request.data(), requestBuffer, p.length);
+        missed();
     }
+    // A try went unanswered, whatever its request: counted for CommUnansweredTries.
+    void missed() { ++missed_[std::size_t(activePort())]; }
+    uint32_t missedCount() const { return missed_[std::size_t(activePort())]; }
     // Before the request in the request buffer goes out.
     void beforeSending(std::size_t length)
     {
@@ -199,6 +203,7 @@ private:
         return p;
     }
     std::array<Port, kPortCount> ports_;
+    std::array<uint32_t, kPortCount> missed_{}; // never reset: callers compare two counts
 };
 Unanswered unanswered;
 
@@ -530,6 +535,8 @@ FXCOMM_API int DelOneSect(unsigned char address, unsigned char sector)
         // The erase takes up to five seconds; the controller answers when done.
         waitUntilSecond(wholeSeconds(), eraseSettleSeconds);
         acknowledged = waitAnswer(Expectation{EraseSector, false, false, 0}, kHeaderSize);
+        if (!acknowledged)
+            unanswered.missed();
     }
     // A request that was not acknowledged in its wait may still be: its erase took
     // longer. The acknowledgement names no sector, so the next erase would take it for
@@ -540,6 +547,8 @@ FXCOMM_API int DelOneSect(unsigned char address, unsigned char sector)
     }
     return acknowledged ? 1 : 0;
 }
+
+FXCOMM_API uint32_t CommUnansweredTries(void) { return unanswered.missedCount(); }
 
 FXCOMM_API int ReadBytesEx(unsigned char address, unsigned int start, short count, unsigned char *buffer)
 {

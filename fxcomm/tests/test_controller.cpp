@@ -171,8 +171,11 @@ TEST_P(ControllerLink, FaultyAnswersAreRetriedThreeTimes)
             d.setBytes(0x3000, {0xA1, 0xB2, 0xC3, 0xD4});
         });
         unsigned char got[4] = {};
+        const uint32_t unansweredBefore = CommUnansweredTries();
         EXPECT_EQ(ReadBytes(1, 0x3000, 4, got), r.result) << r.name;
         EXPECT_EQ(frames().size(), r.requests) << r.name;
+        // Every try but the one answered went unanswered.
+        EXPECT_EQ(CommUnansweredTries() - unansweredBefore, r.requests - std::size_t(r.result)) << r.name;
         if (r.result == 1) {
             EXPECT_EQ(Bytes(got, got + 4), Bytes({0xA1, 0xB2, 0xC3, 0xD4})) << r.name;
         }

@@ -8,6 +8,7 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <vector>
 
 namespace vestrel::firmware {
 
@@ -38,28 +39,83 @@ int readCount(AddressRange range, int readSize)
     return readSize > 0 ? int((qint64(range.size()) + readSize - 1) / readSize) : 0;
 }
 
+namespace {
+
+// Reads one block, each read with all its tries, until two reads in a row agree; the
+// agreed bytes, or nothing.
+std::optional<QByteArray> settledBlock(BootloaderLink& link, unsigned int at, int n)
+{
+    QByteArray previous, buffer(n, '\0');
+    for (int r = 0; r < backupCheckReads; ++r) {
+        bool read = false;
+        for (int t = 0; t < backupReadTries && !read; ++t)
+            read = link.read(at, n, reinterpret_cast<unsigned char*>(buffer.data()));
+        if (!read)
+            return std::nullopt;
+        if (r > 0 && buffer == previous)
+            return buffer;
+        previous = buffer;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 FlashReading readFlash(BootloaderLink& link, AddressRange range, int readSize,
     const std::function<bool(int done)>& goOn)
 {
     FlashReading reading;
     reading.data.reserve(range.size());
+    const int count = readCount(range, readSize);
+    std::vector<bool> inDoubt(std::size_t(std::max(count, 0)), false);
+    // Late answers that may still come, each to be taken by one of the next reads.
+    int lateMayCome = link.takeUnansweredTries();
     QByteArray buffer(readSize, '\0');
-    int done = 0;
-    for (unsigned int at = range.start; at < range.end;) {
+    int b = 0, done = 0;
+    for (unsigned int at = range.start; at < range.end; ++b) {
         const int n = int(std::min<unsigned int>(unsigned(readSize), range.end - at));
         bool read = false;
+        int failed = 0;
         for (int t = 0; t < backupReadTries && !read; ++t)
-            read = link.read(at, n, reinterpret_cast<unsigned char*>(buffer.data()));
+            if (!(read = link.read(at, n, reinterpret_cast<unsigned char*>(buffer.data()))))
+                ++failed;
         if (!read) {
             reading.failedAt = at;
             return reading;
         }
+        const int unanswered = std::max(link.takeUnansweredTries(), failed);
+        if (lateMayCome > 0 || unanswered > 0) {
+            inDoubt[std::size_t(b)] = true;
+            lateMayCome = std::max(lateMayCome - 1, 0);
+        }
+        lateMayCome += unanswered;
         reading.data.append(buffer.constData(), n);
         at += unsigned(n);
         if (goOn && !goOn(++done)) {
             reading.stopped = at < range.end;
             if (reading.stopped)
                 return reading;
+        }
+    }
+    for (b = 0; b < count; ++b) {
+        if (!inDoubt[std::size_t(b)])
+            continue;
+        ++reading.blocksInDoubt;
+        const qsizetype offset = qsizetype(b) * readSize;
+        const unsigned int at = range.start + unsigned(offset);
+        const int n = int(std::min<unsigned int>(unsigned(readSize), range.end - at));
+        const std::optional<QByteArray> settled = settledBlock(link, at, n);
+        if (!settled) {
+            reading.failedAt = at;
+            return reading;
+        }
+        const bool changed = reading.data.mid(offset, n) != *settled;
+        reading.data.replace(offset, n, *settled);
+        if (b + 1 < count && (changed || reading.data.mid(offset + readSize, readSize) == *settled))
+            inDoubt[std::size_t(b) + 1] = true;
+        if (goOn && !goOn(done)) {
+            reading.stopped = true;
+            return reading;
         }
     }
     reading.complete = true;

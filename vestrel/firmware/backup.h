@@ -33,16 +33,30 @@ int backupReadSize(const Image& image);
 // Tries of one backup read before the backup is given up (each try is itself up to three
 // exchanges on the line).
 inline constexpr int backupReadTries = 5;
+// Reads of a block in doubt before the backup is given up, when no two in a row agree.
+inline constexpr int backupCheckReads = 6;
 
 struct FlashReading {
     QByteArray data; // what was read, from the range's start
     bool complete = false;
     bool stopped = false; // `goOn` said no
-    std::optional<unsigned int> failedAt; // the read that failed all its tries
+    std::optional<unsigned int> failedAt; // the read that failed all its tries (or whose
+        // reads in doubt never agreed)
+    int blocksInDoubt = 0; // blocks read again before the reading was taken
 };
 
 // Reads the range in reads of `readSize` bytes; after each read goOn(reads done) decides
 // whether to go on. Stops at the first read that fails all its tries.
+//
+// An unanswered try may be answered late, during a later read, and a bootloader that
+// leaves the address out of its answers makes that answer pass for the later read's
+// own. So a block is in doubt when its read needed a retry, and so are the blocks read
+// next, one for each unanswered try (also for tries before the backup). Once the range
+// is read, every block in doubt is read again until two reads in a row agree (at most
+// backupCheckReads reads; else the backup fails there): answers to the same request
+// agree, and a late answer is for another. When that changes the block, or the next
+// block was read as this one holds (the line ran one answer behind), the next block is
+// in doubt too. Without a retry nothing is read twice.
 FlashReading readFlash(BootloaderLink& link, AddressRange range, int readSize,
     const std::function<bool(int done)>& goOn = {});
 // How many reads readFlash makes for the range.

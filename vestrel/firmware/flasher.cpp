@@ -4,12 +4,28 @@
 #include "board/link.h"
 
 #include <QMutexLocker>
+#include <algorithm>
 #include <fxcomm.h>
 
 namespace vestrel::firmware {
 
 namespace {
 constexpr unsigned char bootloaderAddress = 1;
+}
+
+LibraryBootloaderLink::LibraryBootloaderLink()
+{
+    QMutexLocker lock(&portMutex());
+    unansweredSeen_ = CommUnansweredTries();
+}
+
+int LibraryBootloaderLink::takeUnansweredTries()
+{
+    QMutexLocker lock(&portMutex());
+    const unsigned int now = CommUnansweredTries();
+    const unsigned int since = now - unansweredSeen_; // the count wraps round
+    unansweredSeen_ = now;
+    return int(std::min(since, 1000000u));
 }
 
 // Each call refuses at once while the link is lost, and tells the link's state when a

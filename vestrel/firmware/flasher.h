@@ -15,14 +15,24 @@ public:
     virtual bool eraseSector(int sector) = 0;
     virtual bool write(unsigned int address, const QByteArray& data) = 0;
     virtual bool read(unsigned int address, int count, unsigned char* buffer) = 0;
+    // Tries of requests on the line that went unanswered since the last call (or since
+    // the link was made): each may still be answered late, during a later request,
+    // where a bootloader that leaves the address out of its answers makes it pass for
+    // that request's own answer. 0 from a link that cannot tell.
+    virtual int takeUnansweredTries() { return 0; }
 };
 
 // The library's functions on controller address 1, each call holding portMutex.
 class LibraryBootloaderLink : public BootloaderLink {
 public:
+    LibraryBootloaderLink();
     bool eraseSector(int sector) override;
     bool write(unsigned int address, const QByteArray& data) override;
     bool read(unsigned int address, int count, unsigned char* buffer) override;
+    int takeUnansweredTries() override;
+
+private:
+    unsigned int unansweredSeen_ = 0; // the library's count at the last call
 };
 
 // Sectors erased before writing: 10 and 11 only with the EEPROM area, then 0 and 1.

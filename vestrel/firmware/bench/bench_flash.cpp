@@ -9,7 +9,8 @@
 // update saves it. Prints the figures; no pass or fail. The second argument says what the
 // bootloader's answers carry in bytes 6 to 9 (stove-sim --answer-argument); with a third,
 // every Nth memory read is answered late, after its retry (stove-sim --late-reads): the
-// backup and the flash must still be exact, at the price of the retries.
+// backup and the flash must still be exact, at the price of the retries and of reading
+// the blocks in doubt again.
 //
 //   bench_flash [kilobytes] [echo|zero|junk] [late-every]
 #include "common/testsupport/simboard.h"
@@ -176,7 +177,8 @@ int main(int argc, char* argv[])
     std::printf("backup read: %.3f s; floor: %.3f s (%lld bytes at %d bit/s, %d requests once); "
                 "%.3f x the floor\n",
         backupRead, backupFloor, backupBytes, baud, reads, backupRead / backupFloor);
-    std::printf("backup retries: %d (%d requests sent)\n", backupRequests - reads, backupRequests);
+    std::printf("backup retries: %d (%d requests sent); blocks in doubt read again: %d\n",
+        backupRequests - reads, backupRequests, reading.blocksInDoubt);
     std::printf("backup saved and read back: %s in %.3f s\n", saved.isEmpty() ? qPrintable(saveError) : "yes",
         backupSave);
     std::printf("goal on a quiet machine: complete, equal, 0 retries, at most 1.15 x the floor\n");

@@ -5,6 +5,7 @@
 
 #include <QMap>
 #include <QStringList>
+#include <utility>
 
 namespace vestrel::testing {
 
@@ -17,6 +18,9 @@ public:
     bool corruptRead = false;
     bool readFails = false; // no read-back ever answers
     int answeredReads = -1; // reads answered before the bootloader falls silent (-1: all)
+    // Each read at this address needs a retry and brings other bytes (-1: none).
+    qint64 unsettledAt = -1;
+    int unanswered = 0; // tries not yet taken by takeUnansweredTries
     int writes = 0, reads = 0;
     // Every call in order: "erase 0", "write 0x4000 16", "read 0x4000 32".
     QStringList calls;
@@ -45,10 +49,14 @@ public:
             return false;
         if (answeredReads > 0)
             --answeredReads;
+        const bool unsettled = address == unsettledAt;
+        unanswered += unsettled ? 1 : 0;
         for (int i = 0; i < count; ++i)
-            buffer[i] = uchar(memory.value(address + i, char(0xFF))) ^ (corruptRead ? 1 : 0);
+            buffer[i] = uchar(memory.value(address + i, char(0xFF))) ^ (corruptRead ? 1 : 0)
+                        ^ (unsettled ? uchar(reads) : 0);
         return true;
     }
+    int takeUnansweredTries() override { return std::exchange(unanswered, 0); }
 };
 
 } // namespace vestrel::testing

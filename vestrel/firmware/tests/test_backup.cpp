@@ -144,6 +144,61 @@ TEST(FirmwareBackup, ReadingEndsAtAReadThatNeverAnswersOrAtStop)
     EXPECT_FALSE(whole.stopped);
 }
 
+namespace {
+
+// The read at retriedAt needs a retry, and for the `behind` reads after it the line runs
+// one answer behind: each read brings the answer to the read before it.
+class LineBehind : public FakeBootloader {
+public:
+    unsigned int retriedAt = 0;
+    int behind = 0;
+    bool read(unsigned int address, int count, unsigned char* buffer) override
+    {
+        QByteArray now(count, '\0');
+        FakeBootloader::read(address, count, reinterpret_cast<unsigned char*>(now.data()));
+        const bool late = lagging_ > 0;
+        lagging_ -= late ? 1 : 0;
+        if (address == retriedAt && !retried_) {
+            retried_ = true;
+            ++unanswered;
+            lagging_ = behind;
+        }
+        const QByteArray& out = late ? previous_ : now;
+        std::copy(out.begin(), out.begin() + std::min(qsizetype(count), out.size()), buffer);
+        previous_ = now;
+        return true;
+    }
+
+private:
+    bool retried_ = false;
+    int lagging_ = 0;
+    QByteArray previous_;
+};
+
+} // namespace
+
+// A read needs a retry and the line then runs one answer behind for five reads, over
+// flash that holds the same bytes for three blocks: the backup still holds the flash.
+// Without a retry nothing is read twice.
+TEST(FirmwareBackup, BlocksInDoubtAreReadAgainUntilTwoReadsAgree)
+{
+    LineBehind boot;
+    QByteArray flash = pattern(0x200, 5);
+    flash.replace(0x60, 0x60, QByteArray(0x60, char(0xFF)));
+    for (int i = 0; i < flash.size(); ++i)
+        boot.memory[0x4000 + unsigned(i)] = flash[i];
+    const AddressRange range{0x4000, 0x4200};
+    const FlashReading plain = readFlash(boot, range, 32);
+    EXPECT_EQ(plain.data, flash);
+    EXPECT_EQ(boot.reads, 16);
+
+    boot.retriedAt = 0x4040;
+    boot.behind = 5;
+    const FlashReading reading = readFlash(boot, range, 32);
+    ASSERT_TRUE(reading.complete);
+    EXPECT_EQ(reading.data, flash);
+}
+
 TEST(FirmwareBackup, DescriptionRoundTrip)
 {
     const BackupInfo info{QStringLiteral("Display 2x16 Unda/Vento"), QStringLiteral("UNDA"),

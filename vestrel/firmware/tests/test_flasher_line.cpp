@@ -11,6 +11,7 @@
 #include <fxcomm.h>
 
 #include <cstdlib>
+#include <optional>
 #include <gtest/gtest.h>
 
 using namespace vestrel::firmware;
@@ -118,8 +119,41 @@ TEST_P(FlashingOverALineEachBootloader, AnswersInPiecesAreJoined)
 
 namespace {
 
+// Passes every answer on, except that with veryLateAt set, the first try of the read at
+// that address goes unanswered in its time: its retry is answered at once, and the
+// first answer goes out only when the next read for another address has come (long
+// after the line has been quiet as long as a try waits), just before that read's own.
+class VeryLateRead : public devsim::Device {
+public:
+    explicit VeryLateRead(devsim::ControllerDevice& inner) : inner_(inner) {}
+    std::vector<devsim::Output> feed(const uint8_t* bytes, std::size_t n) override
+    {
+        const std::size_t before = inner_.frames.size();
+        std::vector<devsim::Output> out = inner_.feed(bytes, n);
+        if (veryLateAt < 0 || inner_.frames.size() != before + 1 || inner_.frames.back().command != 0)
+            return out;
+        const uint32_t at = inner_.frames.back().argument;
+        if (!held_ && at == uint32_t(veryLateAt)) {
+            held_ = std::move(out);
+            return {};
+        }
+        if (held_ && at != uint32_t(veryLateAt)) {
+            std::vector<devsim::Output> late = std::move(*held_);
+            late.insert(late.end(), out.begin(), out.end());
+            veryLateAt = -1;
+            return late;
+        }
+        return out;
+    }
+    int64_t veryLateAt = -1;
+
+private:
+    devsim::ControllerDevice& inner_;
+    std::optional<std::vector<devsim::Output>> held_;
+};
+
 // A bootloader on a pseudo-terminal with the update's port settings; faults are set on
-// `inner` before the work starts.
+// `inner` (or `front`) before the work starts.
 struct BootloaderLine {
     explicit BootloaderLine(devsim::AnswerArgument answerArgument) { inner.answerArgument = answerArgument; }
     ~BootloaderLine()
@@ -141,7 +175,8 @@ struct BootloaderLine {
         return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
     }
     devsim::ControllerDevice inner;
-    devsim::PtyPeer peer{inner};
+    VeryLateRead front{inner};
+    devsim::PtyPeer peer{front};
 };
 
 devsim::Bytes program(std::size_t n)
@@ -167,6 +202,23 @@ TEST_P(FlashingOverALineEachBootloader, BackupTakesNoLateAnswerForTheNextRead)
     const FlashReading reading = readFlash(link, range, 32);
     ASSERT_TRUE(reading.complete);
     EXPECT_EQ(reading.data, line.flash(range.start, int(range.size())));
+}
+
+// A backup read is given up on, its retry is answered at once and the first answer comes
+// only once the next read has gone out, before that read's own: the backup still holds
+// the flash byte for byte.
+TEST_P(FlashingOverALineEachBootloader, BackupTakesNoVeryLateAnswerForTheNextRead)
+{
+    BootloaderLine line(GetParam());
+    line.inner.setBytes(0x9F00, program(0x200));
+    line.front.veryLateAt = 0xA000;
+    ASSERT_TRUE(line.open());
+    LibraryBootloaderLink link;
+    const AddressRange range{0x9F00, 0xA100};
+    const FlashReading reading = readFlash(link, range, 32);
+    ASSERT_TRUE(reading.complete);
+    EXPECT_EQ(reading.data, line.flash(range.start, int(range.size())));
+    EXPECT_EQ(line.front.veryLateAt, -1); // the late answer went out
 }
 
 // The read-back of a record is given up on, its retry is answered at once and the first

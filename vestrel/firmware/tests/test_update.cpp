@@ -214,6 +214,8 @@ TEST(Update, ABackupThatCannotBeMadeAsksAndKeepsNothing)
             {"the board stops answering", [](Bench& r) { r.boot.answeredReads = 1 + 10; }, false,
                 text(542).arg("0x004140")},
             {"Stop", [](Bench& r) { r.host.stopAfter = 5; }, false, text(543)},
+            {"a read that needed a retry never reads the same twice",
+                [](Bench& r) { r.boot.unsettledAt = 0x4100; }, false, text(542).arg("0x004100")},
             {"the backup folder is a file",
                 [](Bench& r) {
         QDir().mkpath(r.path("fw"));
