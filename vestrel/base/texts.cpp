@@ -15,7 +15,8 @@ namespace {
 //   520-539 fixes of recording, journal and comparison, 540-599 firmware backups and
 //   the image library, 600-699 the service visit and its report, 700-779 findings in
 //   recordings, following and comparing them, 780-819 the command-line tool,
-//   830-839 the firmware update's rollback, the rest of 820-899 free. Unused entries
+//   830-839 the firmware update's rollback, 860-879 output limits on the test page and
+//   parameter editing, the rest of 820-899 free. Unused entries
 //   stay empty.
 const char* const builtIn[900] = {
     "Elapsed time", // 0
@@ -878,12 +879,12 @@ const char* const builtIn[900] = {
     "", // 857
     "", // 858
     "", // 859
-    "", // 860
-    "", // 861
-    "", // 862
-    "", // 863
-    "", // 864
-    "", // 865
+    "Test mode: outputs under manual control", // 860
+    "All off", // 861
+    "Switch every output off at once (Esc)", // 862
+    "%1 switched off: it reached its limit of %2 s in test mode", // 863
+    "Time left before it is switched off (limit %1 s)", // 864
+    "Every output switched off", // 865
     "", // 866
     "", // 867
     "", // 868
