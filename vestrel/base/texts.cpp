@@ -885,12 +885,12 @@ const char* const builtIn[900] = {
     "%1 switched off: it reached its limit of %2 s in test mode", // 863
     "Time left before it is switched off (limit %1 s)", // 864
     "Every output switched off", // 865
-    "", // 866
-    "", // 867
-    "", // 868
-    "", // 869
-    "", // 870
-    "", // 871
+    "Differs from factory: %1", // 866
+    "Show only the rows whose value differs from the factory value", // 867
+    "Factory value: %1", // 868
+    "Put the factory value in the box (Ctrl+R)", // 869
+    "Factory value of one row", // 870
+    "Factory value of one bit", // 871
     "", // 872
     "", // 873
     "", // 874

@@ -9,6 +9,7 @@
 #include <memory>
 
 class QDoubleSpinBox;
+class QPoint;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -79,6 +80,17 @@ public:
     // Puts a value read from the board into a row's box (no edit mark).
     void putBoardValue(int position, double shown);
 
+    // Factory marks: a row holding a value other than its factory value carries a mark
+    // beside its box (the factory value in its tool tip); the filter shows only those.
+    bool differsFromFactory(int position) const;
+    QList<int> rowsOffFactory() const;
+    QLabel* factoryMark(int position) const { return marks_.value(position); }
+    // Marks every row anew (after a change the page did not make itself).
+    void refreshFactoryMarks();
+    // Puts a row's factory value in its box as an edit; Set writes it (a single bit read
+    // first, as always) and the journal names it a factory value.
+    void putFactoryValue(int position);
+
 private:
     int rowCount() const;
     void showPage(int page);
@@ -91,6 +103,10 @@ private:
     QString rowName(int position) const;
     void addDataBankButtons();
     void report(int kind, const QString& title, const QString& text);
+    void refreshFactoryMark(int position);
+    void showFactoryCount();
+    void applyFactoryFilter();
+    void rowMenu(int position, const QPoint& at);
 
     vestrel::Shell& shell_;
     ParametersForm& form_;
@@ -108,6 +124,9 @@ private:
     QList<QLabel*> units_;
     QList<QToolButton*> shows_;
     QList<QToolButton*> sets_;
+    QList<QLabel*> marks_; // the factory mark beside each box
+    QList<bool> offFactory_;
+    QList<bool> factoryPending_; // the box holds the factory value put by the reset
     QHash<QObject*, int> showButtonMap_;
     QHash<QObject*, int> setButtonMap_;
     QString savedSetStyle_;

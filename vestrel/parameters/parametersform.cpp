@@ -2,6 +2,7 @@
 
 #include "common/formwidgets.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QToolButton>
@@ -13,6 +14,15 @@ void ParametersForm::build(QWidget* p)
 {
     page = p;
     auto* v = new QVBoxLayout(page);
+    // The factory filter sits over the top right corner of the rows: the button bar
+    // below is full on the models with data banks.
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 0, 0);
+    top->addStretch(1);
+    factoryFilter = named<QCheckBox>(page, "factoryFilter");
+    top->addWidget(factoryFilter);
+    v->addLayout(top);
+    v->setSpacing(2);
     parametersGB = named<QGroupBox>(page, "parametersGB");
     v->addWidget(parametersGB, 1);
     buttonBar = new QHBoxLayout;

@@ -2,6 +2,7 @@
 // the board is known) and the button bar.
 #pragma once
 
+class QCheckBox;
 class QGroupBox;
 class QHBoxLayout;
 class QToolButton;
@@ -19,6 +20,8 @@ struct ParametersForm {
     QToolButton* writeToFile = nullptr;
     QToolButton* readFromFile = nullptr;
     QToolButton* homeBPar = nullptr;
+    // Checked: only the rows whose value differs from the factory value are shown.
+    QCheckBox* factoryFilter = nullptr;
 
     // Builds the widgets into page.
     void build(QWidget* page);
