@@ -135,6 +135,8 @@ void ParameterPages::build(int modelType)
     QFont small = group->font();
     small.setPointSize(8);
     const QFontMetrics smallDigits(small);
+    QFont markFont = small;
+    markFont.setBold(true);
     for (const QList<PageSlot>& pageSlots : pageLayout(model_)) {
         auto* box = new QGroupBox(group);
         auto* grid = new QGridLayout;
@@ -153,9 +155,10 @@ void ParameterPages::build(int modelType)
             // always as wide, so that rows do not move when it comes and goes.
             marks_[i] = new QLabel(box);
             marks_[i]->setObjectName(QStringLiteral("factoryMark%1").arg(i));
-            marks_[i]->setFixedWidth(smallDigits.horizontalAdvance(QChar(0x2260)) + 1);
+            marks_[i]->setFont(markFont);
+            marks_[i]->setFixedWidth(QFontMetrics(markFont).horizontalAdvance(QChar(0x2260)) + 1);
             marks_[i]->setAlignment(Qt::AlignCenter);
-            marks_[i]->setStyleSheet(QStringLiteral("QLabel { color: rgb(255, 179, 0); }"));
+            marks_[i]->setStyleSheet(QStringLiteral("QLabel { color: rgb(255, 128, 0); }"));
             boxes_[i]->setAlignment(Qt::AlignCenter);
             boxes_[i]->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
             boxes_[i]->setButtonSymbols(QAbstractSpinBox::NoButtons);

@@ -225,9 +225,17 @@ private slots:
         QCOMPARE(rig.fresh(), bytes({"COCLEAON\r", "EFUMI250\r"}));
         QCOMPARE(rig.page.timeLeftLabel(Control::Cochlea)->text(), QStringLiteral("0:01"));
         QCOMPARE(rig.page.timeLeftLabel(Control::Extractor)->text(), QStringLiteral("0:02"));
+        if (const QString shots = qEnvironmentVariable("VESTREL_SHOT_DIR"); !shots.isEmpty()) {
+            rig.testhw.resize(808, 494);
+            rig.testhw.show();
+            QTest::qWait(100);
+            rig.testhw.grab().save(shots + QStringLiteral("/testpage-countdown.png"));
+        }
 
         QTRY_VERIFY_WITH_TIMEOUT(!cochlea->isChecked(), 10000);
         QCOMPARE(rig.fresh(), bytes({"COCLEAOFF\r"}));
+        if (const QString shots = qEnvironmentVariable("VESTREL_SHOT_DIR"); !shots.isEmpty())
+            rig.testhw.grab().save(shots + QStringLiteral("/testpage-limit.png"));
         QCOMPARE(rig.form.limitNotice->text(),
             QStringLiteral("Cochlea motor switched off: it reached its limit of 1 s in test mode"));
         QVERIFY(rig.page.timeLeftLabel(Control::Cochlea)->text().isEmpty());

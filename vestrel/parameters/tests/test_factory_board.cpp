@@ -126,8 +126,21 @@ private slots:
         }
         QCOMPARE(w->pages.factoryMark(0)->toolTip(), QString("Factory value: 18 [min]"));
         QCOMPARE(w->form.factoryFilter->text(), QString("Differs from factory: 3"));
+        const QString shots = qEnvironmentVariable("VESTREL_SHOT_DIR");
+        if (!shots.isEmpty()) {
+            w->resize(808, 494);
+            w->show();
+            w->pages.showRow(tenths);
+            QTest::qWait(200);
+            w->grab().save(QString("%1/factory-marks-%2.png").arg(shots, model));
+        }
 
         w->form.factoryFilter->setChecked(true);
+        if (!shots.isEmpty()) {
+            w->pages.showRow(0);
+            QTest::qWait(200);
+            w->grab().save(QString("%1/factory-filter-%2.png").arg(shots, model));
+        }
         for (int i = 0; i < parameterCount(m); ++i) {
             QCOMPARE(!w->pages.valueBox(i)->isHidden(), changed.contains(i));
             QCOMPARE(!w->pages.nameLabel(i)->isHidden(), changed.contains(i));

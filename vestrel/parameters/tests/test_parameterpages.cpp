@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QDir>
+#include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QGroupBox>
@@ -321,6 +322,26 @@ private slots:
         for (int i = 0; i < parameterCount(model); ++i)
             QVERIFY(!w->pages.isMarked(i)); // loaded values are not edits
         QCOMPARE(QSettings().value(settings::paramsFileName).toString(), home.path());
+    }
+
+    // A loaded file and typed values (also offline, no port) get the factory marks;
+    // a value equal to the factory value none.
+    void loadedAndTypedValuesGetFactoryMarks()
+    {
+        TempHome home;
+        auto w = pagesOf(1);
+        const QString path = home.path() + "/in.prm";
+        writeFile(path, "PG1=5\nPG2=4\nPT5=0\n");
+        w->prompts.openName = path;
+        w->pages.loadFromFile();
+        QCOMPARE(w->pages.rowsOffFactory(), (QList<int>{0, 36}));
+        QCOMPARE(w->form.factoryFilter->text(), QString("Differs from factory: 2"));
+        type(w->pages.valueBox(1), "7");
+        QCOMPARE(w->pages.rowsOffFactory(), (QList<int>{0, 1, 36}));
+        QCOMPARE(w->pages.factoryMark(1)->toolTip(), QString("Factory value: 4 [min]"));
+        type(w->pages.valueBox(0), "18");
+        QCOMPARE(w->pages.rowsOffFactory(), (QList<int>{1, 36}));
+        QVERIFY(w->pages.factoryMark(0)->text().isEmpty());
     }
 
     void loadRefusesAnotherModelBeforeAnyChange()
