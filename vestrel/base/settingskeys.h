@@ -78,6 +78,10 @@ inline constexpr char serviceTechnician[] = "serviceTechnician";
 // seconds; a value is pulled into 1 .. 1800 s and anything not a number gives the
 // output's default (hwtest/outputlimits.h). None at first.
 inline constexpr char testLimits[] = "testLimits";
+// Rows pinned to the key parameters sheet, one key per model ("keySheet/UNDA") holding
+// their keys separated by commas ("PG1,PT5"); keys the model has no row for are kept as
+// they are and shown as such. None at first.
+inline constexpr char keySheet[] = "keySheet";
 
 // Sets organization name, domain, application version and name, in that order.
 void setApplicationIdentity();

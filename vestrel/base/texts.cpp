@@ -891,11 +891,11 @@ const char* const builtIn[900] = {
     "Put the factory value in the box (Ctrl+R)", // 869
     "Factory value of one row", // 870
     "Factory value of one bit", // 871
-    "", // 872
-    "", // 873
-    "", // 874
-    "", // 875
-    "", // 876
+    "Key parameters", // 872
+    "Show only the rows pinned to the key parameters sheet", // 873
+    "Pin to the key parameters", // 874
+    "Unpin from the key parameters", // 875
+    "Kept but not rows of this model: %1", // 876
     "", // 877
     "", // 878
     "", // 879

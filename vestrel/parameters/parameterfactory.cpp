@@ -61,8 +61,9 @@ void ParameterPages::showFactoryCount()
 void ParameterPages::applyFactoryFilter()
 {
     const bool only = form_.factoryFilter && form_.factoryFilter->isChecked();
+    const bool pinnedOnly = form_.keySheetFilter && form_.keySheetFilter->isChecked();
     for (int i = 0; i < rowCount(); ++i) {
-        const bool shown = !only || offFactory_[i];
+        const bool shown = (!only || offFactory_[i]) && (!pinnedOnly || sheet_.positions.contains(i));
         for (QWidget* w : {static_cast<QWidget*>(names_[i]), static_cast<QWidget*>(boxes_[i]),
                  static_cast<QWidget*>(units_[i]), static_cast<QWidget*>(shows_[i]),
                  static_cast<QWidget*>(sets_[i]), static_cast<QWidget*>(marks_[i])})
@@ -74,8 +75,25 @@ void ParameterPages::rowMenu(int i, const QPoint& at)
 {
     QMenu menu(shell_.mainWindow());
     QAction* factory = menu.addAction(text(869));
-    if (menu.exec(at) == factory)
+    const bool pinned = sheet_.positions.contains(i);
+    QAction* pin = menu.addAction(text(pinned ? 875 : 874));
+    QAction* chosen = menu.exec(at);
+    if (chosen == factory)
         putFactoryValue(i);
+    else if (chosen == pin)
+        pinRow(i, !pinned);
+}
+
+void ParameterPages::pinRow(int i, bool pinned)
+{
+    if (i < 0 || i >= rowCount() || sheet_.positions.contains(i) == pinned)
+        return;
+    if (pinned)
+        sheet_.positions << i;
+    else
+        sheet_.positions.removeAll(i);
+    storeKeySheet(model_, sheet_);
+    applyFactoryFilter();
 }
 
 void ParameterPages::putFactoryValue(int i)

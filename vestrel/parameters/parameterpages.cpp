@@ -211,6 +211,12 @@ void ParameterPages::build(int modelType)
         addDataBankButtons();
     if (form_.factoryFilter)
         QObject::connect(form_.factoryFilter, &QCheckBox::toggled, this, [this] { applyFactoryFilter(); });
+    // The key parameters open first when the model has any.
+    sheet_ = storedKeySheet(model_);
+    if (form_.keySheetFilter) {
+        form_.keySheetFilter->setChecked(!sheet_.positions.isEmpty());
+        QObject::connect(form_.keySheetFilter, &QCheckBox::toggled, this, [this] { applyFactoryFilter(); });
+    }
     if (form_.page) {
         // The one-row reset of the row whose box has the focus.
         auto* key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), form_.page);
@@ -238,7 +244,7 @@ void ParameterPages::build(int modelType)
     }
 
     applyTexts(0);
-    showPage(0);
+    showPage(sheet_.positions.isEmpty() ? 0 : pageOfPosition(model_, sheet_.positions.first()));
 }
 
 void ParameterPages::addDataBankButtons()
@@ -309,6 +315,13 @@ void ParameterPages::applyTexts(int mode)
     }
     if (form_.factoryFilter)
         form_.factoryFilter->setToolTip(text(867));
+    if (form_.keySheetFilter) {
+        form_.keySheetFilter->setText(text(872));
+        QString tip = text(873);
+        if (!sheet_.foreign.isEmpty())
+            tip += QLatin1Char('\n') + text(876).arg(sheet_.foreign.join(QStringLiteral(", ")));
+        form_.keySheetFilter->setToolTip(tip);
+    }
     refreshFactoryMarks();
 }
 

@@ -8,6 +8,8 @@
 #include <QString>
 #include <memory>
 
+#include "parameters/keysheet.h"
+
 class QDoubleSpinBox;
 class QPoint;
 class QGroupBox;
@@ -91,6 +93,12 @@ public:
     // first, as always) and the journal names it a factory value.
     void putFactoryValue(int position);
 
+    // The key parameters sheet of the model (kept in the settings): the pinned rows,
+    // shown alone while its check box is on, which it is at the build when rows are
+    // pinned.
+    void pinRow(int position, bool pinned);
+    QList<int> keySheetRows() const { return sheet_.positions; }
+
 private:
     int rowCount() const;
     void showPage(int page);
@@ -132,5 +140,6 @@ private:
     QString savedSetStyle_;
     QList<QRadioButton*> banks_;
     std::unique_ptr<vestrel::ChangeLog> log_;
+    vestrel::KeySheet sheet_;
     bool fileLoaded_ = false; // values of a file are in the boxes: Set all offers a backup
 };

@@ -19,6 +19,8 @@ void ParametersForm::build(QWidget* p)
     auto* top = new QHBoxLayout;
     top->setContentsMargins(0, 0, 0, 0);
     top->addStretch(1);
+    keySheetFilter = named<QCheckBox>(page, "keySheetFilter");
+    top->addWidget(keySheetFilter);
     factoryFilter = named<QCheckBox>(page, "factoryFilter");
     top->addWidget(factoryFilter);
     v->addLayout(top);

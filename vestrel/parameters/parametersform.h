@@ -22,6 +22,8 @@ struct ParametersForm {
     QToolButton* homeBPar = nullptr;
     // Checked: only the rows whose value differs from the factory value are shown.
     QCheckBox* factoryFilter = nullptr;
+    // Checked: only the rows pinned to the key parameters sheet are shown.
+    QCheckBox* keySheetFilter = nullptr;
 
     // Builds the widgets into page.
     void build(QWidget* page);

@@ -1,5 +1,6 @@
 // Which shown values differ from a row's factory value.
 #include "parameters/factorymarks.h"
+#include "parameters/keysheet.h"
 #include "parameters/parametertable.h"
 #include "base/programstate.h"
 
@@ -40,4 +41,27 @@ TEST(FactoryMarks, RowsWithoutValueAreNeverMarked)
     shown[0] = 17; // PG1 factory 18
     shown[5] = 60; // PG6 factory 60
     EXPECT_EQ(rowsOffFactory(2, shown), (QList<int>{0}));
+}
+
+TEST(KeySheet, StoredKeysOfThisAndOtherModels)
+{
+    const struct {
+        int model;
+        const char* stored;
+        QList<int> positions;
+        QStringList foreign;
+        const char* text;
+    } cases[] = {
+        {1, "", {}, {}, ""}, {1, "PG1,PT5", {0, 36}, {}, "PG1,PT5"},
+        {1, " PT5 , PG1,,PG1 ", {36, 0}, {}, "PT5,PG1"}, // blanks, an empty key, a repeat
+        {1, "PG1,PG7,PT10", {0}, {"PG7", "PT10"}, "PG1,PG7,PT10"}, // UNDA rows kept
+        {2, "PG7,PT10", {6, 75}, {}, "PG7,PT10"},
+        {3, "pg1,XX;1", {}, {"pg1", "XX;1"}, "pg1,XX;1"}, // keys are exact
+    };
+    for (const auto& c : cases) {
+        const KeySheet sheet = parseKeySheet(c.model, QString::fromLatin1(c.stored));
+        EXPECT_EQ(sheet.positions, c.positions) << c.stored;
+        EXPECT_EQ(sheet.foreign, c.foreign) << c.stored;
+        EXPECT_EQ(keySheetText(c.model, sheet).toStdString(), c.text) << c.stored;
+    }
 }

@@ -344,6 +344,33 @@ private slots:
         QVERIFY(w->pages.factoryMark(0)->text().isEmpty());
     }
 
+    // Pinned rows are kept per model across runs and open first, alone on their
+    // pages; a stored key of another model is kept and named, not lost.
+    void keySheetKeptAcrossRuns()
+    {
+        TempHome home;
+        QSettings().setValue("keySheet/SOLIS", "PG7");
+        {
+            auto w = pagesOf(1);
+            QVERIFY(!w->form.keySheetFilter->isChecked());
+            w->pages.pinRow(36, true);
+            w->pages.pinRow(1, true);
+        }
+        QCOMPARE(QSettings().value("keySheet/SOLIS").toString(), QString("PT5,PG2,PG7"));
+        auto w = pagesOf(1);
+        QCOMPARE(w->pages.keySheetRows(), (QList<int>{36, 1}));
+        QVERIFY(w->form.keySheetFilter->isChecked());
+        QCOMPARE(w->pages.currentPage(), 2); // the first pinned row's page
+        for (int i = 0; i < parameterCount(1); ++i)
+            QCOMPARE(!w->pages.valueBox(i)->isHidden(), i == 36 || i == 1);
+        QVERIFY(w->form.keySheetFilter->toolTip().endsWith("Kept but not rows of this model: PG7"));
+        w->form.keySheetFilter->setChecked(false);
+        QVERIFY(!w->pages.valueBox(0)->isHidden());
+        w->pages.pinRow(36, false);
+        QCOMPARE(QSettings().value("keySheet/SOLIS").toString(), QString("PG2,PG7"));
+        QVERIFY(pagesOf(2)->pages.keySheetRows().isEmpty()); // another model's sheet
+    }
+
     void loadRefusesAnotherModelBeforeAnyChange()
     {
         TempHome home;
