@@ -323,11 +323,12 @@ void TestPage::digitalOutput(QObject* sender, const char* slotName)
     }
     // The button's state is read anew at every attempt: it may change while we wait.
     short state = 0;
+    const qint64 asked = clock_.elapsed(); // the on-time counts from the click
     lastConfirmed_ = withAttempts(schedules::testButton, [&](int pause) {
         state = b->isChecked() ? 1 : 0;
         return vestrel::hwtest::sendOutputCommand(outputCommand(model_, c, state), pause);
     });
-    outputSet(c, state);
+    outputSet(c, state, asked);
 }
 
 void TestPage::analogOutput(QObject* sender)
@@ -356,9 +357,10 @@ void TestPage::analogOutput(QObject* sender)
     if (!found)
         return;
     const OutputCommand command = outputCommand(model_, c, static_cast<short>(value));
+    const qint64 asked = clock_.elapsed();
     lastConfirmed_ = withAttempts(schedules::testAnalog,
         [&](int pause) { return vestrel::hwtest::sendOutputCommand(command, pause); });
-    outputSet(c, value);
+    outputSet(c, value, asked);
 }
 
 void TestPage::triLed(QObject* sender)
@@ -382,15 +384,16 @@ void TestPage::triLed(QObject* sender)
 bool TestPage::sendLed(short state)
 {
     const OutputCommand command = outputCommand(model_, Control::Led, state);
+    const qint64 asked = clock_.elapsed();
     lastConfirmed_ = withAttempts(schedules::testButton,
         [&](int pause) { return vestrel::hwtest::sendOutputCommand(command, pause); });
-    outputSet(Control::Led, state);
+    outputSet(Control::Led, state, asked);
     return lastConfirmed_;
 }
 
-void TestPage::outputSet(Control c, int value)
+void TestPage::outputSet(Control c, int value, qint64 asked)
 {
-    timers_.set(c, value, clock_.elapsed());
+    timers_.set(c, value, asked);
     showTimes();
 }
 

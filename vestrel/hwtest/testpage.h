@@ -74,8 +74,9 @@ private:
     void analogOutput(QObject* sender);
     void setControl(vestrel::hwtest::Control c, short value);
     bool sendLed(short state);
-    // The control now sends `value`: its on-time starts, goes on or ends.
-    void outputSet(vestrel::hwtest::Control c, int value);
+    // The control was asked for `value` at `asked` (before its command, which may wait
+    // for the port): its on-time starts, goes on or ends.
+    void outputSet(vestrel::hwtest::Control c, int value, qint64 asked);
     void switchOffAtLimit(vestrel::hwtest::Control c);
     void showTimes();
     void showTestMode(bool on);

@@ -23,6 +23,11 @@ void ParametersForm::build(QWidget* p)
     top->addWidget(keySheetFilter);
     factoryFilter = named<QCheckBox>(page, "factoryFilter");
     top->addWidget(factoryFilter);
+    // A box that shows on the window's dark style too.
+    for (QCheckBox* box : {keySheetFilter, factoryFilter})
+        box->setStyleSheet(QStringLiteral(
+            "QCheckBox::indicator { width: 11px; height: 11px; border: 1px solid rgb(110, 110, 160); }"
+            "QCheckBox::indicator:checked { background-color: rgb(255, 179, 0); }"));
     v->addLayout(top);
     v->setSpacing(2);
     parametersGB = named<QGroupBox>(page, "parametersGB");
