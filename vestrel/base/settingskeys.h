@@ -76,6 +76,17 @@ inline constexpr char lastFirmwareBackup[] = "lastFirmwareBackup";
 // The technician named in the last service visit, offered in the next one; empty at first.
 inline constexpr char serviceTechnician[] = "serviceTechnician";
 
+// --- test page limits and parameter editing ---
+// Maximum on-time in test mode of each output switched on by hand, one group per model
+// ("testLimits/SOLIS"), one key per output ("resistance", "cochlea", ...) holding whole
+// seconds; a value is pulled into 1 .. 1800 s and anything not a number gives the
+// output's default (hwtest/outputlimits.h). None at first.
+inline constexpr char testLimits[] = "testLimits";
+// Rows pinned to the key parameters sheet, one key per model ("keySheet/UNDA") holding
+// their keys separated by commas ("PG1,PT5"); keys the model has no row for are kept as
+// they are and shown as such. None at first.
+inline constexpr char keySheet[] = "keySheet";
+
 // Sets organization name, domain, application version and name, in that order.
 void setApplicationIdentity();
 

@@ -16,8 +16,8 @@ namespace {
 //   the image library, 600-699 the service visit and its report, 700-779 findings in
 //   recordings, following and comparing them, 780-819 the command-line tool,
 //   820-829 values that are not current, 830-839 the firmware update's rollback,
-//   880-889 network serial servers, 890-899 the stoves' history, 840-879 free.
-//   Unused entries stay empty.
+//   860-879 output limits, factory marks and the key sheet, 880-889 network serial
+//   servers, 890-899 the stoves' history, 840-859 free. Unused entries stay empty.
 const char* const builtIn[900] = {
     "Elapsed time", // 0
     "Setup", // 1
@@ -879,23 +879,23 @@ const char* const builtIn[900] = {
     "", // 857
     "", // 858
     "", // 859
-    "", // 860
-    "", // 861
-    "", // 862
-    "", // 863
-    "", // 864
-    "", // 865
-    "", // 866
-    "", // 867
-    "", // 868
-    "", // 869
-    "", // 870
-    "", // 871
-    "", // 872
-    "", // 873
-    "", // 874
-    "", // 875
-    "", // 876
+    "Test mode: outputs under manual control", // 860
+    "All off", // 861
+    "Switch every output off at once (Esc)", // 862
+    "%1 switched off: it reached its limit of %2 s in test mode", // 863
+    "Time left before it is switched off (limit %1 s)", // 864
+    "Every output switched off", // 865
+    "Differs from factory: %1", // 866
+    "Show only the rows whose value differs from the factory value", // 867
+    "Factory value: %1", // 868
+    "Put the factory value in the box (Ctrl+R)", // 869
+    "Factory value of one row", // 870
+    "Factory value of one bit", // 871
+    "Key parameters", // 872
+    "Show only the rows pinned to the key parameters sheet", // 873
+    "Pin to the key parameters", // 874
+    "Unpin from the key parameters", // 875
+    "Kept but not rows of this model: %1", // 876
     "", // 877
     "", // 878
     "", // 879

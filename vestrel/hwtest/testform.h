@@ -5,6 +5,8 @@
 #include "common/formwidgets.h"
 
 class QGroupBox;
+class QLabel;
+class QPushButton;
 class QToolButton;
 class QWidget;
 
@@ -15,6 +17,12 @@ struct TestForm {
     QToolButton* homeBTest = nullptr;
     QGroupBox* inputGroupBox = nullptr;
     QGroupBox* outputGroupBox = nullptr;
+    // Shown over the groups while the board is in test mode: the banner, the last
+    // output switched off by the page itself and the button that switches all off.
+    QWidget* testModeBar = nullptr;
+    QLabel* testModeBanner = nullptr;
+    QLabel* limitNotice = nullptr;
+    QPushButton* allOffButton = nullptr;
 
     // Builds the widgets into page.
     void build(QWidget* page);

@@ -20,6 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
 #include <QToolButton>
@@ -96,6 +98,11 @@ QLineEdit* readingBox(QWidget* parent)
 TestPage::TestPage(vestrel::Shell& shell, TestForm& form, QObject* slotReceiver, QObject* parent)
     : QObject(parent), shell_(shell), form_(form), slotReceiver_(slotReceiver)
 {
+    clock_.start();
+    // A few ticks a second: the countdown moves by whole seconds and an output is off
+    // well within a second of its limit.
+    tick_.setInterval(200);
+    connect(&tick_, &QTimer::timeout, this, &TestPage::checkLimits);
 }
 
 QLabel* TestPage::caption(QWidget* parent, std::function<QString()> textOf)
@@ -115,6 +122,14 @@ void TestPage::build(int modelType)
     if (!inputs || !outputs)
         return;
     const bool solis = modelType == vestrel::Solis, unda = modelType == vestrel::Unda;
+    timers_ = OutputTimers(storedLimits(modelType));
+    if (form_.allOffButton)
+        connect(form_.allOffButton, &QPushButton::clicked, this, &TestPage::allOff);
+    if (form_.page) {
+        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), form_.page);
+        escape->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(escape, &QShortcut::activated, this, &TestPage::allOff);
+    }
 
     // Inputs: caption in column 0, reading widget in column 1.
     auto* in = new QGridLayout;
@@ -173,6 +188,14 @@ void TestPage::build(int modelType)
 
     // Outputs: caption, control, spin box.
     auto* out = new QGridLayout;
+    // The time an output has left, in column 3 of its row.
+    auto addTimeLeft = [&](int row, Control c) {
+        auto* label = new QLabel(outputs);
+        label->setMinimumWidth(40);
+        label->setStyleSheet(QStringLiteral("QLabel { color: rgb(255, 179, 0); }"));
+        out->addWidget(label, row, 3);
+        leftLabels_[c] = label;
+    };
     const char* digitalSlot = solis ? SLOT(digOutpSolis()) : SLOT(digOutpDisplay());
     const char* analogSlot = solis ? SLOT(anaOutpSolis()) : SLOT(anaOutpDisplay());
     auto addButton = [&](int row, Control c, std::function<QString()> captionText) {
@@ -182,6 +205,7 @@ void TestPage::build(int modelType)
         out->addWidget(b, row, 1);
         buttons_[c] = b;
         connect(b, SIGNAL(toggled(bool)), slotReceiver_, digitalSlot);
+        addTimeLeft(row, c);
     };
     auto addSlider =
         [&](int row, Control c, int maximum, const QString& suffix, std::function<QString()> captionText) {
@@ -198,6 +222,7 @@ void TestPage::build(int modelType)
         connect(spin, &QSpinBox::valueChanged, s, &QSlider::setValue);
         connect(s, SIGNAL(sliderReleased()), slotReceiver_, analogSlot);
         connect(spin, SIGNAL(editingFinished()), slotReceiver_, analogSlot);
+        addTimeLeft(row, c);
     };
     const QString percent = QStringLiteral("%");
     addButton(0, Control::Resistance, [] { return controlName(Control::Resistance); });
@@ -216,6 +241,7 @@ void TestPage::build(int modelType)
             connect(ledButtons_[i], SIGNAL(clicked(bool)), slotReceiver_, SLOT(triLed()));
         }
         out->addLayout(cell, 4, 1);
+        addTimeLeft(4, Control::Led);
     } else if (unda) {
         addButton(4, Control::HeatingPump, [] { return controlName(Control::HeatingPump); });
         addButton(5, Control::SanitaryPump, [] { return controlName(Control::SanitaryPump); });
@@ -244,6 +270,14 @@ void TestPage::applyTexts()
         form_.automaticTestButton->setToolTip(text(121));
     for (const auto& [label, textOf] : captions_)
         label->setText(textOf());
+    if (form_.testModeBanner)
+        form_.testModeBanner->setText(text(860));
+    if (form_.allOffButton) {
+        form_.allOffButton->setText(text(861));
+        form_.allOffButton->setToolTip(text(862));
+    }
+    for (auto it = leftLabels_.cbegin(); it != leftLabels_.cend(); ++it)
+        it.value()->setToolTip(text(864).arg(timers_.limitSeconds(it.key())));
 }
 
 void TestPage::testhwinputSlot(short input, short val)
@@ -288,10 +322,13 @@ void TestPage::digitalOutput(QObject* sender, const char* slotName)
         return;
     }
     // The button's state is read anew at every attempt: it may change while we wait.
-    withAttempts(schedules::testButton, [&](int pause) {
-        const short state = b->isChecked() ? 1 : 0;
+    short state = 0;
+    const qint64 asked = clock_.elapsed(); // the on-time counts from the click
+    lastConfirmed_ = withAttempts(schedules::testButton, [&](int pause) {
+        state = b->isChecked() ? 1 : 0;
         return vestrel::hwtest::sendOutputCommand(outputCommand(model_, c, state), pause);
     });
+    outputSet(c, state, asked);
 }
 
 void TestPage::analogOutput(QObject* sender)
@@ -320,8 +357,10 @@ void TestPage::analogOutput(QObject* sender)
     if (!found)
         return;
     const OutputCommand command = outputCommand(model_, c, static_cast<short>(value));
-    withAttempts(schedules::testAnalog,
+    const qint64 asked = clock_.elapsed();
+    lastConfirmed_ = withAttempts(schedules::testAnalog,
         [&](int pause) { return vestrel::hwtest::sendOutputCommand(command, pause); });
+    outputSet(c, value, asked);
 }
 
 void TestPage::triLed(QObject* sender)
@@ -339,9 +378,107 @@ void TestPage::triLed(QObject* sender)
         if (i != clicked && ledButtons_[i]->isChecked())
             ledButtons_[i]->setChecked(false);
     const short state = ledButtons_[clicked]->isChecked() ? static_cast<short>(clicked + 1) : 0;
+    sendLed(state);
+}
+
+bool TestPage::sendLed(short state)
+{
     const OutputCommand command = outputCommand(model_, Control::Led, state);
-    withAttempts(schedules::testButton,
+    const qint64 asked = clock_.elapsed();
+    lastConfirmed_ = withAttempts(schedules::testButton,
         [&](int pause) { return vestrel::hwtest::sendOutputCommand(command, pause); });
+    outputSet(Control::Led, state, asked);
+    return lastConfirmed_;
+}
+
+void TestPage::outputSet(Control c, int value, qint64 asked)
+{
+    timers_.set(c, value, asked);
+    showTimes();
+}
+
+void TestPage::showTimes()
+{
+    const qint64 now = clock_.elapsed();
+    bool anyRunning = false;
+    for (auto it = leftLabels_.cbegin(); it != leftLabels_.cend(); ++it) {
+        const qint64 left = timers_.left(it.key(), now);
+        it.value()->setText(left < 0 ? QString() : leftText(left));
+        anyRunning = anyRunning || left >= 0;
+    }
+    if (anyRunning && !tick_.isActive())
+        tick_.start();
+    else if (!anyRunning)
+        tick_.stop();
+}
+
+void TestPage::checkLimits()
+{
+    if (left_) {
+        timers_.clear();
+        showTimes();
+        return;
+    }
+    for (Control c : timers_.due(clock_.elapsed()))
+        switchOffAtLimit(c);
+    showTimes();
+}
+
+void TestPage::switchOffAtLimit(Control c)
+{
+    // The output goes off as its control would switch it off by hand: the button's off
+    // command through its slot, the speed's 0, the LED group's off.
+    lastConfirmed_ = false;
+    if (QPushButton* b = buttons_.value(c)) {
+        b->setChecked(false);
+    } else if (QSlider* s = sliders_.value(c)) {
+        s->setValue(0);
+        analogOutput(s);
+    } else if (c == Control::Led) {
+        for (QPushButton* led : ledButtons_)
+            if (led)
+                led->setChecked(false);
+        sendLed(0);
+    }
+    // A board that did not confirm the off command gets the all-off command as well;
+    // either way the page no longer counts the output as on.
+    if (!lastConfirmed_)
+        vestrel::hwtest::switchAllOff(model_);
+    timers_.set(c, 0, clock_.elapsed());
+    if (form_.limitNotice)
+        form_.limitNotice->setText(text(863).arg(controlName(c)).arg(timers_.limitSeconds(c)));
+}
+
+void TestPage::allOff()
+{
+    if (left_ || model_ == vestrel::NoModel)
+        return;
+    automaticStop_ = automaticRunning_;
+    for (QPushButton* led : ledButtons_)
+        if (led)
+            led->setChecked(false);
+    for (QPushButton* b : std::as_const(buttons_)) {
+        const QSignalBlocker quiet(b); // one command for all, not one per button
+        b->setChecked(false);
+    }
+    for (QSlider* s : std::as_const(sliders_))
+        s->setValue(0);
+    timers_.clear();
+    showTimes();
+    {
+        vestrel::WaitCursor wait;
+        vestrel::hwtest::switchAllOff(model_);
+    }
+    if (form_.limitNotice)
+        form_.limitNotice->setText(text(865));
+}
+
+void TestPage::showTestMode(bool on)
+{
+    if (form_.testModeBar)
+        form_.testModeBar->setVisible(on);
+    if (form_.limitNotice)
+        form_.limitNotice->clear();
 }
 
 void TestPage::prepare()
@@ -350,6 +487,8 @@ void TestPage::prepare()
     enterTestMode();
     if (model_ == vestrel::NoModel)
         return;
+    timers_ = OutputTimers(storedLimits(model_)); // the settings may have changed
+    showTestMode(true);
     const int lastClearedRow = model_ == vestrel::VentoDuct ? 3 : (model_ == vestrel::Unda ? 4 : 5);
     for (int row = 0; row <= lastClearedRow; ++row)
         if (QLineEdit* box = boxes_.value(row))
@@ -364,6 +503,9 @@ void TestPage::prepare()
     for (QSlider* s : std::as_const(sliders_))
         s->setValue(0);
     vestrel::hwtest::switchAllOff(model_);
+    timers_.clear();
+    showTimes();
+    applyTexts(); // the limits in the tool tips
 }
 
 void TestPage::leave()
@@ -376,6 +518,9 @@ void TestPage::leave()
     if (QWidget* focus = QApplication::focusWidget(); focus && form_.page && form_.page->isAncestorOf(focus))
         focus->clearFocus();
     left_ = true;
+    timers_.clear();
+    showTimes();
+    showTestMode(false);
     leaveTestMode(model_);
 }
 
@@ -383,6 +528,9 @@ void TestPage::abandon()
 {
     automaticStop_ = automaticRunning_;
     left_ = true;
+    timers_.clear();
+    showTimes();
+    showTestMode(false);
 }
 
 void TestPage::setControl(Control c, short value)

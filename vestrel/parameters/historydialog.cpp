@@ -138,7 +138,8 @@ QString HistoryDialog::actionText(const QString& stored)
         const char* stored;
         int text;
     } actions[] = {{journal::set, 46}, {journal::setAll, 77}, {journal::bit, 448}, {journal::bank, 227},
-        {journal::reset, 30}, {journal::firmware, 31}, {journal::compare, 411}};
+        {journal::reset, 30}, {journal::firmware, 31}, {journal::compare, 411}, {journal::rowFactory, 870},
+        {journal::bitFactory, 871}};
     for (const auto& a : actions)
         if (stored == QLatin1String(a.stored))
             return text(a.text);

@@ -34,6 +34,9 @@ inline constexpr char bank[] = "bank";
 inline constexpr char reset[] = "reset";
 inline constexpr char firmware[] = "firmware";
 inline constexpr char compare[] = "compare";
+// The one-row reset: a row's factory value written with Set (a single bit read first).
+inline constexpr char rowFactory[] = "row factory";
+inline constexpr char bitFactory[] = "bit factory";
 inline constexpr char written[] = "written";
 inline constexpr char failed[] = "failed";
 inline constexpr char stopped[] = "stopped";

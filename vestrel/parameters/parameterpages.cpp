@@ -8,6 +8,7 @@
 #include "common/shell.h"
 #include "parameters/boardparameters.h"
 #include "parameters/boardvalues.h"
+#include "parameters/factorymarks.h"
 #include "parameters/journal.h"
 #include "parameters/pagelayout.h"
 #include "parameters/parameterfile.h"
@@ -21,6 +22,8 @@
 #include "base/settingskeys.h"
 #include "base/texts.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -32,6 +35,7 @@
 #include <QPixmap>
 #include <QRadioButton>
 #include <QSaveFile>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStackedLayout>
 #include <QToolButton>
@@ -121,6 +125,9 @@ void ParameterPages::build(int modelType)
     units_.fill(nullptr, n);
     shows_.fill(nullptr, n);
     sets_.fill(nullptr, n);
+    marks_.fill(nullptr, n);
+    offFactory_.fill(false, n);
+    factoryPending_.fill(false, n);
 
     auto* placeholderEditing = new PlaceholderEditing([this](QDoubleSpinBox* box) { userInsertText(box); },
         this);
@@ -128,6 +135,8 @@ void ParameterPages::build(int modelType)
     QFont small = group->font();
     small.setPointSize(8);
     const QFontMetrics smallDigits(small);
+    QFont markFont = small;
+    markFont.setBold(true);
     for (const QList<PageSlot>& pageSlots : pageLayout(model_)) {
         auto* box = new QGroupBox(group);
         auto* grid = new QGridLayout;
@@ -142,6 +151,14 @@ void ParameterPages::build(int modelType)
             units_[i] = new QLabel(box);
             shows_[i] = new QToolButton(box);
             sets_[i] = new QToolButton(box);
+            // The factory mark: a sign of its own beside the box (not colour alone),
+            // always as wide, so that rows do not move when it comes and goes.
+            marks_[i] = new QLabel(box);
+            marks_[i]->setObjectName(QStringLiteral("factoryMark%1").arg(i));
+            marks_[i]->setFont(markFont);
+            marks_[i]->setFixedWidth(QFontMetrics(markFont).horizontalAdvance(QChar(0x2260)) + 1);
+            marks_[i]->setAlignment(Qt::AlignCenter);
+            marks_[i]->setStyleSheet(QStringLiteral("QLabel { color: rgb(255, 128, 0); }"));
             boxes_[i]->setAlignment(Qt::AlignCenter);
             boxes_[i]->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
             boxes_[i]->setButtonSymbols(QAbstractSpinBox::NoButtons);
@@ -155,10 +172,20 @@ void ParameterPages::build(int modelType)
             boxes_[i]->installEventFilter(placeholderEditing);
             grid->addWidget(names_[i], slot.row, c, Qt::AlignLeft);
             grid->addWidget(boxes_[i], slot.row, c + 1, Qt::AlignCenter);
-            grid->addWidget(units_[i], slot.row, c + 2, Qt::AlignLeft);
+            auto* unitCell = new QHBoxLayout;
+            unitCell->setSpacing(0);
+            unitCell->setContentsMargins(0, 0, 0, 0);
+            unitCell->addWidget(marks_[i]);
+            unitCell->addWidget(units_[i], 1, Qt::AlignLeft);
+            grid->addLayout(unitCell, slot.row, c + 2, Qt::AlignLeft);
             grid->addWidget(shows_[i], slot.row, c + 3, Qt::AlignLeft);
             grid->addWidget(sets_[i], slot.row, c + 4, Qt::AlignLeft);
-            rowWidgets << names_[i] << boxes_[i] << units_[i] << shows_[i] << sets_[i];
+            rowWidgets << names_[i] << boxes_[i] << units_[i] << shows_[i] << sets_[i] << marks_[i];
+            for (QWidget* w : {static_cast<QWidget*>(boxes_[i]), static_cast<QWidget*>(names_[i])}) {
+                w->setContextMenuPolicy(Qt::CustomContextMenu);
+                QObject::connect(w, &QWidget::customContextMenuRequested, this,
+                    [this, i, w](const QPoint& at) { rowMenu(i, w->mapToGlobal(at)); });
+            }
             showButtonMap_.insert(shows_[i], i);
             setButtonMap_.insert(sets_[i], i);
             if (firstSet) {
@@ -170,8 +197,9 @@ void ParameterPages::build(int modelType)
             QObject::connect(sets_[i], SIGNAL(clicked()), slotReceiver_, SLOT(setParameter()));
         }
         grid->setColumnStretch(4, 60);
-        // Tight spacing: two columns of long names fit the window's 808 pixels.
-        grid->setHorizontalSpacing(2);
+        // Tight spacing: two columns of long names and their factory marks fit the
+        // window's 808 pixels.
+        grid->setHorizontalSpacing(1);
         grid->setContentsMargins(2, 4, 2, 4);
         box->setLayout(grid);
         stack_->addWidget(box);
@@ -181,6 +209,26 @@ void ParameterPages::build(int modelType)
 
     if (model_ == Unda || model_ == VentoDuct)
         addDataBankButtons();
+    if (form_.factoryFilter)
+        QObject::connect(form_.factoryFilter, &QCheckBox::toggled, this, [this] { applyFactoryFilter(); });
+    // The key parameters open first when the model has any.
+    sheet_ = storedKeySheet(model_);
+    if (form_.keySheetFilter) {
+        form_.keySheetFilter->setChecked(!sheet_.positions.isEmpty());
+        QObject::connect(form_.keySheetFilter, &QCheckBox::toggled, this, [this] { applyFactoryFilter(); });
+    }
+    if (form_.page) {
+        // The one-row reset of the row whose box has the focus.
+        auto* key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), form_.page);
+        key->setContext(Qt::WidgetWithChildrenShortcut);
+        QObject::connect(key, &QShortcut::activated, this, [this] {
+            for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+                if (const int i = boxes_.indexOf(qobject_cast<QDoubleSpinBox*>(w)); i >= 0) {
+                    putFactoryValue(i);
+                    return;
+                }
+        });
+    }
 
     // From the first build on the ordinary variant is in force. The board's extractor
     // management mode is read once; it does not select the variant.
@@ -196,7 +244,7 @@ void ParameterPages::build(int modelType)
     }
 
     applyTexts(0);
-    showPage(0);
+    showPage(sheet_.positions.isEmpty() ? 0 : pageOfPosition(model_, sheet_.positions.first()));
 }
 
 void ParameterPages::addDataBankButtons()
@@ -265,6 +313,16 @@ void ParameterPages::applyTexts(int mode)
             box->setRange(p.low, p.high);
         }
     }
+    if (form_.factoryFilter)
+        form_.factoryFilter->setToolTip(text(867));
+    if (form_.keySheetFilter) {
+        form_.keySheetFilter->setText(text(872));
+        QString tip = text(873);
+        if (!sheet_.foreign.isEmpty())
+            tip += QLatin1Char('\n') + text(876).arg(sheet_.foreign.join(QStringLiteral(", ")));
+        form_.keySheetFilter->setToolTip(tip);
+    }
+    refreshFactoryMarks();
 }
 
 // Navigation
@@ -328,9 +386,13 @@ void ParameterPages::unmark(int i) { sets_[i]->setStyleSheet(savedSetStyle_); }
 void ParameterPages::putValue(int i, double shown)
 {
     QDoubleSpinBox* box = boxes_[i];
-    const QSignalBlocker blocker(box); // a value read or loaded is no edit
-    box->setSpecialValueText(QString());
-    box->setValue(shown);
+    {
+        const QSignalBlocker blocker(box); // a value read or loaded is no edit
+        box->setSpecialValueText(QString());
+        box->setValue(shown);
+    }
+    factoryPending_[i] = false;
+    refreshFactoryMark(i);
 }
 
 // A read that failed shows "ERR" instead of a value that may no longer be the board's.
@@ -340,6 +402,8 @@ void ParameterPages::markFailedRead(int i)
     const QSignalBlocker blocker(box);
     box->setSpecialValueText(QStringLiteral("ERR"));
     box->setValue(box->minimum());
+    factoryPending_[i] = false;
+    refreshFactoryMark(i);
 }
 
 void ParameterPages::userInsertText(QObject* sender)
@@ -352,6 +416,8 @@ void ParameterPages::userInsertText(QObject* sender)
         const QSignalBlocker blocker(boxes_[i]);
         boxes_[i]->setSpecialValueText(QString());
     }
+    factoryPending_[i] = false;
+    refreshFactoryMark(i);
     if (sets_[i]->styleSheet() == savedSetStyle_) {
         const QColor c = shell_.editHighlightColour();
         sets_[i]->setStyleSheet(QStringLiteral("%1\nbackground-color: rgb(%2, %3, %4);")
@@ -408,9 +474,13 @@ void ParameterPages::setParameter(QObject* sender)
     }
 
     const RowWriteResult written = writeRow(model_, i, box->value());
+    const bool factory = factoryPending_[i];
+    factoryPending_[i] = false;
+    const char* action = factory ? (written.bit ? journal::bitFactory : journal::rowFactory)
+                                 : (written.bit ? journal::bit : journal::set);
     // A bit whose board value could not be read first was not written: nothing to note.
     if (written.sent)
-        log_->row(written.bit ? journal::bit : journal::set, model_, i, written.before, written.raw,
+        log_->row(action, model_, i, written.before, written.raw,
             written.ok ? journal::written : journal::failed);
     const bool ok = written.ok;
     cursor.restore();
@@ -424,6 +494,7 @@ void ParameterPages::setParameter(QObject* sender)
             box->setSpecialValueText(QString());
             box->clear();
         }
+        refreshFactoryMark(i);
         box->setFocus();
         unmark(i);
     }
@@ -475,6 +546,7 @@ void ParameterPages::viewAll()
     });
     progress.setValue(n);
     updatePageButtons();
+    refreshFactoryMarks();
     if (linkLost()) {
         // The reading ended when the device went away: say how far it got.
         cursor.restore();
@@ -652,6 +724,7 @@ void ParameterPages::loadFromFile()
         putValue(i, fitToRow(e.value, p.low, p.high, p.decimals));
     }
     fileLoaded_ = true; // Set all now offers a backup first
+    refreshFactoryMarks();
 }
 
 // Data banks and reset

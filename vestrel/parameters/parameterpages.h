@@ -8,7 +8,10 @@
 #include <QString>
 #include <memory>
 
+#include "parameters/keysheet.h"
+
 class QDoubleSpinBox;
+class QPoint;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -79,6 +82,23 @@ public:
     // Puts a value read from the board into a row's box (no edit mark).
     void putBoardValue(int position, double shown);
 
+    // Factory marks: a row holding a value other than its factory value carries a mark
+    // beside its box (the factory value in its tool tip); the filter shows only those.
+    bool differsFromFactory(int position) const;
+    QList<int> rowsOffFactory() const;
+    QLabel* factoryMark(int position) const { return marks_.value(position); }
+    // Marks every row anew (after a change the page did not make itself).
+    void refreshFactoryMarks();
+    // Puts a row's factory value in its box as an edit; Set writes it (a single bit read
+    // first, as always) and the journal names it a factory value.
+    void putFactoryValue(int position);
+
+    // The key parameters sheet of the model (kept in the settings): the pinned rows,
+    // shown alone while its check box is on, which it is at the build when rows are
+    // pinned.
+    void pinRow(int position, bool pinned);
+    QList<int> keySheetRows() const { return sheet_.positions; }
+
 private:
     int rowCount() const;
     void showPage(int page);
@@ -91,6 +111,10 @@ private:
     QString rowName(int position) const;
     void addDataBankButtons();
     void report(int kind, const QString& title, const QString& text);
+    void refreshFactoryMark(int position);
+    void showFactoryCount();
+    void applyFactoryFilter();
+    void rowMenu(int position, const QPoint& at);
 
     vestrel::Shell& shell_;
     ParametersForm& form_;
@@ -108,10 +132,14 @@ private:
     QList<QLabel*> units_;
     QList<QToolButton*> shows_;
     QList<QToolButton*> sets_;
+    QList<QLabel*> marks_; // the factory mark beside each box
+    QList<bool> offFactory_;
+    QList<bool> factoryPending_; // the box holds the factory value put by the reset
     QHash<QObject*, int> showButtonMap_;
     QHash<QObject*, int> setButtonMap_;
     QString savedSetStyle_;
     QList<QRadioButton*> banks_;
     std::unique_ptr<vestrel::ChangeLog> log_;
+    vestrel::KeySheet sheet_;
     bool fileLoaded_ = false; // values of a file are in the boxes: Set all offers a backup
 };

@@ -2,6 +2,7 @@
 
 #include "common/formwidgets.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QToolButton>
@@ -13,6 +14,22 @@ void ParametersForm::build(QWidget* p)
 {
     page = p;
     auto* v = new QVBoxLayout(page);
+    // The factory filter sits over the top right corner of the rows: the button bar
+    // below is full on the models with data banks.
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 0, 0);
+    top->addStretch(1);
+    keySheetFilter = named<QCheckBox>(page, "keySheetFilter");
+    top->addWidget(keySheetFilter);
+    factoryFilter = named<QCheckBox>(page, "factoryFilter");
+    top->addWidget(factoryFilter);
+    // A box that shows on the window's dark style too.
+    for (QCheckBox* box : {keySheetFilter, factoryFilter})
+        box->setStyleSheet(QStringLiteral(
+            "QCheckBox::indicator { width: 11px; height: 11px; border: 1px solid rgb(110, 110, 160); }"
+            "QCheckBox::indicator:checked { background-color: rgb(255, 179, 0); }"));
+    v->addLayout(top);
+    v->setSpacing(2);
     parametersGB = named<QGroupBox>(page, "parametersGB");
     v->addWidget(parametersGB, 1);
     buttonBar = new QHBoxLayout;

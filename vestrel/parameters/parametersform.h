@@ -2,6 +2,7 @@
 // the board is known) and the button bar.
 #pragma once
 
+class QCheckBox;
 class QGroupBox;
 class QHBoxLayout;
 class QToolButton;
@@ -19,6 +20,10 @@ struct ParametersForm {
     QToolButton* writeToFile = nullptr;
     QToolButton* readFromFile = nullptr;
     QToolButton* homeBPar = nullptr;
+    // Checked: only the rows whose value differs from the factory value are shown.
+    QCheckBox* factoryFilter = nullptr;
+    // Checked: only the rows pinned to the key parameters sheet are shown.
+    QCheckBox* keySheetFilter = nullptr;
 
     // Builds the widgets into page.
     void build(QWidget* page);

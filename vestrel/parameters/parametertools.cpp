@@ -324,6 +324,7 @@ void ParameterTools::writeDifferences()
                 box->clear();
             }
         });
+        pages_.refreshFactoryMarks();
         progress.setValue(int(writes.size()));
     }
     cursor.restore();

@@ -1,6 +1,7 @@
 // The test page against the simulated board: each control sends exactly its command,
 // entering and leaving the page switch the outputs off, and the automatic test walks
-// its plan (also on a board that never answers).
+// its plan (also on a board that never answers); an output left on is switched off at
+// its limit, and one key switches everything off.
 #include "common/shell.h"
 #include "common/testsupport/fakeshell.h"
 #include "common/testsupport/simboard.h"
@@ -10,14 +11,14 @@
 #include <fxcomm.h>
 
 #include <QApplication>
-#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 using vestrel::hwtest::Control;
 using vestrel::testing::FakeShell;
@@ -41,6 +42,7 @@ class TestPageE2E : public QObject {
     Q_OBJECT
 
     struct Rig {
+        vestrel::testing::TempHome home; // the limits in the settings of this test only
         SimBoard sim;
         QWidget testhw;
         Window window;
@@ -51,17 +53,7 @@ class TestPageE2E : public QObject {
 
         Rig(const QString& model, int modelType, QStringList args = {}) : sim(model, args)
         {
-            auto* layout = new QVBoxLayout(&testhw);
-            form.page = &testhw;
-            auto* in = form.inputGroupBox = new QGroupBox(&testhw);
-            in->setObjectName(QStringLiteral("inputGroupBox"));
-            auto* out = form.outputGroupBox = new QGroupBox(&testhw);
-            out->setObjectName(QStringLiteral("outputGroupBox"));
-            auto* automatic = form.automaticTestButton = new QToolButton(&testhw);
-            automatic->setObjectName(QStringLiteral("automaticTestButton"));
-            layout->addWidget(in);
-            layout->addWidget(out);
-            layout->addWidget(automatic);
+            form.build(&testhw);
             window.page = &page;
             if (!sim.start(0))
                 qFatal("stove-sim did not start");
@@ -208,6 +200,90 @@ private slots:
         QCOMPARE(sent.mid(at, 4), bytes({"OUT05020\r", "OUT05050\r", "OUT05100\r", "OUT05000\r"}));
         QCOMPARE(rig.page.slider(Control::Extractor)->toolTip(), QStringLiteral("0%"));
         QCOMPARE(sent.last(), QByteArray("OUT07000\r"));
+    }
+
+    // A button and a speed left on: each is switched off by its own off command once
+    // its limit from the settings has passed (0 is pulled up to one second), the page
+    // says why, and nothing is switched off before its time. Leaving ends the count.
+    void outputLeftOnIsSwitchedOffAtItsLimit()
+    {
+        Rig rig(QStringLiteral("SOLIS"), 1);
+        QSettings().setValue(QStringLiteral("testLimits/SOLIS/cochlea"), QStringLiteral("0"));
+        QSettings().setValue(QStringLiteral("testLimits/SOLIS/extractor"), QStringLiteral("2"));
+        QSettings().setValue(QStringLiteral("testLimits/SOLIS/resistance"), QStringLiteral("86400"));
+        rig.page.prepare();
+        QVERIFY(rig.form.testModeBar->isVisibleTo(&rig.testhw));
+        QCOMPARE(rig.form.testModeBanner->text(), QStringLiteral("Test mode: outputs under manual control"));
+        QVERIFY(rig.page.timeLeftLabel(Control::Resistance)->toolTip().contains(QStringLiteral("1800 s")));
+        rig.fresh();
+
+        QPushButton* cochlea = rig.page.button(Control::Cochlea);
+        cochlea->setChecked(true);
+        QSlider* extractor = rig.page.slider(Control::Extractor);
+        extractor->setValue(250);
+        emit extractor->sliderReleased();
+        QCOMPARE(rig.fresh(), bytes({"COCLEAON\r", "EFUMI250\r"}));
+        QCOMPARE(rig.page.timeLeftLabel(Control::Cochlea)->text(), QStringLiteral("0:01"));
+        QCOMPARE(rig.page.timeLeftLabel(Control::Extractor)->text(), QStringLiteral("0:02"));
+        if (const QString shots = qEnvironmentVariable("VESTREL_SHOT_DIR"); !shots.isEmpty()) {
+            rig.testhw.resize(808, 494);
+            rig.testhw.show();
+            QTest::qWait(100);
+            rig.testhw.grab().save(shots + QStringLiteral("/testpage-countdown.png"));
+        }
+
+        QTRY_VERIFY_WITH_TIMEOUT(!cochlea->isChecked(), 10000);
+        QCOMPARE(rig.fresh(), bytes({"COCLEAOFF\r"}));
+        if (const QString shots = qEnvironmentVariable("VESTREL_SHOT_DIR"); !shots.isEmpty())
+            rig.testhw.grab().save(shots + QStringLiteral("/testpage-limit.png"));
+        QCOMPARE(rig.form.limitNotice->text(),
+            QStringLiteral("Cochlea motor switched off: it reached its limit of 1 s in test mode"));
+        QVERIFY(rig.page.timeLeftLabel(Control::Cochlea)->text().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(extractor->value(), 0, 10000);
+        QCOMPARE(rig.fresh(), bytes({"EFUMI000\r"}));
+        QCOMPARE(rig.page.spinBox(Control::Extractor)->value(), 0);
+
+        // Left with an output on: the page's own all-off, and no count runs on.
+        cochlea->setChecked(true);
+        rig.page.leave();
+        QCOMPARE(rig.fresh(), bytes({"COCLEAON\r", "OUTOFF\r", "TESTOFF\r"}));
+        QVERIFY(!rig.form.testModeBar->isVisibleTo(&rig.testhw));
+        QVERIFY(!rig.page.timers().running(Control::Cochlea));
+        QTest::qWait(1500);
+        rig.page.checkLimits();
+        QCOMPARE(rig.fresh(), QList<QByteArray>());
+    }
+
+    // Esc anywhere on the page, and the page's button, switch every output off with
+    // the one all-off command and put the controls at rest.
+    void escapeAndButtonSwitchEverythingOff()
+    {
+        Rig rig(QStringLiteral("UNDA"), 2);
+        rig.testhw.show();
+        rig.testhw.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&rig.testhw));
+        rig.page.prepare();
+        rig.fresh();
+        rig.page.button(Control::HeatingPump)->setChecked(true);
+        rig.page.button(Control::Resistance)->setChecked(true);
+        QSpinBox* fan = rig.page.spinBox(Control::Fan);
+        fan->setValue(50);
+        emit fan->editingFinished();
+        QCOMPARE(rig.fresh(), bytes({"OUT03001\r", "OUT00001\r", "OUT06050\r"}));
+
+        fan->setFocus();
+        QTest::keyClick(fan, Qt::Key_Escape);
+        QCOMPARE(rig.fresh(), bytes({"OUT10000\r"}));
+        QVERIFY(!rig.page.button(Control::HeatingPump)->isChecked());
+        QVERIFY(!rig.page.button(Control::Resistance)->isChecked());
+        QCOMPARE(rig.page.slider(Control::Fan)->value(), 0);
+        QVERIFY(rig.page.timeLeftLabel(Control::Resistance)->text().isEmpty());
+        QCOMPARE(rig.form.limitNotice->text(), QStringLiteral("Every output switched off"));
+
+        rig.page.button(Control::Free)->setChecked(true);
+        rig.form.allOffButton->click();
+        QCOMPARE(rig.fresh(), bytes({"OUT07001\r", "OUT10000\r"}));
+        QVERIFY(!rig.page.button(Control::Free)->isChecked());
     }
 
     void silentBoardStillWalksThePlan()

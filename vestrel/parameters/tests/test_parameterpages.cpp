@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QDir>
+#include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QGroupBox>
@@ -321,6 +322,53 @@ private slots:
         for (int i = 0; i < parameterCount(model); ++i)
             QVERIFY(!w->pages.isMarked(i)); // loaded values are not edits
         QCOMPARE(QSettings().value(settings::paramsFileName).toString(), home.path());
+    }
+
+    // A loaded file and typed values (also offline, no port) get the factory marks;
+    // a value equal to the factory value none.
+    void loadedAndTypedValuesGetFactoryMarks()
+    {
+        TempHome home;
+        auto w = pagesOf(1);
+        const QString path = home.path() + "/in.prm";
+        writeFile(path, "PG1=5\nPG2=4\nPT5=0\n");
+        w->prompts.openName = path;
+        w->pages.loadFromFile();
+        QCOMPARE(w->pages.rowsOffFactory(), (QList<int>{0, 36}));
+        QCOMPARE(w->form.factoryFilter->text(), QString("Differs from factory: 2"));
+        type(w->pages.valueBox(1), "7");
+        QCOMPARE(w->pages.rowsOffFactory(), (QList<int>{0, 1, 36}));
+        QCOMPARE(w->pages.factoryMark(1)->toolTip(), QString("Factory value: 4 [min]"));
+        type(w->pages.valueBox(0), "18");
+        QCOMPARE(w->pages.rowsOffFactory(), (QList<int>{1, 36}));
+        QVERIFY(w->pages.factoryMark(0)->text().isEmpty());
+    }
+
+    // Pinned rows are kept per model across runs and open first, alone on their
+    // pages; a stored key of another model is kept and named, not lost.
+    void keySheetKeptAcrossRuns()
+    {
+        TempHome home;
+        QSettings().setValue("keySheet/SOLIS", "PG7");
+        {
+            auto w = pagesOf(1);
+            QVERIFY(!w->form.keySheetFilter->isChecked());
+            w->pages.pinRow(36, true);
+            w->pages.pinRow(1, true);
+        }
+        QCOMPARE(QSettings().value("keySheet/SOLIS").toString(), QString("PT5,PG2,PG7"));
+        auto w = pagesOf(1);
+        QCOMPARE(w->pages.keySheetRows(), (QList<int>{36, 1}));
+        QVERIFY(w->form.keySheetFilter->isChecked());
+        QCOMPARE(w->pages.currentPage(), 2); // the first pinned row's page
+        for (int i = 0; i < parameterCount(1); ++i)
+            QCOMPARE(!w->pages.valueBox(i)->isHidden(), i == 36 || i == 1);
+        QVERIFY(w->form.keySheetFilter->toolTip().endsWith("Kept but not rows of this model: PG7"));
+        w->form.keySheetFilter->setChecked(false);
+        QVERIFY(!w->pages.valueBox(0)->isHidden());
+        w->pages.pinRow(36, false);
+        QCOMPARE(QSettings().value("keySheet/SOLIS").toString(), QString("PG2,PG7"));
+        QVERIFY(pagesOf(2)->pages.keySheetRows().isEmpty()); // another model's sheet
     }
 
     void loadRefusesAnotherModelBeforeAnyChange()
