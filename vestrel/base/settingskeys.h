@@ -76,6 +76,10 @@ inline constexpr char lastFirmwareBackup[] = "lastFirmwareBackup";
 // The technician named in the last service visit, offered in the next one; empty at first.
 inline constexpr char serviceTechnician[] = "serviceTechnician";
 
+// The team's history server: a libpq connection string ("host=... dbname=... user=...
+// sslmode=verify-full"), never holding a password. Empty: none, nothing is synced.
+inline constexpr char historyServer[] = "historyServer";
+
 // Sets organization name, domain, application version and name, in that order.
 void setApplicationIdentity();
 

@@ -76,8 +76,8 @@ int runProgram(int argc, char* argv[])
     catchInterrupts();
     Request request = parsed.request;
     const QString startFolder = QDir::currentPath();
-    for (QString* path :
-        {&request.output, &request.file, &request.record, &request.backupFolder, &request.passwordFile})
+    for (QString* path : {&request.output, &request.file, &request.record, &request.backupFolder,
+             &request.passwordFile, &request.folder})
         if (!path->contains(QLatin1String("{port}")))
             *path = absolute(*path);
         else
@@ -97,6 +97,9 @@ int runProgram(int argc, char* argv[])
     if (const QString note = settleWorkingFolder(folders); !note.isEmpty())
         out.note(note);
     setFolders(folders);
+
+    if (needsNoBoard(request.command))
+        return runHistory(request, out);
 
     if (request.ports.isEmpty()) {
         const int stored = settings::readInt(settings::com, settings::defaultCom);

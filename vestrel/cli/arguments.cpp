@@ -25,6 +25,13 @@ const char commonHelp[] = R"(Common options:
   --help          this help
 )";
 
+// The history commands open no port: only these of the common options.
+const char historyCommonHelp[] = R"(Common options:
+  --json          one JSON object on standard output
+  --quiet         no notes on standard error (errors still)
+  --help          this help
+)";
+
 const char exitHelp[] = R"(Exit status: 0 done, 1 differences found, 2 usage, 3 no board,
 4 operation failed (also when interrupted or the change journal cannot be written),
 5 refused. With several boards: the highest
@@ -54,6 +61,9 @@ Commands:
   test auto                        the automatic hardware test
   flash IMAGE --config C           replace the firmware (administrator)
   reset                            reload the factory parameters (administrator)
+  history SERIAL [--model M]       a stove's history, newest first (no board)
+  history import [FOLDER]          the program's folders into the history
+  history sync                     share the history with the team server
 
 vestrel-cli help COMMAND, or COMMAND --help, for its options.
 
@@ -161,6 +171,51 @@ net's backup of the parameters is made first.
   --password-stdin    the password from the first line of standard input
 
 )"},
+    {Command::History, R"(Usage: vestrel-cli history SERIAL [--model M] [options]
+       vestrel-cli history import [FOLDER] [options]
+       vestrel-cli history sync [options]
+
+The stove's history from the laptop's store (history/history.sqlite in the program's
+folder), newest first: when it happened (the recording laptop's clock), what it is
+(visit, backup, journal, firmware, recording, stove, assignment), the laptop, the
+technician and a summary. No board is needed. A serial number spelled like a command
+word goes after --: vestrel-cli history -- import.
+
+  --model M           the stove's model, when the serial number is known with several
+
+Exit status: 0 done, 2 usage (also a serial number known with several models and no
+--model), 3 no stove of that serial number (and model) in the history, 4 the store
+cannot be opened.
+
+)"},
+    {Command::HistoryImport, R"(Usage: vestrel-cli history import [FOLDER] [options]
+
+Imports what the program left in FOLDER (default: the program's folder, as the window
+uses it) into the history: visit reports (reports/*.json and their PDF), parameter
+backups (par/backup/*.prm), the change journal (log/changes.csv), firmware backups
+(fw/backup/*.mot) and recordings (log/*.csv). Importing again adds nothing already
+there. Prints how many records were added, how many were there already and which files
+were skipped as none of these.
+
+Exit status: 0 done, 2 usage, 4 the store cannot be opened or written (nothing of the
+batch that failed is added), 5 the store was made by a newer program (only read).
+
+)"},
+    {Command::HistorySync, R"(Usage: vestrel-cli history sync [options]
+
+Sends the team server the records it lacks and fetches those the laptop lacks. The
+server is the libpq connection string in the settings' key historyServer (the window's
+history page sets it), for example
+  host=history.example.org dbname=vestrel user=anna sslmode=verify-full
+A password is never part of it: libpq's password file (~/.pgpass) supplies it. A sync
+cut short loses nothing; the next one completes it. Prints how many records were sent
+and fetched.
+
+Exit status: 0 done, 2 no team server configured (or a connection string that cannot be
+used), 4 the server cannot be reached or the sync failed, 5 the server wants a password
+that the password file does not give, or the store was made by a newer program.
+
+)"},
 };
 
 enum class Opt {
@@ -186,6 +241,7 @@ enum class Opt {
     PasswordFile,
     PasswordStdin,
     Worker,
+    Model,
 };
 
 struct OptionSpec {
@@ -217,6 +273,7 @@ const OptionSpec optionSpecs[] = {
     {"password-file", Opt::PasswordFile, true},
     {"password-stdin", Opt::PasswordStdin, false},
     {"worker", Opt::Worker, false},
+    {"model", Opt::Model, true},
 };
 
 // The options each command takes beside the common ones.
@@ -230,12 +287,15 @@ QSet<Opt> commandOptions(Command c)
     case Command::Flash:
         return {Opt::Config, Opt::Eeprom, Opt::Backup, Opt::NoBackup, Opt::PasswordFile, Opt::PasswordStdin};
     case Command::Reset: return {Opt::NoBackup, Opt::PasswordFile, Opt::PasswordStdin};
+    case Command::History: return {Opt::Model};
     default: return {};
     }
 }
 
 const QSet<Opt> commonOptions{Opt::Port, Opt::Speed, Opt::Delay, Opt::Json, Opt::Quiet, Opt::Help,
     Opt::Version, Opt::Worker};
+// Those of a board's link, which the history commands do not take.
+const QSet<Opt> boardOptions{Opt::Port, Opt::Speed, Opt::Delay, Opt::Worker};
 
 Parsed usage(const QString& why)
 {
@@ -252,10 +312,18 @@ std::optional<int> integer(const QString& text)
     return ok ? std::optional<int>(v) : std::nullopt;
 }
 
-// The command named by the leading words; how many words it took, 0 for none.
-std::pair<Command, int> commandNamed(const QStringList& words)
+// The command named by the leading words; how many words it took, 0 for none. Words from
+// `literalFrom` on came after "--": never a command word (a serial number "import").
+std::pair<Command, int> commandNamed(const QStringList& words, qsizetype literalFrom)
 {
     const QString first = words.value(0), second = words.value(1);
+    if (first == QLatin1String("history")) {
+        if (literalFrom > 1 && second == QLatin1String("import"))
+            return {Command::HistoryImport, 2};
+        if (literalFrom > 1 && second == QLatin1String("sync"))
+            return {Command::HistorySync, 2};
+        return {Command::History, 1};
+    }
     if (first == QLatin1String("identify"))
         return {Command::Identify, 1};
     if (first == QLatin1String("status"))
@@ -285,12 +353,19 @@ bool validKey(const QString& key)
 
 } // namespace
 
+bool needsNoBoard(Command command)
+{
+    return command == Command::History || command == Command::HistoryImport
+           || command == Command::HistorySync;
+}
+
 QString helpText(Command command)
 {
     for (const CommandHelp& h : commandHelps)
         if (h.command == command)
-            return QString::fromUtf8(h.text) + QString::fromUtf8(commonHelp) + QLatin1Char('\n')
-                   + QString::fromUtf8(exitHelp);
+            return needsNoBoard(command) ? QString::fromUtf8(h.text) + QString::fromUtf8(historyCommonHelp)
+                                         : QString::fromUtf8(h.text) + QString::fromUtf8(commonHelp)
+                                               + QLatin1Char('\n') + QString::fromUtf8(exitHelp);
     return QString();
 }
 
@@ -339,6 +414,7 @@ Parsed parseArguments(const QStringList& arguments)
     QStringList words;
     QList<QPair<Opt, QString>> given;
     bool optionsEnded = false;
+    qsizetype literalFrom = -1; // the first word after "--" (-1: none)
     for (int i = 0; i < arguments.size(); ++i) {
         const QString a = arguments[i];
         if (optionsEnded || !a.startsWith(QLatin1Char('-')) || a == QLatin1String("-")) {
@@ -346,6 +422,8 @@ Parsed parseArguments(const QStringList& arguments)
             continue;
         }
         if (a == QLatin1String("--")) {
+            if (!optionsEnded)
+                literalFrom = words.size();
             optionsEnded = true;
             continue;
         }
@@ -393,11 +471,13 @@ Parsed parseArguments(const QStringList& arguments)
             return parsed;
         }
     }
-    if (words.value(0) == QLatin1String("help")) {
+    if (words.value(0) == QLatin1String("help") && literalFrom != 0) {
         words.removeFirst();
+        if (literalFrom > 0)
+            --literalFrom;
         help = true;
     }
-    const auto [command, taken] = commandNamed(words);
+    const auto [command, taken] = commandNamed(words, literalFrom < 0 ? words.size() + 1 : literalFrom);
     if (help) {
         parsed.action = Parsed::Help;
         parsed.text = helpText(command);
@@ -412,7 +492,8 @@ Parsed parseArguments(const QStringList& arguments)
 
     const QSet<Opt> allowed = commandOptions(command);
     for (const auto& [opt, value] : given) {
-        if (!commonOptions.contains(opt) && !allowed.contains(opt)) {
+        if ((!commonOptions.contains(opt) && !allowed.contains(opt))
+            || (needsNoBoard(command) && boardOptions.contains(opt))) {
             for (const OptionSpec& s : optionSpecs)
                 if (s.opt == opt)
                     return usage(
@@ -485,6 +566,7 @@ Parsed parseArguments(const QStringList& arguments)
         case Opt::PasswordFile: r.passwordFile = value; break;
         case Opt::PasswordStdin: r.passwordStdin = true; break;
         case Opt::Worker: r.worker = true; break;
+        case Opt::Model: r.model = value.trimmed(); break;
         case Opt::Help:
         case Opt::Version: break;
         }
@@ -526,6 +608,19 @@ Parsed parseArguments(const QStringList& arguments)
                 return usage(QStringLiteral("'%1' is no KEY=VALUE (PG12=45)").arg(a));
             r.assignments.append({a.left(eq).toUpper(), a.mid(eq + 1)});
         }
+        break;
+    case Command::History:
+        wrong = positionals(1, 1, "serial number");
+        r.serial = rest.value(0);
+        if (wrong.isEmpty() && r.serial.trimmed().isEmpty())
+            wrong = QStringLiteral("missing serial number");
+        for (const auto& [opt, value] : given)
+            if (opt == Opt::Model && value.trimmed().isEmpty())
+                wrong = QStringLiteral("--model needs a model name");
+        break;
+    case Command::HistoryImport:
+        wrong = positionals(0, 1, "");
+        r.folder = rest.value(0);
         break;
     default: wrong = positionals(0, 0, ""); break;
     }
