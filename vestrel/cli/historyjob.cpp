@@ -134,16 +134,26 @@ int syncStore(history::Store& store, Output& out)
         out.object(QJsonObject{{"sent", r.sent}, {"fetched", r.fetched}, {"done", r.error.isEmpty()}});
     else
         out.line(QStringLiteral("%1 sent, %2 fetched").arg(r.sent).arg(r.fetched));
+    // libpq's reason spans lines; the driver adds its own words to a failed connection.
+    QString why = r.error;
+    const bool unreachable = why.contains(QLatin1String("QPSQL: Unable to connect"));
+    why.remove(QLatin1String("QPSQL: Unable to connect"));
+    why = why.simplified();
     if (r.needsPassword) {
         out.error(QStringLiteral("the team server wants a password: keep it in libpq's password file "
                                  "(~/.pgpass): %1")
-                      .arg(r.error.trimmed()));
+                      .arg(why));
         return Refused;
     }
     if (!r.error.isEmpty()) {
-        out.error(QStringLiteral("the sync with the team server did not go through (nothing is lost; "
-                                 "the next sync completes it): %1")
-                      .arg(r.error.trimmed()));
+        if (unreachable)
+            out.error(QStringLiteral("the team server cannot be reached (nothing is lost; the next sync "
+                                     "completes it): %1")
+                          .arg(why));
+        else
+            out.error(QStringLiteral("the sync with the team server did not go through (nothing is lost; "
+                                     "the next sync completes it): %1")
+                          .arg(why));
         return Failed;
     }
     if (r.serverNewer || r.serverOlder)

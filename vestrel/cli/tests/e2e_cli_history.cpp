@@ -1,8 +1,8 @@
 // vestrel-cli's history commands, the real program, no board: the import of a folder the
 // program left (twice: the second adds nothing), the timelines of stoves whose serial
 // numbers hold quotes, slashes, SQL and Unicode, a serial number known with two models,
-// and the sync: not configured, the server out of reach (nothing lost), then through a
-// PostgreSQL server of the test's own to a second laptop.
+// and the sync: not configured, the server out of reach (nothing lost), a password
+// wanted, then through a PostgreSQL server of the test's own to a second laptop.
 #include "base/settingskeys.h"
 #include "common/testsupport/simboard.h"
 #include "history/schema.h"
@@ -224,7 +224,7 @@ private slots:
             QStringLiteral("host=127.0.0.1 port=%1 dbname=vestrel user=anna").arg(freeTcpPort()));
         r = cli({"history", "sync"});
         QCOMPARE(r.status, 4);
-        QVERIFY2(r.err.contains("did not go through (nothing is lost"), r.err.constData());
+        QVERIFY2(r.err.contains("the team server cannot be reached (nothing is lost"), r.err.constData());
         QCOMPARE(kinds({quoted, "--model", "SOLIS"}).size(), 3);
 
         history::testing::PgServer server;
@@ -233,6 +233,13 @@ private slots:
         QVERIFY2(server.psql("CREATE ROLE anna LOGIN IN ROLE vestrel_team; "
                              "CREATE ROLE ben LOGIN IN ROLE vestrel_team;"),
             qPrintable(server.error()));
+        // A server that wants a password the password file does not give: refused.
+        QVERIFY(server.psql("CREATE ROLE carol LOGIN PASSWORD 'pw' IN ROLE vestrel_team"));
+        settings::write(settings::historyServer, server.connection("carol") + " passfile=/nonexistent");
+        r = cli({"history", "sync"});
+        QCOMPARE(r.status, 5);
+        QVERIFY2(r.err.contains("wants a password"), r.err.constData());
+
         settings::write(settings::historyServer, server.connection("anna"));
         r = cli({"history", "sync", "--json"});
         QCOMPARE(r.status, 0);
