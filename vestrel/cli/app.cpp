@@ -73,7 +73,10 @@ int runProgram(int argc, char* argv[])
         return Usage;
     case Parsed::Run: break;
     }
-    catchInterrupts();
+    // The history commands have no board to put back: Ctrl-C ends them at once, and what
+    // their store and the server have taken stays (each batch is one transaction).
+    if (!needsNoBoard(parsed.request.command))
+        catchInterrupts();
     Request request = parsed.request;
     const QString startFolder = QDir::currentPath();
     for (QString* path : {&request.output, &request.file, &request.record, &request.backupFolder,
