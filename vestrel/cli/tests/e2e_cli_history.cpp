@@ -1,11 +1,13 @@
 // vestrel-cli's history commands, the real program, no board: the import of a folder the
 // program left (twice: the second adds nothing), the timelines of stoves whose serial
 // numbers hold quotes, slashes, SQL and Unicode, a serial number known with two models,
-// and the sync: not configured, the server out of reach (nothing lost), a password
-// wanted, then through a PostgreSQL server of the test's own to a second laptop.
+// a store of a newer program only read, and the sync: not configured, the server out of
+// reach (nothing lost), a password wanted, then through a PostgreSQL server of the
+// test's own to a second laptop.
 #include "base/settingskeys.h"
 #include "common/testsupport/simboard.h"
 #include "history/schema.h"
+#include "history/store.h"
 #include "history/tests/pgserver.h"
 #include "parameters/journal.h"
 
@@ -16,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSqlQuery>
 #include <QTest>
 
 #include <memory>
@@ -210,6 +213,19 @@ private slots:
             QVERIFY2(r.err.contains(c.says), r.err.constData());
             QVERIFY(r.out.isEmpty());
         }
+
+        // A store a newer program made is read, never written.
+        {
+            history::OpenResult opened;
+            auto store = history::Store::open(home->path() + "/" + history::storePath(), {}, &opened);
+            QVERIFY(store);
+            QSqlQuery q(store->database());
+            QVERIFY(q.exec("INSERT INTO schema_version (version, applied) VALUES (999, 'later')"));
+        }
+        r = cli({"history", "import"});
+        QCOMPARE(r.status, 5);
+        QVERIFY2(r.err.contains("made by a newer program"), r.err.constData());
+        QCOMPARE(kinds({"--", sqlLike}).size(), 2);
     }
 
     void syncWithTheTeamServer()
