@@ -3,6 +3,7 @@
 #include "base/settingskeys.h"
 #include "cli/jobs.h"
 #include "cli/output.h"
+#include "cli/password.h"
 #include "history/import.h"
 #include "history/records.h"
 #include "history/store.h"
@@ -129,7 +130,17 @@ int syncStore(history::Store& store, Output& out)
         out.error(QStringLiteral("the history was made by a newer program: it is only read, not synced"));
         return Refused;
     }
-    const history::SyncResult r = history::syncWithServer(store, server);
+    history::SyncResult r = history::syncWithServer(store, server);
+    if (r.needsPassword && r.sent == 0 && r.fetched == 0) {
+        // The password file has none: asked once of a person at a terminal, never of a
+        // script (it is refused below).
+        const PasswordInput in = askOnTerminal(QStringLiteral("Password for the team server: "), QString());
+        if (in.password && !in.password->isEmpty()) {
+            history::SyncOptions options;
+            options.password = *in.password;
+            r = history::syncWithServer(store, server, options);
+        }
+    }
     if (out.json())
         out.object(QJsonObject{{"sent", r.sent}, {"fetched", r.fetched}, {"done", r.error.isEmpty()}});
     else
@@ -141,7 +152,7 @@ int syncStore(history::Store& store, Output& out)
     why = why.simplified();
     if (r.needsPassword) {
         out.error(QStringLiteral("the team server wants a password: keep it in libpq's password file "
-                                 "(~/.pgpass): %1")
+                                 "(~/.pgpass), or give it when asked on a terminal: %1")
                       .arg(why));
         return Refused;
     }

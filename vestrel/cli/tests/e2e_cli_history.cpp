@@ -255,11 +255,24 @@ private slots:
         r = cli({"history", "sync"});
         QCOMPARE(r.status, 5);
         QVERIFY2(r.err.contains("wants a password"), r.err.constData());
+        // Asked of a person at a terminal (script(1) gives the program one): a wrong one
+        // is refused as well, the right one lets the sync through.
+        for (const auto& [typed, status] : {std::pair{"wrong", 5}, std::pair{"pw", 0}}) {
+            QProcess p;
+            p.setWorkingDirectory(home->path());
+            p.start("script", {"-qec", testing::binDir() + "/vestrel-cli history sync", "/dev/null"});
+            QVERIFY(p.waitForStarted());
+            QByteArray seen;
+            QTRY_VERIFY2((seen += p.readAll()).contains("Password for the team server: "), seen.constData());
+            p.write(QByteArray(typed) + "\n");
+            QVERIFY(p.waitForFinished(60000));
+            QCOMPARE(p.exitCode(), status);
+        }
 
         settings::write(settings::historyServer, server.connection("anna"));
         r = cli({"history", "sync", "--json"});
         QCOMPARE(r.status, 0);
-        QCOMPARE(object(r.out).value("sent").toInt(), 7);
+        QCOMPARE(object(r.out).value("sent").toInt(), 0); // carol sent them
         QCOMPARE(object(r.out).value("fetched").toInt(), 0);
 
         // Another laptop: everything fetched, the timeline the same.
