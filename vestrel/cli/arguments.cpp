@@ -207,13 +207,15 @@ Sends the team server the records it lacks and fetches those the laptop lacks. T
 server is the libpq connection string in the settings' key historyServer (the window's
 history page sets it), for example
   host=history.example.org dbname=vestrel user=anna sslmode=verify-full
-A password is never part of it: libpq's password file (~/.pgpass) supplies it. A sync
+A password is never part of it: libpq's password file (~/.pgpass) supplies it, or it
+is asked on the terminal (never of a script). A sync
 cut short loses nothing; the next one completes it. Prints how many records were sent
 and fetched.
 
 Exit status: 0 done, 2 no team server configured (or a connection string that cannot be
 used), 4 the server cannot be reached or the sync failed, 5 the server wants a password
-that the password file does not give, or the store was made by a newer program.
+that neither the password file nor the terminal gives, or the store was made by a newer
+program.
 
 )"},
 };
