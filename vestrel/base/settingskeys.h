@@ -87,6 +87,10 @@ inline constexpr char testLimits[] = "testLimits";
 // they are and shown as such. None at first.
 inline constexpr char keySheet[] = "keySheet";
 
+// The team's history server: a libpq connection string ("host=... dbname=... user=...
+// sslmode=verify-full"), never holding a password. Empty: none, nothing is synced.
+inline constexpr char historyServer[] = "historyServer";
+
 // Sets organization name, domain, application version and name, in that order.
 void setApplicationIdentity();
 

@@ -73,11 +73,14 @@ int runProgram(int argc, char* argv[])
         return Usage;
     case Parsed::Run: break;
     }
-    catchInterrupts();
+    // The history commands have no board to put back: Ctrl-C ends them at once, and what
+    // their store and the server have taken stays (each batch is one transaction).
+    if (!needsNoBoard(parsed.request.command))
+        catchInterrupts();
     Request request = parsed.request;
     const QString startFolder = QDir::currentPath();
-    for (QString* path :
-        {&request.output, &request.file, &request.record, &request.backupFolder, &request.passwordFile})
+    for (QString* path : {&request.output, &request.file, &request.record, &request.backupFolder,
+             &request.passwordFile, &request.folder})
         if (!path->contains(QLatin1String("{port}")))
             *path = absolute(*path);
         else
@@ -97,6 +100,9 @@ int runProgram(int argc, char* argv[])
     if (const QString note = settleWorkingFolder(folders); !note.isEmpty())
         out.note(note);
     setFolders(folders);
+
+    if (needsNoBoard(request.command))
+        return runHistory(request, out);
 
     if (request.ports.isEmpty()) {
         const int stored = settings::readInt(settings::com, settings::defaultCom);

@@ -13,156 +13,6 @@ namespace vestrel::cli {
 
 namespace {
 
-const char commonHelp[] = R"(Common options:
-  --port P        the board's port: COM1..COM16, a device (/dev/ttyUSB0) or a line of a
-                  network serial server (rfc2217://host:port, socket://host:port); repeat
-                  it or give a comma-separated list to run on several boards at once
-                  (default: the port stored by Vestrel, at the adapter chosen there)
-  --speed N       line speed: 9600, 19200, 38400, 57600 or 115200 (default: stored)
-  --delay MS      read time-out constant, 10 to 32767 ms (default: stored)
-  --json          one JSON object per board on standard output
-  --quiet         no progress and no notes on standard error (errors still)
-  --help          this help
-)";
-
-const char exitHelp[] = R"(Exit status: 0 done, 1 differences found, 2 usage, 3 no board,
-4 operation failed (also when interrupted or the change journal cannot be written),
-5 refused. With several boards: the highest
-status of any board.
-)";
-
-struct CommandHelp {
-    Command command;
-    const char* text;
-};
-
-const CommandHelp commandHelps[] = {
-    {Command::None, R"(Usage: vestrel-cli [options] COMMAND [arguments]
-
-The board jobs of Vestrel without its window: the same board exchanges, schedules,
-files, journal and backups. Results go to standard output, progress and messages to
-standard error.
-
-Commands:
-  identify                         model, firmware version and revision
-  params read [-o FILE]            every parameter, as a parameter file
-  params write FILE                the file's values to the board, then the store
-  params diff FILE                 the rows where the board differs from the file
-  params get KEY...                single rows (PG12, PT5)
-  params set KEY=VALUE...          single rows, in the values the pages show
-  status [--once | --record FILE]  the decoded status groups, or a recording
-  test auto                        the automatic hardware test
-  flash IMAGE --config C           replace the firmware (administrator)
-  reset                            reload the factory parameters (administrator)
-
-vestrel-cli help COMMAND, or COMMAND --help, for its options.
-
-)"},
-    {Command::Identify, R"(Usage: vestrel-cli identify [options]
-
-Asks the board who it is: model, firmware version and revision.
-
-)"},
-    {Command::ParamsRead, R"(Usage: vestrel-cli params read [-o FILE] [options]
-
-Reads every parameter of the board with the View-all schedule and writes a parameter
-file exactly as the window's save of the same values: to FILE, or to standard output.
-With several boards FILE must hold {port}, which becomes each board's port name.
-
-  -o, --output FILE   the parameter file to write (replaced when it exists)
-
-)"},
-    {Command::ParamsWrite,
-        R"(Usage: vestrel-cli params write FILE [--only-differences] [--no-backup] [options]
-
-Writes a parameter file (of the board's model) to the board: first the safety net's
-backup of every row into par/backup, then Set all of the file's values (or only the
-rows that differ from the board), then the store. Every write goes into the change
-journal (log/changes.csv) as the window writes it. A file with a value that is no
-number (PG1=1,8) or beyond its row's limits is refused, its lines named.
-
-  --only-differences  write only the rows whose board value differs from the file
-  --no-backup         no backup first
-  --allow-cut-off     write a value that cuts the board off from this tool (the window
-                      asks before it)
-
-)"},
-    {Command::ParamsDiff, R"(Usage: vestrel-cli params diff FILE [options]
-
-Reads the rows the file gives a value to and lists those whose board value differs,
-and the lines params write refuses. Exit status 1 when any differs or is refused.
-
-)"},
-    {Command::ParamsGet, R"(Usage: vestrel-cli params get KEY... [options]
-
-Reads single rows by key (PG12 general, PT5 technical) and prints KEY=VALUE in the
-values the pages show.
-
-)"},
-    {Command::ParamsSet, R"(Usage: vestrel-cli params set KEY=VALUE... [--store] [options]
-
-Writes single rows as the pages' Set does: VALUE in the unit the row shows, within its
-limits and with no more decimals than it has; a single-bit row (0 or 1) is read,
-changed and written back. Nothing is written unless every value is right; after a
-value the board does not confirm, or Ctrl-C, the rest is not sent and --store still
-stores.
-
-  --store             store the parameters on the board afterwards
-  --allow-cut-off     write a value that cuts the board off from this tool
-
-)"},
-    {Command::Status,
-        R"(Usage: vestrel-cli status [--once | --record FILE] [--duration D] [--interval S] [options]
-
-Polls the status groups as the status page does and prints them decoded, one block per
-pass (one JSON object per pass with --json), until interrupted or D has passed.
-
-  --once              one pass, then end
-  --record FILE       record into FILE in the window's recording format (appended)
-  --duration D        how long: 90, 90s, 30m, 2h, 1d
-  --interval S        recording interval in seconds, 1 to 3599 (default 10)
-
-With several boards FILE must hold {port}.
-Exit status 0 only when D has passed with the board answering all along: an interrupt
-(also of a run without D), a line or pass without any answer, and another board found
-after a reconnection end it with 4.
-
-)"},
-    {Command::TestAuto, R"(Usage: vestrel-cli test auto [options]
-
-Puts the board in its test mode and runs the model's automatic hardware test, each
-value printed as it is sent; then every output off and the test mode off, also when
-interrupted (Ctrl-C).
-
-)"},
-    {Command::Flash, R"(Usage: vestrel-cli flash IMAGE --config C [--eeprom] [--backup DIR] [options]
-
-Replaces the board's firmware with a Motorola S-record image through its bootloader, as
-the administrator panel does: the parameters of a board still in its service program
-backed up into par/backup, the image checked, the board's program read into a backup,
-then erase, write and read-back. Asks for the administrator password.
-
-  --config C          Solis, Display2x16 or TouchScreen (the board configuration)
-  --eeprom            also erase the data memory sectors
-  --backup DIR        save the backup of the board's program into DIR (default fw/backup)
-  --no-backup         neither backup (the parameters' nor the program's)
-  --password-file F   the password from the first line of F (only the owner may read F)
-  --password-stdin    the password from the first line of standard input
-
-)"},
-    {Command::Reset, R"(Usage: vestrel-cli reset [options]
-
-Makes the board reload its factory parameters and store them, as the administrator
-panel's reset does (Solis boards). Asks for the administrator password. The safety
-net's backup of the parameters is made first.
-
-  --no-backup         no backup first
-  --password-file F   the password from the first line of F (only the owner may read F)
-  --password-stdin    the password from the first line of standard input
-
-)"},
-};
-
 enum class Opt {
     Port,
     Speed,
@@ -186,6 +36,7 @@ enum class Opt {
     PasswordFile,
     PasswordStdin,
     Worker,
+    Model,
 };
 
 struct OptionSpec {
@@ -217,6 +68,7 @@ const OptionSpec optionSpecs[] = {
     {"password-file", Opt::PasswordFile, true},
     {"password-stdin", Opt::PasswordStdin, false},
     {"worker", Opt::Worker, false},
+    {"model", Opt::Model, true},
 };
 
 // The options each command takes beside the common ones.
@@ -230,12 +82,15 @@ QSet<Opt> commandOptions(Command c)
     case Command::Flash:
         return {Opt::Config, Opt::Eeprom, Opt::Backup, Opt::NoBackup, Opt::PasswordFile, Opt::PasswordStdin};
     case Command::Reset: return {Opt::NoBackup, Opt::PasswordFile, Opt::PasswordStdin};
+    case Command::History: return {Opt::Model};
     default: return {};
     }
 }
 
 const QSet<Opt> commonOptions{Opt::Port, Opt::Speed, Opt::Delay, Opt::Json, Opt::Quiet, Opt::Help,
     Opt::Version, Opt::Worker};
+// Those of a board's link, which the history commands do not take.
+const QSet<Opt> boardOptions{Opt::Port, Opt::Speed, Opt::Delay, Opt::Worker};
 
 Parsed usage(const QString& why)
 {
@@ -252,10 +107,18 @@ std::optional<int> integer(const QString& text)
     return ok ? std::optional<int>(v) : std::nullopt;
 }
 
-// The command named by the leading words; how many words it took, 0 for none.
-std::pair<Command, int> commandNamed(const QStringList& words)
+// The command named by the leading words; how many words it took, 0 for none. Words from
+// `literalFrom` on came after "--": never a command word (a serial number "import").
+std::pair<Command, int> commandNamed(const QStringList& words, qsizetype literalFrom)
 {
     const QString first = words.value(0), second = words.value(1);
+    if (first == QLatin1String("history")) {
+        if (literalFrom > 1 && second == QLatin1String("import"))
+            return {Command::HistoryImport, 2};
+        if (literalFrom > 1 && second == QLatin1String("sync"))
+            return {Command::HistorySync, 2};
+        return {Command::History, 1};
+    }
     if (first == QLatin1String("identify"))
         return {Command::Identify, 1};
     if (first == QLatin1String("status"))
@@ -285,13 +148,10 @@ bool validKey(const QString& key)
 
 } // namespace
 
-QString helpText(Command command)
+bool needsNoBoard(Command command)
 {
-    for (const CommandHelp& h : commandHelps)
-        if (h.command == command)
-            return QString::fromUtf8(h.text) + QString::fromUtf8(commonHelp) + QLatin1Char('\n')
-                   + QString::fromUtf8(exitHelp);
-    return QString();
+    return command == Command::History || command == Command::HistoryImport
+           || command == Command::HistorySync;
 }
 
 std::optional<qint64> parseDuration(const QString& text)
@@ -339,6 +199,7 @@ Parsed parseArguments(const QStringList& arguments)
     QStringList words;
     QList<QPair<Opt, QString>> given;
     bool optionsEnded = false;
+    qsizetype literalFrom = -1; // the first word after "--" (-1: none)
     for (int i = 0; i < arguments.size(); ++i) {
         const QString a = arguments[i];
         if (optionsEnded || !a.startsWith(QLatin1Char('-')) || a == QLatin1String("-")) {
@@ -346,6 +207,8 @@ Parsed parseArguments(const QStringList& arguments)
             continue;
         }
         if (a == QLatin1String("--")) {
+            if (!optionsEnded)
+                literalFrom = words.size();
             optionsEnded = true;
             continue;
         }
@@ -393,11 +256,13 @@ Parsed parseArguments(const QStringList& arguments)
             return parsed;
         }
     }
-    if (words.value(0) == QLatin1String("help")) {
+    if (words.value(0) == QLatin1String("help") && literalFrom != 0) {
         words.removeFirst();
+        if (literalFrom > 0)
+            --literalFrom;
         help = true;
     }
-    const auto [command, taken] = commandNamed(words);
+    const auto [command, taken] = commandNamed(words, literalFrom < 0 ? words.size() + 1 : literalFrom);
     if (help) {
         parsed.action = Parsed::Help;
         parsed.text = helpText(command);
@@ -412,7 +277,8 @@ Parsed parseArguments(const QStringList& arguments)
 
     const QSet<Opt> allowed = commandOptions(command);
     for (const auto& [opt, value] : given) {
-        if (!commonOptions.contains(opt) && !allowed.contains(opt)) {
+        if ((!commonOptions.contains(opt) && !allowed.contains(opt))
+            || (needsNoBoard(command) && boardOptions.contains(opt))) {
             for (const OptionSpec& s : optionSpecs)
                 if (s.opt == opt)
                     return usage(
@@ -485,6 +351,7 @@ Parsed parseArguments(const QStringList& arguments)
         case Opt::PasswordFile: r.passwordFile = value; break;
         case Opt::PasswordStdin: r.passwordStdin = true; break;
         case Opt::Worker: r.worker = true; break;
+        case Opt::Model: r.model = value.trimmed(); break;
         case Opt::Help:
         case Opt::Version: break;
         }
@@ -526,6 +393,19 @@ Parsed parseArguments(const QStringList& arguments)
                 return usage(QStringLiteral("'%1' is no KEY=VALUE (PG12=45)").arg(a));
             r.assignments.append({a.left(eq).toUpper(), a.mid(eq + 1)});
         }
+        break;
+    case Command::History:
+        wrong = positionals(1, 1, "serial number");
+        r.serial = rest.value(0);
+        if (wrong.isEmpty() && r.serial.trimmed().isEmpty())
+            wrong = QStringLiteral("missing serial number");
+        for (const auto& [opt, value] : given)
+            if (opt == Opt::Model && value.trimmed().isEmpty())
+                wrong = QStringLiteral("--model needs a model name");
+        break;
+    case Command::HistoryImport:
+        wrong = positionals(0, 1, "");
+        r.folder = rest.value(0);
         break;
     default: wrong = positionals(0, 0, ""); break;
     }

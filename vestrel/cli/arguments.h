@@ -20,8 +20,11 @@ enum Exit : int {
     Differences = 1, // params diff found differing rows
     Usage = 2, // the command line is wrong
     NoBoard = 3, // the port cannot be opened, or no board answers on it
-    Failed = 4, // the board stopped answering, a write failed, a file cannot be written, interrupted
-    Refused = 5, // the password, a file of another model, a value that needs confirming
+    NoStove = 3, // history: no stove of that serial number (and model) in the history
+    Failed = 4, // the board stopped answering, a write failed, a file cannot be written, interrupted;
+    // history: the store cannot be opened or written, the team server cannot be reached
+    Refused = 5, // the password, a file of another model, a value that needs confirming; history:
+    // a store made by a newer program (only read), a team server that wants a password
 };
 
 enum class Command {
@@ -36,7 +39,15 @@ enum class Command {
     TestAuto,
     Flash,
     Reset,
+    // The stoves' history, no board: a stove's timeline, the import of the program's
+    // folders, the sync with the team server.
+    History,
+    HistoryImport,
+    HistorySync,
 };
+
+// The commands that need no board (no port is opened, no board option taken).
+bool needsNoBoard(Command command);
 
 struct Request {
     Command command = Command::None;
@@ -71,6 +82,10 @@ struct Request {
     bool passwordStdin = false;
 
     bool worker = false; // run for a parent process (one port; progress as records)
+
+    QString serial; // history: the stove's serial number, as given
+    QString model; // history --model, as given (empty: the serial's only model)
+    QString folder; // history import: the folder (empty: the program's folder)
 
     // The administrator's commands ask for the password.
     bool needsPassword() const { return command == Command::Flash || command == Command::Reset; }

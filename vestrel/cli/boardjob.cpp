@@ -237,7 +237,10 @@ int BoardJob::run()
         case Command::TestAuto: result = testAuto(); break;
         case Command::Reset: result = reset(); break;
         case Command::Flash: result = flash(); break;
-        case Command::None: break;
+        case Command::None:
+        case Command::History: // run by runHistory, no board
+        case Command::HistoryImport:
+        case Command::HistorySync: break;
         }
     }
     closeBoardLink();

@@ -22,4 +22,8 @@ void requestInterrupt();
 // commands (checked again here against the stored hash).
 int runOnBoard(const Request& request, const QString& port, Output& out, const QString& password);
 
+// Runs a history command (see needsNoBoard) on the laptop's store in the program's
+// folder, the working folder by then, and returns the exit status.
+int runHistory(const Request& request, Output& out);
+
 } // namespace vestrel::cli

@@ -71,17 +71,22 @@ PasswordInput passwordFromStandardInput()
 
 PasswordInput passwordFromTerminal()
 {
+    return askOnTerminal(QStringLiteral("Administrator password: "),
+        QStringLiteral("the administrator password is needed: give --password-file or "
+                       "--password-stdin (no terminal to ask on)"));
+}
+
+PasswordInput askOnTerminal(const QString& prompt, const QString& noTerminal)
+{
     // Asked only of a person at a terminal: a script's command without a password is
     // refused, it never waits for one.
     if (::isatty(STDIN_FILENO) != 1)
-        return {std::nullopt, QStringLiteral("the administrator password is needed: give --password-file or "
-                                             "--password-stdin (no terminal to ask on)")};
+        return {std::nullopt, noTerminal};
     const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return {std::nullopt, QStringLiteral("the administrator password is needed: give --password-file or "
-                                             "--password-stdin (no terminal to ask on)")};
-    const char prompt[] = "Administrator password: ";
-    (void)!::write(fd, prompt, sizeof prompt - 1);
+        return {std::nullopt, noTerminal};
+    const QByteArray promptBytes = prompt.toLocal8Bit();
+    (void)!::write(fd, promptBytes.constData(), size_t(promptBytes.size()));
     termios saved{};
     const bool terminal = ::tcgetattr(fd, &saved) == 0;
     if (terminal) {

@@ -21,5 +21,7 @@ PasswordInput passwordFromFile(const QString& path);
 PasswordInput passwordFromStandardInput();
 // Asked on the controlling terminal with echo off; a problem when there is none.
 PasswordInput passwordFromTerminal();
+// Any password asked so (the team server's): `noTerminal` is the problem without one.
+PasswordInput askOnTerminal(const QString& prompt, const QString& noTerminal);
 
 } // namespace vestrel::cli

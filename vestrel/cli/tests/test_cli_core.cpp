@@ -117,6 +117,57 @@ TEST(CommandLine, ValuesLandInTheRequest)
     EXPECT_EQ(p.request.backupFolder, "saved");
 }
 
+TEST(CommandLine, HistoryCommandsNeedNoBoard)
+{
+    const struct {
+        const char* line; // UTF-8, words split at blanks
+        Parsed::Action action;
+        Command command;
+        const char* serial;
+        const char* model;
+        const char* folder;
+    } cases[] = {
+        {"history SN42", Parsed::Run, Command::History, "SN42", "", ""},
+        {"history SN/42\"Ã\" --model Solis --json", Parsed::Run, Command::History, "SN/42\"Ã\"",
+            "Solis", ""},
+        {"history --model=UNDA -q 7", Parsed::Run, Command::History, "7", "UNDA", ""},
+        {"history -- import", Parsed::Run, Command::History, "import", "", ""}, // a serial number "import"
+        {"history -- --odd", Parsed::Run, Command::History, "--odd", "", ""},
+        {"history import", Parsed::Run, Command::HistoryImport, "", "", ""},
+        {"history import ../old --json", Parsed::Run, Command::HistoryImport, "", "", "../old"},
+        {"history sync", Parsed::Run, Command::HistorySync, "", "", ""},
+        {"history --help", Parsed::Help, Command::History, "", "", ""},
+        {"history sync --help", Parsed::Help, Command::HistorySync, "", "", ""},
+        {"help history import", Parsed::Help, Command::HistoryImport, "", "", ""},
+        {"history", Parsed::UsageError, Command::None, "", "", ""},
+        {"history a b", Parsed::UsageError, Command::None, "", "", ""},
+        {"history SN42 --model", Parsed::UsageError, Command::None, "", "", ""},
+        {"history SN42 --model=", Parsed::UsageError, Command::None, "", "", ""},
+        {"history import a b", Parsed::UsageError, Command::None, "", "", ""},
+        {"history import --model SOLIS", Parsed::UsageError, Command::None, "", "", ""},
+        {"history sync now", Parsed::UsageError, Command::None, "", "", ""},
+        {"--port COM1 history SN42", Parsed::UsageError, Command::None, "", "", ""}, // no board option
+        {"history sync --speed 9600", Parsed::UsageError, Command::None, "", "", ""},
+        {"history SN42 --store", Parsed::UsageError, Command::None, "", "", ""},
+    };
+    for (const auto& c : cases) {
+        const Parsed p = parseArguments(QString::fromUtf8(c.line).split(u' ', Qt::SkipEmptyParts));
+        EXPECT_EQ(p.action, c.action) << c.line << ": " << p.text.toStdString();
+        if (p.action == Parsed::Run) {
+            EXPECT_EQ(p.request.command, c.command) << c.line;
+            EXPECT_TRUE(needsNoBoard(p.request.command)) << c.line;
+            EXPECT_EQ(p.request.serial, QString::fromUtf8(c.serial)) << c.line;
+            EXPECT_EQ(p.request.model, QString::fromUtf8(c.model)) << c.line;
+            EXPECT_EQ(p.request.folder, QString::fromUtf8(c.folder)) << c.line;
+        }
+        if (p.action == Parsed::Help) {
+            EXPECT_EQ(p.text, helpText(c.command)) << c.line;
+            EXPECT_FALSE(p.text.contains("--port")) << c.line; // the history's help names no board option
+        }
+    }
+    EXPECT_FALSE(needsNoBoard(Command::Identify));
+}
+
 TEST(CommandLine, DurationsConfigurationsAndFileNames)
 {
     const std::pair<const char*, qint64> durations[] = {{"90", 90000}, {"90s", 90000}, {"30m", 1800000},
