@@ -275,6 +275,15 @@ bool NetSerial::pump(std::int64_t waitUs)
         fail(n == 0 ? "server closed the connection" : "connection failed");
         return false;
     }
+    // Acknowledge at once what came. A server that sends an answer in pieces as the line
+    // delivers them, and leaves Nagle's algorithm on (ser2net does), holds each piece
+    // back until the one before is acknowledged: with the acknowledgement delayed (up to
+    // 40 ms) every answer that comes in two pieces would take that much longer. Linux
+    // clears the option again after a while, so it is set after every receive.
+#ifdef TCP_QUICKACK
+    int one = 1;
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+#endif
     // Drop what has been read once it is all read, so the queue never grows for ever.
     if (inputPos_ == input_.size()) {
         input_.clear();

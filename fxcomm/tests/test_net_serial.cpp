@@ -464,6 +464,36 @@ TEST_F(NetLineTest, RawSocketLineCarriesBytesUnchanged)
     EXPECT_EQ(server.transcripts().back(), out); // not one Telnet byte
 }
 
+// A server that sends each answer in two pieces, as the line delivers them, and leaves
+// Nagle's algorithm on (ser2net does): its second piece waits for the acknowledgement of
+// the first. Acknowledged late (40 ms or more), every answer would miss a read of 30 ms.
+TEST_F(NetLineTest, AnswersInTwoPiecesArriveWithinARead)
+{
+    std::atomic<bool> done{false};
+    ScriptedServer server([&](Conn& c) {
+        const Bytes first(12, 'a'), second(11, 'b');
+        while (!done && c.receive(8, 3000).size() == 8)
+            if (!c.send(first) || !c.send(second))
+                break;
+    });
+    ASSERT_EQ(openAt("socket://127.0.0.1:" + std::to_string(server.port()), 9600, 30, 0, 30), 0);
+    int complete = 0;
+    constexpr int exchanges = 30;
+    for (int i = 0; i < exchanges; ++i) {
+        ASSERT_TRUE(sent("MODELLO\r"));
+        std::uint8_t answer[23];
+        std::uint32_t got = 0;
+        ASSERT_EQ(ReadComm(answer, 23, &got), 1);
+        complete += got == 23;
+        if (got < 23)
+            pause(100); // the rest is dropped by the next request's clear
+        ClearComm();
+    }
+    done = true;
+    CloseComm();
+    EXPECT_EQ(complete, exchanges);
+}
+
 // ---- ser2net serving the simulated board ----------------------------------------------------
 
 TEST_F(NetLineTest, BoardIdentifiesAndReportsStatusThroughSer2net)

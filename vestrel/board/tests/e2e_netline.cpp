@@ -1,0 +1,162 @@
+// Whole jobs through a network serial server: ser2net serves the simulated board's
+// terminal as an RFC 2217 line on loopback, and the same job runs once through it and
+// once on the terminal itself. View all of an UNDA board reads the same values; a
+// firmware update into its bootloader leaves the same flash, byte for byte.
+#include "board/boardlink.h"
+#include "common/testsupport/ser2net.h"
+#include "common/testsupport/simboard.h"
+#include "firmware/flasher.h"
+#include "firmware/update.h"
+#include "parameters/boardparameters.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+using vestrel::testing::Ser2netLine;
+using vestrel::testing::SimBoard;
+using vestrel::testing::TempHome;
+namespace fw = vestrel::firmware;
+
+namespace {
+
+// The update with nobody to ask: every question answered by its default, except that
+// an image that writes nothing at the probe address is written.
+class Host : public fw::UpdateHost {
+public:
+    explicit Host(QString device) : device_(std::move(device)) {}
+    bool portOpen() const override { return open_; }
+    bool openPort() override { return open_ = vestrel::openBoardLink(0, 115200, 20, device_) == 0; }
+    void closePort() override
+    {
+        vestrel::closeBoardLink();
+        open_ = false;
+    }
+    bool ask(Question question, const QString&, bool defaultYes) override
+    {
+        return question == Question::ProbeNotReached || (question != Question::Backup && defaultYes);
+    }
+    void tell(Message message, Severity, const QString&, const QString& text) override
+    {
+        told << QStringLiteral("%1: %2").arg(int(message)).arg(text);
+    }
+    bool retryProbe(const QString&) override { return false; }
+    QString chooseImage() override { return QString(); }
+    QStringList told;
+
+private:
+    QString device_;
+    bool open_ = false;
+};
+
+// An image file of 32-byte S2 records of random data from `start`.
+void writeImage(const QString& path, unsigned int start, int size)
+{
+    QByteArray text = "S0030000FC\n";
+    for (int offset = 0; offset < size; offset += 32) {
+        QByteArray record;
+        const unsigned int address = start + unsigned(offset);
+        record += char(3 + 32 + 1);
+        record += char(address >> 16);
+        record += char(address >> 8);
+        record += char(address);
+        for (int i = 0; i < 32; ++i)
+            record += char(QRandomGenerator::global()->bounded(256));
+        unsigned sum = 0;
+        for (char c : record)
+            sum += quint8(c);
+        record += char(~sum);
+        text += "S2" + record.toHex().toUpper() + "\n";
+    }
+    text += "S804000000FB\n";
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(text);
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class NetLineE2E : public QObject {
+    Q_OBJECT
+
+    // One route: the board's terminal itself (empty) or ser2net serving it.
+    enum Route { Direct, ThroughSer2net };
+
+private slots:
+    void viewAllReadsTheSameValuesThroughSer2net()
+    {
+        TempHome home;
+        vestrel::RowValues read[2];
+        for (Route route : {Direct, ThroughSer2net}) {
+            SimBoard sim(QStringLiteral("UNDA"));
+            QVERIFY(sim.start(0));
+            std::unique_ptr<Ser2netLine> server;
+            QString device;
+            if (route == ThroughSer2net) {
+                server = std::make_unique<Ser2netLine>(sim.ptyPath());
+                if (!server->ready())
+                    QSKIP("ser2net is not installed or did not start");
+                device = server->url();
+            }
+            QCOMPARE(vestrel::openBoardLink(0, 9600, 20, device), 0);
+            QCOMPARE(vestrel::readBoardIdentity().modelType, int(vestrel::Unda));
+            const vestrel::RowReading reading = vestrel::readRowValues(vestrel::Unda,
+                vestrel::allRows(vestrel::Unda), {});
+            vestrel::closeBoardLink();
+            QVERIFY(!reading.stopped);
+            QCOMPARE(reading.failed, QList<int>());
+            read[route] = reading.values;
+        }
+        QCOMPARE(read[ThroughSer2net].size(), read[Direct].size());
+        for (qsizetype i = 0; i < read[Direct].size(); ++i)
+            QVERIFY2(read[ThroughSer2net][i] == read[Direct][i], qPrintable(QStringLiteral("row %1").arg(i)));
+    }
+
+    void firmwareUpdateLeavesTheSameFlashThroughSer2net()
+    {
+        TempHome home;
+        QTemporaryDir dir;
+        const QString image = dir.filePath(QStringLiteral("small.mot"));
+        writeImage(image, 0x8000, 4096);
+        QByteArray flash[2];
+        for (Route route : {Direct, ThroughSer2net}) {
+            const QString dump = dir.filePath(QStringLiteral("flash%1.bin").arg(int(route)));
+            SimBoard sim(QStringLiteral("UNDA"),
+                {QStringLiteral("--bootloader"), QStringLiteral("--baud"), QStringLiteral("115200"),
+                    QStringLiteral("--flash-dump"), dump});
+            QVERIFY(sim.start(0));
+            std::unique_ptr<Ser2netLine> server;
+            QString device;
+            if (route == ThroughSer2net) {
+                server = std::make_unique<Ser2netLine>(sim.ptyPath());
+                if (!server->ready())
+                    QSKIP("ser2net is not installed or did not start");
+                device = server->url();
+            }
+            Host host(device);
+            fw::LibraryBootloaderLink link;
+            fw::UpdateRequest request;
+            request.configuration = QStringLiteral("Display 2x16 Unda/Vento");
+            request.image = image;
+            request.backupFolder = dir.filePath(QStringLiteral("backup"));
+            const fw::UpdateOutcome outcome = fw::runUpdate(host, link, request);
+            QVERIFY2(outcome.end == fw::UpdateOutcome::Succeeded, qPrintable(host.told.join('\n')));
+            QCOMPARE(outcome.flash.differences, 0);
+            QCOMPARE(outcome.flash.recordsWritten, 128);
+            sim.stop(); // the dump is written on exit
+            flash[route] = readAll(dump);
+        }
+        QVERIFY(!flash[Direct].isEmpty());
+        QVERIFY(flash[ThroughSer2net] == flash[Direct]);
+    }
+};
+
+QTEST_GUILESS_MAIN(NetLineE2E)
+#include "e2e_netline.moc"
