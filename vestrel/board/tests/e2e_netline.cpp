@@ -1,13 +1,15 @@
 // Whole jobs through a network serial server: ser2net serves the simulated board's
-// terminal as an RFC 2217 line on loopback, and the same job runs once through it and
-// once on the terminal itself. View all of an UNDA board reads the same values; a
-// firmware update into its bootloader leaves the same flash, byte for byte.
+// terminal as an RFC 2217 line on loopback. View all of an UNDA board reads the values
+// the board holds; a firmware update into its bootloader, run once through ser2net and
+// once on the terminal itself, leaves the same flash, byte for byte.
 #include "board/boardlink.h"
 #include "common/testsupport/ser2net.h"
 #include "common/testsupport/simboard.h"
 #include "firmware/flasher.h"
 #include "firmware/update.h"
 #include "parameters/boardparameters.h"
+#include "parameters/boardvalues.h"
+#include "parameters/parametertable.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -90,33 +92,34 @@ class NetLineE2E : public QObject {
     enum Route { Direct, ThroughSer2net };
 
 private slots:
+    // Every row read through ser2net holds what the board holds: the simulator's own
+    // record of its values is the reference (a run on the terminal itself would read the
+    // same and take as long again).
     void viewAllReadsTheSameValuesThroughSer2net()
     {
         TempHome home;
-        vestrel::RowValues read[2];
-        for (Route route : {Direct, ThroughSer2net}) {
-            SimBoard sim(QStringLiteral("UNDA"));
-            QVERIFY(sim.start(0));
-            std::unique_ptr<Ser2netLine> server;
-            QString device;
-            if (route == ThroughSer2net) {
-                server = std::make_unique<Ser2netLine>(sim.ptyPath());
-                if (!server->ready())
-                    QSKIP("ser2net is not installed or did not start");
-                device = server->url();
-            }
-            QCOMPARE(vestrel::openBoardLink(0, 9600, 20, device), 0);
-            QCOMPARE(vestrel::readBoardIdentity().modelType, int(vestrel::Unda));
-            const vestrel::RowReading reading = vestrel::readRowValues(vestrel::Unda,
-                vestrel::allRows(vestrel::Unda), {});
-            vestrel::closeBoardLink();
-            QVERIFY(!reading.stopped);
-            QCOMPARE(reading.failed, QList<int>());
-            read[route] = reading.values;
+        SimBoard sim(QStringLiteral("UNDA"));
+        QVERIFY(sim.start(0));
+        QTRY_VERIFY(!sim.state().isEmpty());
+        Ser2netLine server(sim.ptyPath());
+        if (!server.ready())
+            QSKIP("ser2net is not installed or did not start");
+        QCOMPARE(vestrel::openBoardLink(0, 9600, 20, server.url()), 0);
+        QCOMPARE(vestrel::readBoardIdentity().modelType, int(vestrel::Unda));
+        const vestrel::RowReading reading = vestrel::readRowValues(vestrel::Unda,
+            vestrel::allRows(vestrel::Unda), {});
+        vestrel::closeBoardLink();
+        QVERIFY(!reading.stopped);
+        QCOMPARE(reading.failed, QList<int>());
+        const QMap<QString, QString> state = sim.state();
+        QCOMPARE(reading.values.size(), qsizetype(vestrel::parameterCount(vestrel::Unda)));
+        for (int i = 0; i < vestrel::parameterCount(vestrel::Unda); ++i) {
+            const vestrel::ParameterDefinition& d = *vestrel::parameterAt(vestrel::Unda, i);
+            const QString name = QLatin1String(d.kind == 0 ? "G" : "T")
+                                 + QString::number(d.commandNumber).rightJustified(2, u'0');
+            const double expected = vestrel::boxValueFromBoard(d, d.variants[0], state.value(name).toInt());
+            QVERIFY2(reading.values[i] == expected, qPrintable(QStringLiteral("row %1").arg(i)));
         }
-        QCOMPARE(read[ThroughSer2net].size(), read[Direct].size());
-        for (qsizetype i = 0; i < read[Direct].size(); ++i)
-            QVERIFY2(read[ThroughSer2net][i] == read[Direct][i], qPrintable(QStringLiteral("row %1").arg(i)));
     }
 
     void firmwareUpdateLeavesTheSameFlashThroughSer2net()
