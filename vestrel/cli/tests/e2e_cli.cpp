@@ -6,6 +6,7 @@
 #include "base/boardnames.h"
 #include "base/programstate.h"
 #include "base/texts.h"
+#include "common/testsupport/ser2net.h"
 #include "common/testsupport/simboard.h"
 #include "monitor/recordformat.h"
 #include "base/settingskeys.h"
@@ -32,9 +33,6 @@
 #include <csignal>
 #include <memory>
 #include <utility>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,22 +111,6 @@ QStringList assignmentsOfState(int model, const QMap<QString, QString>& state, i
                        + shownTextFromBoard(model, i, stateValue(state, d.kind, d.commandNumber));
     }
     return out;
-}
-
-// A TCP port on the loopback that nobody listens on just now.
-int freeTcpPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof sa;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) == 0)
-        port = ntohs(sa.sin_port);
-    ::close(fd);
-    return port;
 }
 
 } // namespace
@@ -875,7 +857,7 @@ private slots:
     void throughANetworkSerialServer()
     {
         boardsUp({"UNDA"});
-        const int tcpPort = freeTcpPort(), unused = freeTcpPort();
+        const int tcpPort = testing::freeTcpPort(), unused = testing::freeTcpPort();
         QVERIFY(tcpPort > 0 && unused > 0 && tcpPort != unused);
         QProcess proxy;
         proxy.setProgram(testing::binDir() + QStringLiteral("/fxproxy"));

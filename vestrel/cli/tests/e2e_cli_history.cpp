@@ -5,6 +5,7 @@
 // reach (nothing lost), a password wanted, then through a PostgreSQL server of the
 // test's own to a second laptop.
 #include "base/settingskeys.h"
+#include "common/testsupport/ser2net.h"
 #include "common/testsupport/simboard.h"
 #include "history/schema.h"
 #include "history/store.h"
@@ -22,9 +23,6 @@
 #include <QTest>
 
 #include <memory>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 using vestrel::testing::TempHome;
@@ -93,21 +91,6 @@ void fillFolder(const QString& root)
     writeFile(root + "/log/changes.csv", journalHeader() + journalLine("2026-12-14T17:10:00")
                                              + journalLine("2026-12-20T08:00:00")
                                              + "a line that is no entry\n");
-}
-
-int freeTcpPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof sa;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) == 0)
-        port = ntohs(sa.sin_port);
-    ::close(fd);
-    return port;
 }
 
 QJsonObject object(const QByteArray& out) { return QJsonDocument::fromJson(out).object(); }
@@ -237,7 +220,7 @@ private slots:
         QVERIFY2(r.err.contains("no team server configured"), r.err.constData());
 
         settings::write(settings::historyServer,
-            QStringLiteral("host=127.0.0.1 port=%1 dbname=vestrel user=anna").arg(freeTcpPort()));
+            QStringLiteral("host=127.0.0.1 port=%1 dbname=vestrel user=anna").arg(testing::freeTcpPort()));
         r = cli({"history", "sync"});
         QCOMPARE(r.status, 4);
         QVERIFY2(r.err.contains("the team server cannot be reached (nothing is lost"), r.err.constData());

@@ -24,6 +24,17 @@ sockaddr_in loopback(int port)
     return sa;
 }
 
+bool accepts(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa = loopback(port);
+    const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+    ::close(fd);
+    return up;
+}
+
+} // namespace
+
 int freeTcpPort()
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -36,17 +47,6 @@ int freeTcpPort()
     ::close(fd);
     return port;
 }
-
-bool accepts(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in sa = loopback(port);
-    const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
-    ::close(fd);
-    return up;
-}
-
-} // namespace
 
 Ser2netLine::Ser2netLine(const QString& device, const QStringList& options)
 {

@@ -10,6 +10,9 @@
 
 namespace vestrel::testing {
 
+// A TCP port on the loopback that nobody listens on just now (0 when none was found).
+int freeTcpPort();
+
 class Ser2netLine {
 public:
     // `options`: lines of the connection's options ("chardelay: false").

@@ -2,6 +2,7 @@
 // on the setup page by host and port, the board page's link line naming the server, and
 // the server going away and coming back as an adapter pulled and plugged in again.
 // fxproxy --rfc2217 is the server, the simulated board behind it.
+#include "common/testsupport/ser2net.h"
 #include "common/testsupport/scriptedprompts.h"
 #include "common/testsupport/settingshome.h"
 #include "base/settingskeys.h"
@@ -19,30 +20,9 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace vestrel;
-
-namespace {
-
-int freeTcpPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof sa;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) == 0)
-        port = ntohs(sa.sin_port);
-    ::close(fd);
-    return port;
-}
-
-} // namespace
 
 class NetLineTest : public QObject {
     Q_OBJECT
@@ -108,7 +88,7 @@ private slots:
     {
         board_ = std::make_unique<testing::SimBoard>(QStringLiteral("UNDA"));
         QVERIFY(board_->start(9)); // COM10: out of the way of the window's own ports
-        const int tcpPort = freeTcpPort();
+        const int tcpPort = testing::freeTcpPort();
         QVERIFY(startServer(tcpPort));
         settings::write(settings::baudRate, 19200);
         settings::write(settings::delay, 10);
