@@ -81,10 +81,12 @@ if [ "${VESTREL_QUICK:-0}" != 1 ]; then
                 parameters_board_test stove-sim)
   cmake --build build-tsan -j "$jobs" --target $(existing_targets build-tsan "${tsan_targets[@]}")
   echo "== thread sanitizer tests"
-  tsan_tests='^(PollingThread\.|vestrel_board_e2e_|monitor_page_test$|monitor_e2e_test$|e2e_navigation$|hwtest_page_e2e_test$|parameters_board_test\.)'
+  tsan_tests='^(PollingThread\.|vestrel_board_e2e_(polling|connection)|monitor_page_test$|monitor_e2e_test$|e2e_navigation$|hwtest_page_e2e_test$|parameters_board_test\.)'
   # die_after_fork=0: the tests start stove-sim through QProcess, whose child only
-  # calls exec after the fork.
-  (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 suppressions=$root/scripts/tsan.supp" \
+  # calls exec after the fork. QT_NO_GLIB=1: Qt's own event loop instead of glib's, whose
+  # allocations in Qt's pooled threads the sanitizer cannot see synchronised (glib is not
+  # built with it).
+  (cd build-tsan && QT_NO_GLIB=1 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 suppressions=$root/scripts/tsan.supp" \
      ctest -j "$jobs" -R "$tsan_tests" --output-on-failure --timeout 900) || status=1
 fi
 

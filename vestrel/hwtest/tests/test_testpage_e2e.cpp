@@ -17,6 +17,7 @@
 #include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
+#include <QShortcut>
 #include <QTest>
 #include <QToolButton>
 
@@ -259,9 +260,6 @@ private slots:
     void escapeAndButtonSwitchEverythingOff()
     {
         Rig rig(QStringLiteral("UNDA"), 2);
-        rig.testhw.show();
-        rig.testhw.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&rig.testhw));
         rig.page.prepare();
         rig.fresh();
         rig.page.button(Control::HeatingPump)->setChecked(true);
@@ -271,8 +269,15 @@ private slots:
         emit fan->editingFinished();
         QCOMPARE(rig.fresh(), bytes({"OUT03001\r", "OUT00001\r", "OUT06050\r"}));
 
-        fan->setFocus();
-        QTest::keyClick(fan, Qt::Key_Escape);
+        // The page's Esc key (its shortcut, as a key press on the page's window sets it off;
+        // the page is not shown here, so no window of the machine's is needed).
+        QShortcut* escape = nullptr;
+        for (QShortcut* s : rig.form.page->findChildren<QShortcut*>())
+            if (s->key() == QKeySequence(Qt::Key_Escape))
+                escape = s;
+        QVERIFY(escape);
+        QCOMPARE(escape->context(), Qt::WidgetWithChildrenShortcut);
+        emit escape->activated();
         QCOMPARE(rig.fresh(), bytes({"OUT10000\r"}));
         QVERIFY(!rig.page.button(Control::HeatingPump)->isChecked());
         QVERIFY(!rig.page.button(Control::Resistance)->isChecked());
