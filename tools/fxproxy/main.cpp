@@ -77,20 +77,6 @@ struct Options {
     std::vector<fxproxy::LineSpec> lines; // --rfc2217
 };
 
-std::int64_t nowMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return std::int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
-std::string peerText(const sockaddr_in& peer)
-{
-    char who[INET_ADDRSTRLEN] = "?";
-    ::inet_ntop(AF_INET, &peer.sin_addr, who, sizeof who);
-    return std::string(who) + ":" + std::to_string(ntohs(peer.sin_port));
-}
-
 // Accepts the next waiting connection. A client outside the allowed addresses, or any
 // client while `busyWith` is being served, is closed at once; otherwise its socket is
 // returned and *who names it.
@@ -101,7 +87,7 @@ int acceptClient(int listener, const Options& options, const std::string* busyWi
     const int fd = ::accept4(listener, reinterpret_cast<sockaddr*>(&peer), &peerLen, SOCK_CLOEXEC);
     if (fd < 0)
         return -1;
-    *who = peerText(peer);
+    *who = fxproxy::peerText(peer);
     if (!fxproxy::addressAllowed(options.served, ntohl(peer.sin_addr.s_addr))) {
         logLine("refused %s: not an allowed address", who->c_str());
         ::close(fd);
@@ -180,7 +166,7 @@ public:
     bool write(const std::uint8_t* data, int count) override
     {
         return serial_.write(data, count, [this] {
-            if (nowMs() < deadlineMs_)
+            if (fxcomm::monotonicMs() < deadlineMs_)
                 return watch_.keepGoing(true);
             cut_ = true;
             return false;
@@ -195,7 +181,7 @@ public:
         fxcomm::ReadPlan plan = fxcomm::planRead(timeouts, fxcomm::kMaxReadPerCall);
         if (!plan.immediate && plan.totalMs < 0)
             plan.totalMs = 2000;
-        const std::int64_t left = deadlineMs_ - nowMs();
+        const std::int64_t left = deadlineMs_ - fxcomm::monotonicMs();
         const bool bounded = !plan.immediate && plan.totalMs > left;
         if (bounded) {
             plan.totalMs = std::max<std::int64_t>(left, 0);
@@ -203,7 +189,7 @@ public:
         }
         const bool ok = serial_.readWithPlan(data, int(max), got, plan,
             [this] { return watch_.keepGoing(true); });
-        cut_ = cut_ || (bounded && nowMs() >= deadlineMs_);
+        cut_ = cut_ || (bounded && fxcomm::monotonicMs() >= deadlineMs_);
         return ok;
     }
 
@@ -218,7 +204,7 @@ private:
 // kStalledRequestSeconds, or the proxy is being stopped.
 bool sendAnswers(int fd, const std::vector<std::uint8_t>& answers, const Watch& watch)
 {
-    const std::int64_t limit = nowMs() + kStalledRequestSeconds * 1000;
+    const std::int64_t limit = fxcomm::monotonicMs() + kStalledRequestSeconds * 1000;
     std::size_t sent = 0;
     while (sent < answers.size()) {
         const ssize_t n = ::send(fd, answers.data() + sent, answers.size() - sent,
@@ -229,7 +215,7 @@ bool sendAnswers(int fd, const std::vector<std::uint8_t>& answers, const Watch& 
         }
         if (n < 0 && errno != EAGAIN && errno != EINTR)
             return false;
-        if (nowMs() >= limit || !watch.keepGoing(false))
+        if (fxcomm::monotonicMs() >= limit || !watch.keepGoing(false))
             return false;
         pollfd p{fd, POLLOUT, 0};
         ::poll(&p, 1, SerialPort::kWaitSliceMs);
@@ -248,14 +234,14 @@ void serve(int fd, const std::string& who, int listener, const Options& options)
     fxproxy::RequestServer server(backend, [](const std::string& text) { logLine("%s", text.c_str()); });
     std::vector<std::uint8_t> answers;
     std::uint8_t buf[16384];
-    std::int64_t lastActive = nowMs(), requestSince = -1;
+    std::int64_t lastActive = fxcomm::monotonicMs(), requestSince = -1;
     while (!stopping) {
         pollfd p[2] = {{fd, POLLIN, 0}, {listener, POLLIN, 0}};
         const int r = ::poll(p, 2, 200);
         // A newcomer is turned away only after what the client sent has been seen: a
         // client that hangs up and connects again at once finds the proxy free.
         const bool newcomer = r > 0 && (p[1].revents & POLLIN);
-        const std::int64_t now = nowMs();
+        const std::int64_t now = fxcomm::monotonicMs();
         // A client that sends nothing, or keeps a request unfinished, would hold the
         // proxy from everybody else: give it up after a while.
         if (requestSince >= 0 && now - requestSince > kStalledRequestSeconds * 1000) {
@@ -278,7 +264,7 @@ void serve(int fd, const std::string& who, int listener, const Options& options)
             logLine("client disconnected");
             return;
         }
-        const std::int64_t received = nowMs();
+        const std::int64_t received = fxcomm::monotonicMs();
         answers.clear();
         // The requests these bytes complete are served within the idle time-out,
         // whatever time-outs they ask for: a client cannot hold the proxy longer by
@@ -299,8 +285,8 @@ void serve(int fd, const std::string& who, int listener, const Options& options)
         if (!server.midRequest())
             requestSince = -1;
         else if (requestSince < 0 || !answers.empty())
-            requestSince = answers.empty() ? received : nowMs();
-        lastActive = nowMs();
+            requestSince = answers.empty() ? received : fxcomm::monotonicMs();
+        lastActive = fxcomm::monotonicMs();
         if (newcomer)
             turnAway(listener, options, who);
     }

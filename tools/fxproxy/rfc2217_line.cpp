@@ -7,6 +7,7 @@
 #include "rfc2217.h"
 #include "serial_line.h"
 #include "serial_port.h"
+#include "server.h"
 #include "telnet.h"
 
 #include <arpa/inet.h>
@@ -34,36 +35,22 @@ namespace {
 constexpr int kSliceMs = 200;
 constexpr int kStalledSeconds = 10; // a client that takes nothing, a device that takes nothing
 
-std::int64_t nowMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return std::int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
-std::string peerText(const sockaddr_in& peer)
-{
-    char who[INET_ADDRSTRLEN] = "?";
-    ::inet_ntop(AF_INET, &peer.sin_addr, who, sizeof who);
-    return std::string(who) + ":" + std::to_string(ntohs(peer.sin_port));
-}
-
 // Sends everything on a non-blocking socket unless the client takes nothing for
 // kStalledSeconds or the proxy is being stopped.
 bool sendAll(int fd, const telnet::Bytes& bytes, const LineServer::Stopping& stopping)
 {
     std::size_t sent = 0;
-    std::int64_t since = nowMs();
+    std::int64_t since = fxcomm::monotonicMs();
     while (sent < bytes.size()) {
         const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             sent += std::size_t(n);
-            since = nowMs();
+            since = fxcomm::monotonicMs();
             continue;
         }
         if (n < 0 && errno != EAGAIN && errno != EINTR)
             return false;
-        if (stopping() || nowMs() - since > kStalledSeconds * 1000)
+        if (stopping() || fxcomm::monotonicMs() - since > kStalledSeconds * 1000)
             return false;
         pollfd p{fd, POLLOUT, 0};
         ::poll(&p, 1, kSliceMs);
@@ -219,14 +206,14 @@ void LineServer::serve(int fd, const std::string& who)
     bool haveModem = line.modemState(&modem);
     if (haveModem && !sendAll(fd, rfc::ServerSession::answer(rfc::NotifyModemstate, modem), stopping_))
         return;
-    std::int64_t lastActive = nowMs();
+    std::int64_t lastActive = fxcomm::monotonicMs();
     std::uint8_t buf[16384];
     while (!stopping_()) {
         pollfd p[3] = {{fd, POLLIN, 0}, {line.fd(), POLLIN, 0}, {listener_, POLLIN, 0}};
         ::poll(p, 3, kSliceMs);
         if (p[2].revents & POLLIN)
             turnAway(who);
-        if (nowMs() - lastActive >= options_.idleSeconds * 1000) {
+        if (fxcomm::monotonicMs() - lastActive >= options_.idleSeconds * 1000) {
             log("nothing from %s for %ld s, closing the connection", who.c_str(), options_.idleSeconds);
             return;
         }
@@ -261,7 +248,7 @@ void LineServer::serve(int fd, const std::string& who)
             log("client disconnected");
             return;
         }
-        lastActive = nowMs();
+        lastActive = fxcomm::monotonicMs();
         telnet::Bytes data, answers;
         std::vector<telnet::Event> events;
         parser.feed(buf, std::size_t(n), data, events);

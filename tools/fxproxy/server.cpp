@@ -173,4 +173,11 @@ std::vector<AddressRange> servedRanges(const std::vector<AddressRange>& allowed)
     return ranges;
 }
 
+std::string peerText(const sockaddr_in& peer)
+{
+    char who[INET_ADDRSTRLEN] = "?";
+    ::inet_ntop(AF_INET, &peer.sin_addr, who, sizeof who);
+    return std::string(who) + ":" + std::to_string(ntohs(peer.sin_port));
+}
+
 } // namespace fxproxy

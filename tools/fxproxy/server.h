@@ -7,6 +7,8 @@
 #include "link_internal.h"
 #include "proxy_protocol.h"
 
+#include <netinet/in.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -82,5 +84,7 @@ std::vector<AddressRange> loopbackOnly();
 // The clients served: this machine's own (loopback) always, and the ranges allowed
 // besides.
 std::vector<AddressRange> servedRanges(const std::vector<AddressRange>& allowed);
+// A client's address as the log names it: "ADDR:PORT".
+std::string peerText(const sockaddr_in& peer);
 
 } // namespace fxproxy
