@@ -185,7 +185,7 @@ private slots:
     void builtInTableHasItsExactTexts()
     {
         const QStringList& t = defaultTexts();
-        QCOMPARE(t.size(), 900);
+        QCOMPARE(t.size(), 1300);
         QCOMPARE(t.at(0), QStringLiteral("Elapsed time"));
         QCOMPARE(t.at(13), QStringLiteral("Enable pellet thermostat "));
         QCOMPARE(t.at(61), QStringLiteral("Enter a correct value for "));
