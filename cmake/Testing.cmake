@@ -1,8 +1,11 @@
 # Helpers every folder uses to declare its tests, fuzz targets and benchmarks.
 #
 #   vestrel_gtest(NAME SOURCES ... LIBS ... [LABELS ...])   GoogleTest, one ctest entry per test
-#   vestrel_qtest(NAME SOURCES ... LIBS ... [LABELS ...])   QtTest, offscreen platform; a
-#       connection made by name to a missing signal or slot fails it (cmake/qtest)
+#   vestrel_qtest(NAME SOURCES ... LIBS ... [LABELS ...] [EACH_FUNCTION])   QtTest, offscreen
+#       platform; a connection made by name to a missing signal or slot fails it
+#       (cmake/qtest). EACH_FUNCTION: one ctest entry per test function and data row
+#       (NAME.function, NAME.function:row), found in the built program when ctest runs, so
+#       that a long end-to-end program's cases run side by side and none is left out
 #   vestrel_fuzzer(NAME SOURCES ... LIBS ... [CORPUS dir])  libFuzzer target (VESTREL_FUZZ builds only)
 #   vestrel_benchmark(NAME SOURCES ... LIBS ...)            benchmark program (not a test)
 #
@@ -40,7 +43,7 @@ function(vestrel_add_test kind name)
     vestrel_test_placeholder(${name})
     return()
   endif()
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "EACH_FUNCTION" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
@@ -52,6 +55,41 @@ function(vestrel_add_test kind name)
 
   if(kind STREQUAL "qtest")
     target_link_libraries(${name} PRIVATE Qt6::Test vestrel_connection_guard)
+    if(T_EACH_FUNCTION)
+      # The program lists its functions and their data rows (-datatags); each becomes a
+      # test of its own.
+      # Were the program not built, one failing entry says so.
+      file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}_functions.cmake CONTENT
+"set(program [==[$<TARGET_FILE:${name}>]==])
+set(base [==[${name}]==])
+set(listed \"\")
+if(EXISTS \"\${program}\")
+  set(ENV{QT_QPA_PLATFORM} offscreen)
+  execute_process(COMMAND \"\${program}\" -datatags
+    OUTPUT_VARIABLE listed ERROR_QUIET RESULT_VARIABLE status TIMEOUT 60)
+endif()
+string(REGEX MATCHALL \"[^\\n]+\" lines \"\${listed}\")
+if(NOT lines)
+  add_test(\"\${base}\" \"\${program}\")
+endif()
+foreach(line IN LISTS lines)
+  # \"Class function\", or \"Class function tag\" for each row of a data-driven one
+  if(NOT line MATCHES \"^[^ ]+ ([A-Za-z_][A-Za-z0-9_]*)( (.+))?$\")
+    continue()
+  endif()
+  set(f \"\${CMAKE_MATCH_1}\")
+  if(CMAKE_MATCH_3)
+    set(f \"\${f}:\${CMAKE_MATCH_3}\")
+  endif()
+  add_test(\"\${base}.\${f}\" \"\${program}\" \"\${f}\")
+  set_tests_properties(\"\${base}.\${f}\" PROPERTIES
+    LABELS [==[${T_LABELS}]==] TIMEOUT ${T_TIMEOUT} ENVIRONMENT [==[${VESTREL_TEST_ENV}]==])
+endforeach()
+")
+      set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
+        ${CMAKE_CURRENT_BINARY_DIR}/${name}_functions.cmake)
+      return()
+    endif()
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
       LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}

@@ -81,7 +81,7 @@ if [ "${VESTREL_QUICK:-0}" != 1 ]; then
                 parameters_board_test stove-sim)
   cmake --build build-tsan -j "$jobs" --target $(existing_targets build-tsan "${tsan_targets[@]}")
   echo "== thread sanitizer tests"
-  tsan_tests='^(PollingThread\.|vestrel_board_e2e_(polling|connection)|monitor_page_test$|monitor_e2e_test$|e2e_navigation$|hwtest_page_e2e_test$|parameters_board_test\.)'
+  tsan_tests='^(PollingThread\.|vestrel_board_e2e_(polling|connection)|monitor_page_test$|monitor_e2e_test(\..*)?$|e2e_navigation(\..*)?$|hwtest_page_e2e_test$|parameters_board_test\.)'
   # die_after_fork=0: the tests start stove-sim through QProcess, whose child only
   # calls exec after the fork. QT_NO_GLIB=1: Qt's own event loop instead of glib's, whose
   # allocations in Qt's pooled threads the sanitizer cannot see synchronised (glib is not
