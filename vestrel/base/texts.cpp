@@ -963,7 +963,7 @@ const char* const builtIn[1300] = {
     "Assign", // 936
     "Parameter differences", // 937
     "Happened %1 by the clock of the laptop that recorded it, recorded by %2 at %3 by its own clock, technician %4", // 938
-    "%1 records chosen", // 939
+    "Recorded by (laptop, its own clock)", // 939
     "", // 940
     "", // 941
     "", // 942

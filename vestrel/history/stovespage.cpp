@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSplitter>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
@@ -42,9 +43,10 @@ StovesPage::StovesPage(Shell& shell, QWidget* page, StovesHost host, std::functi
     QHeaderView* header = form_.timelineView->horizontalHeader();
     header->resizeSection(TimelineModel::When, 140);
     header->resizeSection(TimelineModel::What, 150);
-    header->resizeSection(TimelineModel::Summary, 330);
-    header->resizeSection(TimelineModel::Technician, 90);
+    header->resizeSection(TimelineModel::Summary, 270);
+    header->resizeSection(TimelineModel::Technician, 80);
     header->setStretchLastSection(true);
+    form_.splitter->setSizes({470, 900});
     for (int m : {Solis, Unda, VentoDuct})
         form_.assignModelCombo->addItem(modelName(m), modelName(m));
 
@@ -295,7 +297,7 @@ void StovesPage::chosenChanged()
             lines << one->fileName;
         form_.detailsLabel->setText(lines.join(QLatin1Char('\n')));
     } else {
-        form_.detailsLabel->setText(rows.isEmpty() ? QString() : text(939).arg(rows.size()));
+        form_.detailsLabel->clear();
     }
     showDifferences();
 }

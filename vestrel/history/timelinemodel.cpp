@@ -124,7 +124,7 @@ QVariant TimelineModel::headerData(int section, Qt::Orientation orientation, int
     case What: return text(904);
     case Summary: return text(905);
     case Technician: return text(621);
-    case Recorded: return text(906);
+    case Recorded: return text(939);
     default: return {};
     }
 }
