@@ -158,9 +158,12 @@ void StovesPage::open()
     if (!store_)
         openStore();
     if (store_) {
+        // What was recorded since the page was last shown appears.
         form_.unassignedButton->setText(text(907).arg(store_->unassigned().size()));
         if (timeline_->unassignedShown())
             showUnassigned();
+        else if (!timeline_->serial().isEmpty())
+            showStove(timeline_->serial(), timeline_->model());
     }
     // The page is shown after this: the field takes the focus then.
     QTimer::singleShot(0, form_.searchEdit, [this] { form_.searchEdit->setFocus(Qt::OtherFocusReason); });

@@ -3,6 +3,7 @@
 #include "base/programstate.h"
 #include "base/texts.h"
 #include "board/serialthread.h"
+#include "common/inputblock.h"
 #include "common/prompts.h"
 #include "common/shell.h"
 #include "graphs/graphpage.h"
@@ -40,7 +41,11 @@ history::StovesHost stovesHost(Shell& shell, BoardConnection& connection, Parame
             return nullptr;
         }
         // The safety net: a backup of the board first (its reading is the board's side of
-        // the comparison), then the differences, written and journalled on request.
+        // the comparison), then the differences, written and journalled on request. As
+        // for a wipe, the windows take no input meanwhile (but its own questions and
+        // progress windows) and the polling thread stays off the port.
+        const UserInputBlock block;
+        const SerialThread::IdleScope idle(shell.pollingThread());
         RowValues board;
         if (!offerBackup(shell, pages.prompts(), Wipe::SetAllFromFile, model, nullptr, &board))
             return nullptr;
