@@ -17,7 +17,8 @@ namespace {
 //   recordings, following and comparing them, 780-819 the command-line tool,
 //   820-829 values that are not current, 830-839 the firmware update's rollback,
 //   860-879 output limits, factory marks and the key sheet, 880-889 network serial
-//   servers, 890-899 the stoves' history, 900-939 the stoves page, 940-979 the stoves'
+//   servers, 890-899 the stoves' history, 900-939 the STOVES page (search, timeline,
+//   differences, the records' actions), 940-979 the stoves'
 //   history as the program works, 980-1009 reasons and going back, 1010-1019 the key
 //   sheet in the visit and output limits on the command line, 1020-1099 text size,
 //   contrast and the keyboard, 1100-1199 pages that explain themselves, 1200-1219
@@ -923,46 +924,46 @@ const char* const builtIn[1300] = {
     "", // 897
     "", // 898
     "", // 899
-    "", // 900
-    "", // 901
-    "", // 902
-    "", // 903
-    "", // 904
-    "", // 905
-    "", // 906
-    "", // 907
-    "", // 908
-    "", // 909
-    "", // 910
-    "", // 911
-    "", // 912
-    "", // 913
-    "", // 914
-    "", // 915
-    "", // 916
-    "", // 917
-    "", // 918
-    "", // 919
-    "", // 920
-    "", // 921
-    "", // 922
-    "", // 923
-    "", // 924
-    "", // 925
-    "", // 926
-    "", // 927
-    "", // 928
-    "", // 929
-    "", // 930
-    "", // 931
-    "", // 932
-    "", // 933
-    "", // 934
-    "", // 935
-    "", // 936
-    "", // 937
-    "", // 938
-    "", // 939
+    "Stoves", // 900
+    "Serial number, customer or model", // 901
+    "Records", // 902
+    "Last record", // 903
+    "What", // 904
+    "Summary", // 905
+    "%1 records, newest first", // 906
+    "Not assigned (%1)", // 907
+    "Put the chosen records on the stove:", // 908
+    "Open", // 909
+    "Write to the board...", // 910
+    "Save the file...", // 911
+    "Choose two parameter backups to see their differences, or one to compare it with the factory values.", // 912
+    "%1 parameters differ between the backup of %2 and that of %3.", // 913
+    "%1 parameters of the backup of %2 differ from the factory values.", // 914
+    "After", // 915
+    "Factory value", // 916
+    "The serial number %1 is known with several models. Which stove is it?", // 917
+    "Parameter change", // 918
+    "Firmware update", // 919
+    "Recording", // 920
+    "Recording with alarms", // 921
+    "Stove details", // 922
+    "The stoves' history cannot be opened (nothing has been changed, open the page again to try again): %1", // 923
+    "This history was made by a newer version of the program: it is only read here, nothing can be added to it.", // 924
+    "No stove found for \"%1\".", // 925
+    "This record keeps no file.", // 926
+    "The recording is no longer at %1: the history keeps only its summary.", // 927
+    "Choose the records, and give the stove's serial number and model.", // 928
+    "%1 records put on the stove %2 (%3).", // 929
+    "The file could not be written: %1", // 930
+    "The records could not be assigned (nothing was changed): %1", // 931
+    "This backup is of a %1 and the board is a %2: it is not written.", // 932
+    "Search", // 933
+    "Back to the home page", // 934
+    "Timeline of the stove", // 935
+    "Assign", // 936
+    "Parameter differences", // 937
+    "Happened %1 by the clock of the laptop that recorded it, recorded by %2 at %3 by its own clock, technician %4", // 938
+    "Recorded by (laptop, its own clock)", // 939
     "", // 940
     "", // 941
     "", // 942

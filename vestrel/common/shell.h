@@ -22,7 +22,8 @@ public:
         Debug,
         Authentication,
         BoardConfiguration,
-        Service
+        Service,
+        Stoves
     };
 
     virtual ~Shell() = default;

@@ -39,6 +39,8 @@ QString rowName(int modelType, const QString& key, bool hubaOne)
 
 } // namespace
 
+QString parameterName(int modelType, const QString& key, bool huba) { return rowName(modelType, key, huba); }
+
 std::optional<Record> backupRecord(const QByteArray& prm, const QString& fileName)
 {
     const ParameterFile file = parseParameterFile(prm);

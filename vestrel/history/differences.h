@@ -17,6 +17,10 @@ std::optional<Record> backupRecord(const QByteArray& prm, const QString& fileNam
 // The values of a backup record, in row order: key ("PG12") and value as written.
 QList<QPair<QString, QString>> backupValues(const Record& backup);
 
+// A row's name in the language in use by its key ("PG12"), for a backup of modelType
+// (huba: its HUBA=1 variant); empty for a key the model lacks.
+QString parameterName(int modelType, const QString& key, bool huba);
+
 struct Difference {
     QString key; // "PG12"
     QString name; // the row's name in the language in use; empty for a key the model lacks

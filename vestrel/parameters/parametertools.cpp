@@ -215,6 +215,21 @@ void ParameterTools::compare()
     }
     const QByteArray content = file.read(largestParameterFile);
     file.close();
+    showComparison(content, path, nullptr);
+}
+
+void ParameterTools::compareBoardWith(const QByteArray& content, const QString& name, const RowValues& board)
+{
+    if (pages_.model() == NoModel || offline_)
+        return;
+    showComparison(content, name, &board);
+}
+
+void ParameterTools::showComparison(const QByteArray& content, const QString& path, const RowValues* board)
+{
+    const int model = pages_.model();
+    Prompts& prompts = pages_.prompts();
+    QWidget* window = shell_.mainWindow();
     const ParameterFile parsed = parseParameterFile(content);
     if (!fitsModel(parsed, model)) {
         prompts.report(window, Prompts::Critical, text(3), text(100));
@@ -229,7 +244,12 @@ void ParameterTools::compare()
     QList<int> toRead;
     bool pageNotTheBoards = false; // a compared row holds a value loaded or typed
     for (int i = 0; i < n; ++i) {
-        if (pages_.hasValue(i)) {
+        if (board) {
+            if (i < board->size() && board->at(i))
+                onPage[i] = board->at(i);
+            else
+                toRead << i;
+        } else if (pages_.hasValue(i)) {
             onPage[i] = pages_.valueBox(i)->value();
             pageNotTheBoards = pageNotTheBoards || (!offline_ && inFile[i] && !holdsBoardValue(i));
         } else if (!offline_) {
@@ -249,7 +269,7 @@ void ParameterTools::compare()
 
     compared_ = compareRows(model, onPage, inFile);
     for (CompareRow& r : compared_)
-        r.readFromBoard = readNow.contains(r.position);
+        r.readFromBoard = board ? onPage[r.position].has_value() : readNow.contains(r.position);
     // Writing the differences makes the board hold the file's values only where the page
     // column is the board's: with other values on the page it would leave rows that the
     // table shows as equal different on the board.

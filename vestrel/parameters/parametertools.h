@@ -42,6 +42,11 @@ public:
     // Compare: file choice, reading what the page lacks, the table. The dialog stays open
     // (window-modal) after the call returns.
     void compare();
+    // Compares the board itself with a parameter file's content kept elsewhere (a
+    // stove's backup in its history, shown as `name`): each row's value is the board's
+    // from `board` (read just now, for the backup made before) or read from the board;
+    // the pages' values play no part. Writing the differences is offered as by compare().
+    void compareBoardWith(const QByteArray& content, const QString& name, const RowValues& board);
     CompareDialog* compareDialog() const { return compare_; }
     void takeFileValues();
     void writeDifferences();
@@ -71,6 +76,8 @@ protected:
 
 private:
     void rebuildSearchList();
+    // The comparison of compare() and compareBoardWith(): board null compares the pages.
+    void showComparison(const QByteArray& content, const QString& name, const RowValues* board);
     void applyOffline();
 
     Shell& shell_;

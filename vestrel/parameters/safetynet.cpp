@@ -114,19 +114,25 @@ BackupResult backUpBoard(Shell& shell, bool askBoard, int model)
     if (backup.path.isEmpty())
         return fail(QStringLiteral("%1\n%2").arg(text(429), backup.error));
     result.path = backup.path;
+    result.values = reading.values;
     return result;
 }
 
-bool offerBackup(Shell& shell, Prompts& prompts, Wipe wipe, int pagesModel, int* identified)
+bool offerBackup(Shell& shell, Prompts& prompts, Wipe wipe, int pagesModel, int* identified,
+    RowValues* values)
 {
     if (identified)
         *identified = 0;
+    if (values)
+        values->clear();
     QWidget* window = shell.mainWindow();
     if (!prompts.ask(window, text(424), true))
         return true;
     const BackupResult backup = backUpBoard(shell, wipe != Wipe::SetAllFromFile, pagesModel);
     if (identified)
         *identified = backup.identified;
+    if (values)
+        *values = backup.values;
     if (backup.path.isEmpty())
         return prompts.ask(window, QStringLiteral("%1\n%2").arg(backup.problem, text(430)), false);
     prompts.report(window, Prompts::Information, text(3),

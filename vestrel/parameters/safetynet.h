@@ -44,6 +44,7 @@ struct BackupResult {
     QString path;
     QString problem;
     int identified = 0;
+    RowValues values; // the rows' values saved (empty when nothing was)
 };
 
 // Reads every row of the board (behind the progress window, Stop) and saves them as a
@@ -59,7 +60,9 @@ BackupResult backUpBoard(Shell& shell, bool askBoard, int model);
 // incomplete reading or a failed save keeps nothing under a backup name and asks whether
 // to go on (default No). Returns whether the wiping action may go on.
 // identified (when given) gets the model type the board named itself for a reset or a
-// firmware update (0 when it was not asked or did not answer).
-bool offerBackup(Shell& shell, Prompts& prompts, Wipe wipe, int pagesModel, int* identified = nullptr);
+// firmware update (0 when it was not asked or did not answer). values (when given) gets
+// the rows' values of the backup saved (empty when none was): what the board holds.
+bool offerBackup(Shell& shell, Prompts& prompts, Wipe wipe, int pagesModel, int* identified = nullptr,
+    RowValues* values = nullptr);
 
 } // namespace vestrel

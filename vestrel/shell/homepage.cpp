@@ -32,12 +32,13 @@ void HomeForm::build(QWidget* p)
         {&graphicsToolButton, "graphicsToolButton", "viewgraphics.png"},
         {&setupToolButton, "setupToolButton", "microcontroller.png"},
         {&configToolButton, "configToolButton", "admin.png"},
-        {&serviceToolButton, "serviceToolButton", "memo.png"}};
+        {&serviceToolButton, "serviceToolButton", "memo.png"},
+        {&stovesToolButton, "stovesToolButton", "lens.png"}};
     for (int i = 0; i < int(std::size(nav)); ++i) {
         auto* b = toolButton(page, nav[i].name, nav[i].icon, navigationIconSize, Qt::ToolButtonTextUnderIcon);
         b->setMinimumWidth(150);
-        // The visit sits under the middle of the two rows of pages.
-        grid->addWidget(b, i / 3, i < 6 ? i % 3 : 1, Qt::AlignCenter);
+        // The visit and the stoves sit in a row of their own under the pages.
+        grid->addWidget(b, i / 3, i < 6 ? i % 3 : 2 * (i - 6), Qt::AlignCenter);
         *nav[i].button = b;
     }
     v->addLayout(grid);
@@ -53,4 +54,5 @@ void HomeForm::applyTexts()
     configToolButton->setText(text(228).toUpper());
     graphicsToolButton->setText(text(49).toUpper());
     serviceToolButton->setText(text(600).toUpper());
+    stovesToolButton->setText(text(900).toUpper());
 }

@@ -13,6 +13,7 @@ struct HomeForm {
     QToolButton* setupToolButton = nullptr;
     QToolButton* configToolButton = nullptr;
     QToolButton* serviceToolButton = nullptr; // the guided service visit
+    QToolButton* stovesToolButton = nullptr; // the stoves' history
 
     void build(QWidget* page);
     // The buttons' captions, upper case, in the language in use.

@@ -18,6 +18,7 @@
 #include "service/serviceflow.h"
 #include "shell/connection.h"
 #include "shell/servicehost.h"
+#include "shell/stoveshost.h"
 #include "shell/windowstyle.h"
 
 #include <QApplication>
@@ -59,6 +60,10 @@ Vestrel::Vestrel(SerialThread& thread, QWidget* parent)
     serviceFlow_ = new ServiceFlow(
         *this, service_, serviceHost(*this, *connection_, *parameterTools_, *recorder_),
         [this] { return prompts_; }, this);
+    stovesPage_ = new history::StovesPage(
+        *this, stoves_, stovesHost(*this, *connection_, *parameterPages_, *parameterTools_, *graphPage_),
+        [this] { return prompts_; }, this);
+    connect(stovesPage_->form().homeBStoves, &QToolButton::clicked, this, &Vestrel::change);
     firmwareUpdate_->setJournal([this](const char* action, const QString& key, const QString& before,
                                     const QString& written, bool ok) {
         parameterPages_->changeLog().other(action, modelType.load(), key, text(key.isEmpty() ? 31 : 454),
@@ -130,19 +135,20 @@ void Vestrel::buildForm()
     authentication_.build(page("authentication"));
     admin_.build(page("boardConfiguration"));
     service_.build(page("service"));
+    stoves_ = page("stoves");
     for (QWidget* w : {home_.page, setup_.page, test_.page, parameters_.page, status_.page,
-             authentication_.page, admin_.page, service_.page})
+             authentication_.page, admin_.page, service_.page, stoves_})
         stackedWidget->addWidget(w);
     stackedWidget->setCurrentIndex(Home);
 }
 
 void Vestrel::connectForm()
 {
-    for (QToolButton* b :
-        {home_.testHWToolButton, home_.parametersToolButton, home_.setupToolButton, home_.debugToolButton,
-            home_.configToolButton, setup_.homeBSetup, test_.homeBTest, parameters_.homeBPar,
-            admin_.homeBAdmin, authentication_.authConfirmToolButton, authentication_.authCancelToolButton,
-            status_.homeBDebug, status_.parBDebug, home_.serviceToolButton, service_.homeBService})
+    for (QToolButton* b : {home_.testHWToolButton, home_.parametersToolButton, home_.setupToolButton,
+             home_.debugToolButton, home_.configToolButton, setup_.homeBSetup, test_.homeBTest,
+             parameters_.homeBPar, admin_.homeBAdmin, authentication_.authConfirmToolButton,
+             authentication_.authCancelToolButton, status_.homeBDebug, status_.parBDebug,
+             home_.serviceToolButton, service_.homeBService, home_.stovesToolButton})
         connect(b, &QToolButton::clicked, this, &Vestrel::change);
     connect(parameters_.upParB, &QToolButton::clicked, this, &Vestrel::scrollPage);
     connect(parameters_.downParB, &QToolButton::clicked, this, &Vestrel::scrollPage);
@@ -199,6 +205,8 @@ void Vestrel::applyTexts()
         parameterTools_->applyTexts();
     if (serviceFlow_)
         serviceFlow_->applyTexts();
+    if (stovesPage_)
+        stovesPage_->applyTexts();
 }
 
 void Vestrel::showPage(Page page)
@@ -278,6 +286,9 @@ void Vestrel::change()
         page = Service;
     } else if (from == service_.homeBService) {
         page = serviceFlow_->leave() ? Home : Service;
+    } else if (from == home_.stovesToolButton) {
+        stovesPage_->open();
+        page = Stoves;
     }
     showPage(Page(page));
     QApplication::restoreOverrideCursor();

@@ -30,6 +30,9 @@ class GraphPage;
 class FirmwareUpdate;
 class ServiceFlow;
 namespace vestrel {
+namespace history {
+class StovesPage;
+}
 class LinkBanner;
 class ParameterTools;
 enum class Wipe;
@@ -147,4 +150,6 @@ private:
     FirmwareUpdate* firmwareUpdate_ = nullptr;
     vestrel::ParameterTools* parameterTools_ = nullptr; // history, compare, search, backups
     ServiceFlow* serviceFlow_ = nullptr; // the guided service visit
+    QWidget* stoves_ = nullptr; // the STOVES page, built and owned by stovesPage_
+    vestrel::history::StovesPage* stovesPage_ = nullptr;
 };

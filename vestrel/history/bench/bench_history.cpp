@@ -3,6 +3,8 @@
 //   newest page) within 200 ms;
 //   a store of 20,000 stoves x 10 visits finds a serial by its first characters within
 //   50 ms;
+//   (the STOVES page's timeline model on top of it: the same count and page and the
+//   cells of the rows a view shows, within the same 200 ms;)
 //   1,000 new records are synced through a local PostgreSQL server within 2 s (sent by
 //   one laptop, fetched by another).
 // Times are the wall clock (median of the runs, and the worst) and, since the machine
@@ -12,6 +14,7 @@
 #include "history/schema.h"
 #include "history/store.h"
 #include "history/sync.h"
+#include "history/timelinemodel.h"
 #include "pgserver.h"
 
 #include <QCoreApplication>
@@ -133,6 +136,37 @@ int main(int argc, char** argv)
     print("  of which the count", measure(9, [&] { count = store->recordCount(busy, "SOLIS"); }), 200);
     print("the whole timeline (100,050 records)",
         measure(3, [&] { shown = int(store->timeline(busy, "SOLIS").size()); }), 1000);
+
+    // The page's model: what the window does to show the stove, the cells of the 30 rows
+    // in view included; then scrolling down a page at a time to the 10,000th line.
+    TimelineModel model;
+    int cells = 0;
+    auto showRows = [&](int from) {
+        for (int r = from; r < std::min(from + 30, model.rowCount()); ++r)
+            for (int c = 0; c < TimelineModel::ColumnCount; ++c)
+                cells += model.index(r, c).data().toString().size() > 0 ? 1 : 0;
+    };
+    print("page: timeline model opened, 30 rows shown",
+        measure(
+            9,
+            [&] {
+        model.showStove(store.get(), busy, "SOLIS");
+        showRows(0);
+            }),
+        200);
+    print("page: scrolled a page at a time to line 10,000",
+        measure(
+            3,
+            [&] {
+        model.showStove(store.get(), busy, "SOLIS");
+        while (model.rowCount() < 10000 && model.canFetchMore({}))
+            model.fetchMore({});
+        showRows(model.rowCount() - 30);
+            }),
+        2000);
+    if (model.total() != 100050 || model.rowCount() < 10000)
+        std::printf("  wrong: %d records, %d read\n", model.total(), model.rowCount());
+    print("page: one more page after line 10,000", measure(9, [&] { model.fetchMore({}); }), 200);
 
     const QStringList prefixes{"SN", "SN0", "SN12", "SN5039", "SN503915", "SN9", "X"};
     int found = 0;
