@@ -24,10 +24,35 @@
 #include <QToolButton>
 #include <memory>
 #include <numeric>
+#include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vestrel::firmware;
 using vestrel::testing::TempHome;
+
+namespace {
+
+// The board's port for the page's own opening and closing around an update: a
+// pseudo-terminal of the test's own, since the machine's first serial port may be
+// missing, or held by another program.
+struct OwnPort {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    OwnPort()
+    {
+        if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0)
+            qputenv("FXCOMM_COM1", ptsname(master));
+    }
+    ~OwnPort()
+    {
+        qunsetenv("FXCOMM_COM1");
+        if (master >= 0)
+            ::close(master);
+    }
+};
+
+} // namespace
 
 namespace {
 
@@ -238,6 +263,8 @@ private slots:
     void aFailedRollbackKeepsTheBackupItWroteBack()
     {
         TempHome home;
+        const OwnPort port;
+        QVERIFY(qEnvironmentVariableIsSet("FXCOMM_COM1"));
         const QString display = QStringLiteral("Display 2x16 Unda/Vento");
         QByteArray program(0xFFFF - 0x4000, '\0');
         for (int i = 0; i < program.size(); ++i)
