@@ -11,6 +11,7 @@
 namespace vestrel {
 
 struct BoardWrite;
+struct JournalEntry;
 
 class ChangeJournal {
 public:
@@ -40,6 +41,16 @@ public:
     // what the board said when it was last asked outside the identification.
     void setUnidentifiedModel(int modelType) { unidentifiedModel_ = modelType; }
 
+    // The reason recorded with every line from now on (blanks around it dropped; empty:
+    // none). The window keeps the one typed for the session; a service visit gives its
+    // own; the command line its --reason.
+    void setReason(const QString& reason) { reason_ = reason.trimmed(); }
+    const QString& reason() const { return reason_; }
+
+    // Told of every line that reached the journal, as written: the one place where the
+    // journal grows, for whatever keeps a copy of it.
+    void setAppended(std::function<void(const JournalEntry&)> appended) { appended_ = std::move(appended); }
+
 private:
     void append(const char* action, int modelType, const QString& key, const QString& name,
         const QString& before, const QString& written, const char* result);
@@ -49,6 +60,8 @@ private:
     QString path_;
     bool failing_ = false;
     int unidentifiedModel_ = 0;
+    QString reason_;
+    std::function<void(const JournalEntry&)> appended_;
 };
 
 } // namespace vestrel
