@@ -44,8 +44,30 @@ public:
     // The reason recorded with every line from now on (blanks around it dropped; empty:
     // none). The window keeps the one typed for the session; a service visit gives its
     // own; the command line its --reason.
-    void setReason(const QString& reason) { reason_ = reason.trimmed(); }
-    const QString& reason() const { return reason_; }
+    void setReason(const QString& reason)
+    {
+        reason_ = [r = reason.trimmed()] { return r; };
+    }
+    // Or asked at every line (the window's: what the session holds).
+    void setReasonSource(std::function<QString()> reason) { reason_ = std::move(reason); }
+    QString reason() const { return reason_ ? reason_().trimmed() : QString(); }
+
+    // Lines written while it lives carry its reason instead (a revert names the change).
+    class ScopedReason {
+    public:
+        ScopedReason(ChangeJournal& journal, const QString& reason)
+            : journal_(journal), saved_(journal.reason_)
+        {
+            journal.setReason(reason);
+        }
+        ~ScopedReason() { journal_.reason_ = std::move(saved_); }
+        ScopedReason(const ScopedReason&) = delete;
+        ScopedReason& operator=(const ScopedReason&) = delete;
+
+    private:
+        ChangeJournal& journal_;
+        std::function<QString()> saved_;
+    };
 
     // Told of every line that reached the journal, as written: the one place where the
     // journal grows, for whatever keeps a copy of it.
@@ -60,7 +82,7 @@ private:
     QString path_;
     bool failing_ = false;
     int unidentifiedModel_ = 0;
-    QString reason_;
+    std::function<QString()> reason_;
     std::function<void(const JournalEntry&)> appended_;
 };
 
