@@ -1029,7 +1029,7 @@ const char* const builtIn[1300] = {
     "the value before it is no valid value of the row", // 1003
     "Nothing to write: no row is ticked.", // 1004
     "The board's values could not be read: nothing was written.", // 1005
-    "%1 values written back.", // 1006
+    "Values written back: %1", // 1006
     "Choose a change in the list first.", // 1007
     "Earlier value written back", // 1008
     "The board on the line is no %1 board: nothing was written.", // 1009

@@ -83,6 +83,7 @@ protected:
 
 private:
     void rebuildSearchList();
+    void reopenHistory();
     void applyOffline();
 
     Shell& shell_;

@@ -71,9 +71,14 @@ RevertDialog::RevertDialog(int modelType, const QList<RevertCheck>& checks,
     }
     table_->resizeColumnsToContents();
     table_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    table_->setStyleSheet(
-        QStringLiteral("QTableView { background-color: rgb(10, 10, 16); color: rgba(173, 173, 239, 255);"
-                       " gridline-color: rgb(50, 50, 80); }"));
+    table_->setStyleSheet(QStringLiteral(
+        "QTableView { background-color: rgb(10, 10, 16); color: rgba(173, 173, 239, 255);"
+        " gridline-color: rgb(50, 50, 80); }"
+        // A box to tick that shows when it is not ticked, on the dark table.
+        " QTableView::indicator { width: 12px; height: 12px; border: 2px solid rgb(173, 173, 239);"
+        " background-color: rgb(10, 10, 16); }"
+        " QTableView::indicator:checked { background-color: rgb(255, 179, 0); }"
+        " QTableView::indicator:disabled { border-color: rgb(60, 60, 90); }"));
     v->addWidget(table_, 1);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);

@@ -18,6 +18,7 @@
 #include "parameters/parametertable.h"
 
 #include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QHash>
 #include <QSignalBlocker>
 
@@ -133,6 +134,7 @@ void ParameterTools::writeRevert()
     if (linkLost()) {
         pages_.prompts().report(window, Prompts::Warning, text(988),
             text(482).arg(written).arg(writes.size()));
+        reopenHistory();
         return;
     }
     WaitCursor storing;
@@ -143,6 +145,18 @@ void ParameterTools::writeRevert()
         lines << QStringLiteral("%1 %2").arg(text(426), backup.path);
     pages_.prompts().report(window, allWritten && stored ? Prompts::Information : Prompts::Warning, text(988),
         lines.join(QLatin1Char('\n')));
+    reopenHistory();
+}
+
+void ParameterTools::reopenHistory()
+{
+    // An open history shows the lines just written, under the same filters.
+    if (!history_)
+        return;
+    const QString name = history_->filterField()->text(), reason = history_->reasonFilterField()->text();
+    openHistory();
+    history_->filterField()->setText(name);
+    history_->reasonFilterField()->setText(reason);
 }
 
 } // namespace vestrel
