@@ -43,9 +43,12 @@ public:
 
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ForegroundRole))
+        if (!index.isValid()
+            || (role != Qt::DisplayRole && role != Qt::ForegroundRole && role != Qt::ToolTipRole))
             return {};
         const JournalEntry& e = entryAt(index.row());
+        if (role == Qt::ToolTipRole) // a long reason, whole
+            return index.column() == 9 && !e.reason.isEmpty() ? QVariant(e.reason) : QVariant();
         if (role == Qt::ForegroundRole)
             return index.column() == 6 && e.result != QLatin1String(journal::written)
                        ? QVariant(QColor(255, 120, 60))
@@ -99,7 +102,7 @@ HistoryDialog::HistoryDialog(const QString& journalFile, const QString& model, Q
 {
     setObjectName(QStringLiteral("historyDialog"));
     setWindowTitle(model.isEmpty() ? text(413) : QStringLiteral("%1 - %2").arg(text(413), model));
-    resize(900, 480);
+    resize(1000, 480);
 
     JournalText journal = readJournalTail(journalFile);
     truncated_ = journal.truncated;
@@ -127,10 +130,14 @@ HistoryDialog::HistoryDialog(const QString& journalFile, const QString& model, Q
     table_->setWordWrap(false);
     table_->verticalHeader()->hide();
     // Columns sized once, to the newest hundred rows rather than to the whole journal;
-    // the name takes the room left.
+    // see below for the name and the reason.
     table_->horizontalHeader()->setResizeContentsPrecision(100);
     table_->resizeColumnsToContents();
-    table_->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
+    // The name and the reason share the room left: the name no wider than a long
+    // name, the reason (the last column) taking the rest.
+    table_->setColumnWidth(3, qMin(table_->columnWidth(3), 240));
+    table_->setColumnWidth(9, qMin(table_->columnWidth(9), 200));
+    table_->horizontalHeader()->setStretchLastSection(true);
     table_->setStyleSheet(
         QStringLiteral("QTableView { background-color: rgb(10, 10, 16); color: rgba(173, 173, 239, 255);"
                        " gridline-color: rgb(50, 50, 80); }"));
