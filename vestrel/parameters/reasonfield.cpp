@@ -18,7 +18,7 @@ ReasonField::ReasonField(QWidget* parent) : QWidget(parent)
     h->setSpacing(4);
     label_ = new QLabel(this);
     edit_ = new QLineEdit(this);
-    edit_->setObjectName(QStringLiteral("reasonEdit"));
+    edit_->setObjectName(QStringLiteral("changeReasonEdit"));
     edit_->setMaxLength(reasonMaxLength);
     edit_->setClearButtonEnabled(true);
     edit_->setMinimumWidth(160);
@@ -49,7 +49,7 @@ void ReasonField::refresh()
 
 void ReasonField::showEvent(QShowEvent* event)
 {
-    refresh();
+    applyTexts(); // the language may have changed while it was hidden
     QWidget::showEvent(event);
 }
 
