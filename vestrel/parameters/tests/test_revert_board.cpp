@@ -272,7 +272,8 @@ private slots:
         sim->stop();
         d->writeButton()->click();
         QCOMPARE(parseJournal(journalText()).size(), lines);
-        QVERIFY(!w->prompts.questions.isEmpty() || w->prompts.reports.last().text == text(996));
+        QCOMPARE(w->prompts.questions.size(), 1);
+        QVERIFY2(w->prompts.questions[0].endsWith(text(430)), qPrintable(w->prompts.questions[0]));
     }
 };
 
