@@ -1004,36 +1004,36 @@ const char* const builtIn[1300] = {
     "", // 977
     "", // 978
     "", // 979
-    "", // 980
-    "", // 981
-    "", // 982
-    "", // 983
-    "", // 984
-    "", // 985
-    "", // 986
-    "", // 987
-    "", // 988
-    "", // 989
-    "", // 990
-    "", // 991
-    "", // 992
-    "", // 993
-    "", // 994
-    "", // 995
-    "", // 996
-    "", // 997
-    "", // 998
-    "", // 999
-    "", // 1000
-    "", // 1001
-    "", // 1002
-    "", // 1003
-    "", // 1004
-    "", // 1005
-    "", // 1006
-    "", // 1007
-    "", // 1008
-    "", // 1009
+    "Reason", // 980
+    "Why the values are changed (optional)", // 981
+    "Recorded in the change journal with every value written to the board in this session: Set, Set all, the differences of Compare, a factory value, a bank and the firmware update", // 982
+    "While the service visit runs, its reason is recorded", // 983
+    "Filter by reason", // 984
+    "Revert the chosen changes", // 985
+    "Revert the day's changes", // 986
+    "Revert the visit's changes", // 987
+    "Going back", // 988
+    "On the board now", // 989
+    "To write", // 990
+    "Note", // 991
+    "changed since: the change wrote %1", // 992
+    "holds the earlier value already", // 993
+    "could not be read from the board", // 994
+    "Write the ticked values", // 995
+    "No board is connected: nothing was written.", // 996
+    "These changes cannot be reverted:", // 997
+    "no parameter row", // 998
+    "no row of this model's table", // 999
+    "written to a board of another model", // 1000
+    "the write did not succeed", // 1001
+    "the value before it is not known", // 1002
+    "the value before it is no valid value of the row", // 1003
+    "Nothing to write: no row is ticked.", // 1004
+    "The board's values could not be read: nothing was written.", // 1005
+    "Values written back: %1", // 1006
+    "Choose a change in the list first.", // 1007
+    "Earlier value written back", // 1008
+    "The board on the line is no %1 board: nothing was written.", // 1009
     "", // 1010
     "", // 1011
     "", // 1012

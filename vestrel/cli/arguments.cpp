@@ -1,5 +1,7 @@
 #include "cli/arguments.h"
 
+#include "parameters/changereason.h"
+
 #include "base/boardnames.h"
 #include "base/netline.h"
 #include "base/settingskeys.h"
@@ -37,6 +39,7 @@ enum class Opt {
     PasswordStdin,
     Worker,
     Model,
+    Reason,
 };
 
 struct OptionSpec {
@@ -69,6 +72,7 @@ const OptionSpec optionSpecs[] = {
     {"password-stdin", Opt::PasswordStdin, false},
     {"worker", Opt::Worker, false},
     {"model", Opt::Model, true},
+    {"reason", Opt::Reason, true},
 };
 
 // The options each command takes beside the common ones.
@@ -76,12 +80,13 @@ QSet<Opt> commandOptions(Command c)
 {
     switch (c) {
     case Command::ParamsRead: return {Opt::Output};
-    case Command::ParamsWrite: return {Opt::OnlyDifferences, Opt::NoBackup, Opt::AllowCutOff};
-    case Command::ParamsSet: return {Opt::AllowCutOff, Opt::Store};
+    case Command::ParamsWrite: return {Opt::OnlyDifferences, Opt::NoBackup, Opt::AllowCutOff, Opt::Reason};
+    case Command::ParamsSet: return {Opt::AllowCutOff, Opt::Store, Opt::Reason};
     case Command::Status: return {Opt::Once, Opt::Record, Opt::Duration, Opt::Interval};
     case Command::Flash:
-        return {Opt::Config, Opt::Eeprom, Opt::Backup, Opt::NoBackup, Opt::PasswordFile, Opt::PasswordStdin};
-    case Command::Reset: return {Opt::NoBackup, Opt::PasswordFile, Opt::PasswordStdin};
+        return {Opt::Config, Opt::Eeprom, Opt::Backup, Opt::NoBackup, Opt::PasswordFile, Opt::PasswordStdin,
+            Opt::Reason};
+    case Command::Reset: return {Opt::NoBackup, Opt::PasswordFile, Opt::PasswordStdin, Opt::Reason};
     case Command::History: return {Opt::Model};
     default: return {};
     }
@@ -320,6 +325,11 @@ Parsed parseArguments(const QStringList& arguments)
         case Opt::Json: r.json = true; break;
         case Opt::Quiet: r.quiet = true; break;
         case Opt::Output: r.output = value; break;
+        case Opt::Reason:
+            if (value.trimmed().size() > reasonMaxLength)
+                return usage(QStringLiteral("--reason: at most %1 characters").arg(reasonMaxLength));
+            r.reason = value.trimmed();
+            break;
         case Opt::OnlyDifferences: r.onlyDifferences = true; break;
         case Opt::NoBackup: r.noBackup = true; break;
         case Opt::AllowCutOff: r.allowCutOff = true; break;

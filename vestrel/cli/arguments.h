@@ -66,6 +66,7 @@ struct Request {
     bool noBackup = false;
     bool allowCutOff = false; // write a value that cuts the board off from this tool
     bool store = false; // params set: store on the board afterwards
+    QString reason; // params write / set, flash, reset: recorded with each change
     QStringList keys; // params get, as given
     QList<QPair<QString, QString>> assignments; // params set: key, value as given
 

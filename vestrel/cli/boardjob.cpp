@@ -104,6 +104,7 @@ ChangeJournal& BoardJob::journal()
                                 .arg(error);
             out_.error(journalError_);
         });
+    journal_->setReason(r_.reason);
     return *journal_;
 }
 

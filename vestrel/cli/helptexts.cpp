@@ -88,6 +88,7 @@ number (PG1=1,8) or beyond its row's limits is refused, its lines named.
   --no-backup         no backup first
   --allow-cut-off     write a value that cuts the board off from this tool (the window
                       asks before it)
+  --reason TEXT       why: recorded with each change in the change journal
 
 )"},
     {Command::ParamsDiff, R"(Usage: vestrel-cli params diff FILE [options]
@@ -112,6 +113,7 @@ stores.
 
   --store             store the parameters on the board afterwards
   --allow-cut-off     write a value that cuts the board off from this tool
+  --reason TEXT       why: recorded with each change in the change journal
 
 )"},
     {Command::Status,
@@ -151,6 +153,7 @@ then erase, write and read-back. Asks for the administrator password.
   --no-backup         neither backup (the parameters' nor the program's)
   --password-file F   the password from the first line of F (only the owner may read F)
   --password-stdin    the password from the first line of standard input
+  --reason TEXT       why: recorded with each change in the change journal
 
 )"},
     {Command::Reset, R"(Usage: vestrel-cli reset [options]
@@ -162,6 +165,7 @@ net's backup of the parameters is made first.
   --no-backup         no backup first
   --password-file F   the password from the first line of F (only the owner may read F)
   --password-stdin    the password from the first line of standard input
+  --reason TEXT       why: recorded with each change in the change journal
 
 )"},
     {Command::History, R"(Usage: vestrel-cli history SERIAL [--model M] [options]

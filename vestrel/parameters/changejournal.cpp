@@ -48,10 +48,12 @@ void ChangeJournal::append(const char* action, int modelType, const QString& key
     const Identity id = identity_ ? identity_() : Identity();
     const JournalEntry entry{QDateTime::currentDateTime(), modelType ? modelName(modelType) : QString(),
         id.firmware.trimmed(), id.revision.trimmed(), QString::fromLatin1(action), key, name, before, written,
-        QString::fromLatin1(result)};
+        QString::fromLatin1(result), reason()};
     QString error;
     if (appendJournal(path_.isEmpty() ? journalPath() : path_, entry, &error)) {
         failing_ = false;
+        if (appended_)
+            appended_(entry);
         return;
     }
     if (failing_)

@@ -11,6 +11,7 @@
 namespace vestrel {
 
 struct BoardWrite;
+struct JournalEntry;
 
 class ChangeJournal {
 public:
@@ -40,6 +41,38 @@ public:
     // what the board said when it was last asked outside the identification.
     void setUnidentifiedModel(int modelType) { unidentifiedModel_ = modelType; }
 
+    // The reason recorded with every line from now on (blanks around it dropped; empty:
+    // none). The window keeps the one typed for the session; a service visit gives its
+    // own; the command line its --reason.
+    void setReason(const QString& reason)
+    {
+        reason_ = [r = reason.trimmed()] { return r; };
+    }
+    // Or asked at every line (the window's: what the session holds).
+    void setReasonSource(std::function<QString()> reason) { reason_ = std::move(reason); }
+    QString reason() const { return reason_ ? reason_().trimmed() : QString(); }
+
+    // Lines written while it lives carry its reason instead (a revert names the change).
+    class ScopedReason {
+    public:
+        ScopedReason(ChangeJournal& journal, const QString& reason)
+            : journal_(journal), saved_(journal.reason_)
+        {
+            journal.setReason(reason);
+        }
+        ~ScopedReason() { journal_.reason_ = std::move(saved_); }
+        ScopedReason(const ScopedReason&) = delete;
+        ScopedReason& operator=(const ScopedReason&) = delete;
+
+    private:
+        ChangeJournal& journal_;
+        std::function<QString()> saved_;
+    };
+
+    // Told of every line that reached the journal, as written: the one place where the
+    // journal grows, for whatever keeps a copy of it.
+    void setAppended(std::function<void(const JournalEntry&)> appended) { appended_ = std::move(appended); }
+
 private:
     void append(const char* action, int modelType, const QString& key, const QString& name,
         const QString& before, const QString& written, const char* result);
@@ -49,6 +82,8 @@ private:
     QString path_;
     bool failing_ = false;
     int unidentifiedModel_ = 0;
+    std::function<QString()> reason_;
+    std::function<void(const JournalEntry&)> appended_;
 };
 
 } // namespace vestrel

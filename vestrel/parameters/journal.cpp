@@ -1,6 +1,7 @@
 #include "parameters/journal.h"
 
 #include "base/texts.h"
+#include "parameters/changereason.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +18,8 @@ namespace vestrel {
 namespace {
 
 const char timeFormat[] = "yyyy-MM-dd hh:mm:ss"; // stampOf reads it back
-constexpr int fieldCount = 10;
+constexpr int fieldCount = 10; // the columns of every journal
+constexpr int spanCount = fieldCount + 1; // and the reason
 
 QByteArray field(QString value)
 {
@@ -96,14 +98,18 @@ struct Span {
     qsizetype end = 0;
 };
 
-// The spans of a line's fields; false unless it has exactly fieldCount of them.
-bool fieldSpans(const char* line, qsizetype size, Span (&spans)[fieldCount])
+// The spans of a line's fields, the reason's running to the line's end (empty when the
+// line has ten fields); false when it has fewer than ten.
+bool fieldSpans(const char* line, qsizetype size, Span (&spans)[spanCount])
 {
+    spans[fieldCount] = {size, size};
     const int count = forEachField(line, size, [&](int k, qsizetype b, qsizetype e) {
         if (k < fieldCount)
             spans[k] = {b, e};
+        else if (k == fieldCount)
+            spans[k] = {b, size};
     });
-    return count == fieldCount;
+    return count >= fieldCount;
 }
 
 // "yyyy-MM-dd hh:mm:ss" as the number yyyyMMddhhmmss, which sorts as the time does; -1
@@ -143,16 +149,16 @@ qint64 stampOf(const char* line, const Span& span)
 }
 
 // The entry of a line that has fieldCount fields; nothing when its time is unreadable.
-std::optional<JournalEntry> entryOf(const char* line, const Span (&spans)[fieldCount])
+std::optional<JournalEntry> entryOf(const char* line, const Span (&spans)[spanCount])
 {
     const qint64 stamp = stampOf(line, spans[0]);
     const QDateTime time = stamp < 0 ? QDateTime() : timeOf(stamp);
     if (!time.isValid())
         return std::nullopt; // the header, or a damaged line
-    QString f[fieldCount];
-    for (int k = 1; k < fieldCount; ++k)
+    QString f[spanCount];
+    for (int k = 1; k < spanCount; ++k)
         f[k] = QString::fromUtf8(fieldValue(line + spans[k].begin, spans[k].end - spans[k].begin));
-    return JournalEntry{time, f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9]};
+    return JournalEntry{time, f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10]};
 }
 
 // Calls each(start, length) for every line of a text, without its line end.
@@ -185,7 +191,10 @@ bool endsInTornLine(const QString& path, qint64 size)
 
 } // namespace
 
-QByteArray journalHeader() { return "time;model;firmware;revision;action;key;name;before;written;result\n"; }
+QByteArray journalHeader()
+{
+    return "time;model;firmware;revision;action;key;name;before;written;result;reason\n";
+}
 
 QByteArray formatJournalLine(const JournalEntry& e)
 {
@@ -197,6 +206,8 @@ QByteArray formatJournalLine(const JournalEntry& e)
             line += ';';
         line += field(fields[i]);
     }
+    if (!e.reason.isEmpty())
+        line += ';' + field(e.reason);
     return line + '\n';
 }
 
@@ -205,7 +216,7 @@ QList<JournalEntry> parseJournal(const QByteArray& content)
     QList<JournalEntry> entries;
     forEachLine(content, [&](qsizetype start, qsizetype length) {
         const char* line = content.constData() + start;
-        Span spans[fieldCount];
+        Span spans[spanCount];
         if (!fieldSpans(line, length, spans))
             return;
         if (const std::optional<JournalEntry> e = entryOf(line, spans))
@@ -220,10 +231,11 @@ JournalListing::JournalListing(QByteArray content, const QString& model) : conte
     // compared once, looked up by its raw bytes (views into content_, which stays).
     std::unordered_map<std::string_view, bool> modelFits;
     std::unordered_map<std::string_view, int> labels;
+    std::unordered_map<std::string_view, int> reasons;
     const char* data = content_.constData();
     forEachLine(content_, [&](qsizetype start, qsizetype length) {
         const char* line = data + start;
-        Span spans[fieldCount];
+        Span spans[spanCount];
         if (!fieldSpans(line, length, spans))
             return;
         const std::string_view modelRaw(line + spans[1].begin, size_t(spans[1].end - spans[1].begin));
@@ -248,7 +260,14 @@ JournalListing::JournalListing(QByteArray content, const QString& model) : conte
             keys_ << QString::fromUtf8(fieldValue(line + spans[5].begin, spans[5].end - spans[5].begin));
             names_ << QString::fromUtf8(fieldValue(line + spans[6].begin, spans[6].end - spans[6].begin));
         }
-        lines_.push_back({start, stamp, int(length), label->second});
+        const std::string_view reasonRaw(line + spans[fieldCount].begin,
+            size_t(spans[fieldCount].end - spans[fieldCount].begin));
+        auto reason = reasons.find(reasonRaw);
+        if (reason == reasons.end()) {
+            reason = reasons.emplace(reasonRaw, int(reasons_.size())).first;
+            reasons_ << QString::fromUtf8(fieldValue(reasonRaw.data(), qsizetype(reasonRaw.size())));
+        }
+        lines_.push_back({start, stamp, int(length), label->second, reason->second});
     });
     // Newest first: the file is in time order but for a clock set back now and then.
     std::reverse(lines_.begin(), lines_.end());
@@ -261,17 +280,47 @@ JournalEntry JournalListing::entry(int row) const
 {
     if (row < 0 || row >= count())
         return {};
-    const Line& l = lines_[size_t(filtered_ ? shown_[size_t(row)] : row)];
+    return entryAtLine(size_t(filtered_ ? shown_[size_t(row)] : row));
+}
+
+JournalEntry JournalListing::entryAtLine(size_t index) const
+{
+    const Line& l = lines_[index];
     const char* line = content_.constData() + l.start;
-    Span spans[fieldCount];
+    Span spans[spanCount];
     fieldSpans(line, l.length, spans);
     return entryOf(line, spans).value_or(JournalEntry{});
 }
 
-void JournalListing::setFilter(const QString& nameFilter)
+QList<JournalEntry> JournalListing::entriesOfDay(const QDate& day) const
+{
+    const qint64 wanted = (qint64(day.year()) * 100 + day.month()) * 100 + day.day();
+    QList<JournalEntry> out;
+    for (size_t i = 0; i < lines_.size(); ++i)
+        if (lines_[i].stamp / 1000000 == wanted)
+            out << entryAtLine(i);
+    return out;
+}
+
+QList<JournalEntry> JournalListing::entriesOfVisit(const QString& visit) const
+{
+    QList<JournalEntry> out;
+    if (visit.isEmpty())
+        return out;
+    std::vector<char> match(size_t(reasons_.size()));
+    for (qsizetype k = 0; k < reasons_.size(); ++k)
+        match[size_t(k)] = visitOfReason(reasons_[k]) == visit;
+    for (size_t i = 0; i < lines_.size(); ++i)
+        if (match[size_t(lines_[i].reason)])
+            out << entryAtLine(i);
+    return out;
+}
+
+void JournalListing::setFilter(const QString& nameFilter, const QString& reasonFilter)
 {
     const QString filter = nameFilter.trimmed();
-    filtered_ = !filter.isEmpty();
+    const QString why = reasonFilter.trimmed();
+    filtered_ = !filter.isEmpty() || !why.isEmpty();
     shown_.clear();
     if (!filtered_)
         return;
@@ -279,8 +328,11 @@ void JournalListing::setFilter(const QString& nameFilter)
     for (qsizetype k = 0; k < keys_.size(); ++k)
         match[size_t(k)] = names_[k].contains(filter, Qt::CaseInsensitive)
                            || keys_[k].contains(filter, Qt::CaseInsensitive);
+    std::vector<char> matchReason(size_t(reasons_.size()));
+    for (qsizetype k = 0; k < reasons_.size(); ++k)
+        matchReason[size_t(k)] = reasons_[k].contains(why, Qt::CaseInsensitive);
     for (size_t i = 0; i < lines_.size(); ++i)
-        if (match[size_t(lines_[i].label)])
+        if (match[size_t(lines_[i].label)] && matchReason[size_t(lines_[i].reason)])
             shown_.push_back(int(i));
 }
 
@@ -317,6 +369,14 @@ QString journalResultText(const QString& stored)
     if (stored == QLatin1String(journal::stopped))
         return text(452);
     return stored;
+}
+
+QString revertReason(const JournalEntry& reverted, const QString& userReason)
+{
+    QString why = QStringLiteral("reverts %1 %2 %3")
+                      .arg(reverted.time.toString(QLatin1String(timeFormat)), reverted.key, reverted.action);
+    const QString own = userReason.trimmed();
+    return own.isEmpty() ? why : QStringLiteral("%1: %2").arg(why, own);
 }
 
 QString journalPath() { return QStringLiteral("log/changes.csv"); }

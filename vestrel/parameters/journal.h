@@ -23,6 +23,9 @@ struct JournalEntry {
     QString before; // last value read from the board this session, empty when unknown
     QString written; // the value sent
     QString result; // one of the journal results below
+    // Why the change was made, as the user gave it (empty: none given). The last column,
+    // present only when given: a line without a reason is the ten columns of before.
+    QString reason = QString();
 };
 
 // Actions and results as they are stored in the file (language independent).
@@ -37,6 +40,9 @@ inline constexpr char compare[] = "compare";
 // The one-row reset: a row's factory value written with Set (a single bit read first).
 inline constexpr char rowFactory[] = "row factory";
 inline constexpr char bitFactory[] = "bit factory";
+// A value from before an earlier change written back from the history; the line's reason
+// names the change it reverts (revertReason).
+inline constexpr char revert[] = "revert";
 inline constexpr char written[] = "written";
 inline constexpr char failed[] = "failed";
 inline constexpr char stopped[] = "stopped";
@@ -46,17 +52,25 @@ inline constexpr char stopped[] = "stopped";
 // the program does not know is shown as stored.
 QString journalResultText(const QString& stored);
 
-// The header line, with its line feed.
+// The header line of a new journal, with its line feed.
 QByteArray journalHeader();
 
 // One entry as a line of ';'-separated UTF-8 fields with its line feed. A field holding
 // ';' or '"' is quoted ("" for a quote); line breaks inside a field become blanks, so an
-// entry is always one line.
+// entry is always one line. The reason is an eleventh field, written only when there is
+// one, so that lines without a reason stay readable by programs that know ten columns.
 QByteArray formatJournalLine(const JournalEntry& entry);
 
 // The entries of a journal's text, in file order. The header, empty lines and lines
-// with a wrong number of fields or an unreadable time are skipped.
+// with fewer than ten fields or an unreadable time are skipped. A line of ten fields has
+// no reason; the eleventh field is the reason; a line with more (a separator in the
+// reason that was not quoted, written by another hand) keeps all that follows the tenth
+// separator as its reason, so that nothing of it is lost.
 QList<JournalEntry> parseJournal(const QByteArray& content);
+
+// The reason of a revert line: names the change it reverts by its time, key and action
+// as stored, then the user's own reason when one was given.
+QString revertReason(const JournalEntry& reverted, const QString& userReason);
 
 // The entries of one model in a journal's text, for the history: newest first (entries
 // of the same second in reverse file order), filtered by parameter name or key. Built in
@@ -76,21 +90,31 @@ public:
     int count() const { return filtered_ ? int(shown_.size()) : total(); }
     JournalEntry entry(int row) const;
 
-    // Keeps the entries whose parameter name or key contains the text (ignoring case,
-    // blanks around it ignored); an empty text keeps all.
-    void setFilter(const QString& nameFilter);
+    // Keeps the entries whose parameter name or key contains nameFilter and whose reason
+    // contains reasonFilter (ignoring case, blanks around them ignored); an empty text
+    // keeps all.
+    void setFilter(const QString& nameFilter, const QString& reasonFilter = QString());
+
+    // Every entry of the model (whatever the filter) of one day, or whose reason names a
+    // visit (visitOfReason), newest first.
+    QList<JournalEntry> entriesOfDay(const QDate& day) const;
+    QList<JournalEntry> entriesOfVisit(const QString& visit) const;
 
 private:
+    JournalEntry entryAtLine(size_t line) const;
+
     struct Line {
         qsizetype start;
         qint64 stamp; // yyyyMMddhhmmss
         int length;
         int label; // index into names_ and keys_
+        int reason; // index into reasons_
     };
     QByteArray content_;
     std::vector<Line> lines_; // newest first
     QList<QString> keys_;
     QList<QString> names_;
+    QList<QString> reasons_;
     std::vector<int> shown_; // indexes into lines_ when filtered_
     bool filtered_ = false;
 };

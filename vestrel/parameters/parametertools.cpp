@@ -16,6 +16,7 @@
 #include "common/prompts.h"
 #include "common/waitcursor.h"
 #include "parameters/parametersform.h"
+#include "parameters/reasonfield.h"
 #include "parameters/search.h"
 #include "base/programstate.h"
 #include "base/settingskeys.h"
@@ -100,6 +101,9 @@ ParameterTools::ParameterTools(Shell& shell, ParameterPages& pages, ParametersFo
     bar->insertSpacing(at++, 10);
     bar->insertWidget(at++, search_);
     bar->insertWidget(at++, offlineLabel_);
+    reason_ = new ReasonField(page);
+    bar->insertSpacing(at++, 10);
+    bar->insertWidget(at++, reason_);
     connect(historyButton_, &QToolButton::clicked, this, &ParameterTools::openHistory);
     connect(compareButton_, &QToolButton::clicked, this, &ParameterTools::compare);
     page->installEventFilter(this);
@@ -114,6 +118,7 @@ void ParameterTools::applyTexts()
     compareButton_->setText(text(411));
     compareButton_->setToolTip(text(434));
     search_->setPlaceholderText(text(412));
+    reason_->applyTexts();
     offlineLabel_->setText(QStringLiteral("%1: %2").arg(text(459).toUpper(), modelName(pages_.model())));
     // The window re-labels the rows only for an identified board; offline pages follow
     // the language here.
@@ -172,6 +177,7 @@ void ParameterTools::openHistory()
         history_->close();
     history_ = new HistoryDialog(journalPath(), model ? modelName(model) : QString(), shell_.mainWindow());
     history_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(history_, &HistoryDialog::revertRequested, this, &ParameterTools::revert);
     history_->open();
 }
 

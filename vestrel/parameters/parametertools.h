@@ -6,6 +6,7 @@
 #include "parameters/compare.h"
 #include "parameters/comparedialog.h"
 #include "parameters/historydialog.h"
+#include "parameters/revertdialog.h"
 #include "parameters/safetynet.h"
 
 #include <QObject>
@@ -21,6 +22,8 @@ class QToolButton;
 class QWidget;
 
 namespace vestrel {
+
+class ReasonField;
 
 class Shell;
 
@@ -38,6 +41,15 @@ public:
     // History: the journal's entries of the pages' model.
     void openHistory();
     HistoryDialog* historyDialog() const { return history_; }
+
+    // Going back from the history: the board's values of the rows read (the link and
+    // the model checked first), then the compare window (window-modal, open after the
+    // call returns); its Write makes a backup and writes the ticked rows' earlier values
+    // (writeRevert). Changes that cannot be reverted are listed first.
+    void revert(const QList<JournalEntry>& changes);
+    RevertDialog* revertDialog() const { return revert_; }
+    void writeRevert();
+    ReasonField* reasonField() const { return reason_; }
 
     // Compare: file choice, reading what the page lacks, the table. The dialog stays open
     // (window-modal) after the call returns.
@@ -78,6 +90,7 @@ private:
     void rebuildSearchList();
     // The comparison of compare() and compareBoardWith(): board null compares the pages.
     void showComparison(const QByteArray& content, const QString& name, const RowValues* board);
+    void reopenHistory();
     void applyOffline();
 
     Shell& shell_;
@@ -91,6 +104,8 @@ private:
     QStandardItemModel* searchList_;
     QPointer<HistoryDialog> history_;
     QPointer<CompareDialog> compare_;
+    QPointer<RevertDialog> revert_;
+    ReasonField* reason_;
     QList<CompareRow> compared_;
     bool offline_ = false;
     int wipeModel_ = 0;

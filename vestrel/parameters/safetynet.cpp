@@ -4,6 +4,7 @@
 #include "board/boardlink.h"
 #include "common/shell.h"
 #include "parameters/backup.h"
+#include "parameters/changereason.h"
 #include "parameters/boardvalues.h"
 #include "parameters/journal.h"
 #include "parameters/pagelayout.h"
@@ -49,6 +50,7 @@ ChangeLog::ChangeLog(Shell& shell, std::function<Prompts*()> prompts)
             QStringLiteral("%1\n%2\n%3").arg(text(432), error, text(433)));
       })
 {
+    setReasonSource([] { return sessionReason().current(); });
 }
 
 // Reading rows

@@ -7,6 +7,7 @@
 #include "common/prompts.h"
 #include "common/shell.h"
 #include "common/waitcursor.h"
+#include "parameters/changereason.h"
 #include "service/draft.h"
 #include "service/report.h"
 #include "service/reportpdf.h"
@@ -85,6 +86,7 @@ void ServiceFlow::makeReport()
     visit_.markDone(Step::Finish);
     visit_.setProblem(Step::Finish, QString());
     active_ = false;
+    sessionReason().endVisit();
     removeDraft(draftPath());
     refreshList();
     refreshStep();

@@ -7,6 +7,7 @@
 #include "common/prompts.h"
 #include "common/shell.h"
 #include "monitor/livechart.h"
+#include "parameters/changereason.h"
 #include "service/draft.h"
 
 #include <QLabel>
@@ -196,6 +197,9 @@ void ServiceFlow::saveDraftNow()
 {
     if (!active_)
         return;
+    // Until it is finished, what is written to the board is recorded with the visit's
+    // reason, naming the visit.
+    sessionReason().startVisit(visitReason(visit_.started, visit_.reason));
     QString error;
     if (saveDraft(draftPath(), visit_, &error)) {
         draftFailing_ = false;

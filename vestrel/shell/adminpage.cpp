@@ -3,6 +3,7 @@
 #include "base/settingskeys.h"
 #include "base/texts.h"
 #include "common/formwidgets.h"
+#include "parameters/reasonfield.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -90,6 +91,11 @@ void AdminForm::build(QWidget* p)
     groups->addWidget(firmware.updateFWGroupBox, 3); // with the firmware library
     v->addSpacing(10);
     v->addLayout(groups);
+    // The session's reason, recorded with the reset and the firmware update as well.
+    auto* reason = new QHBoxLayout;
+    reason->addWidget(new vestrel::ReasonField(page), 1);
+    reason->addStretch(2);
+    v->addLayout(reason);
     v->addStretch(1);
 }
 

@@ -243,8 +243,12 @@ private slots:
         for (int b = 0; b < 3; ++b) {
             const ParameterDefinition& d = *parameterAt(model[b], bit[b]);
             boardValueBefore << stateValue(sims[b]->state(), d.kind, d.commandNumber);
-            sets.push_back(start({"--port", QStringLiteral("COM%1").arg(b + 1), "params", "set", "PG2=7",
-                QStringLiteral("%1=%2").arg(key(model[b], bit[b])).arg(1 - bitValue(b))}));
+            QStringList args{"--port", QStringLiteral("COM%1").arg(b + 1), "params", "set", "PG2=7",
+                QStringLiteral("%1=%2").arg(key(model[b], bit[b])).arg(1 - bitValue(b))};
+            if (b == 0) // a reason with a separator, a quote and a line break
+                args << "--reason"
+                     << "pump; \"seized\"\nreplaced";
+            sets.push_back(start(args));
         }
         for (int b = 0; b < 3; ++b) {
             const Run r = finish(*sets[b]);
@@ -260,6 +264,7 @@ private slots:
             for (const JournalEntry& e : journal())
                 if (e.model == modelTypeName(model[b], false) && e.action != QStringLiteral("set all")) {
                     actions << e.action + " " + e.result;
+                    QCOMPARE(e.reason, b == 0 ? QString("pump; \"seized\" replaced") : QString());
                     if (e.action == QStringLiteral("bit"))
                         QVERIFY(!e.before.isEmpty()); // the bit's board value was read first
                 }

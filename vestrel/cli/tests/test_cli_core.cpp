@@ -318,3 +318,28 @@ TEST(Output, ProgressRecordsTravelWhole)
     EXPECT_EQ(total, 80);
     EXPECT_FALSE(Output::parseProgress("12 80 reading", &label, &done, &total));
 }
+
+TEST(Arguments, ReasonForTheCommandsThatWrite)
+{
+    const struct {
+        QStringList args;
+        bool runs;
+        const char* reason;
+    } cases[] = {
+        {{"params", "set", "PG1=3", "--reason", " pump; \"seized\" "}, true, "pump; \"seized\""},
+        {{"params", "write", "f.prm", "--reason", "two\nlines"}, true, "two\nlines"},
+        {{"flash", "fw.mot", "--config", "solis", "--reason", "new firmware"}, true, "new firmware"},
+        {{"reset", "--reason", ""}, true, ""},
+        {{"params", "read", "--reason", "x"}, false, ""}, // writes nothing
+        {{"identify", "--reason", "x"}, false, ""},
+        {{"params", "set", "PG1=3", "--reason", QString(201, u'x')}, false, ""},
+        {{"params", "set", "PG1=3", "--reason", QString(200, u'x')}, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        const Parsed p = parseArguments(c.args);
+        EXPECT_EQ(p.action == Parsed::Run, c.runs)
+            << c.args.join(' ').toStdString() << ": " << p.text.toStdString();
+        if (c.runs && c.reason)
+            EXPECT_EQ(p.request.reason, QString::fromUtf8(c.reason));
+    }
+}

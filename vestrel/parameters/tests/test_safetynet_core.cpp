@@ -74,7 +74,7 @@ TEST(JournalLine, FieldsInOrder)
         EXPECT_EQ(back[0].before, c.e.before);
         EXPECT_EQ(back[0].time, c.e.time);
     }
-    EXPECT_EQ(journalHeader(), "time;model;firmware;revision;action;key;name;before;written;result\n");
+    EXPECT_EQ(journalHeader(), "time;model;firmware;revision;action;key;name;before;written;result;reason\n");
 }
 
 TEST(JournalLine, DamagedLinesAreSkipped)

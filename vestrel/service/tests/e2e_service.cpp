@@ -13,6 +13,7 @@
 #include "board/serialthread.h"
 #include "hwtest/testplan.h"
 #include "parameters/comparedialog.h"
+#include "parameters/changereason.h"
 #include "parameters/journal.h"
 #include "parameters/parameterpages.h"
 #include "parameters/parametertable.h"
@@ -279,6 +280,9 @@ private slots:
         const QString pdf = pdfText(v.reportPdf);
         const QList<JournalEntry> written = journal();
         QCOMPARE(written.size(), 1);
+        // Recorded with the visit's reason, which names the visit; finished, it is no more.
+        QCOMPARE(written[0].reason, "visit " + v.started.toString("yyyy-MM-dd hh:mm:ss") + ": " + v.reason);
+        QVERIFY(!sessionReason().visiting());
         for (const QString& expected : {modelName(v.modelType), v.firmware.trimmed(), v.revision,
                  v.backupPath, written[0].name, written[0].key, written[0].before + " " + written[0].written,
                  QString("Rossi Hotel"), hwtest::controlName(v.outputs[0].control) + " " + text(611),
