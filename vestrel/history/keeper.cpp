@@ -1,0 +1,188 @@
+#include "history/keeper.h"
+
+#include "firmware/update.h"
+#include "firmware/updatefeed.h"
+#include "history/differences.h"
+#include "history/import.h"
+#include "history/records.h"
+#include "monitor/recordingfeed.h"
+#include "parameters/historyfeed.h"
+#include "parameters/journal.h"
+#include "parameters/parametertable.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace vestrel::history {
+
+namespace {
+
+QByteArray smallFile(const QString& path)
+{
+    QFile f(path);
+    if (path.isEmpty() || f.size() > maxKeptFileBytes || !f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return f.readAll();
+}
+
+} // namespace
+
+Keeper::Keeper(Author author, std::function<void(const QString&)> failed, QString path)
+    : author_(std::move(author)), failed_(std::move(failed)), path_(std::move(path))
+{
+}
+
+Keeper::~Keeper()
+{
+    if (!listening_)
+        return;
+    setJournalListener({});
+    setBackupListener({});
+    firmware::setUpdateListener({});
+    setRecordingListener({});
+}
+
+void Keeper::listen()
+{
+    listening_ = true;
+    setJournalListener([this](const JournalEntry& e) { journalLine(e); });
+    setBackupListener([this](const QString& path, const QByteArray& content) { backupSaved(path, content); });
+    firmware::setUpdateListener([this](const firmware::UpdateRequest& request,
+                                    const firmware::UpdateOutcome& outcome) { updateRun(request, outcome); });
+    setRecordingListener([this](const QString& path) { recordingEnded(path); });
+}
+
+void Keeper::setStove(const QString& serial, const QString& customer)
+{
+    serial_ = serial.trimmed();
+    customer_ = customer.trimmed();
+}
+
+void Keeper::setBoardModel(int modelType) { model_ = modelType ? modelName(modelType) : QString(); }
+
+void Keeper::setTechnician(const QString& technician) { author_.technician = technician.trimmed(); }
+
+Store* Keeper::store()
+{
+    if (store_)
+        return store_.get();
+    if (nextOpen_.isValid() && QDateTime::currentDateTimeUtc() < nextOpen_)
+        return nullptr;
+    OpenResult opened;
+    store_ = Store::open(path_, author_, &opened);
+    if (!store_) {
+        nextOpen_ = QDateTime::currentDateTimeUtc().addSecs(60);
+        fail(opened.error);
+        return nullptr;
+    }
+    if (!opened.notice.isEmpty())
+        fail(opened.notice);
+    return store_.get();
+}
+
+void Keeper::fail(const QString& why)
+{
+    if (failing_)
+        return;
+    failing_ = true;
+    if (failed_)
+        failed_(why);
+}
+
+bool Keeper::keep(Record r)
+{
+    Store* s = store();
+    if (!s)
+        return false;
+    if (r.serial.isEmpty() && !serial_.isEmpty()) {
+        r.serial = serial_;
+        if (r.model.isEmpty())
+            r.model = model_;
+    }
+    if (r.customer.isEmpty() && !r.serial.isEmpty() && r.serial == serial_)
+        r.customer = customer_;
+    if (r.technician.isEmpty())
+        r.technician = author_.technician;
+    if (s->readOnly() || s->add(r) == Store::Added::Failed) {
+        fail(s->readOnly() ? QStringLiteral("the history was made by a newer program; it is only read")
+                           : s->lastError());
+        return false;
+    }
+    failing_ = false;
+    return true;
+}
+
+void Keeper::journalLine(const JournalEntry& entry) { keep(journalRecord(entry)); }
+
+void Keeper::backupSaved(const QString& path, const QByteArray& content)
+{
+    if (std::optional<Record> r = backupRecord(content, QFileInfo(path).fileName()))
+        keep(*r);
+}
+
+void Keeper::updateRun(const firmware::UpdateRequest& request, const firmware::UpdateOutcome& outcome)
+{
+    FirmwareFacts f;
+    f.configuration = request.configuration;
+    f.model = request.board.model;
+    f.versionBefore = request.board.firmware;
+    f.revisionBefore = request.board.revision;
+    const QByteArray image = smallFile(outcome.image);
+    if (!image.isEmpty())
+        f.imageCrc = crc32(image);
+    if (!outcome.backup.isEmpty()) {
+        f.backupName = QFileInfo(outcome.backup).fileName();
+        f.backup = smallFile(outcome.backup);
+    }
+    Record r = firmwareRecord(f);
+    const bool ok = outcome.end == firmware::UpdateOutcome::Succeeded;
+    r.body.insert(QStringLiteral("image"), QFileInfo(outcome.image).fileName());
+    r.body.insert(QStringLiteral("result"), QLatin1String(ok ? journal::written : journal::failed));
+    r.summary = QStringLiteral("%1 %2 (%3)")
+                    .arg(r.summary, QFileInfo(outcome.image).fileName(),
+                        QLatin1String(ok ? journal::written : journal::failed))
+                    .simplified();
+    keep(r);
+}
+
+void Keeper::recordingEnded(const QString& path)
+{
+    if (std::optional<Record> r = recordingRecord(QFileInfo(path).absoluteFilePath(), path))
+        keep(*r);
+}
+
+void Keeper::visitReport(const QString& jsonPath, const QString& pdfPath)
+{
+    const QByteArray pdf = smallFile(pdfPath);
+    if (std::optional<Record> r = visitRecord(smallFile(jsonPath), QFileInfo(pdfPath).fileName(), pdf))
+        keep(*r);
+}
+
+StoveDigest stoveDigest(Store& store, const QString& serial, const QString& model)
+{
+    StoveDigest d;
+    d.models = store.modelsOf(serial);
+    if (d.models.isEmpty())
+        return d;
+    d.model = !model.isEmpty() ? model : d.models.size() == 1 ? d.models.first() : QString();
+    if (d.model.isEmpty() || !d.models.contains(d.model))
+        return d;
+    d.records = store.recordCount(serial, d.model);
+    // The newest visit, looked for page by page from the newest record (journal lines
+    // outnumber visits by far, but a visit is rarely more than a few pages back).
+    constexpr int page = 500;
+    for (int offset = 0; offset < qMin(d.records, 20 * page) && !d.lastVisit.isValid(); offset += page) {
+        for (const Record& r : store.timeline(serial, d.model, page, offset)) {
+            if (r.kind == QLatin1String(kind::visit)) {
+                d.lastVisit = r.happened;
+                d.lastTechnician = r.technician;
+                break;
+            }
+        }
+    }
+    if (const std::optional<Record> b = store.latestBackup(serial, d.model))
+        d.changedSinceFactory = int(differencesFromFactory(*b).size());
+    return d;
+}
+
+} // namespace vestrel::history
