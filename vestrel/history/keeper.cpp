@@ -109,6 +109,8 @@ bool Keeper::keep(Record r)
         return false;
     }
     failing_ = false;
+    if (kept_)
+        kept_();
     return true;
 }
 

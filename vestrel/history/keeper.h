@@ -49,6 +49,9 @@ public:
     // False when the store did not take it (told through failed).
     bool keep(Record record);
 
+    // Told after each record kept (the window shows how many are not yet shared).
+    void setKept(std::function<void()> kept) { kept_ = std::move(kept); }
+
     // The feeds.
     void journalLine(const JournalEntry& entry);
     void backupSaved(const QString& path, const QByteArray& content);
@@ -67,6 +70,7 @@ private:
 
     Author author_;
     std::function<void(const QString&)> failed_;
+    std::function<void()> kept_;
     QString path_;
     std::unique_ptr<Store> store_;
     QDateTime nextOpen_; // after a failed opening, when it is tried again

@@ -17,6 +17,7 @@
 #include "parameters/parametertools.h"
 #include "service/serviceflow.h"
 #include "shell/connection.h"
+#include "shell/historykeeping.h"
 #include "shell/servicehost.h"
 #include "shell/windowstyle.h"
 
@@ -31,6 +32,7 @@
 #include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -56,9 +58,14 @@ Vestrel::Vestrel(SerialThread& thread, QWidget* parent)
     firmwareUpdate_ = new FirmwareUpdate(
         *this, admin_.firmware, [this] { return adminPage_.chosenConfiguration(); }, *prompts_, this);
     parameterTools_ = new ParameterTools(*this, *parameterPages_, parameters_, this);
+    history_ = new HistoryKeeping(
+        this, [this] { return prompts_; }, this);
+    statusBar()->addWidget(history_->stoveField(), 1);
+    statusBar()->addPermanentWidget(history_->statusWidget());
+    ServiceHost host = serviceHost(*this, *connection_, *parameterTools_, *recorder_);
+    history_->serve(host);
     serviceFlow_ = new ServiceFlow(
-        *this, service_, serviceHost(*this, *connection_, *parameterTools_, *recorder_),
-        [this] { return prompts_; }, this);
+        *this, service_, std::move(host), [this] { return prompts_; }, this);
     firmwareUpdate_->setJournal([this](const char* action, const QString& key, const QString& before,
                                     const QString& written, bool ok) {
         parameterPages_->changeLog().other(action, modelType.load(), key, text(key.isEmpty() ? 31 : 454),
@@ -207,6 +214,8 @@ void Vestrel::showPage(Page page)
         setupPage_.stopFollowingPorts();
     stackedWidget->setCurrentIndex(page);
     linkBanner_->setWanted(page == TestHw || page == Parameters || page == Debug);
+    if (history_)
+        history_->pageShown(page);
     if (page == Authentication)
         authentication_.pswdLineEdit->setFocus();
 }

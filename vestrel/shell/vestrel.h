@@ -29,6 +29,7 @@ class Recorder;
 class GraphPage;
 class FirmwareUpdate;
 class ServiceFlow;
+class HistoryKeeping;
 namespace vestrel {
 class LinkBanner;
 class ParameterTools;
@@ -56,6 +57,8 @@ public:
     void buildLanguageList();
     // Opens a recording in the graph viewer (a file given on the command line).
     void openRecording(const QString& path);
+    // The stoves' history as the program works (the stove named, the sync).
+    HistoryKeeping& historyKeeping() const { return *history_; }
 
     // Shell
     QWidget* mainWindow() override { return this; }
@@ -147,4 +150,5 @@ private:
     FirmwareUpdate* firmwareUpdate_ = nullptr;
     vestrel::ParameterTools* parameterTools_ = nullptr; // history, compare, search, backups
     ServiceFlow* serviceFlow_ = nullptr; // the guided service visit
+    HistoryKeeping* history_ = nullptr; // the stoves' history, in the status bar
 };
