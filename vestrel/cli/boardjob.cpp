@@ -327,10 +327,10 @@ int runOnBoard(const Request& request, const QString& port, Output& out, const Q
     history::Keeper keeper(
         history::Author{settings::readText(settings::serviceTechnician, QString()), QString()},
         [&out](const QString& why) {
-            out.note(QStringLiteral("the stoves' history cannot keep what is done now (nothing is lost: "
-                                    "the files are written as always, and history import brings them in "
-                                    "later): %1")
-                         .arg(why));
+        out.note(QStringLiteral("the stoves' history cannot keep what is done now (nothing is lost: "
+                                "the files are written as always, and history import brings them in "
+                                "later): %1")
+                     .arg(why));
         });
     keeper.listen();
     keeper.setStove(request.stove);
