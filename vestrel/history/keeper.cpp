@@ -32,10 +32,17 @@ Keeper::Keeper(Author author, std::function<void(const QString&)> failed, QStrin
 {
 }
 
+namespace {
+// The keeper the feeds tell: the one that listened last (a window made before the one it
+// replaces is gone leaves the feeds to the new one).
+Keeper* listening = nullptr;
+} // namespace
+
 Keeper::~Keeper()
 {
-    if (!listening_)
+    if (listening != this)
         return;
+    listening = nullptr;
     setJournalListener({});
     setBackupListener({});
     firmware::setUpdateListener({});
@@ -44,12 +51,15 @@ Keeper::~Keeper()
 
 void Keeper::listen()
 {
-    listening_ = true;
-    setJournalListener([this](const JournalEntry& e) { journalLine(e); });
-    setBackupListener([this](const QString& path, const QByteArray& content) { backupSaved(path, content); });
-    firmware::setUpdateListener([this](const firmware::UpdateRequest& request,
-                                    const firmware::UpdateOutcome& outcome) { updateRun(request, outcome); });
-    setRecordingListener([this](const QString& path) { recordingEnded(path); });
+    listening = this;
+    setJournalListener([](const JournalEntry& e) { listening->journalLine(e); });
+    setBackupListener(
+        [](const QString& path, const QByteArray& content) { listening->backupSaved(path, content); });
+    firmware::setUpdateListener(
+        [](const firmware::UpdateRequest& request, const firmware::UpdateOutcome& outcome) {
+        listening->updateRun(request, outcome);
+    });
+    setRecordingListener([](const QString& path) { listening->recordingEnded(path); });
 }
 
 void Keeper::setStove(const QString& serial, const QString& customer)

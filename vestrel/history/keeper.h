@@ -34,7 +34,7 @@ public:
     ~Keeper(); // stops listening
 
     // Sets the feeds' listeners (journal, backups, firmware updates, recordings) to this
-    // keeper; the destructor clears them.
+    // keeper; its destructor clears them unless another keeper listened since.
     void listen();
 
     // The stove worked on: serial number as on the nameplate (empty: none named), the
@@ -75,7 +75,6 @@ private:
     std::unique_ptr<Store> store_;
     QDateTime nextOpen_; // after a failed opening, when it is tried again
     bool failing_ = false;
-    bool listening_ = false;
     QString serial_, customer_, model_;
 };
 

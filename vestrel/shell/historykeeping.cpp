@@ -44,6 +44,8 @@ HistoryKeeping::HistoryKeeping(QWidget* window, std::function<Prompts*()> prompt
     row->setContentsMargins(0, 0, 0, 0);
     stateLabel_ = new QLabel(status_);
     stateLabel_->setObjectName(QStringLiteral("historyStateLabel"));
+    // The whole text is in its tooltip when the bar is too narrow for it.
+    stateLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     menuButton_ = new QToolButton(status_);
     menuButton_->setObjectName(QStringLiteral("historyMenuButton"));
     menuButton_->setText(text(945));
@@ -55,8 +57,15 @@ HistoryKeeping::HistoryKeeping(QWidget* window, std::function<Prompts*()> prompt
     });
     connect(menu->addAction(text(947)), &QAction::triggered, this, &HistoryKeeping::importFolders);
     menuButton_->setMenu(menu);
-    row->addWidget(stateLabel_);
+    row->addWidget(stateLabel_, 1);
     row->addWidget(menuButton_);
+    // The status bar lies outside the pages: the window's light texts on black, here too.
+    const QString look = QStringLiteral(
+        "QLabel, QMenu { color: rgba(173, 173, 239, 255); }\n"
+        "QMenu::item:selected { background-color: rgb(60, 60, 110); }\n"
+        "QToolButton { border: 1px solid rgb(90, 90, 140); border-radius: 6px;"
+        " padding: 1px 8px; }\n");
+    status_->setStyleSheet(look);
 
     stoveBox_ = new QWidget(window);
     stoveBox_->setObjectName(QStringLiteral("stoveBox"));
@@ -69,9 +78,11 @@ HistoryKeeping::HistoryKeeping(QWidget* window, std::function<Prompts*()> prompt
     stoveEdit_->setToolTip(text(941));
     stoveEdit_->setAccessibleName(text(940));
     stoveEdit_->setMaxLength(200);
+    stoveEdit_->setMinimumWidth(180);
     stoveLabel_->setBuddy(stoveEdit_);
     line->addWidget(stoveLabel_);
     line->addWidget(stoveEdit_, 1);
+    stoveBox_->setStyleSheet(look);
     stoveBox_->hide();
     connect(stoveEdit_, &QLineEdit::editingFinished, this, [this] {
         if (stoveEdit_->text().trimmed() != keeper_.serial())
@@ -260,7 +271,7 @@ void HistoryKeeping::showState()
             lastSync_ = store->lastSync();
     }
     stateLabel_->setText(statusText());
-    stateLabel_->setToolTip(problem_);
+    stateLabel_->setToolTip(statusText());
 }
 
 void HistoryKeeping::importFolders()

@@ -60,8 +60,8 @@ Vestrel::Vestrel(SerialThread& thread, QWidget* parent)
     parameterTools_ = new ParameterTools(*this, *parameterPages_, parameters_, this);
     history_ = new HistoryKeeping(
         this, [this] { return prompts_; }, this);
-    statusBar()->addWidget(history_->stoveField(), 1);
-    statusBar()->addPermanentWidget(history_->statusWidget());
+    statusBar()->addWidget(history_->stoveField());
+    statusBar()->addWidget(history_->statusWidget(), 1);
     ServiceHost host = serviceHost(*this, *connection_, *parameterTools_, *recorder_);
     history_->serve(host);
     serviceFlow_ = new ServiceFlow(
