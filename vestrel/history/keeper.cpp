@@ -124,12 +124,22 @@ bool Keeper::keep(Record r)
     return true;
 }
 
-void Keeper::journalLine(const JournalEntry& entry) { keep(journalRecord(entry)); }
+// Each record kept as it happens gets the UUID an import of the same file would give it,
+// so a later import of the folders adds nothing twice.
+void Keeper::journalLine(const JournalEntry& entry)
+{
+    Record r = journalRecord(entry);
+    r.uuid = journalUuid(formatJournalLine(entry));
+    keep(r);
+}
 
 void Keeper::backupSaved(const QString& path, const QByteArray& content)
 {
-    if (std::optional<Record> r = backupRecord(content, QFileInfo(path).fileName()))
+    const QString name = QFileInfo(path).fileName();
+    if (std::optional<Record> r = backupRecord(content, name)) {
+        r->uuid = backupUuid(name, content);
         keep(*r);
+    }
 }
 
 void Keeper::updateRun(const firmware::UpdateRequest& request, const firmware::UpdateOutcome& outcome)
@@ -147,6 +157,8 @@ void Keeper::updateRun(const firmware::UpdateRequest& request, const firmware::U
         f.backup = smallFile(outcome.backup);
     }
     Record r = firmwareRecord(f);
+    if (!f.backup.isEmpty())
+        r.uuid = firmwareBackupUuid(f.backupName, f.backup); // the update, richer than its backup
     const bool ok = outcome.end == firmware::UpdateOutcome::Succeeded;
     r.body.insert(QStringLiteral("image"), QFileInfo(outcome.image).fileName());
     r.body.insert(QStringLiteral("result"), QLatin1String(ok ? journal::written : journal::failed));
@@ -159,15 +171,21 @@ void Keeper::updateRun(const firmware::UpdateRequest& request, const firmware::U
 
 void Keeper::recordingEnded(const QString& path)
 {
-    if (std::optional<Record> r = recordingRecord(QFileInfo(path).absoluteFilePath(), path))
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    if (std::optional<Record> r = recordingRecord(absolute, path)) {
+        r->uuid = recordingUuid(QFileInfo(path).fileName(), absolute);
         keep(*r);
+    }
 }
 
 void Keeper::visitReport(const QString& jsonPath, const QString& pdfPath)
 {
     const QByteArray pdf = smallFile(pdfPath);
-    if (std::optional<Record> r = visitRecord(smallFile(jsonPath), QFileInfo(pdfPath).fileName(), pdf))
+    const QByteArray json = smallFile(jsonPath);
+    if (std::optional<Record> r = visitRecord(json, QFileInfo(pdfPath).fileName(), pdf)) {
+        r->uuid = visitUuid(json);
         keep(*r);
+    }
 }
 
 StoveDigest stoveDigest(Store& store, const QString& serial, const QString& model)

@@ -3,7 +3,8 @@
 // backup, one parameter write, its report), then a firmware update of the same board,
 // each in the stove's timeline as it happens; shared by the window's background sync
 // (the password asked once) and found, with the visit's digest, on a second laptop's
-// store after its own sync. A serial typed with another model is asked about.
+// store after its own sync. An import of the folders afterwards adds nothing twice; a
+// serial typed with another model is asked about.
 #include "common/testsupport/scriptedprompts.h"
 #include "common/testsupport/settingshome.h"
 #include "common/testsupport/simboard.h"
@@ -171,6 +172,13 @@ private slots:
             QCOMPARE(r.laptopId, store->laptopId());
         }
         QVERIFY(store->unassigned().isEmpty());
+
+        // The import of the folders, from the menu, finds only what was kept already.
+        const int kept = store->recordCount(serial, "UNDA");
+        history.importFolders();
+        QVERIFY2(boxes_.reports.last().text.startsWith(text(949).arg(0).arg(kept).arg(0)),
+            qPrintable(boxes_.reports.last().text));
+        QCOMPARE(store->recordCount(serial, "UNDA"), kept);
 
         // Shared in the background, the password asked once for the session.
         QVERIFY(store->unshared() >= timeline.size());
