@@ -85,8 +85,10 @@ HistoryKeeping::HistoryKeeping(QWidget* window, std::function<Prompts*()> prompt
     stoveBox_->setStyleSheet(look);
     stoveBox_->hide();
     connect(stoveEdit_, &QLineEdit::editingFinished, this, [this] {
-        if (stoveEdit_->text().trimmed() != keeper_.serial())
+        if (stoveEdit_->text().trimmed() != keeper_.serial()) {
+            refusedFor_.clear(); // typed anew: asked again
             nameStove(stoveEdit_->text(), QString());
+        }
     });
 
     askPassword_ = [this]() -> std::optional<QString> {
@@ -120,7 +122,11 @@ void HistoryKeeping::serve(ServiceHost& host)
         if (!technician.trimmed().isEmpty())
             keeper_.setTechnician(technician);
         // The visit names its stove once it has a serial number; an empty visit leaves
-        // the one named on the board pages.
+        // the one named on the board pages, and a serial refused for this board's model
+        // is not named again until it is typed anew.
+        const int type = modelType.load();
+        if (type != NoModel && serial.trimmed() + u'\n' + modelName(type) == refusedFor_)
+            return digestLine(serial.trimmed());
         if (!serial.trimmed().isEmpty() && serial.trimmed() != keeper_.serial())
             nameStove(serial, customer);
         else if (!serial.trimmed().isEmpty())
@@ -176,6 +182,7 @@ void HistoryKeeping::checkModel()
     keeper_.setStove(QString());
     stoveEdit_->clear();
     checkedModelFor_.clear();
+    refusedFor_ = key;
     p.report(window_, Prompts::Information, text(945), text(958));
 }
 

@@ -82,4 +82,5 @@ private:
     QDateTime lastSync_;
     QString problem_; // the last sync's or the store's, shown until a sync goes through
     QString checkedModelFor_; // serial and model last checked ("serial\nmodel")
+    QString refusedFor_; // serial and model answered "not the same stove"
 };

@@ -217,6 +217,10 @@ private slots:
         QVERIFY(boxes_.questions.size() > before);
         QVERIFY(boxes_.questions.last().contains(serial));
         QVERIFY(history.keeper().serial().isEmpty());
+        const int questions = boxes_.questions.size();
+        flow()->showStep(0); // the visit's details, still naming that serial: not asked again
+        QCOMPARE(boxes_.questions.size(), questions);
+        QVERIFY(history.keeper().serial().isEmpty());
     }
 };
 
