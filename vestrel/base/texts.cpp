@@ -964,35 +964,35 @@ const char* const builtIn[1300] = {
     "Parameter differences", // 937
     "Happened %1 by the clock of the laptop that recorded it, recorded by %2 at %3 by its own clock, technician %4", // 938
     "Recorded by (laptop, its own clock)", // 939
-    "", // 940
-    "", // 941
-    "", // 942
-    "", // 943
-    "", // 944
-    "", // 945
-    "", // 946
-    "", // 947
-    "", // 948
-    "", // 949
-    "", // 950
-    "", // 951
-    "", // 952
-    "", // 953
-    "", // 954
-    "", // 955
-    "", // 956
-    "", // 957
-    "", // 958
-    "", // 959
-    "", // 960
-    "", // 961
-    "", // 962
-    "", // 963
-    "", // 964
-    "", // 965
-    "", // 966
-    "", // 967
-    "", // 968
+    "Stove", // 940
+    "Serial number of the stove this board belongs to, as on its nameplate. What is done while none is named is kept as not assigned", // 941
+    "%1 records not yet shared", // 942
+    "last sync %1", // 943
+    "never synced", // 944
+    "History", // 945
+    "Share now", // 946
+    "Import earlier files...", // 947
+    "Import the reports, parameter backups, change journal, firmware backups and recordings left in the program's folders into the stoves' history? What was imported before is not added again.", // 948
+    "%1 added, %2 already there, %3 skipped", // 949
+    "Skipped, none of the known kinds: %1", // 950
+    "The stoves' history cannot keep what is done now (%1). Nothing is lost: the files are written as always, and an import brings them into the history later.", // 951
+    "the team server cannot be reached: nothing is lost, the next sync completes it", // 952
+    "the team server refused the password: nothing is lost", // 953
+    "Password for the team server (kept for this session only):", // 954
+    "the sync did not go through: nothing is lost, the next sync completes it (%1)", // 955
+    "sharing...", // 956
+    "The serial number %1 is known as a %2 stove, but this board is a %3. Is it the same stove?", // 957
+    "Then what is done stays not assigned until the stove's own serial number is named.", // 958
+    "Known stove (%1): last visit %2 by %3, %4 parameters changed since factory", // 959
+    "Known stove (%1): last visit %2 by %3", // 960
+    "Known stove (%1): no visit yet, %2 records", // 961
+    "New stove: nothing in the history yet", // 962
+    "Known as %1: the board's identification tells which", // 963
+    "the team server's schema is not this program's: records fetched, none sent", // 964
+    "the team server wants a password: nothing is lost", // 965
+    "not assigned", // 966
+    "the history was made by a newer program: it is only read", // 967
+    "Known stove (%1): %2 parameters changed since factory, no visit yet", // 968
     "", // 969
     "", // 970
     "", // 971

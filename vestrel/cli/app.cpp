@@ -87,6 +87,10 @@ int runProgram(int argc, char* argv[])
             *path = QDir(startFolder).filePath(*path);
 
     const bool several = request.ports.size() > 1;
+    if (several && !request.stove.isEmpty()) {
+        print(stderr, QStringLiteral("vestrel-cli: --stove names the stove of one board: give one --port\n"));
+        return Usage;
+    }
     Output out(request.json, request.quiet,
         request.worker ? Output::Mode::Worker : (several ? Output::Mode::Parent : Output::Mode::Alone));
 

@@ -40,6 +40,7 @@ enum class Opt {
     Worker,
     Model,
     Reason,
+    Stove,
 };
 
 struct OptionSpec {
@@ -73,6 +74,7 @@ const OptionSpec optionSpecs[] = {
     {"worker", Opt::Worker, false},
     {"model", Opt::Model, true},
     {"reason", Opt::Reason, true},
+    {"stove", Opt::Stove, true},
 };
 
 // The options each command takes beside the common ones.
@@ -93,9 +95,9 @@ QSet<Opt> commandOptions(Command c)
 }
 
 const QSet<Opt> commonOptions{Opt::Port, Opt::Speed, Opt::Delay, Opt::Json, Opt::Quiet, Opt::Help,
-    Opt::Version, Opt::Worker};
-// Those of a board's link, which the history commands do not take.
-const QSet<Opt> boardOptions{Opt::Port, Opt::Speed, Opt::Delay, Opt::Worker};
+    Opt::Version, Opt::Worker, Opt::Stove};
+// Those of a board, which the history commands do not take.
+const QSet<Opt> boardOptions{Opt::Port, Opt::Speed, Opt::Delay, Opt::Worker, Opt::Stove};
 
 Parsed usage(const QString& why)
 {
@@ -362,6 +364,7 @@ Parsed parseArguments(const QStringList& arguments)
         case Opt::PasswordStdin: r.passwordStdin = true; break;
         case Opt::Worker: r.worker = true; break;
         case Opt::Model: r.model = value.trimmed(); break;
+        case Opt::Stove: r.stove = value.trimmed(); break;
         case Opt::Help:
         case Opt::Version: break;
         }

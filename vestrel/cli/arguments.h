@@ -87,6 +87,9 @@ struct Request {
     QString serial; // history: the stove's serial number, as given
     QString model; // history --model, as given (empty: the serial's only model)
     QString folder; // history import: the folder (empty: the program's folder)
+    // The stove the board belongs to (its serial number), for the stoves' history; empty:
+    // what is done is kept as not assigned.
+    QString stove;
 
     // The administrator's commands ask for the password.
     bool needsPassword() const { return command == Command::Flash || command == Command::Reset; }

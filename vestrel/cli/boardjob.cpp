@@ -2,12 +2,14 @@
 
 #include "base/netline.h"
 #include "base/portaccess.h"
+#include "base/settingskeys.h"
 #include "base/texts.h"
 #include "board/boardlink.h"
 #include "board/linkstate.h"
 #include "board/schedules.h"
 #include "cli/jobs.h"
 #include "cli/output.h"
+#include "history/keeper.h"
 #include "parameters/backup.h"
 #include "parameters/parametertable.h"
 
@@ -320,6 +322,19 @@ void requestInterrupt() { stopRequested.store(true); }
 
 int runOnBoard(const Request& request, const QString& port, Output& out, const QString& password)
 {
+    // What the job writes (journal lines, backups, a firmware update, a recording) is kept
+    // in the stoves' history as the window keeps it; a store that cannot take it costs
+    // the job nothing (the files are written as always).
+    history::Keeper keeper(
+        history::Author{settings::readText(settings::serviceTechnician, QString()), QString()},
+        [&out](const QString& why) {
+        out.note(QStringLiteral("the stoves' history cannot keep what is done now (nothing is lost: "
+                                "the files are written as always, and history import brings them in "
+                                "later): %1")
+                     .arg(why));
+        });
+    keeper.listen();
+    keeper.setStove(request.stove);
     BoardJob job(request, port, out, password);
     return job.run();
 }

@@ -15,6 +15,8 @@ const char commonHelp[] = R"(Common options:
   --delay MS      read time-out constant, 10 to 32767 ms (default: stored)
   --json          one JSON object per board on standard output
   --quiet         no progress and no notes on standard error (errors still)
+  --stove SERIAL  the serial number of the stove the board belongs to: what the command
+                  writes is kept in its history (without it: as not assigned)
   --help          this help
 )";
 

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QEventLoop>
 #include <QTimer>
+#include "monitor/recordingfeed.h"
 
 #include <limits>
 
@@ -183,6 +184,8 @@ int BoardJob::status()
         return Done;
     }
     json_[QStringLiteral("unanswered")] = unanswered;
+    if (recording && linesWritten > 0)
+        tellRecordingEnded(r_.record);
     if (recording) {
         json_[QStringLiteral("file")] = r_.record;
         json_[QStringLiteral("lines")] = linesWritten;

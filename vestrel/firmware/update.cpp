@@ -1,4 +1,5 @@
 #include "firmware/update.h"
+#include "firmware/updatefeed.h"
 
 #include "base/texts.h"
 #include "board/commands.h"
@@ -295,7 +296,10 @@ private:
 
 UpdateOutcome runUpdate(UpdateHost& host, BootloaderLink& link, const UpdateRequest& request)
 {
-    return Procedure(host, link, request).run();
+    const UpdateOutcome outcome = Procedure(host, link, request).run();
+    if (outcome.end == UpdateOutcome::Succeeded || outcome.end == UpdateOutcome::Failed)
+        tellUpdateRun(request, outcome);
+    return outcome;
 }
 
 } // namespace vestrel::firmware

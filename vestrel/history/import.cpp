@@ -78,9 +78,9 @@ struct Importer {
         result.skippedFiles << relative;
     }
 
-    void add(Record r, const QString& sourceKey)
+    void add(Record r, const QUuid& uuid)
     {
-        r.uuid = importedUuid(sourceKey);
+        r.uuid = uuid;
         batch << r;
         if (batch.size() >= 2000)
             flush();
@@ -134,7 +134,7 @@ struct Importer {
                                        line.value(QStringLiteral("after")).toString()),
                     stove);
             }
-            add(*visit, QStringLiteral("visit:") + sha(*bytes));
+            add(*visit, visitUuid(*bytes));
         }
     }
 
@@ -156,7 +156,7 @@ struct Importer {
                 if (r->model.isEmpty())
                     r->model = owner->model;
             }
-            add(*r, QStringLiteral("backup:%1:%2").arg(name, sha(*bytes)));
+            add(*r, backupUuid(name, *bytes));
         }
     }
 
@@ -182,7 +182,7 @@ struct Importer {
                 r.serial = owner->serial;
                 r.customer = owner->customer;
             }
-            add(r, QStringLiteral("journal:%1:%2").arg(sha(line)).arg(n));
+            add(r, journalUuid(line, n));
         }
     }
 
@@ -207,7 +207,7 @@ struct Importer {
             Record r = firmwareRecord({info.configuration, info.model, info.firmware, info.revision,
                 QString(), std::nullopt, name, *bytes});
             r.happened = timeOfFile(path);
-            add(r, QStringLiteral("firmware:%1:%2").arg(name, sha(*bytes)));
+            add(r, firmwareBackupUuid(name, *bytes));
         }
     }
 
@@ -224,16 +224,42 @@ struct Importer {
                 skip(QStringLiteral("log/") + name);
                 continue;
             }
-            QFile file(path);
-            QCryptographicHash h(QCryptographicHash::Sha256);
-            if (file.open(QIODevice::ReadOnly))
-                h.addData(&file);
-            add(*r, QStringLiteral("recording:%1:%2").arg(name, QString::fromLatin1(h.result().toHex())));
+            add(*r, recordingUuid(name, path));
         }
     }
 };
 
 } // namespace
+
+QUuid visitUuid(const QByteArray& reportJson)
+{
+    return importedUuid(QStringLiteral("visit:") + sha(reportJson));
+}
+
+QUuid backupUuid(const QString& fileName, const QByteArray& prm)
+{
+    return importedUuid(QStringLiteral("backup:%1:%2").arg(fileName, sha(prm)));
+}
+
+QUuid journalUuid(const QByteArray& line, int sameBefore)
+{
+    return importedUuid(QStringLiteral("journal:%1:%2").arg(sha(line)).arg(sameBefore));
+}
+
+QUuid firmwareBackupUuid(const QString& fileName, const QByteArray& mot)
+{
+    return importedUuid(QStringLiteral("firmware:%1:%2").arg(fileName, sha(mot)));
+}
+
+QUuid recordingUuid(const QString& fileName, const QString& path)
+{
+    QFile file(path);
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    if (file.open(QIODevice::ReadOnly))
+        h.addData(&file);
+    return importedUuid(
+        QStringLiteral("recording:%1:%2").arg(fileName, QString::fromLatin1(h.result().toHex())));
+}
 
 ImportResult importFolders(Store& store, const QString& folder)
 {

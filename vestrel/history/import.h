@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 
 namespace vestrel::history {
 
@@ -23,6 +24,17 @@ struct ImportResult {
     QStringList skippedFiles; // their names, relative to the folder
     QString error; // the store refused: nothing of the failed batch was added
 };
+
+// The UUIDs an import gives what it finds, also given to the same things when they are
+// kept as they happen, so that an import after them adds nothing twice: a visit's report
+// (its JSON's bytes), a parameter backup (its file name and bytes), the n-th line of the
+// journal that reads exactly so (0 for the first), a firmware backup (file name and
+// bytes), a recording (file name and the file's bytes).
+QUuid visitUuid(const QByteArray& reportJson);
+QUuid backupUuid(const QString& fileName, const QByteArray& prm);
+QUuid journalUuid(const QByteArray& line, int sameBefore = 0);
+QUuid firmwareBackupUuid(const QString& fileName, const QByteArray& mot);
+QUuid recordingUuid(const QString& fileName, const QString& path);
 
 // Imports from `folder`, the program's folder that holds reports, par, log and fw.
 // Journal lines and backups named in a visit's report are assigned to its stove; the

@@ -46,6 +46,7 @@ struct Record {
     QString laptop;
     QDateTime recorded; // the laptop's clock when the record was made, UTC
     qint64 sequence = 0; // the laptop's count of records it made, from 1
+    QString laptopId; // the laptop's store's own identity (empty: made before it had one)
 };
 
 // The UUID of a record made from something found in a folder: the same finding gives

@@ -8,8 +8,8 @@ namespace vestrel::history {
 namespace {
 const char columns[] =
     "uuid, kind, serial, model, customer, happened, summary, body, values_hash, file_name, "
-    "file, corrects, technician, laptop, recorded, sequence";
-constexpr int columnCount = 16;
+    "file, corrects, technician, laptop, recorded, sequence, laptop_id";
+constexpr int columnCount = 17;
 
 QString uuidText(const QUuid& u) { return u.isNull() ? QString() : u.toString(QUuid::WithoutBraces); }
 
@@ -46,6 +46,7 @@ void bindRecord(QSqlQuery& q, const Record& r)
     q.addBindValue(text(r.laptop));
     q.addBindValue(text(storedTime(r.recorded)));
     q.addBindValue(r.sequence);
+    q.addBindValue(text(r.laptopId));
 }
 
 Record recordFromRow(const QSqlQuery& q, int f)
@@ -69,6 +70,7 @@ Record recordFromRow(const QSqlQuery& q, int f)
     r.laptop = q.value(f + 13).toString();
     r.recorded = fromStoredTime(q.value(f + 14).toString());
     r.sequence = q.value(f + 15).toLongLong();
+    r.laptopId = q.value(f + 16).toString();
     return r;
 }
 

@@ -47,6 +47,18 @@ const char* const laptopTables[] = {
     "CREATE INDEX fetched_server ON fetched (server, arrival)",
 };
 
+// Each laptop's own identity, made once with its store: the records it makes carry it
+// and its own count, so two laptops of one name (the host name by default) never share
+// a count. Records made before it carry none.
+const char* const migration2[] = {
+    "ALTER TABLE records ADD COLUMN laptop_id TEXT NOT NULL DEFAULT ''",
+    "CREATE INDEX records_laptop_id ON records (laptop_id, sequence)",
+};
+const char* const laptopTables2[] = {
+    "CREATE TABLE laptop_identity (id TEXT NOT NULL)",
+    "INSERT INTO laptop_identity (id) VALUES (lower(hex(randomblob(16))))",
+};
+
 QString forDialect(QString s, Dialect d)
 {
     s.replace(QLatin1String("{blob}"), d == Dialect::Sqlite ? QLatin1String("BLOB") : QLatin1String("BYTEA"));
@@ -57,7 +69,7 @@ QString forDialect(QString s, Dialect d)
 
 } // namespace
 
-int knownSchemaVersion() { return 1; }
+int knownSchemaVersion() { return 2; }
 
 QStringList migrationStatements(int version, Dialect dialect)
 {
@@ -67,6 +79,13 @@ QStringList migrationStatements(int version, Dialect dialect)
             out << forDialect(QString::fromLatin1(s), dialect);
         if (dialect == Dialect::Sqlite)
             for (const char* s : laptopTables)
+                out << QString::fromLatin1(s);
+    }
+    if (version == 2) {
+        for (const char* s : migration2)
+            out << forDialect(QString::fromLatin1(s), dialect);
+        if (dialect == Dialect::Sqlite)
+            for (const char* s : laptopTables2)
                 out << QString::fromLatin1(s);
     }
     return out;

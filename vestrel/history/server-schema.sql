@@ -13,12 +13,16 @@ CREATE INDEX records_customer ON records (customer);
 CREATE INDEX records_corrects ON records (corrects);
 CREATE INDEX records_laptop ON records (laptop, sequence);
 INSERT INTO schema_version (version, applied) VALUES (1, now()::text);
+-- migration 2
+ALTER TABLE records ADD COLUMN laptop_id TEXT NOT NULL DEFAULT '';
+CREATE INDEX records_laptop_id ON records (laptop_id, sequence);
+INSERT INTO schema_version (version, applied) VALUES (2, now()::text);
 CREATE TABLE server_identity (id TEXT PRIMARY KEY);
 INSERT INTO server_identity (id) VALUES (gen_random_uuid()::text);
 DO $$ BEGIN CREATE ROLE vestrel_team NOLOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END $$;
 REVOKE ALL ON records, schema_version, server_identity FROM PUBLIC;
 GRANT SELECT ON schema_version, server_identity TO vestrel_team;
 GRANT SELECT ON records TO vestrel_team;
-GRANT INSERT (uuid, kind, serial, model, customer, happened, summary, body, values_hash, file_name, file, corrects, technician, laptop, recorded, sequence) ON records TO vestrel_team;
+GRANT INSERT (uuid, kind, serial, model, customer, happened, summary, body, values_hash, file_name, file, corrects, technician, laptop, recorded, sequence, laptop_id) ON records TO vestrel_team;
 GRANT USAGE ON SEQUENCE records_arrival_seq TO vestrel_team;
 COMMIT;

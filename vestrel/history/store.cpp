@@ -176,6 +176,9 @@ std::unique_ptr<Store> Store::open(const QString& path, const Author& author, Op
         return nullptr;
     }
     result->readOnly = s->readOnly_;
+    QSqlQuery id(s->db_);
+    if (id.exec(QStringLiteral("SELECT id FROM laptop_identity")) && id.next())
+        s->laptopId_ = id.value(0).toString();
     return s;
 }
 
@@ -227,7 +230,10 @@ Store::Added Store::insert(Record& r, qint64* sequence, QSqlQuery& exists, QSqlQ
     }
     if (*sequence < 0) {
         QSqlQuery q(db_);
-        q.prepare(QStringLiteral("SELECT coalesce(max(sequence), 0) FROM records WHERE laptop = ?"));
+        // Records made before the store had an identity count on by the laptop's name.
+        q.prepare(QStringLiteral("SELECT coalesce(max(sequence), 0) FROM records"
+                                 " WHERE laptop_id = ? OR (laptop_id = '' AND laptop = ?)"));
+        q.addBindValue(laptopId_);
         q.addBindValue(author_.laptop);
         if (!q.exec() || !q.next()) {
             error_ = q.lastError().text();
@@ -239,6 +245,7 @@ Store::Added Store::insert(Record& r, qint64* sequence, QSqlQuery& exists, QSqlQ
     if (r.technician.isEmpty())
         r.technician = author_.technician;
     r.laptop = author_.laptop;
+    r.laptopId = laptopId_;
     r.recorded = QDateTime::currentDateTimeUtc();
     r.sequence = ++*sequence;
     if (!r.happened.isValid())
@@ -396,7 +403,7 @@ QList<Record> Store::unsharedRecords(const QString& server, int limit, bool* ok)
     q.setForwardOnly(true);
     q.prepare(
         QStringLiteral("SELECT %1 FROM records WHERE uuid NOT IN (SELECT uuid FROM shared WHERE server = ?)"
-                       " ORDER BY laptop, sequence LIMIT ?")
+                       " ORDER BY laptop_id, laptop, sequence LIMIT ?")
             .arg(recordColumns()));
     q.addBindValue(server);
     q.addBindValue(limit);

@@ -60,6 +60,8 @@ public:
 
     const Author& author() const { return author_; }
     bool readOnly() const { return readOnly_; }
+    // This store's own identity, made with it and carried by every record it makes.
+    const QString& laptopId() const { return laptopId_; }
     QSqlDatabase& database() { return db_; }
     QString lastError() const { return error_; }
 
@@ -128,6 +130,7 @@ private:
     QString connection_;
     Author author_;
     bool readOnly_ = false;
+    QString laptopId_;
     QString error_;
 };
 

@@ -21,26 +21,28 @@ QString listColumns()
     return c + QStringLiteral(", length(file)");
 }
 
-const char newestFirst[] = " ORDER BY happened DESC, recorded DESC, laptop DESC, sequence DESC";
+const char newestFirst[] =
+    " ORDER BY happened DESC, recorded DESC, laptop_id DESC, laptop DESC, sequence DESC";
 
 // The records of a stove (serial and model bound twice): its own that no assignment
 // moved, and those whose newest assignment names it.
-const char onStove[] = "SELECT %1 FROM records WHERE serial = ? AND model = ? AND kind <> 'assignment'"
-                       " AND NOT EXISTS (SELECT 1 FROM records a WHERE a.corrects = records.uuid"
-                       "  AND a.kind = 'assignment')"
-                       " UNION ALL "
-                       "SELECT %1 FROM records WHERE uuid IN (SELECT a.corrects FROM records a"
-                       "  WHERE a.serial = ? AND a.model = ? AND a.kind = 'assignment'"
-                       "  AND NOT EXISTS (SELECT 1 FROM records b WHERE b.corrects = a.corrects"
-                       "   AND b.kind = 'assignment'"
-                       "   AND (b.recorded, b.laptop, b.sequence) > (a.recorded, a.laptop, a.sequence)))";
+const char onStove[] =
+    "SELECT %1 FROM records WHERE serial = ? AND model = ? AND kind <> 'assignment'"
+    " AND NOT EXISTS (SELECT 1 FROM records a WHERE a.corrects = records.uuid"
+    "  AND a.kind = 'assignment')"
+    " UNION ALL "
+    "SELECT %1 FROM records WHERE uuid IN (SELECT a.corrects FROM records a"
+    "  WHERE a.serial = ? AND a.model = ? AND a.kind = 'assignment'"
+    "  AND NOT EXISTS (SELECT 1 FROM records b WHERE b.corrects = a.corrects"
+    "   AND b.kind = 'assignment'"
+    "   AND (b.recorded, b.laptop_id, b.laptop, b.sequence) > (a.recorded, a.laptop_id, a.laptop, a.sequence)))";
 
 QList<Record> readRecords(QSqlQuery& q)
 {
     QList<Record> out;
     while (q.next()) {
         out << recordFromRow(q);
-        out.last().fileBytes = q.value(16).toLongLong();
+        out.last().fileBytes = q.value(17).toLongLong();
     }
     return out;
 }

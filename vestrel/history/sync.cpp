@@ -205,8 +205,12 @@ SyncResult syncWithServer(Store& store, const QString& connectionString, const S
         const qint64 from = store.fetchedUpTo(server);
         QSqlQuery q(c.db());
         q.setForwardOnly(true);
+        // A server older than the laptops' own identities has none to give.
+        QString columns = recordColumns();
+        if (version < 2)
+            columns.replace(QLatin1String("laptop_id"), QLatin1String("'' AS laptop_id"));
         q.prepare(QStringLiteral("SELECT arrival, %1 FROM records WHERE arrival > ? ORDER BY arrival LIMIT ?")
-                      .arg(recordColumns()));
+                      .arg(columns));
         q.addBindValue(from);
         q.addBindValue(batch);
         if (!q.exec()) {

@@ -1,4 +1,5 @@
 #include "monitor/recorder.h"
+#include "monitor/recordingfeed.h"
 
 #include "common/prompts.h"
 #include "common/shell.h"
@@ -97,6 +98,8 @@ bool Recorder::startTo(const QString& path, int intervalSeconds)
 
 void Recorder::stop()
 {
+    if (recording_)
+        vestrel::tellRecordingEnded(lines_.path());
     clockTimer_.stop();
     intervalTimer_.stop();
     recording_ = false;

@@ -1,4 +1,5 @@
 #include "parameters/backup.h"
+#include "parameters/historyfeed.h"
 
 #include "parameters/parameterfile.h"
 #include "parameters/parametertable.h"
@@ -45,6 +46,7 @@ QString saveBackup(const QString& folder, int modelType, const QDateTime& when, 
             return fail(QStringLiteral("%1: %2").arg(path, file.errorString()));
         if (file.rename(path)) {
             file.setAutoRemove(false);
+            tellBackupSaved(path, content);
             return path;
         }
         if (!QFileInfo::exists(path))

@@ -3,6 +3,7 @@
 #include "base/programstate.h"
 #include "base/texts.h"
 #include "parameters/boardvalues.h"
+#include "parameters/historyfeed.h"
 #include "parameters/journal.h"
 #include "parameters/pagelayout.h"
 #include "parameters/parametertable.h"
@@ -50,7 +51,9 @@ void ChangeJournal::append(const char* action, int modelType, const QString& key
         id.firmware.trimmed(), id.revision.trimmed(), QString::fromLatin1(action), key, name, before, written,
         QString::fromLatin1(result), reason()};
     QString error;
-    if (appendJournal(path_.isEmpty() ? journalPath() : path_, entry, &error)) {
+    const bool stored = appendJournal(path_.isEmpty() ? journalPath() : path_, entry, &error);
+    tellJournalLine(entry);
+    if (stored) {
         failing_ = false;
         if (appended_)
             appended_(entry);

@@ -1,6 +1,7 @@
 // The Details step: who and what the visit is for, taken from the page as it is typed.
 #include "service/serviceflow.h"
 
+#include <QLabel>
 #include <QLineEdit>
 
 using namespace vestrel;
@@ -14,4 +15,13 @@ void ServiceFlow::takeDetails()
     visit_.serial = form_.serialEdit->text();
     visit_.technician = form_.technicianEdit->text();
     visit_.reason = form_.reasonEdit->text();
+    showStoveHistory();
+}
+
+void ServiceFlow::showStoveHistory()
+{
+    const QString line =
+        host_.stoveNamed ? host_.stoveNamed(visit_.serial, visit_.customer, visit_.technician) : QString();
+    form_.stoveHistoryLabel->setText(line);
+    form_.stoveHistoryLabel->setVisible(!line.isEmpty());
 }

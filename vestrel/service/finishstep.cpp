@@ -82,6 +82,8 @@ void ServiceFlow::makeReport()
         prompts().report(shell_.mainWindow(), Prompts::Critical, text(650), why);
         return;
     }
+    if (host_.reportMade)
+        host_.reportMade(finished.reportJson, finished.reportPdf);
     visit_ = finished;
     visit_.markDone(Step::Finish);
     visit_.setProblem(Step::Finish, QString());

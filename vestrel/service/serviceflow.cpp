@@ -315,6 +315,7 @@ void ServiceFlow::refreshStep()
     form_.serialEdit->setText(visit_.serial);
     form_.technicianEdit->setText(visit_.technician);
     form_.reasonEdit->setText(visit_.reason);
+    showStoveHistory();
     form_.runMinutesSpin->setValue(visit_.runMinutes);
     if (form_.remarksEdit->toPlainText() != visit_.remarks)
         form_.remarksEdit->setPlainText(visit_.remarks);

@@ -41,6 +41,11 @@ struct ServiceHost {
     std::function<void()> stopRecording;
     // Opens a file or folder in the desktop's program for it.
     std::function<bool(const QUrl&)> openUrl;
+    // The stoves' history: the stove the visit's details name (as typed), answered with
+    // a line of what is known of it (empty: nothing to say); the report once written.
+    std::function<QString(const QString& serial, const QString& customer, const QString& technician)>
+        stoveNamed;
+    std::function<void(const QString& jsonPath, const QString& pdfPath)> reportMade;
 };
 
 class ServiceFlow : public QObject {
@@ -105,6 +110,7 @@ private:
     void refreshWrites();
     void refreshFinish();
     void takeDetails();
+    void showStoveHistory(); // what the history knows of the serial number typed
     void message(const QString& text);
     void endTestMode();
     void finishRunCheck(bool stopped);

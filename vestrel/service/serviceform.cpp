@@ -105,6 +105,10 @@ void ServiceForm::build(QWidget* p)
     field(2, "technicianLabel", technicianLabel, "technicianEdit", technicianEdit);
     field(3, "reasonLabel", reasonLabel, "reasonEdit", reasonEdit);
     l->addLayout(details);
+    stoveHistoryLabel = named<QLabel>(stepStack, "stoveHistoryLabel");
+    stoveHistoryLabel->setWordWrap(true);
+    stoveHistoryLabel->hide();
+    l->addWidget(stoveHistoryLabel);
     l->addStretch(1);
 
     // Board.

@@ -38,6 +38,7 @@ struct ServiceForm {
     QLineEdit* technicianEdit = nullptr;
     QLabel* reasonLabel = nullptr;
     QLineEdit* reasonEdit = nullptr;
+    QLabel* stoveHistoryLabel = nullptr; // what the stoves' history knows of the serial number
 
     // Board.
     QPushButton* identifyButton = nullptr;

@@ -17,6 +17,7 @@
 #include "parameters/parametertools.h"
 #include "service/serviceflow.h"
 #include "shell/connection.h"
+#include "shell/historykeeping.h"
 #include "shell/servicehost.h"
 #include "shell/stoveshost.h"
 #include "shell/windowstyle.h"
@@ -32,6 +33,7 @@
 #include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -57,9 +59,14 @@ Vestrel::Vestrel(SerialThread& thread, QWidget* parent)
     firmwareUpdate_ = new FirmwareUpdate(
         *this, admin_.firmware, [this] { return adminPage_.chosenConfiguration(); }, *prompts_, this);
     parameterTools_ = new ParameterTools(*this, *parameterPages_, parameters_, this);
+    history_ = new HistoryKeeping(
+        this, [this] { return prompts_; }, this);
+    statusBar()->addWidget(history_->stoveField());
+    statusBar()->addWidget(history_->statusWidget(), 1);
+    ServiceHost host = serviceHost(*this, *connection_, *parameterTools_, *recorder_);
+    history_->serve(host);
     serviceFlow_ = new ServiceFlow(
-        *this, service_, serviceHost(*this, *connection_, *parameterTools_, *recorder_),
-        [this] { return prompts_; }, this);
+        *this, service_, std::move(host), [this] { return prompts_; }, this);
     stovesPage_ = new history::StovesPage(
         *this, stoves_, stovesHost(*this, *connection_, *parameterPages_, *parameterTools_, *graphPage_),
         [this] { return prompts_; }, this);
@@ -215,6 +222,8 @@ void Vestrel::showPage(Page page)
         setupPage_.stopFollowingPorts();
     stackedWidget->setCurrentIndex(page);
     linkBanner_->setWanted(page == TestHw || page == Parameters || page == Debug);
+    if (history_)
+        history_->pageShown(page);
     if (page == Authentication)
         authentication_.pswdLineEdit->setFocus();
 }

@@ -29,6 +29,7 @@ class Recorder;
 class GraphPage;
 class FirmwareUpdate;
 class ServiceFlow;
+class HistoryKeeping;
 namespace vestrel {
 namespace history {
 class StovesPage;
@@ -59,6 +60,8 @@ public:
     void buildLanguageList();
     // Opens a recording in the graph viewer (a file given on the command line).
     void openRecording(const QString& path);
+    // The stoves' history as the program works (the stove named, the sync).
+    HistoryKeeping& historyKeeping() const { return *history_; }
 
     // Shell
     QWidget* mainWindow() override { return this; }
@@ -152,4 +155,5 @@ private:
     ServiceFlow* serviceFlow_ = nullptr; // the guided service visit
     QWidget* stoves_ = nullptr; // the STOVES page, built and owned by stovesPage_
     vestrel::history::StovesPage* stovesPage_ = nullptr;
+    HistoryKeeping* history_ = nullptr; // the stoves' history, in the status bar
 };

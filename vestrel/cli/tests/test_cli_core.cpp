@@ -110,8 +110,9 @@ TEST(CommandLine, ValuesLandInTheRequest)
     EXPECT_EQ(p.request.durationMs, 90000);
     EXPECT_EQ(p.request.intervalSeconds, 2);
 
-    p = parseArguments(split("flash fw.mot --config Display2x16 --backup saved"));
+    p = parseArguments(split("flash fw.mot --config Display2x16 --backup saved --stove SN/42"));
     ASSERT_EQ(p.action, Parsed::Run);
+    EXPECT_EQ(p.request.stove, "SN/42");
     EXPECT_EQ(p.request.configuration, "Display 2x16 Unda/Vento");
     EXPECT_TRUE(p.request.needsPassword());
     EXPECT_EQ(p.request.backupFolder, "saved");
@@ -149,6 +150,7 @@ TEST(CommandLine, HistoryCommandsNeedNoBoard)
         {"--port COM1 history SN42", Parsed::UsageError, Command::None, "", "", ""}, // no board option
         {"history sync --speed 9600", Parsed::UsageError, Command::None, "", "", ""},
         {"history SN42 --store", Parsed::UsageError, Command::None, "", "", ""},
+        {"history SN42 --stove SN42", Parsed::UsageError, Command::None, "", "", ""}, // a board's option
     };
     for (const auto& c : cases) {
         const Parsed p = parseArguments(QString::fromUtf8(c.line).split(u' ', Qt::SkipEmptyParts));

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QProcess>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,6 +64,7 @@ private slots:
     void findSerialByPrefix();
     void parameterDifferences();
     void migrationsAndNewerSchema();
+    void laptopsOfOneNameCountApart();
     void networkFolderRefused_data();
     void networkFolderRefused();
     void damagedFileSetAside();
@@ -301,6 +303,48 @@ void StoreTest::migrationsAndNewerSchema()
     Record r = make("visit", "M", "SOLIS", at("2026-01-02T00:00:00"));
     QCOMPARE(store->add(r), Store::Added::Failed);
     QCOMPARE(store->recordCount("M", "SOLIS"), 1);
+}
+
+// Two laptops of one name (both "laptop-1") each count their own records, and a store of
+// the schema before laptop identities keeps its records and counts on from them.
+void StoreTest::laptopsOfOneNameCountApart()
+{
+    const QString earlier = dir.filePath(QStringLiteral("identity/earlier.sqlite"));
+    {
+        QDir().mkpath(QFileInfo(earlier).absolutePath());
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("earlier"));
+        db.setDatabaseName(earlier);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (const QString& s : migrationStatements(1, Dialect::Sqlite))
+            QVERIFY2(q.exec(s), qPrintable(q.lastError().text()));
+        QVERIFY(q.exec("INSERT INTO schema_version VALUES (1, 'then')"));
+        QVERIFY(q.exec("INSERT INTO records VALUES ('6f1c2a4e-0000-4000-8000-000000000001', 'visit', 'M', "
+                       "'SOLIS', '', '2026-01-01T00:00:00.000Z', 'before', '{}', '', '', NULL, NULL, 'Anna', "
+                       "'laptop-1', '2026-01-01T00:00:00.000Z', 7)"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("earlier"));
+
+    auto first = openStore(earlier);
+    auto second = openStore(dir.filePath(QStringLiteral("identity/second.sqlite")));
+    QVERIFY(first && second);
+    QCOMPARE(schemaVersion(first->database()), knownSchemaVersion());
+    QCOMPARE(first->laptopId().size(), 32);
+    QVERIFY(first->laptopId() != second->laptopId());
+    QCOMPARE(openStore(earlier)->laptopId(), first->laptopId()); // kept with the store
+
+    Record a = make("visit", "M", "SOLIS", at("2026-02-01T00:00:00"));
+    Record b = make("visit", "M", "SOLIS", at("2026-02-01T00:00:00"));
+    QCOMPARE(first->add(a), Store::Added::New);
+    QCOMPARE(second->add(b), Store::Added::New);
+    QCOMPARE(a.sequence, 8); // on from the records of the earlier schema
+    QCOMPARE(b.sequence, 1);
+    const QList<Record> t = first->timeline("M", "SOLIS");
+    QCOMPARE(t.size(), 2);
+    QCOMPARE(t[0].laptopId, first->laptopId());
+    QCOMPARE(t[1].laptopId, QString());
+    QCOMPARE(t[1].summary, QStringLiteral("before"));
 }
 
 void StoreTest::networkFolderRefused_data()
