@@ -64,17 +64,6 @@ std::optional<Record> visitRecord(const QByteArray& reportJson, const QString& p
     return r;
 }
 
-namespace {
-// The reason a journal line gives for its write, where the journal has one.
-template <typename Entry> QString reasonOf(const Entry& e)
-{
-    if constexpr (requires { e.reason; })
-        return e.reason;
-    else
-        return QString();
-}
-} // namespace
-
 Record journalRecord(const JournalEntry& e)
 {
     Record r;
@@ -83,8 +72,8 @@ Record journalRecord(const JournalEntry& e)
     r.happened = e.time;
     r.body = QJsonObject{{"action", e.action}, {"key", e.key}, {"name", e.name}, {"before", e.before},
         {"after", e.written}, {"result", e.result}, {"firmware", e.firmware}, {"revision", e.revision}};
-    if (const QString reason = reasonOf(e); !reason.isEmpty())
-        r.body.insert(QStringLiteral("reason"), reason);
+    if (!e.reason.isEmpty())
+        r.body.insert(QStringLiteral("reason"), e.reason);
     r.summary = QStringLiteral("%1 %2 %3: %4 -> %5 (%6)")
                     .arg(e.action, e.key, e.name, e.before, e.written, e.result)
                     .simplified();

@@ -2,6 +2,7 @@
 // updates told by their feeds land on the stove named (or stay not assigned before one
 // is), and a store that cannot be used is told once while the journal file is written
 // as always.
+#include <algorithm>
 #include "firmware/update.h"
 #include "firmware/updatefeed.h"
 #include "history/keeper.h"
@@ -41,7 +42,9 @@ private slots:
         journal.row(journal::set, 1, 0, 17, 18, journal::written); // no stove named yet
         keeper.setStove("SN 7", "Rossi");
         keeper.setBoardModel(1);
+        journal.setReason("flame too low; customer says");
         journal.row(journal::set, 1, 1, std::nullopt, 5, journal::written);
+        journal.setReason({});
         QList<double> shown;
         for (int p = 0; p < parameterCount(1); ++p) {
             const ParameterDefinition& d = *parameterAt(1, p);
@@ -75,6 +78,11 @@ private slots:
         const Record fw = store.timeline("SN 7", "SOLIS", 1).first();
         QVERIFY(fw.summary.endsWith("new.mot (failed)"));
         QCOMPARE(fw.body.value("imageCrc").toString().size(), 8);
+        const QList<Record> changes = store.timeline("SN 7", "SOLIS");
+        const auto change = std::find_if(changes.begin(), changes.end(),
+            [](const Record& r) { return r.kind == "journal"; });
+        QVERIFY(change != changes.end());
+        QCOMPARE(change->body.value("reason").toString(), QString("flame too low; customer says"));
         QVERIFY(told.isEmpty());
         QCOMPARE(parseJournal(readFile(dir.filePath("named/changes.csv"))).size(), 2);
     }
