@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test:
 #   0. the format of the C and C++ files the change touches (scripts/check-format.sh);
-#   1. the normal build: unit, component and end-to-end tests (ctest, two at a time);
+#   1. the normal build: unit, component and end-to-end tests (ctest, three per core);
 #   2. an AddressSanitizer + UndefinedBehaviorSanitizer build: the unit and library tests;
 #   3. a libFuzzer build (clang): every fuzz target, briefly, on its committed seeds;
 #   4. the Debian packages: built, checked, installed, tried and removed again;
@@ -38,7 +38,9 @@ echo "== build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
 echo "== tests"
-(cd build && ctest -j "$jobs" --output-on-failure --timeout 600) || status=1
+# Three tests per core: the end-to-end tests spend nearly all their time waiting on the
+# simulated board's line speed and time-outs (a whole run keeps under one core busy).
+(cd build && ctest -j "$((jobs * 3))" --output-on-failure --timeout 600) || status=1
 
 # The Debian packages, installed on this machine: build them, check them (lintian,
 # desktop entry, metainfo), install them, try the installed program, library and tools,
