@@ -17,6 +17,7 @@
 #include "parameters/parametertools.h"
 #include "service/serviceflow.h"
 #include "shell/connection.h"
+#include "shell/screenfit.h"
 #include "shell/servicehost.h"
 #include "shell/windowstyle.h"
 
@@ -105,7 +106,8 @@ void Vestrel::buildForm()
     setWindowIcon(resourceIcon("fire.png"));
     setStyleSheet(windowStyleSheet());
 
-    auto* central = named<QWidget>(this, "centralwidget");
+    auto* scroll = new ScreenBoundScrollArea(this);
+    auto* central = named<QWidget>(scroll, "centralwidget");
     auto* horizontalLayout = new QHBoxLayout(central);
     horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
     horizontalLayout->setContentsMargins(6, 6, 6, 6);
@@ -118,7 +120,8 @@ void Vestrel::buildForm()
     column->addWidget(linkBanner_);
     column->addWidget(stackedWidget);
     horizontalLayout->addLayout(column);
-    setCentralWidget(central);
+    scroll->setWidget(central);
+    setCentralWidget(scroll);
 
     // The pages in the order of Page.
     auto page = [this](const char* name) { return named<QWidget>(stackedWidget, name); };
@@ -385,8 +388,7 @@ void Vestrel::buildModelPages()
     pagesBuilt_ = true;
     parameterTools_->boardIdentified(model);
     parameterTools_->refresh();
-    // On small screens the board connection switches the pages to the small style
-    // right after this.
+    connection_->applySmallScreenStyle();
 }
 
 void Vestrel::prepareTestPage() { testPage_->prepare(); }
