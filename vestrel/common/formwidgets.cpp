@@ -85,4 +85,16 @@ QHBoxLayout* identificationBar(QWidget* parent, const char* logoName, const char
     return bar;
 }
 
+void setElidedText(QLabel* label, const QString& full, int maxWidth, const QString& tip)
+{
+    const QString shown = label->fontMetrics().elidedText(full, Qt::ElideRight, maxWidth);
+    label->setText(shown);
+    if (shown == full)
+        label->setToolTip(tip);
+    else
+        label->setToolTip(tip.isEmpty() ? full : full + QLatin1Char('\n') + tip);
+    // A screen reader reads the whole name, whatever the room.
+    label->setAccessibleName(full);
+}
+
 } // namespace vestrel

@@ -217,8 +217,14 @@ class TextFitTest : public QObject {
                                .arg(screen_.height())
                                .arg(needOf(w).text);
             }
+            // An elided text says so: the tool tip gives the whole of it.
+            if (const QString shown = need.text; shown.contains(QChar(0x2026))) {
+                const QString head = shown.left(shown.indexOf(QChar(0x2026)));
+                if (!w->toolTip().startsWith(head) || w->toolTip().startsWith(shown))
+                    cut << QStringLiteral("%1 | %2 | %3 | \"%4\" cut without its whole text in the tool tip")
+                               .arg(page, nameOf(w), language, shown);
+            }
             if (need.over > 0) {
-                // An elided text is fine when the tool tip gives the whole of it.
                 cut << QStringLiteral("%1 | %2 | %3 | \"%4\" needs %5 px more")
                            .arg(page, nameOf(w), language, need.text)
                            .arg(need.over);
