@@ -1,5 +1,6 @@
 #include "shell/screenfit.h"
 
+#include <QEvent>
 #include <QScreen>
 #include <QScrollBar>
 
@@ -37,4 +38,11 @@ QSize ScreenBoundScrollArea::sizeHint() const
 QSize ScreenBoundScrollArea::minimumSizeHint() const
 {
     return widget() ? bounded(widget()->minimumSizeHint()) : QScrollArea::minimumSizeHint();
+}
+
+bool ScreenBoundScrollArea::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == widget() && event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
 }

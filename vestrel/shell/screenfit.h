@@ -13,6 +13,11 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+protected:
+    // The pages asking for another size (a longer text, a larger font) make the window
+    // ask for it too.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // The pages' size plus the frame, bounded by what the screen leaves for this area.
     QSize bounded(QSize pages) const;

@@ -7,6 +7,7 @@
 #include "common/linkbanner.h"
 #include "common/formwidgets.h"
 #include "common/inputblock.h"
+#include "common/looks.h"
 #include "firmware/firmwareupdate.h"
 #include "graphs/graphpage.h"
 #include "hwtest/testpage.h"
@@ -68,6 +69,7 @@ Vestrel::Vestrel(SerialThread& thread, QWidget* parent)
 
     setupPage_.buildLanguageList();
     setupPage_.selectStoredSettings();
+    applyStoredLooks();
     settings::ensurePasswordHashed();
     adminPage_.fillModelComboBox();
     applyTexts();
@@ -166,6 +168,7 @@ void Vestrel::connectForm()
         connect(box, &QComboBox::textActivated, this, &Vestrel::writeProgramSettings);
     connect(setup_.delaySpinBox, &QSpinBox::textChanged, this, &Vestrel::writeProgramSettings);
     setupPage_.connectServerFields();
+    setupPage_.connectLooks();
     connect(admin_.modelComboBox, qOverload<int>(&QComboBox::activated), this, &Vestrel::chooseModel);
     parameters_.downParB->setEnabled(false);
 }
