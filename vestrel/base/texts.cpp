@@ -1050,7 +1050,7 @@ const char* const builtIn[1300] = {
     "Keyboard shortcuts", // 1024
     "&Help", // 1025
     "Alt + underlined letter: the page or button of that name", // 1026
-    "Tab, Shift+Tab: next, previous control; Space: press it", // 1027
+    "Tab, Shift+Tab: next, previous control. Space: press it", // 1027
     "Esc: the page's ESC button (back)", // 1028
     "F1 to F10: colour of the fields you have edited", // 1029
     "Alt+Left, Alt+Right: previous, next step of the service visit", // 1030

@@ -30,7 +30,8 @@ QToolButton* toolButton(QWidget* parent, const char* name, const char* icon, int
     b->setIconSize(QSize(iconSize, iconSize));
     b->setToolButtonStyle(style);
     b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab (every job can be done without a mouse), not taken by a click.
+    b->setFocusPolicy(Qt::TabFocus);
     return b;
 }
 

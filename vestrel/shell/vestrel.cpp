@@ -7,6 +7,7 @@
 #include "common/linkbanner.h"
 #include "common/formwidgets.h"
 #include "common/inputblock.h"
+#include "common/keyboard.h"
 #include "common/looks.h"
 #include "firmware/firmwareupdate.h"
 #include "graphs/graphpage.h"
@@ -30,6 +31,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QShortcut>
 #include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -108,6 +111,9 @@ void Vestrel::buildForm()
     setWindowIcon(resourceIcon("fire.png"));
     setStyleSheet(windowStyleSheet());
 
+    // Help: the list of the program's keys (Alt+H opens the menu).
+    helpMenu_ = menuBar()->addMenu(QString());
+    shortcutsAction_ = helpMenu_->addAction(QString(), this, &Vestrel::showShortcuts);
     auto* scroll = new ScreenBoundScrollArea(this);
     auto* central = named<QWidget>(scroll, "centralwidget");
     auto* horizontalLayout = new QHBoxLayout(central);
@@ -171,6 +177,18 @@ void Vestrel::connectForm()
     setupPage_.connectLooks();
     connect(admin_.modelComboBox, qOverload<int>(&QComboBox::activated), this, &Vestrel::chooseModel);
     parameters_.downParB->setEnabled(false);
+    // Page Up and Page Down turn the parameter pages as their two buttons do.
+    for (const auto& [key, button] :
+        {std::pair{Qt::Key_PageUp, parameters_.downParB}, std::pair{Qt::Key_PageDown, parameters_.upParB}}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), parameters_.page);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, button, &QToolButton::click);
+    }
+}
+
+void Vestrel::showShortcuts()
+{
+    prompts_->report(this, Prompts::Information, text(1024), keyboardShortcuts().join(QLatin1Char('\n')));
 }
 
 void Vestrel::buildLanguageList() { setupPage_.buildLanguageList(); }
@@ -179,6 +197,8 @@ void Vestrel::applyTexts()
 {
     const QString colon = QStringLiteral(":");
     home_.applyTexts();
+    helpMenu_->setTitle(text(1025));
+    shortcutsAction_->setText(text(1024));
     setupPage_.applyTexts();
     parameters_.memoButton->setToolTip(text(75));
     parameters_.viewAllButton->setToolTip(text(76));

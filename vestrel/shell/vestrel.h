@@ -18,6 +18,8 @@
 #include <functional>
 #include <memory>
 
+class QAction;
+class QMenu;
 class QStackedWidget;
 
 class SerialThread;
@@ -51,6 +53,8 @@ public:
     void checkAdminPassword(int& page);
     // Writes the current texts into the fixed widgets of the window.
     void applyTexts();
+    // The program's keys, as Help > Keyboard shortcuts shows them.
+    void showShortcuts();
     // Fills languageComboBox with the languages of the folder "lang" (of the language
     // folders, for an installed program).
     void buildLanguageList();
@@ -125,6 +129,8 @@ private:
     // The stack and the forms of its pages.
     QStackedWidget* stackedWidget = nullptr;
     vestrel::LinkBanner* linkBanner_ = nullptr; // over the board pages
+    QMenu* helpMenu_ = nullptr;
+    QAction* shortcutsAction_ = nullptr; // Help > Keyboard shortcuts
     HomeForm home_;
     SetupForm setup_;
     TestForm test_;

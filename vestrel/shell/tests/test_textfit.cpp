@@ -12,7 +12,9 @@
 #include "base/texts.h"
 #include "board/serialthread.h"
 #include "common/fonts.h"
+#include "common/looks.h"
 #include "shell/vestrel.h"
+#include "shell/tests/pagewalk.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -184,24 +186,9 @@ class TextFitTest : public QObject {
 
     // Checks the widgets shown under `root`, going through every page of each stack it
     // holds; `page` names where they are.
-    void walk(QWidget* root, const QString& page, const QString& language, QStringList& cut)
+    void walk(QWidget* root, const QString& language, QStringList& cut)
     {
-        QCoreApplication::processEvents();
-        if (auto* stack = qobject_cast<QStackedLayout*>(root->layout())) {
-            const int was = stack->currentIndex();
-            for (int i = 0; i < stack->count(); ++i) {
-                stack->setCurrentIndex(i);
-                QWidget* shown = stack->widget(i);
-                const QString name = shown->objectName().isEmpty() ? QString::number(i + 1)
-                                                                   : shown->objectName();
-                walk(shown, page.isEmpty() ? name : page + QLatin1Char('/') + name, language, cut);
-            }
-            stack->setCurrentIndex(was);
-            return;
-        }
-        for (QWidget* w : root->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (!w->isVisible() || w->isWindow() || w->width() <= 0)
-                continue;
+        testing::walkPages(root, QString(), [&](QWidget* w, const QString& page) {
             const Need need = needOf(w);
             // Beyond the screen's edge: out of reach, unless it is in a scrolled area
             // that is on the screen itself.
@@ -229,8 +216,7 @@ class TextFitTest : public QObject {
                            .arg(page, nameOf(w), language, need.text)
                            .arg(need.over);
             }
-            walk(w, page, language, cut);
-        }
+        });
     }
 
     QStringList languages()
@@ -286,7 +272,7 @@ private slots:
             QVERIFY(loadLanguageFile(file));
             window.applyTexts();
             window.applyParameterTexts(1);
-            walk(window.centralWidget(), QString(), QFileInfo(file).baseName(), cut);
+            walk(window.centralWidget(), QFileInfo(file).baseName(), cut);
         }
         // And a language yet to come, whose texts run 40 % longer than the English ones
         // (as German and French ones often do).
@@ -296,7 +282,14 @@ private slots:
                 t += QString(t.size() * 2 / 5, QLatin1Char('x'));
         window.applyTexts();
         window.applyParameterTexts(1);
-        walk(window.centralWidget(), QString(), QStringLiteral("English+40%"), cut);
+        walk(window.centralWidget(), QStringLiteral("English+40%"), cut);
+        // The largest text size, in the light look, applied to the open window.
+        textTable = defaultTexts();
+        applyLooks(Look::Light, 200);
+        window.applyTexts();
+        window.applyParameterTexts(1);
+        walk(window.centralWidget(), QStringLiteral("English, text at 200 %"), cut);
+        applyLooks(Look::Dark, 100);
         window.close();
         cut.removeDuplicates();
         if (!cut.isEmpty())
