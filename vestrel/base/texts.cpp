@@ -1061,11 +1061,11 @@ const char* const builtIn[1300] = {
     "on", // 1035
     "off", // 1036
     "Return on the password: confirm", // 1037
-    "", // 1038
-    "", // 1039
-    "", // 1040
-    "", // 1041
-    "", // 1042
+    "Administrator password", // 1038
+    "Steps of the visit", // 1039
+    "Back to the home page", // 1040
+    "Next page", // 1041
+    "Previous page", // 1042
     "", // 1043
     "", // 1044
     "", // 1045

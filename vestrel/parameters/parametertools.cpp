@@ -63,7 +63,7 @@ ParameterTools::ParameterTools(Shell& shell, ParameterPages& pages, ParametersFo
     compareButton_->setObjectName(QStringLiteral("compareButton"));
     for (QToolButton* b : {historyButton_, compareButton_}) {
         b->setAutoRaise(true);
-        b->setFocusPolicy(Qt::NoFocus);
+        b->setFocusPolicy(Qt::TabFocus);
         b->setMinimumHeight(40);
     }
     offlineLabel_ = new QLabel(page);

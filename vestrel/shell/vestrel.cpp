@@ -198,6 +198,12 @@ void Vestrel::applyTexts()
     const QString colon = QStringLiteral(":");
     home_.applyTexts();
     helpMenu_->setTitle(text(1025));
+    // What a screen reader calls the icon buttons that leave a page or turn one.
+    for (QToolButton* b : {setup_.homeBSetup, test_.homeBTest, parameters_.homeBPar, status_.homeBDebug,
+             admin_.homeBAdmin, service_.homeBService, authentication_.authCancelToolButton})
+        b->setAccessibleName(text(1040));
+    parameters_.upParB->setAccessibleName(text(1041));
+    parameters_.downParB->setAccessibleName(text(1042));
     shortcutsAction_->setText(text(1024));
     setupPage_.applyTexts();
     parameters_.memoButton->setToolTip(text(75));
@@ -225,6 +231,7 @@ void Vestrel::applyTexts()
         parameterTools_->applyTexts();
     if (serviceFlow_)
         serviceFlow_->applyTexts();
+    nameControls(this);
 }
 
 void Vestrel::showPage(Page page)
@@ -396,6 +403,7 @@ void Vestrel::applyParameterTexts(int mode)
     parameterPages_->applyTexts(mode);
     testPage_->applyTexts();
     statusPage_->applyTexts();
+    nameControls(this);
 }
 
 void Vestrel::buildModelPages()
@@ -408,6 +416,7 @@ void Vestrel::buildModelPages()
     // the test and status pages follow once they exist.
     testPage_->applyTexts();
     statusPage_->applyTexts();
+    nameControls(this);
     pagesBuilt_ = true;
     parameterTools_->boardIdentified(model);
     parameterTools_->refresh();
