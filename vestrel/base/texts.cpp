@@ -1051,7 +1051,7 @@ const char* const builtIn[1300] = {
     "&Help", // 1025
     "Alt + underlined letter: the page or button of that name", // 1026
     "Tab, Shift+Tab: next, previous control. Space: press it", // 1027
-    "Esc: the page's ESC button (back)", // 1028
+    "Esc on the password page: back to the home page", // 1028
     "F1 to F10: colour of the fields you have edited", // 1029
     "Alt+Left, Alt+Right: previous, next step of the service visit", // 1030
     "Ctrl+R: factory value of the row (parameter pages)", // 1031
@@ -1060,7 +1060,7 @@ const char* const builtIn[1300] = {
     "Language", // 1034
     "on", // 1035
     "off", // 1036
-    "Return on the password: confirm", // 1037
+    "", // 1037
     "Administrator password", // 1038
     "Steps of the visit", // 1039
     "Back to the home page", // 1040

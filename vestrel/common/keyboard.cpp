@@ -126,7 +126,7 @@ void nameControls(QWidget* root)
 QStringList keyboardShortcuts()
 {
     QStringList lines;
-    for (int i : {1026, 1027, 1028, 1037, 1032, 1031, 1033, 1030, 1029})
+    for (int i : {1026, 1027, 1028, 1032, 1031, 1033, 1030, 1029})
         lines << text(i);
     return lines;
 }

@@ -180,9 +180,12 @@ void Vestrel::connectForm()
     // Page Up and Page Down turn the parameter pages as their two buttons do.
     for (const auto& [key, button] :
         {std::pair{Qt::Key_PageUp, parameters_.downParB}, std::pair{Qt::Key_PageDown, parameters_.upParB}}) {
-        auto* shortcut = new QShortcut(QKeySequence(key), parameters_.page);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        // Wherever the focus is on the window (a scrolled page keeps it off the page),
+        // but only while the parameter pages are shown.
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setEnabled(false);
         connect(shortcut, &QShortcut::activated, button, &QToolButton::click);
+        pageKeys_ << shortcut;
     }
 }
 
@@ -239,6 +242,8 @@ void Vestrel::showPage(Page page)
     if (page != Setup)
         setupPage_.stopFollowingPorts();
     stackedWidget->setCurrentIndex(page);
+    for (QShortcut* key : std::as_const(pageKeys_))
+        key->setEnabled(page == Parameters);
     linkBanner_->setWanted(page == TestHw || page == Parameters || page == Debug);
     if (page == Authentication)
         authentication_.pswdLineEdit->setFocus();

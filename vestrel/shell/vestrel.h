@@ -20,6 +20,7 @@
 
 class QAction;
 class QMenu;
+class QShortcut;
 class QStackedWidget;
 
 class SerialThread;
@@ -131,6 +132,7 @@ private:
     vestrel::LinkBanner* linkBanner_ = nullptr; // over the board pages
     QMenu* helpMenu_ = nullptr;
     QAction* shortcutsAction_ = nullptr; // Help > Keyboard shortcuts
+    QList<QShortcut*> pageKeys_; // Page Up and Down on the parameter pages
     HomeForm home_;
     SetupForm setup_;
     TestForm test_;
