@@ -11,6 +11,7 @@
 #include "base/texts.h"
 #include "board/serialthread.h"
 #include "common/keyboard.h"
+#include "common/leds.h"
 #include "common/looks.h"
 #include "shell/tests/pagewalk.h"
 #include "shell/vestrel.h"
@@ -308,6 +309,21 @@ private slots:
         QCOMPARE(currentLook() == Look::Light, light);
         named<QToolButton>(text(1).toUpper())->click();
         QCOMPARE(named<QComboBox>(QStringLiteral("Text size"))->currentData().toInt(), percent);
+    }
+
+    // An LED says its state in words to a screen reader and in its tool tip, and a
+    // value that is not current says so too.
+    void ledStateInWords()
+    {
+        QLabel led;
+        for (const bool on : {true, false, true}) {
+            showLed(&led, on, false);
+            QCOMPARE(accessibleName(&led), on ? QStringLiteral("on") : QStringLiteral("off"));
+            QCOMPARE(led.toolTip(), accessibleName(&led));
+        }
+        showLedCurrent(&led, false);
+        QCOMPARE(QAccessible::queryAccessibleInterface(&led)->text(QAccessible::Description),
+            QStringLiteral("not current"));
     }
 
     // The light look: grounds light, texts dark in their own hue, sizes scaled.
