@@ -23,6 +23,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -33,6 +34,8 @@
 #include <QTextDocument>
 #include <QToolButton>
 #include <QtTest>
+
+#include <cmath>
 
 using namespace vestrel;
 
@@ -63,15 +66,17 @@ Need labelNeed(const QLabel* l)
     const QRect room = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
     QString s = l->text();
     if (l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(s))) {
+        // Laid out as the label lays it out: no margin around the text.
         QTextDocument doc;
+        doc.setDocumentMargin(0);
         doc.setDefaultFont(l->font());
         doc.setHtml(s);
         s = doc.toPlainText();
         if (l->wordWrap()) {
             doc.setTextWidth(room.width());
-            return {int(doc.size().height()) - room.height() - 4, s};
+            return {int(std::ceil(doc.size().height())) - room.height(), s};
         }
-        return {int(doc.idealWidth()) - room.width() - 8, s};
+        return {int(std::ceil(doc.idealWidth())) - room.width(), s};
     }
     const QFontMetrics fm = l->fontMetrics();
     if (l->wordWrap()) {
@@ -186,37 +191,62 @@ class TextFitTest : public QObject {
 
     // Checks the widgets shown under `root`, going through every page of each stack it
     // holds; `page` names where they are.
+    void check(QWidget* w, const QString& page, const QString& language, QStringList& cut)
+    {
+        const Need need = needOf(w);
+        // Beyond the screen's edge: out of reach, unless it is in a scrolled area
+        // that is on the screen itself.
+        if (w->findChildren<QWidget*>().isEmpty()) {
+            const QWidget* seen = w;
+            if (const QScrollArea* area = scrollAreaOf(w))
+                seen = area->viewport();
+            const QRect r(seen->mapTo(seen->window(), QPoint(0, 0)), seen->size());
+            if (!QRect(QPoint(0, 0), screen_).contains(r))
+                cut << QStringLiteral("%1 | %2 | %3 | \"%6\" outside a %4x%5 screen")
+                           .arg(page, nameOf(w), language)
+                           .arg(screen_.width())
+                           .arg(screen_.height())
+                           .arg(needOf(w).text);
+        }
+        // An elided text says so: the tool tip gives the whole of it.
+        if (const QString shown = need.text; shown.contains(QChar(0x2026))) {
+            const QString head = shown.left(shown.indexOf(QChar(0x2026)));
+            if (!w->toolTip().startsWith(head) || w->toolTip().startsWith(shown))
+                cut << QStringLiteral("%1 | %2 | %3 | \"%4\" cut without its whole text in the tool tip")
+                           .arg(page, nameOf(w), language, shown);
+        }
+        if (need.over > 0) {
+            cut << QStringLiteral("%1 | %2 | %3 | \"%4\" needs %5 px more")
+                       .arg(page, nameOf(w), language, need.text)
+                       .arg(need.over);
+        }
+    }
+
     void walk(QWidget* root, const QString& language, QStringList& cut)
     {
-        testing::walkPages(root, QString(), [&](QWidget* w, const QString& page) {
-            const Need need = needOf(w);
-            // Beyond the screen's edge: out of reach, unless it is in a scrolled area
-            // that is on the screen itself.
-            if (w->findChildren<QWidget*>().isEmpty()) {
-                const QWidget* seen = w;
-                if (const QScrollArea* area = scrollAreaOf(w))
-                    seen = area->viewport();
-                const QRect r(seen->mapTo(seen->window(), QPoint(0, 0)), seen->size());
-                if (!QRect(QPoint(0, 0), screen_).contains(r))
-                    cut << QStringLiteral("%1 | %2 | %3 | \"%6\" outside a %4x%5 screen")
-                               .arg(page, nameOf(w), language)
-                               .arg(screen_.width())
-                               .arg(screen_.height())
-                               .arg(needOf(w).text);
-            }
-            // An elided text says so: the tool tip gives the whole of it.
-            if (const QString shown = need.text; shown.contains(QChar(0x2026))) {
-                const QString head = shown.left(shown.indexOf(QChar(0x2026)));
-                if (!w->toolTip().startsWith(head) || w->toolTip().startsWith(shown))
-                    cut << QStringLiteral("%1 | %2 | %3 | \"%4\" cut without its whole text in the tool tip")
-                               .arg(page, nameOf(w), language, shown);
-            }
-            if (need.over > 0) {
-                cut << QStringLiteral("%1 | %2 | %3 | \"%4\" needs %5 px more")
-                           .arg(page, nameOf(w), language, need.text)
-                           .arg(need.over);
-            }
-        });
+        testing::walkPages(root, QString(),
+            [&](QWidget* w, const QString& page) { check(w, page, language, cut); });
+    }
+
+    // Every other window shown (dialogs, the graph window), walked and closed.
+    void walkWindows(QWidget* main, const QString& language, QStringList& cut)
+    {
+        QCoreApplication::processEvents();
+        int shown = 0;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top == main || !top->isVisible() || qobject_cast<QMenu*>(top))
+                continue;
+            ++shown;
+            top->resize(top->size().boundedTo(screen_));
+            QCoreApplication::processEvents();
+            const QString name = QString::fromLatin1(top->metaObject()->className());
+            testing::walkPages(top, name,
+                [&](QWidget* w, const QString& page) { check(w, page, language, cut); });
+            top->close();
+        }
+        QCoreApplication::processEvents();
+        if (shown < 2)
+            cut << QStringLiteral("%1: %2 windows opened over the main one, not 2").arg(language).arg(shown);
     }
 
     QStringList languages()
@@ -268,11 +298,20 @@ private slots:
         window.resize(window.size().boundedTo(screen.size()));
         screen_ = screen.size();
         QStringList cut;
+        const QString recording = qEnvironmentVariable("VESTREL_SOURCE_DIR")
+                                  + QStringLiteral("/vestrel/graphs/fuzz/corpus/fuzz_recording/solis.csv");
         for (const QString& file : files) {
             QVERIFY(loadLanguageFile(file));
             window.applyTexts();
             window.applyParameterTexts(1);
-            walk(window.centralWidget(), QFileInfo(file).baseName(), cut);
+            const QString language = QFileInfo(file).baseName();
+            walk(window.centralWidget(), language, cut);
+            // The windows opened over it: the change history and a recording's graphs.
+            for (QToolButton* b : window.findChildren<QToolButton*>())
+                if (b->text() == text(410))
+                    b->click();
+            window.openRecording(recording);
+            walkWindows(&window, language, cut);
         }
         // And a language yet to come, whose texts run 40 % longer than the English ones
         // (as German and French ones often do).
