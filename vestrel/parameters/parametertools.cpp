@@ -99,6 +99,10 @@ ParameterTools::ParameterTools(Shell& shell, ParameterPages& pages, ParametersFo
     bar->insertWidget(at++, historyButton_);
     bar->insertSpacing(at++, 10);
     bar->insertWidget(at++, search_);
+    // Tab as the bar reads: after the file buttons, Compare, History, then the search.
+    QWidget::setTabOrder(form_.readFromFile, compareButton_);
+    QWidget::setTabOrder(compareButton_, historyButton_);
+    QWidget::setTabOrder(historyButton_, search_);
     bar->insertWidget(at++, offlineLabel_);
     connect(historyButton_, &QToolButton::clicked, this, &ParameterTools::openHistory);
     connect(compareButton_, &QToolButton::clicked, this, &ParameterTools::compare);

@@ -35,6 +35,7 @@
 #include <QShortcut>
 #include <QScopedValueRollback>
 #include <QSpinBox>
+#include <QTimeEdit>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -177,6 +178,10 @@ void Vestrel::connectForm()
     setupPage_.connectLooks();
     connect(admin_.modelComboBox, qOverload<int>(&QComboBox::activated), this, &Vestrel::chooseModel);
     parameters_.downParB->setEnabled(false);
+    // Tab in reading order on the status page: the top bar's buttons, then the
+    // recording row under them.
+    QWidget::setTabOrder(status_.homeBDebug, status_.registrationToolButton);
+    QWidget::setTabOrder(status_.registrationToolButton, status_.gapSecondsTimeEdit);
     // Page Up and Page Down turn the parameter pages as their two buttons do.
     for (const auto& [key, button] :
         {std::pair{Qt::Key_PageUp, parameters_.downParB}, std::pair{Qt::Key_PageDown, parameters_.upParB}}) {

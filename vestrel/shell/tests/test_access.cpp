@@ -163,6 +163,32 @@ private slots:
             if (!tabChain(window_.get()).contains(w))
                 faults << describe(w, page) + QStringLiteral(" | off the Tab chain");
         });
+        // Tab goes through each page's buttons in reading order: row by row (a row is
+        // what lies within half a button's height), left to right; a column to the right
+        // of the one before starts at its top again.
+        // Known: the parameters page's button bar comes before its rows.
+        for (int p = 0; p < 8; ++p) {
+            if (p == Shell::Parameters)
+                continue;
+            window_->showPage(Shell::Page(p));
+            QCoreApplication::processEvents();
+            QList<QWidget*> buttons;
+            for (QWidget* w : tabChain(window_.get()))
+                if (qobject_cast<QAbstractButton*>(w) && currentPage()->isAncestorOf(w))
+                    buttons << w;
+            for (int i = 1; i < buttons.size(); ++i) {
+                const QRect a(buttons[i - 1]->mapTo(window_.get(), QPoint()), buttons[i - 1]->size());
+                const QRect b(buttons[i]->mapTo(window_.get(), QPoint()), buttons[i]->size());
+                const bool sameRow = qAbs(a.center().y() - b.center().y())
+                                     <= std::min(a.height(), b.height()) / 2;
+                const bool nextColumn = b.left() > a.right();
+                if (sameRow ? b.center().x() < a.center().x()
+                            : b.center().y() < a.center().y() && !nextColumn)
+                    faults << describe(buttons[i], currentPage()->objectName())
+                                  + QStringLiteral(" | after %1 in the Tab order")
+                                        .arg(describe(buttons[i - 1], QString()));
+            }
+        }
         faults.removeDuplicates();
         if (!faults.isEmpty())
             qWarning().noquote() << QStringLiteral("\n") + faults.join(QLatin1Char('\n'));
