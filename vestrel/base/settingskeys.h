@@ -91,6 +91,14 @@ inline constexpr char keySheet[] = "keySheet";
 // sslmode=verify-full"), never holding a password. Empty: none, nothing is synced.
 inline constexpr char historyServer[] = "historyServer";
 
+// --- looks ---
+// Text size in percent of the pages' own sizes: 100, 125, 150 or 200. Another number is
+// taken as the nearest of them, anything else as 100 (common/looks.h). 100 at first.
+inline constexpr char textSize[] = "textSize";
+// "dark" (the black pages) or "light" (high contrast for bright rooms); anything else is
+// taken as dark. Dark at first.
+inline constexpr char look[] = "look";
+
 // Sets organization name, domain, application version and name, in that order.
 void setApplicationIdentity();
 

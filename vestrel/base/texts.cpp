@@ -1044,29 +1044,29 @@ const char* const builtIn[1300] = {
     "", // 1017
     "", // 1018
     "", // 1019
-    "", // 1020
-    "", // 1021
-    "", // 1022
-    "", // 1023
-    "", // 1024
-    "", // 1025
-    "", // 1026
-    "", // 1027
-    "", // 1028
-    "", // 1029
-    "", // 1030
-    "", // 1031
-    "", // 1032
-    "", // 1033
-    "", // 1034
-    "", // 1035
-    "", // 1036
+    "Text size", // 1020
+    "Look", // 1021
+    "Dark", // 1022
+    "High contrast (light)", // 1023
+    "Keyboard shortcuts", // 1024
+    "&Help", // 1025
+    "Alt + underlined letter: the page or button of that name", // 1026
+    "Tab, Shift+Tab: next, previous control. Space: press it", // 1027
+    "Esc on the password page: back to the home page", // 1028
+    "F1 to F10: colour of the fields you have edited", // 1029
+    "Alt+Left, Alt+Right: previous, next step of the service visit", // 1030
+    "Ctrl+R: factory value of the row (parameter pages)", // 1031
+    "Page Up, Page Down: previous, next parameter page", // 1032
+    "Esc on the test page: every output off", // 1033
+    "Language", // 1034
+    "on", // 1035
+    "off", // 1036
     "", // 1037
-    "", // 1038
-    "", // 1039
-    "", // 1040
-    "", // 1041
-    "", // 1042
+    "Administrator password", // 1038
+    "Steps of the visit", // 1039
+    "Back to the home page", // 1040
+    "Next page", // 1041
+    "Previous page", // 1042
     "", // 1043
     "", // 1044
     "", // 1045

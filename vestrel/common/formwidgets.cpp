@@ -30,7 +30,8 @@ QToolButton* toolButton(QWidget* parent, const char* name, const char* icon, int
     b->setIconSize(QSize(iconSize, iconSize));
     b->setToolButtonStyle(style);
     b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab (every job can be done without a mouse), not taken by a click.
+    b->setFocusPolicy(Qt::TabFocus);
     return b;
 }
 
@@ -83,6 +84,18 @@ QHBoxLayout* identificationBar(QWidget* parent, const char* logoName, const char
     bar->addLayout(identificationGrid(parent, suffix, labels));
     bar->addStretch(1);
     return bar;
+}
+
+void setElidedText(QLabel* label, const QString& full, int maxWidth, const QString& tip)
+{
+    const QString shown = label->fontMetrics().elidedText(full, Qt::ElideRight, maxWidth);
+    label->setText(shown);
+    if (shown == full)
+        label->setToolTip(tip);
+    else
+        label->setToolTip(tip.isEmpty() ? full : full + QLatin1Char('\n') + tip);
+    // A screen reader reads the whole name, whatever the room.
+    label->setAccessibleName(full);
 }
 
 } // namespace vestrel

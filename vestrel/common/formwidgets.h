@@ -47,6 +47,11 @@ QGridLayout* identificationGrid(QWidget* parent, const char* suffix, Identificat
 QHBoxLayout* identificationBar(QWidget* parent, const char* logoName, const char* suffix,
     IdentificationLabels& labels);
 
+// Shows `full` in `label`, cut at `maxWidth` pixels of the label's font with an ellipsis
+// when longer; the tool tip then starts with the whole text, `tip` following on a line of
+// its own (alone when nothing was cut). A text is never cut without saying so.
+void setElidedText(QLabel* label, const QString& full, int maxWidth, const QString& tip = QString());
+
 // Combo boxes: transparent, green text, amber selection (their own sheet, so that the
 // pages' default text colour does not override it).
 QString comboStyle();

@@ -15,6 +15,11 @@ void showLed(QLabel* label, bool on, bool inputStyle)
         inputStyle ? (on ? ":/icons/Resources/digitalinput.png" : ":/icons/Resources/digitalinputoff.png")
                    : (on ? ":/icons/Resources/greenled.png" : ":/icons/Resources/ledoff.png");
     label->setPixmap(QPixmap(QString::fromLatin1(picture)));
+    // Said in words too, not by the picture alone: the tool tip for the eye, the name
+    // for a screen reader (which reads the row's caption before it).
+    const QString state = text(on ? 1035 : 1036);
+    label->setAccessibleName(state);
+    label->setToolTip(state);
 }
 
 void showLedCurrent(QLabel* label, bool current)

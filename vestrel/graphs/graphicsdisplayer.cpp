@@ -1,5 +1,7 @@
 #include "graphs/graphicsdisplayer.h"
 
+#include "common/looks.h"
+
 #include <QCloseEvent>
 #include <QGraphicsScene>
 #include <QLabel>
@@ -161,8 +163,11 @@ GraphicsDisplayer::GraphicsDisplayer(const QList<BrokenLine*>& series, const QTi
     setStyleSheet(blackStyle);
 
     QPalette palette = this->palette();
-    palette.setBrush(QPalette::All, QPalette::Window, QBrush(Qt::black));
-    palette.setBrush(QPalette::All, QPalette::Text, QBrush(Qt::white));
+    // Drawn for the dark look; the light one maps the colours.
+    palette.setBrush(QPalette::All, QPalette::Window,
+        QBrush(vestrel::lookColour(Qt::black, vestrel::currentLook())));
+    palette.setBrush(QPalette::All, QPalette::Text,
+        QBrush(vestrel::lookColour(Qt::white, vestrel::currentLook())));
     scene_->setPalette(palette);
 
     connect(viewedList_, &QListWidget::itemActivated, this, &GraphicsDisplayer::updateLists);

@@ -1,5 +1,7 @@
 #include "monitor/livechart.h"
 
+#include "common/looks.h"
+
 #include "base/texts.h"
 
 #include <QDateTime>
@@ -66,7 +68,9 @@ QString LiveChart::hint() const
 void LiveChart::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
+    // Drawn for the dark look; the light one maps each colour.
+    const auto ink = [](const QColor& c) { return vestrel::lookColour(c, vestrel::currentLook()); };
+    painter.fillRect(rect(), ink(Qt::black));
     const LiveData& shown = paused_ ? frozen_ : data_;
     const qint64 now = paused_ ? frozenAt_ : QDateTime::currentMSecsSinceEpoch();
     const qint64 window = shown.window();
@@ -78,23 +82,23 @@ void LiveChart::paintEvent(QPaintEvent*)
     };
 
     // Time axis: a tick and the time every minute (every two on a narrow chart).
-    painter.setPen(QPen(Qt::gray, 2));
+    painter.setPen(QPen(ink(Qt::gray), 2));
     painter.drawLine(QPointF(plot.left(), plot.bottom()), QPointF(plot.right(), plot.bottom()));
     const qint64 step = plot.width() < 500 ? 120000 : 60000;
     for (qint64 t = (now - window) / step * step + step; t <= now; t += step) {
         const double x = xOf(t);
-        painter.setPen(QPen(Qt::gray, 2));
+        painter.setPen(QPen(ink(Qt::gray), 2));
         painter.drawLine(QPointF(x, plot.bottom() - 2), QPointF(x, plot.bottom() + 2));
         const QString label = QDateTime::fromMSecsSinceEpoch(t).toString(QStringLiteral("h:mm"));
         const double left = x - fm.horizontalAdvance(label) / 2.0;
         if (left < 0 || left + fm.horizontalAdvance(label) > width())
             continue; // a label cut by the edge would read wrong
-        painter.setPen(Qt::white);
+        painter.setPen(ink(Qt::white));
         painter.drawText(QPointF(left, plot.bottom() + fm.ascent() + 4), label);
     }
 
     if (const QString empty = hint(); !empty.isEmpty()) {
-        painter.setPen(Qt::lightGray);
+        painter.setPen(ink(Qt::lightGray));
         painter.drawText(plot, Qt::AlignCenter | Qt::TextWordWrap, empty);
     }
 
@@ -113,7 +117,7 @@ void LiveChart::paintEvent(QPaintEvent*)
     }
     for (int key : shown.pickedKeys()) {
         const auto& points = shown.points(key);
-        const QColor colour = colours_.value(key, Qt::white);
+        const QColor colour = ink(colours_.value(key, Qt::white));
         QString legend = names_.value(key);
         if (!points.empty()) {
             double low = points.front().value, high = low;

@@ -5,6 +5,7 @@
 
 #include "board/commands.h"
 #include "board/schedules.h"
+#include "common/formwidgets.h"
 #include "common/shell.h"
 #include "parameters/boardparameters.h"
 #include "parameters/boardvalues.h"
@@ -48,6 +49,8 @@ using namespace vestrel;
 namespace {
 
 using Progress = vestrel::ParameterProgress;
+// The longest row name shown whole, in average characters of the page's font.
+constexpr int maxNameChars = 36;
 
 } // namespace
 
@@ -291,8 +294,10 @@ void ParameterPages::applyTexts(int mode)
     for (int i = 0; i < rowCount(); ++i) {
         const ParameterDefinition& d = *parameterAt(model_, i);
         const RowPresentation p = presentRow(d, activeVariant(d));
-        names_[i]->setText(p.name);
-        names_[i]->setToolTip(p.nameTip);
+        // A long name is cut with an ellipsis, its whole text in the tool tip, so that two
+        // columns of rows keep fitting a 1366-pixel screen in any language.
+        setElidedText(names_[i], p.name, names_[i]->fontMetrics().averageCharWidth() * maxNameChars,
+            p.nameTip);
         units_[i]->setText(p.unit);
         units_[i]->setToolTip(p.unitTip);
         shows_[i]->setText(text(45));

@@ -64,7 +64,7 @@ ParameterTools::ParameterTools(Shell& shell, ParameterPages& pages, ParametersFo
     compareButton_->setObjectName(QStringLiteral("compareButton"));
     for (QToolButton* b : {historyButton_, compareButton_}) {
         b->setAutoRaise(true);
-        b->setFocusPolicy(Qt::NoFocus);
+        b->setFocusPolicy(Qt::TabFocus);
         b->setMinimumHeight(40);
     }
     offlineLabel_ = new QLabel(page);
@@ -100,6 +100,10 @@ ParameterTools::ParameterTools(Shell& shell, ParameterPages& pages, ParametersFo
     bar->insertWidget(at++, historyButton_);
     bar->insertSpacing(at++, 10);
     bar->insertWidget(at++, search_);
+    // Tab as the bar reads: after the file buttons, Compare, History, then the search.
+    QWidget::setTabOrder(form_.readFromFile, compareButton_);
+    QWidget::setTabOrder(compareButton_, historyButton_);
+    QWidget::setTabOrder(historyButton_, search_);
     bar->insertWidget(at++, offlineLabel_);
     reason_ = new ReasonField(page);
     bar->insertSpacing(at++, 10);

@@ -4,6 +4,7 @@
 #include "base/programstate.h"
 #include "base/settingskeys.h"
 #include "base/texts.h"
+#include "common/looks.h"
 #include "common/prompts.h"
 #include "common/shell.h"
 #include "common/waitcursor.h"
@@ -68,7 +69,10 @@ void ServiceFlow::makeReport()
     finished.reportJson = base + QStringLiteral(".json");
     finished.finished = in.made;
     QString error;
-    const bool written = writeReportPdf(buildReport(finished, in), finished.reportPdf, &error) > 0
+    // The report's texts in the text size of the window.
+    const bool written = writeReportPdf(buildReport(finished, in), finished.reportPdf, &error,
+                             vestrel::currentTextPercent() / 100.0)
+                             > 0
                          && writeWhole(finished.reportJson, reportJson(finished, in), &error);
     cursor.restore();
     if (!written) {

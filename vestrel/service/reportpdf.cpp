@@ -18,11 +18,11 @@ namespace {
 // Fine enough for print, and small numbers for the layout.
 constexpr int resolution = 300;
 
-QFont fontFor(const TextStyle& style)
+QFont fontFor(const TextStyle& style, double scale)
 {
     QFont f(reportFontFamily());
     f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(style.size);
+    f.setPointSizeF(style.size * scale);
     f.setBold(style.bold);
     return f;
 }
@@ -58,19 +58,19 @@ bool makeFolderFor(const QString& path, QString* error)
 
 QString reportFontFamily() { return QStringLiteral("DejaVu Sans"); }
 
-FontMeasure::FontMeasure(QPaintDevice* device) : device_(device) {}
+FontMeasure::FontMeasure(QPaintDevice* device, double scale) : device_(device), scale_(scale) {}
 
 double FontMeasure::width(const QString& text, const TextStyle& style) const
 {
-    return QFontMetricsF(fontFor(style), device_).horizontalAdvance(text);
+    return QFontMetricsF(fontFor(style, scale_), device_).horizontalAdvance(text);
 }
 
 double FontMeasure::lineHeight(const TextStyle& style) const
 {
-    return QFontMetricsF(fontFor(style), device_).lineSpacing();
+    return QFontMetricsF(fontFor(style, scale_), device_).lineSpacing();
 }
 
-int writeReportPdf(const ReportContent& content, const QString& path, QString* error)
+int writeReportPdf(const ReportContent& content, const QString& path, QString* error, double textScale)
 {
     if (!makeFolderFor(path, error))
         return 0;
@@ -92,7 +92,7 @@ int writeReportPdf(const ReportContent& content, const QString& path, QString* e
         spec.unit = resolution / 72.0;
         spec.width = paint.width();
         spec.height = paint.height();
-        const FontMeasure measure(&pdf);
+        const FontMeasure measure(&pdf, textScale);
         const QList<ReportPage> laidOut = layoutReport(content, spec, measure);
         QPainter painter;
         if (!painter.begin(&pdf)) {
@@ -112,7 +112,7 @@ int writeReportPdf(const ReportContent& content, const QString& path, QString* e
                 switch (item.kind) {
                 case PageItem::Text:
                     painter.setPen(colourOf(item.ink));
-                    painter.setFont(fontFor(item.style));
+                    painter.setFont(fontFor(item.style, textScale));
                     painter.drawText(item.rect, int(item.align | Qt::AlignVCenter) | Qt::TextSingleLine,
                         item.text);
                     break;

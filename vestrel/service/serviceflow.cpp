@@ -103,6 +103,12 @@ Prompts& ServiceFlow::prompts() const { return *prompts_(); }
 void ServiceFlow::applyTexts()
 {
     form_.titleLabel->setText(text(600));
+    // What a screen reader calls the lists, which have no caption of their own.
+    form_.stepList->setAccessibleName(text(1039));
+    form_.boardTable->setAccessibleName(stepName(Step::Board));
+    form_.statusTable->setAccessibleName(stepName(Step::Status));
+    form_.statusInputTable->setAccessibleName(text(52));
+    form_.hardwareInputTable->setAccessibleName(text(52));
     form_.customerLabel->setText(text(619));
     form_.serialLabel->setText(text(620));
     form_.technicianLabel->setText(text(621));

@@ -47,7 +47,7 @@ void AuthenticationForm::build(QWidget* p)
     authConfirmToolButton = named<QToolButton>(page, "authConfirmToolButton");
     authConfirmToolButton->setText(QStringLiteral("OK"));
     authConfirmToolButton->setMinimumSize(56, 40);
-    authConfirmToolButton->setFocusPolicy(Qt::NoFocus);
+    authConfirmToolButton->setFocusPolicy(Qt::TabFocus);
     row->addWidget(authConfirmToolButton);
     authCancelToolButton = toolButton(page, "authCancelToolButton", "esc.png", 40);
     row->addWidget(authCancelToolButton);
@@ -154,6 +154,8 @@ void AdminPage::clearStatus()
 
 void AdminPage::applyTexts()
 {
+    authentication_.pswdLineEdit->setAccessibleName(text(1038));
+    form_.modelComboBox->setAccessibleName(text(96));
     form_.firmware.warningLabel->setText(text(229));
     form_.firmware.firmwareUpdateButton->setText(text(31));
     form_.firmware.eepromCheckBox->setText(text(30));

@@ -403,7 +403,6 @@ void BoardConnection::enterBoardPage(int& page)
             progress.title(153);
             shell_.buildModelPages();
             builtNow = true;
-            applySmallScreenStyle();
             progress.step(2);
             if (page == Shell::TestHw) {
                 progress.title(154);

@@ -83,9 +83,12 @@ public:
     // could be waiting for).
     static void showLinkMessage(const char* caption, const char* text);
 
+    // On a screen narrower than the pages were drawn for, the board pages in a smaller
+    // font, and the window fitted to them; nothing on a large screen.
+    void applySmallScreenStyle();
+
 private:
     void showIdentity(int modelType, const QString& version, const QString& revision);
-    void applySmallScreenStyle();
     void report(const QString& text);
     void resumeAfterReconnection();
     void leaveAnotherBoard();

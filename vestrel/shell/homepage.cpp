@@ -2,6 +2,7 @@
 
 #include "base/texts.h"
 #include "common/formwidgets.h"
+#include "common/keyboard.h"
 
 #include <QGraphicsView>
 #include <QGridLayout>
@@ -47,12 +48,20 @@ void HomeForm::build(QWidget* p)
 
 void HomeForm::applyTexts()
 {
-    setupToolButton->setText(text(1).toUpper());
-    testHWToolButton->setText(text(2).toUpper());
-    parametersToolButton->setText(text(3).toUpper());
-    debugToolButton->setText(text(4).toUpper());
-    configToolButton->setText(text(228).toUpper());
-    graphicsToolButton->setText(text(49).toUpper());
-    serviceToolButton->setText(text(600).toUpper());
-    stovesToolButton->setText(text(900).toUpper());
+    // In reading order, each with Alt and a letter of its caption (underlined), chosen
+    // afresh for every language.
+    const struct {
+        QToolButton* button;
+        int text;
+    } captions[] = {{testHWToolButton, 2}, {parametersToolButton, 3}, {debugToolButton, 4},
+        {graphicsToolButton, 49}, {setupToolButton, 1}, {configToolButton, 228}, {serviceToolButton, 600},
+        {stovesToolButton, 900}};
+    QStringList plain;
+    for (const auto& c : captions)
+        plain << text(c.text).toUpper();
+    const QStringList marked = withMnemonics(plain);
+    for (int i = 0; i < int(std::size(captions)); ++i) {
+        captions[i].button->setText(marked[i]);
+        captions[i].button->setAccessibleName(plain[i]);
+    }
 }

@@ -8,6 +8,7 @@
 #include "base/settingskeys.h"
 #include "base/texts.h"
 #include "common/formwidgets.h"
+#include "common/looks.h"
 #include "shell/connection.h"
 
 #include <QComboBox>
@@ -75,6 +76,29 @@ void SetupForm::build(QWidget* p)
     delayLabel = named<QLabel>(page, "delayLabel");
     form->addRow(delayLabel, delaySpinBox);
     form->addRow(languageLabel, languageComboBox);
+    textSizeLabel = named<QLabel>(page, "textSizeLabel");
+    textSizeComboBox = named<QComboBox>(page, "textSizeComboBox");
+    for (int p : textPercents)
+        textSizeComboBox->addItem(QStringLiteral("%1 %").arg(p), p);
+    lookLabel = named<QLabel>(page, "lookLabel");
+    lookComboBox = named<QComboBox>(page, "lookComboBox");
+    lookComboBox->addItem(QString(), lookName(Look::Dark));
+    lookComboBox->addItem(QString(), lookName(Look::Light));
+    for (QComboBox* box : {textSizeComboBox, lookComboBox}) {
+        box->setMinimumWidth(180);
+        box->setStyleSheet(comboStyle());
+    }
+    form->addRow(textSizeLabel, textSizeComboBox);
+    form->addRow(lookLabel, lookComboBox);
+    // A screen reader reads each box with its caption.
+    for (QLabel* l :
+        {comLabel, serverLabel, baudRateLabel, delayLabel, languageLabel, textSizeLabel, lookLabel}) {
+        int row = -1;
+        QFormLayout::ItemRole role;
+        form->getWidgetPosition(l, &row, &role);
+        if (QLayoutItem* field = form->itemAt(row, QFormLayout::FieldRole))
+            l->setBuddy(field->widget());
+    }
     auto* centre = new QHBoxLayout;
     centre->addStretch(1);
     centre->addLayout(form);
@@ -100,6 +124,23 @@ void SetupPage::selectStoredSettings()
     // writeProgramSettings only when it changes; keep the stored value as it is.
     const QSignalBlocker block(form_.delaySpinBox);
     form_.delaySpinBox->setValue(settings::readDelay());
+    form_.textSizeComboBox->setCurrentIndex(
+        form_.textSizeComboBox->findData(textPercentFrom(settings::readText(settings::textSize, QString()))));
+    form_.lookComboBox->setCurrentIndex(
+        form_.lookComboBox->findData(lookName(lookFrom(settings::readText(settings::look, QString())))));
+}
+
+void SetupPage::connectLooks()
+{
+    const auto chosen = [this] {
+        const int percent = form_.textSizeComboBox->currentData().toInt();
+        const Look look = lookFrom(form_.lookComboBox->currentData().toString());
+        settings::write(settings::textSize, percent);
+        settings::write(settings::look, lookName(look));
+        applyLooks(look, percent);
+    };
+    QObject::connect(form_.textSizeComboBox, &QComboBox::activated, form_.page, chosen);
+    QObject::connect(form_.lookComboBox, &QComboBox::activated, form_.page, chosen);
 }
 
 void SetupPage::buildLanguageList()
@@ -119,6 +160,12 @@ void SetupPage::applyTexts()
     form_.delayLabel->setText(text(51));
     form_.homeBSetup->setText(text(50).toUpper());
     form_.serverLabel->setText(text(881));
+    form_.languageLabel->setAccessibleName(text(1034));
+    form_.languageComboBox->setAccessibleName(text(1034));
+    form_.textSizeLabel->setText(text(1020));
+    form_.lookLabel->setText(text(1021));
+    form_.lookComboBox->setItemText(0, text(1022));
+    form_.lookComboBox->setItemText(1, text(1023));
     for (QWidget* w :
         {static_cast<QWidget*>(form_.serverHostEdit), static_cast<QWidget*>(form_.serverPortSpinBox)})
         w->setToolTip(text(883));

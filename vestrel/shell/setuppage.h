@@ -27,6 +27,11 @@ struct SetupForm {
     QSpinBox* delaySpinBox = nullptr;
     QLabel* languageLabel = nullptr;
     QComboBox* languageComboBox = nullptr;
+    // The text size (100 .. 200 %) and the look (dark, or light high contrast).
+    QLabel* textSizeLabel = nullptr;
+    QComboBox* textSizeComboBox = nullptr;
+    QLabel* lookLabel = nullptr;
+    QComboBox* lookComboBox = nullptr;
     QToolButton* homeBSetup = nullptr;
     QFormLayout* fields = nullptr;
     QLabel* portAccessLabel = nullptr; // made when a port first cannot be opened
@@ -58,6 +63,9 @@ public:
     // The network server's fields store the server as soon as they change while that
     // entry is chosen; choosing it shows them.
     void connectServerFields();
+    // The text size and look boxes store their choice and apply it to every window at
+    // once.
+    void connectLooks();
     // While the page is shown, the port list follows the adapters as they come and go:
     // `relist` runs once the place of the devices has changed (and settled).
     void followPorts(std::function<void()> relist);

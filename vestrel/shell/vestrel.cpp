@@ -7,6 +7,8 @@
 #include "common/linkbanner.h"
 #include "common/formwidgets.h"
 #include "common/inputblock.h"
+#include "common/keyboard.h"
+#include "common/looks.h"
 #include "firmware/firmwareupdate.h"
 #include "graphs/graphpage.h"
 #include "hwtest/testpage.h"
@@ -18,6 +20,7 @@
 #include "service/serviceflow.h"
 #include "shell/connection.h"
 #include "shell/historykeeping.h"
+#include "shell/screenfit.h"
 #include "shell/servicehost.h"
 #include "shell/stoveshost.h"
 #include "shell/windowstyle.h"
@@ -30,8 +33,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QShortcut>
 #include <QScopedValueRollback>
 #include <QSpinBox>
+#include <QTimeEdit>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QToolButton>
@@ -79,6 +85,7 @@ Vestrel::Vestrel(SerialThread& thread, QWidget* parent)
 
     setupPage_.buildLanguageList();
     setupPage_.selectStoredSettings();
+    applyStoredLooks();
     settings::ensurePasswordHashed();
     adminPage_.fillModelComboBox();
     applyTexts();
@@ -117,7 +124,11 @@ void Vestrel::buildForm()
     setWindowIcon(resourceIcon("fire.png"));
     setStyleSheet(windowStyleSheet());
 
-    auto* central = named<QWidget>(this, "centralwidget");
+    // Help: the list of the program's keys (Alt+H opens the menu).
+    helpMenu_ = menuBar()->addMenu(QString());
+    shortcutsAction_ = helpMenu_->addAction(QString(), this, &Vestrel::showShortcuts);
+    auto* scroll = new ScreenBoundScrollArea(this);
+    auto* central = named<QWidget>(scroll, "centralwidget");
     auto* horizontalLayout = new QHBoxLayout(central);
     horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
     horizontalLayout->setContentsMargins(6, 6, 6, 6);
@@ -130,7 +141,8 @@ void Vestrel::buildForm()
     column->addWidget(linkBanner_);
     column->addWidget(stackedWidget);
     horizontalLayout->addLayout(column);
-    setCentralWidget(central);
+    scroll->setWidget(central);
+    setCentralWidget(scroll);
 
     // The pages in the order of Page.
     auto page = [this](const char* name) { return named<QWidget>(stackedWidget, name); };
@@ -176,8 +188,28 @@ void Vestrel::connectForm()
         connect(box, &QComboBox::textActivated, this, &Vestrel::writeProgramSettings);
     connect(setup_.delaySpinBox, &QSpinBox::textChanged, this, &Vestrel::writeProgramSettings);
     setupPage_.connectServerFields();
+    setupPage_.connectLooks();
     connect(admin_.modelComboBox, qOverload<int>(&QComboBox::activated), this, &Vestrel::chooseModel);
     parameters_.downParB->setEnabled(false);
+    // Tab in reading order on the status page: the top bar's buttons, then the
+    // recording row under them.
+    QWidget::setTabOrder(status_.homeBDebug, status_.registrationToolButton);
+    QWidget::setTabOrder(status_.registrationToolButton, status_.gapSecondsTimeEdit);
+    // Page Up and Page Down turn the parameter pages as their two buttons do.
+    for (const auto& [key, button] :
+        {std::pair{Qt::Key_PageUp, parameters_.downParB}, std::pair{Qt::Key_PageDown, parameters_.upParB}}) {
+        // Wherever the focus is on the window (a scrolled page keeps it off the page),
+        // but only while the parameter pages are shown.
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setEnabled(false);
+        connect(shortcut, &QShortcut::activated, button, &QToolButton::click);
+        pageKeys_ << shortcut;
+    }
+}
+
+void Vestrel::showShortcuts()
+{
+    prompts_->report(this, Prompts::Information, text(1024), keyboardShortcuts().join(QLatin1Char('\n')));
 }
 
 void Vestrel::buildLanguageList() { setupPage_.buildLanguageList(); }
@@ -186,6 +218,14 @@ void Vestrel::applyTexts()
 {
     const QString colon = QStringLiteral(":");
     home_.applyTexts();
+    helpMenu_->setTitle(text(1025));
+    // What a screen reader calls the icon buttons that leave a page or turn one.
+    for (QToolButton* b : {setup_.homeBSetup, test_.homeBTest, parameters_.homeBPar, status_.homeBDebug,
+             admin_.homeBAdmin, service_.homeBService, authentication_.authCancelToolButton})
+        b->setAccessibleName(text(1040));
+    parameters_.upParB->setAccessibleName(text(1041));
+    parameters_.downParB->setAccessibleName(text(1042));
+    shortcutsAction_->setText(text(1024));
     setupPage_.applyTexts();
     parameters_.memoButton->setToolTip(text(75));
     parameters_.viewAllButton->setToolTip(text(76));
@@ -214,6 +254,7 @@ void Vestrel::applyTexts()
         serviceFlow_->applyTexts();
     if (stovesPage_)
         stovesPage_->applyTexts();
+    nameControls(this);
 }
 
 void Vestrel::showPage(Page page)
@@ -221,6 +262,8 @@ void Vestrel::showPage(Page page)
     if (page != Setup)
         setupPage_.stopFollowingPorts();
     stackedWidget->setCurrentIndex(page);
+    for (QShortcut* key : std::as_const(pageKeys_))
+        key->setEnabled(page == Parameters);
     linkBanner_->setWanted(page == TestHw || page == Parameters || page == Debug);
     if (history_)
         history_->pageShown(page);
@@ -390,6 +433,7 @@ void Vestrel::applyParameterTexts(int mode)
     parameterPages_->applyTexts(mode);
     testPage_->applyTexts();
     statusPage_->applyTexts();
+    nameControls(this);
 }
 
 void Vestrel::buildModelPages()
@@ -402,11 +446,11 @@ void Vestrel::buildModelPages()
     // the test and status pages follow once they exist.
     testPage_->applyTexts();
     statusPage_->applyTexts();
+    nameControls(this);
     pagesBuilt_ = true;
     parameterTools_->boardIdentified(model);
     parameterTools_->refresh();
-    // On small screens the board connection switches the pages to the small style
-    // right after this.
+    connection_->applySmallScreenStyle();
 }
 
 void Vestrel::prepareTestPage() { testPage_->prepare(); }

@@ -18,6 +18,9 @@
 #include <functional>
 #include <memory>
 
+class QAction;
+class QMenu;
+class QShortcut;
 class QStackedWidget;
 
 class SerialThread;
@@ -55,6 +58,8 @@ public:
     void checkAdminPassword(int& page);
     // Writes the current texts into the fixed widgets of the window.
     void applyTexts();
+    // The program's keys, as Help > Keyboard shortcuts shows them.
+    void showShortcuts();
     // Fills languageComboBox with the languages of the folder "lang" (of the language
     // folders, for an installed program).
     void buildLanguageList();
@@ -131,6 +136,9 @@ private:
     // The stack and the forms of its pages.
     QStackedWidget* stackedWidget = nullptr;
     vestrel::LinkBanner* linkBanner_ = nullptr; // over the board pages
+    QMenu* helpMenu_ = nullptr;
+    QAction* shortcutsAction_ = nullptr; // Help > Keyboard shortcuts
+    QList<QShortcut*> pageKeys_; // Page Up and Down on the parameter pages
     HomeForm home_;
     SetupForm setup_;
     TestForm test_;

@@ -12,6 +12,10 @@ QString windowStyleSheet()
         "QLabel { background-color: rgba(255, 255, 255, 0); }\n"
         "QToolButton { background-color: rgba(255, 255, 255, 0); color: rgba(173, 173, 239, 255); }\n"
         "QToolButton:hover { border: 1px solid rgb(90, 90, 140); border-radius: 6px; }\n"
+        // The control the keyboard is on, framed in amber.
+        "QToolButton:focus, QPushButton:focus { border: 2px solid rgb(255, 179, 0); border-radius: 4px; }\n"
+        "QMenuBar, QMenu { color: rgba(173, 173, 239, 255); }\n"
+        "QMenuBar::item:selected, QMenu::item:selected { background-color: rgb(60, 60, 110); }\n"
         "QToolButton:pressed { background-color: rgba(173, 173, 239, 60); }\n"
         "QToolButton:disabled { color: rgb(90, 90, 90); }\n"
         "QGroupBox { font: 10pt \"Arial\"; border: 1px solid rgb(70, 70, 110); border-radius: 4px;"

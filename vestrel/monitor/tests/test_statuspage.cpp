@@ -9,6 +9,7 @@
 #include "common/testsupport/simboard.h"
 #include "monitor/livechart.h"
 
+#include <QAccessible>
 #include <QDial>
 #include <QLineEdit>
 #include <QTest>
@@ -30,10 +31,12 @@ QStringList captionTexts(const QWidget* group)
 }
 
 // How a widget shows whether its value is current: 1 as not current (grey, a mark that
-// needs no colour, "not current" for assistive technology), 0 as current, -1 a mixture.
+// needs no colour, "not current" as a screen reader gets it through the accessibility
+// interface), 0 as current, -1 a mixture.
 int shownOld(const QWidget* w)
 {
-    const bool described = w->accessibleDescription() == QStringLiteral("not current");
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(w));
+    const bool described = a && a->text(QAccessible::Description) == QStringLiteral("not current");
     bool grey, mark;
     if (const auto* box = qobject_cast<const QLineEdit*>(w)) {
         grey = box->styleSheet().contains(QStringLiteral("color: rgb(105, 105, 120)"));

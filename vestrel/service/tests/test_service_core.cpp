@@ -461,6 +461,12 @@ private slots:
             ++embedded;
         }
         QVERIFY(embedded >= 2); // the report's font and at least one that has the other glyphs
+        // At the 200 % text size the same report flows over more pages, every text still in it.
+        const QString large = dir_.filePath("out/reports/r200.pdf");
+        QVERIFY(writeReportPdf(content, large, &error, 2.0) > pages);
+        const QString extractedLarge = run(pdftotext, {large, "-"});
+        for (const QString& expected : {QString("SN-0042"), QString("Power"), QString("PG3"), text(612)})
+            QVERIFY2(extractedLarge.simplified().contains(expected), qPrintable(expected));
 
         const QJsonObject json = QJsonDocument::fromJson(reportJson(v, in)).object();
         QCOMPARE(json["visit"].toObject()["customer"].toString(), v.customer);

@@ -10,6 +10,7 @@
 #include "base/texts.h"
 #include "shell/vestrel.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QSpinBox>
 #include <QTimer>
@@ -156,6 +157,50 @@ private slots:
         QCOMPARE(thread_->mode(), 0);
         QVERIFY(received("TESTOFF\r"));
         QVERIFY(window_->isConnected());
+    }
+
+    // The board pages without a mouse: each opens on Alt and the letter its caption
+    // underlines, with the board identified; Tab and Space leave it; Page Down turns
+    // the parameter pages.
+    void boardPagesByKeyboard()
+    {
+        showWindow();
+        const auto open = [this](const char* name) {
+            QTest::keySequence(window_.get(), QKeySequence::mnemonic(button(name)->text()));
+        };
+        const auto leave = [this](const char* escName) {
+            showWindow(); // active again after the progress window
+            QToolButton* esc = button(escName);
+            for (int tabs = 0; tabs < 400 && QApplication::focusWidget() != esc; ++tabs)
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window_.get(),
+                    Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), esc);
+            QTest::keyClick(esc, Qt::Key_Space);
+            QCOMPARE(page(), int(Vestrel::Home));
+        };
+        open("debugToolButton");
+        QTRY_COMPARE_WITH_TIMEOUT(page(), int(Vestrel::Debug), 10000); // a mnemonic clicks after a moment
+        QCOMPARE(label("modelValueDebug"), QStringLiteral("SOLIS"));
+        QCOMPARE(thread_->mode(), 2);
+        leave("homeBDebug");
+        QCOMPARE(thread_->mode(), 0);
+
+        open("parametersToolButton");
+        QTRY_COMPARE_WITH_TIMEOUT(page(), int(Vestrel::Parameters), 10000);
+        QVERIFY(!button("downParB")->isEnabled()); // the first page
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window_.get(),
+            Qt::Key_PageDown);
+        QVERIFY(button("downParB")->isEnabled());
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window_.get(),
+            Qt::Key_PageUp);
+        QVERIFY(!button("downParB")->isEnabled());
+        leave("homeBPar");
+
+        open("testHWToolButton");
+        QTRY_COMPARE_WITH_TIMEOUT(page(), int(Vestrel::TestHw), 10000);
+        QCOMPARE(thread_->mode(), 1);
+        leave("homeBTest");
+        QVERIFY(received("TESTOFF\r"));
     }
 
     void closingFromTheTestPageLeavesTestMode()

@@ -98,7 +98,7 @@ private slots:
         QVERIFY(!child<QToolButton>("defaultButton")->isEnabled());
         QVERIFY(!child<QToolButton>("firmwareUpdateButton")->isEnabled());
         QVERIFY(!child<QToolButton>("downParB")->isEnabled());
-        QCOMPARE(child<QToolButton>("setupToolButton")->text(), QStringLiteral("SETUP"));
+        QCOMPARE(child<QToolButton>("setupToolButton")->text().remove('&'), QStringLiteral("SETUP"));
         QCOMPARE(child<QLabel>("gapLabel")->text(), QStringLiteral("Gap [mm:ss]"));
         QCOMPARE(child<QGroupBox>("inputGroupBox")->title(), QStringLiteral("Inputs"));
         QCOMPARE(child<QToolButton>("viewAllButton")->toolTip(), QStringLiteral("View all"));
@@ -248,7 +248,7 @@ private slots:
         QCOMPARE(languages->currentText(), QStringLiteral("English"));
         emit languages->textActivated(QStringLiteral("Italiano"));
         QCOMPARE(stored(settings::language), QStringLiteral("Italiano"));
-        QCOMPARE(child<QToolButton>("setupToolButton")->text(), QStringLiteral("IMPOSTAZIONI"));
+        QCOMPARE(child<QToolButton>("setupToolButton")->text().remove('&'), QStringLiteral("IMPOSTAZIONI"));
         QCOMPARE(child<QLabel>("modelLabel")->text(), QStringLiteral("Modello:"));
         QCOMPARE(child<QLabel>("revisionLabelDebug")->text(), QStringLiteral("Revisione:"));
         QCOMPARE(child<QComboBox>("modelComboBox")->itemText(0),
@@ -270,7 +270,7 @@ private slots:
         f.close();
         start();
         emit child<QComboBox>("languageComboBox")->textActivated(QStringLiteral("Corto"));
-        QCOMPARE(child<QToolButton>("setupToolButton")->text(), QStringLiteral("IMPOSTAZIONI"));
+        QCOMPARE(child<QToolButton>("setupToolButton")->text().remove('&'), QStringLiteral("IMPOSTAZIONI"));
         QCOMPARE(child<QLabel>("modelLabel")->text(), QStringLiteral("Model:"));
         QCOMPARE(child<QLabel>("writeErrorLabel")->text(), QStringLiteral("Writing error counter"));
     }
