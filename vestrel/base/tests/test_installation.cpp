@@ -222,6 +222,7 @@ private slots:
         QTest::newRow("Italian") << "Italian" << int(QLocale::Italian);
         QTest::newRow("Deutsch") << "Deutsch" << int(QLocale::German);
         QTest::newRow("Français") << QStringLiteral("Fran\u00e7ais") << int(QLocale::French);
+        QTest::newRow("Español") << QStringLiteral("Espa\u00f1ol") << int(QLocale::Spanish);
         QTest::newRow("a translator's own name") << "Klingon-test" << -1;
         QTest::newRow("empty") << "" << -1;
     }
@@ -244,6 +245,14 @@ private slots:
         QCOMPARE(qtYes(), QStringLiteral("&S\u00ec"));
         QVERIFY(!useQtTranslation("English"));
         QCOMPARE(qtYes(), yes);
+        // The other shipped languages, where their catalogues are installed.
+        const QList<std::pair<QString, QString>> others{{"Deutsch", "&Ja"},
+            {QStringLiteral("Fran\u00e7ais"), "&Oui"},
+            {QStringLiteral("Espa\u00f1ol"), QStringLiteral("&S\u00ed")}};
+        for (const auto& [name, translatedYes] : others) {
+            QVERIFY2(useQtTranslation(name), qPrintable(name));
+            QCOMPARE(qtYes(), translatedYes);
+        }
         QVERIFY(useQtTranslation("Italiano"));
         // A language whose catalogue is missing: Qt speaks English again.
         QVERIFY(!useQtTranslation("Italiano", dir_.filePath("no-catalogues")));

@@ -59,10 +59,19 @@ class StartupE2E : public QObject {
                     r.report.insert(line.section('=', 0, 0), line.section('=', 1));
         return r;
     }
+    // Every shipped language file, and their names as the setup page lists them.
+    static QStringList shippedFiles(const QString& from)
+    {
+        return QDir(from).entryList({"*.lng"}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    }
+    QString shippedNames() const
+    {
+        return shippedFiles(source_ + "/lang").replaceInStrings(".lng", "").join(',');
+    }
     static void copyLanguages(const QString& from, const QString& to)
     {
         QDir().mkpath(to);
-        for (const char* name : {"English.lng", "Italiano.lng"})
+        for (const QString& name : shippedFiles(from))
             QVERIFY(QFile::copy(from + "/" + name, to + "/" + name));
     }
     static QString line(const QString& file, int n)
@@ -98,7 +107,7 @@ private slots:
         QVERIFY2(!r.report.contains("error"), qPrintable(r.report.value("error")));
         QCOMPARE(r.report.value("cwd"), QFileInfo(work).canonicalFilePath());
         QCOMPARE(r.report.value("startup.message"), QString());
-        QCOMPARE(r.report.value("languages"), QString("English,Italiano"));
+        QCOMPARE(r.report.value("languages"), shippedNames());
         QCOMPARE(r.report.value("dialog.before.dir"), QFileInfo(work).canonicalFilePath() + "/log");
         QCOMPARE(r.report.value("setup.after"), line(work + "/lang/Italiano.lng", 1).toUpper());
         QCOMPARE(r.report.value("quit.text"), line(work + "/lang/Italiano.lng", 159));
@@ -122,7 +131,7 @@ private slots:
         for (const char* sub : {"par", "log", "fw", "reports"})
             QVERIFY2(QFileInfo(home + "/Vestrel/" + sub).isDir(), sub);
         QCOMPARE(r.report.value("dialog.before.dir"), home + "/Vestrel/log");
-        QCOMPARE(r.report.value("languages"), QString("English,Italiano"));
+        QCOMPARE(r.report.value("languages"), shippedNames());
         QCOMPARE(r.report.value("setup.before"),
             line(home + "/.local/share/vestrel/lang/English.lng", 1).toUpper());
         QCOMPARE(r.report.value("setup.after"),
