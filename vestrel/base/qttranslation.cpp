@@ -44,4 +44,14 @@ bool useQtTranslation(const QString& languageName, const QString& folder)
     return true;
 }
 
+void useNumberFormat(const QString& languageName)
+{
+    const auto language = languageOfName(languageName);
+    QLocale locale = language ? QLocale(*language) : QLocale(QLocale::English);
+    locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+    QLocale::setDefault(locale);
+}
+
+QString displayNumber(double value, int decimals) { return QLocale().toString(value, 'f', decimals); }
+
 } // namespace vestrel

@@ -264,6 +264,7 @@ bool SetupPage::store(const QObject* from, const QString& value)
         settings::write(settings::language, value);
         loadLanguage(value); // a failed load keeps the texts in use
         useQtTranslation(value);
+        useNumberFormat(value);
         return true;
     }
     return false;

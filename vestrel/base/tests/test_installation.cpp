@@ -234,6 +234,38 @@ private slots:
         QCOMPARE(found ? int(*found) : -1, language);
     }
 
+    void numbersFollowTheLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("shown"); // 1234.5 with two places
+        QTest::newRow("English") << "English"
+                                 << "1234.50";
+        QTest::newRow("Deutsch") << "Deutsch"
+                                 << "1234,50";
+        QTest::newRow("Français") << QStringLiteral("Fran\u00e7ais") << "1234,50";
+        QTest::newRow("Español") << QStringLiteral("Espa\u00f1ol") << "1234,50";
+        QTest::newRow("Italiano") << "Italiano"
+                                  << "1234,50";
+        QTest::newRow("a name of no language") << "Klingon-test"
+                                               << "1234.50";
+    }
+    void numbersFollowTheLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, shown);
+        useNumberFormat(language);
+        QCOMPARE(displayNumber(1234.5, 2), shown);
+        QCOMPARE(displayNumber(-0.5, 1), shown.contains(QLatin1Char(',')) ? "-0,5" : "-0.5");
+        // What a value box reads back: the language's own decimal sign, never a
+        // thousands separator taken for one.
+        bool ok = false;
+        QCOMPARE(QLocale().toDouble(shown, &ok), 1234.5);
+        QVERIFY(ok);
+        QLocale().toDouble(shown.contains(',') ? "1.234" : "1,234", &ok);
+        QVERIFY(!ok);
+        useNumberFormat("English");
+    }
+
     void qtTextsFollowTheLanguage()
     {
         const QString yes = QStringLiteral("&Yes");
