@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QRegularExpression>
 #include <QTranslator>
 
 #include <memory>
@@ -53,5 +54,15 @@ void useNumberFormat(const QString& languageName)
 }
 
 QString displayNumber(double value, int decimals) { return QLocale().toString(value, 'f', decimals); }
+
+QString displayDecimals(const QString& pointNumber)
+{
+    static const QRegularExpression decimal(QStringLiteral("^-?[0-9]+\\.[0-9]+$"));
+    if (!decimal.match(pointNumber).hasMatch())
+        return pointNumber;
+    QString shown = pointNumber;
+    shown.replace(QLatin1Char('.'), QLocale().decimalPoint());
+    return shown;
+}
 
 } // namespace vestrel

@@ -30,4 +30,8 @@ void useNumberFormat(const QString& languageName);
 // `value` with `decimals` places for display, in the format useNumberFormat() chose.
 QString displayNumber(double value, int decimals);
 
+// A number written with a point ("-2.5", as the board's values are decoded and
+// recorded) in that format; any other text as it is.
+QString displayDecimals(const QString& pointNumber);
+
 } // namespace vestrel

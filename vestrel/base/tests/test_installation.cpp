@@ -256,6 +256,11 @@ private slots:
         useNumberFormat(language);
         QCOMPARE(displayNumber(1234.5, 2), shown);
         QCOMPARE(displayNumber(-0.5, 1), shown.contains(QLatin1Char(',')) ? "-0,5" : "-0.5");
+        for (const char* decoded : {"-0.5", "12.5"})
+            QCOMPARE(displayDecimals(decoded),
+                shown.contains(QLatin1Char(',')) ? QString(decoded).replace('.', ',') : decoded);
+        for (const char* other : {"OFF", "45%", "12", "1.2.3", "v1.5"})
+            QCOMPARE(displayDecimals(other), QString(other));
         // What a value box reads back: the language's own decimal sign, never a
         // thousands separator taken for one.
         bool ok = false;

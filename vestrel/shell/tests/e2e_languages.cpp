@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QtTest>
@@ -153,6 +154,10 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(polled() >= 6, 10000);
         checkPage(10);
+        QCOMPARE(window_->findChild<QToolButton*>("graphicsBDebug")->text(), text(49).toUpper());
+        const QRegularExpression pointNumber("^-?[0-9]+\\.[0-9]+$");
+        for (auto* box : shownPage()->findChildren<QLineEdit*>())
+            QVERIFY2(!pointNumber.match(box->text()).hasMatch(), qPrintable(box->text()));
         click("homeBDebug");
 
         // View all: every box filled, decimals with the language's sign.
