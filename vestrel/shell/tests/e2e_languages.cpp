@@ -186,8 +186,7 @@ private slots:
         checkPage(8);
         click("homeBTest");
         QCOMPARE(board_->state().value("mode"), QStringLiteral("service"));
-        qInfo("%s: %d boxes with decimals, %d commands", qPrintable(language), withDecimals,
-            int(board_->commands().size()));
+        qInfo("%s: %d value boxes with decimals", qPrintable(language), withDecimals);
     }
 };
 
