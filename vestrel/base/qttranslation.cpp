@@ -53,7 +53,12 @@ void useNumberFormat(const QString& languageName)
     QLocale::setDefault(locale);
 }
 
-QString displayNumber(double value, int decimals) { return QLocale().toString(value, 'f', decimals); }
+QString displayNumber(double value, int decimals)
+{
+    QLocale locale; // never grouped, whatever locale is the default
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'f', decimals);
+}
 
 QString displayDecimals(const QString& pointNumber)
 {

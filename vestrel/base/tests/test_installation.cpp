@@ -270,6 +270,13 @@ private slots:
         QVERIFY(!ok);
         useNumberFormat("English");
     }
+    void numbersAreNeverGrouped()
+    {
+        // Before a language is chosen (a locale of the system that groups thousands).
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(displayNumber(-1000, 0), QStringLiteral("-1000"));
+        useNumberFormat("English");
+    }
 
     void qtTextsFollowTheLanguage()
     {
