@@ -159,9 +159,11 @@ echo "== the installed program: empty home, empty working folder"
 home="$tmp/home"; mkdir -p "$home"
 run fresh "$home" --
 english=$(text_of English 1); italian=$(text_of Italiano 1)
+# Every language file of the source tree is shipped, and listed on the setup page.
+shipped=$(cd lang && ls -- *.lng | sed 's/\.lng$//' | LC_ALL=C sort -f | paste -sd,)
 expect fresh title "Vestrel $(vestrel --version | cut -d' ' -f2-)"
 expect fresh startup.message ""
-expect fresh languages "English,Italiano"
+expect fresh languages "$shipped"
 expect fresh setup.before "${english^^}"
 expect fresh cwd "$home/Vestrel"
 for d in par log fw; do check "fresh: ~/Vestrel/$d created" test -d "$home/Vestrel/$d"; done
@@ -180,7 +182,7 @@ sed '2s/.*/1;Mia prova/' "$langdir/Italiano.lng" >"$home/.local/share/vestrel/la
 # The stored language is Italiano now.
 run own "$home" --
 expect own setup.before "MIA PROVA"
-expect own languages "English,Italiano"
+expect own languages "$shipped"
 
 # Bad input. The checks that need a user without the superuser's rights run as nobody.
 as_user=()

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QRegularExpression>
 #include <QTranslator>
 
 #include <memory>
@@ -42,6 +43,31 @@ bool useQtTranslation(const QString& languageName, const QString& folder)
     QCoreApplication::installTranslator(translator.get());
     inUse = std::move(translator);
     return true;
+}
+
+void useNumberFormat(const QString& languageName)
+{
+    const auto language = languageOfName(languageName);
+    QLocale locale = language ? QLocale(*language) : QLocale(QLocale::English);
+    locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+    QLocale::setDefault(locale);
+}
+
+QString displayNumber(double value, int decimals)
+{
+    QLocale locale; // never grouped, whatever locale is the default
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'f', decimals);
+}
+
+QString displayDecimals(const QString& pointNumber)
+{
+    static const QRegularExpression decimal(QStringLiteral("^-?[0-9]+\\.[0-9]+$"));
+    if (!decimal.match(pointNumber).hasMatch())
+        return pointNumber;
+    QString shown = pointNumber;
+    shown.replace(QLatin1Char('.'), QLocale().decimalPoint());
+    return shown;
 }
 
 } // namespace vestrel

@@ -20,4 +20,18 @@ std::optional<QLocale::Language> languageOfName(const QString& name);
 // true when a catalogue was loaded.
 bool useQtTranslation(const QString& languageName, const QString& folder = QString());
 
+// Numbers shown on screen as the language writes them: the decimal comma of German,
+// French, Spanish and Italian, the point of English (and of a name of no language).
+// Sets the program's default locale, which the value boxes and displayNumber() follow;
+// files and the board's commands never use it. No thousands separators: "1000", not
+// "1.000", which a German reader would take for one.
+void useNumberFormat(const QString& languageName);
+
+// `value` with `decimals` places for display, in the format useNumberFormat() chose.
+QString displayNumber(double value, int decimals);
+
+// A number written with a point ("-2.5", as the board's values are decoded and
+// recorded) in that format; any other text as it is.
+QString displayDecimals(const QString& pointNumber);
+
 } // namespace vestrel

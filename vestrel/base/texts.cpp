@@ -1344,10 +1344,12 @@ QStringList textTable = defaultTexts();
 
 QString text(int index)
 {
-    if (index >= 0 && index < textTable.size())
+    const QStringList& english = defaultTexts();
+    // An empty line of a language file is a text its translator has not written yet.
+    if (index >= 0 && index < textTable.size() && (!textTable.at(index).isEmpty() || index >= english.size()))
         return textTable.at(index);
-    if (index >= 0 && index < defaultTexts().size())
-        return defaultTexts().at(index);
+    if (index >= 0 && index < english.size())
+        return english.at(index);
     return QString();
 }
 

@@ -14,7 +14,8 @@ const QStringList& defaultTexts();
 extern QStringList textTable;
 
 // Text n of textTable. An index the current table does not reach (a language file with
-// fewer lines) falls back to the built-in text, and an index past the table gives "".
+// fewer lines) or leaves empty falls back to the built-in text, and an index past both
+// gives "".
 QString text(int index);
 
 } // namespace vestrel

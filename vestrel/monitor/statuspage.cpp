@@ -1,5 +1,6 @@
 #include "monitor/statuspage.h"
 
+#include "base/qttranslation.h"
 #include "board/serialthread.h"
 #include "common/leds.h"
 #include "monitor/livechart.h"
@@ -480,7 +481,7 @@ void StatusPage::debugSlot(short index, short tripletta1, short tripletta2, shor
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     for (const auto& [role, text] : update.boxes) {
         if (QLineEdit* target = box(role)) {
-            target->setText(text);
+            target->setText(vestrel::displayDecimals(text));
             widgets << target;
         }
         // The live chart takes the reading as delivered: no reading of its own.

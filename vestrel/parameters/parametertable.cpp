@@ -1,6 +1,7 @@
 #include "parameters/parametertable.h"
 
 #include "base/boardnames.h"
+#include "base/qttranslation.h"
 #include "base/texts.h"
 
 #include <cmath>
@@ -154,8 +155,8 @@ RowPresentation presentRow(const ParameterDefinition& d, const ParameterVariant&
         p.high = toDisplayValue(v.scaleCode, v.rawMin, false);
     }
     p.decimals = v.decimals;
-    p.unitTip = QStringLiteral("[%1 -> %2]")
-                    .arg(QString::number(p.low, 'f', v.decimals), QString::number(p.high, 'f', v.decimals));
+    p.unitTip =
+        QStringLiteral("[%1 -> %2]").arg(displayNumber(p.low, v.decimals), displayNumber(p.high, v.decimals));
     return p;
 }
 

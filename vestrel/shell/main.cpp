@@ -76,6 +76,7 @@ int main(int argc, char* argv[])
     if (!vestrel::loadLanguage(language))
         vestrel::textTable = vestrel::defaultTexts();
     vestrel::useQtTranslation(language);
+    vestrel::useNumberFormat(language);
 
     QStringList notes;
     if (const QString note = vestrel::settleWorkingFolder(folders); !note.isEmpty())

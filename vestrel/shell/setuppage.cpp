@@ -11,6 +11,7 @@
 #include "common/looks.h"
 #include "shell/connection.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -311,6 +312,11 @@ bool SetupPage::store(const QObject* from, const QString& value)
         settings::write(settings::language, value);
         loadLanguage(value); // a failed load keeps the texts in use
         useQtTranslation(value);
+        useNumberFormat(value);
+        // The widgets made before follow the new format too (the value boxes).
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (!w->testAttribute(Qt::WA_SetLocale))
+                w->unsetLocale();
         return true;
     }
     return false;

@@ -1,6 +1,7 @@
 #include "shell/vestrel.h"
 
 #include "base/programstate.h"
+#include "base/qttranslation.h"
 #include "base/settingskeys.h"
 #include "base/texts.h"
 #include "board/serialthread.h"
@@ -245,6 +246,12 @@ void Vestrel::applyTexts()
     status_.gapLabel->setText(text(36) + QStringLiteral(" [mm:ss]"));
     status_.registrationToolButton->setToolTip(text(35));
     status_.parBDebug->setText(text(3).toUpper());
+    // "GRAFICI" is the button's own name in English and Italian; the other languages
+    // name it in their words.
+    const auto language = languageOfName(
+        settings::readText(settings::language, QString::fromLatin1(settings::defaultLanguage)));
+    const bool ownWord = language && *language != QLocale::English && *language != QLocale::Italian;
+    status_.graphicsBDebug->setText(ownWord ? text(49).toUpper() : QStringLiteral("GRAFICI"));
     adminPage_.applyTexts();
     if (firmwareUpdate_)
         firmwareUpdate_->applyTexts();

@@ -222,6 +222,7 @@ private slots:
         QTest::newRow("Italian") << "Italian" << int(QLocale::Italian);
         QTest::newRow("Deutsch") << "Deutsch" << int(QLocale::German);
         QTest::newRow("Français") << QStringLiteral("Fran\u00e7ais") << int(QLocale::French);
+        QTest::newRow("Español") << QStringLiteral("Espa\u00f1ol") << int(QLocale::Spanish);
         QTest::newRow("a translator's own name") << "Klingon-test" << -1;
         QTest::newRow("empty") << "" << -1;
     }
@@ -231,6 +232,50 @@ private slots:
         QFETCH(int, language);
         const auto found = vestrel::languageOfName(name);
         QCOMPARE(found ? int(*found) : -1, language);
+    }
+
+    void numbersFollowTheLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("shown"); // 1234.5 with two places
+        QTest::newRow("English") << "English"
+                                 << "1234.50";
+        QTest::newRow("Deutsch") << "Deutsch"
+                                 << "1234,50";
+        QTest::newRow("Français") << QStringLiteral("Fran\u00e7ais") << "1234,50";
+        QTest::newRow("Español") << QStringLiteral("Espa\u00f1ol") << "1234,50";
+        QTest::newRow("Italiano") << "Italiano"
+                                  << "1234,50";
+        QTest::newRow("a name of no language") << "Klingon-test"
+                                               << "1234.50";
+    }
+    void numbersFollowTheLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, shown);
+        useNumberFormat(language);
+        QCOMPARE(displayNumber(1234.5, 2), shown);
+        QCOMPARE(displayNumber(-0.5, 1), shown.contains(QLatin1Char(',')) ? "-0,5" : "-0.5");
+        for (const char* decoded : {"-0.5", "12.5"})
+            QCOMPARE(displayDecimals(decoded),
+                shown.contains(QLatin1Char(',')) ? QString(decoded).replace('.', ',') : decoded);
+        for (const char* other : {"OFF", "45%", "12", "1.2.3", "v1.5"})
+            QCOMPARE(displayDecimals(other), QString(other));
+        // What a value box reads back: the language's own decimal sign, never a
+        // thousands separator taken for one.
+        bool ok = false;
+        QCOMPARE(QLocale().toDouble(shown, &ok), 1234.5);
+        QVERIFY(ok);
+        QLocale().toDouble(shown.contains(',') ? "1.234" : "1,234", &ok);
+        QVERIFY(!ok);
+        useNumberFormat("English");
+    }
+    void numbersAreNeverGrouped()
+    {
+        // Before a language is chosen (a locale of the system that groups thousands).
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(displayNumber(-1000, 0), QStringLiteral("-1000"));
+        useNumberFormat("English");
     }
 
     void qtTextsFollowTheLanguage()
@@ -244,6 +289,14 @@ private slots:
         QCOMPARE(qtYes(), QStringLiteral("&S\u00ec"));
         QVERIFY(!useQtTranslation("English"));
         QCOMPARE(qtYes(), yes);
+        // The other shipped languages, where their catalogues are installed.
+        const QList<std::pair<QString, QString>> others{{"Deutsch", "&Ja"},
+            {QStringLiteral("Fran\u00e7ais"), "&Oui"},
+            {QStringLiteral("Espa\u00f1ol"), QStringLiteral("&S\u00ed")}};
+        for (const auto& [name, translatedYes] : others) {
+            QVERIFY2(useQtTranslation(name), qPrintable(name));
+            QCOMPARE(qtYes(), translatedYes);
+        }
         QVERIFY(useQtTranslation("Italiano"));
         // A language whose catalogue is missing: Qt speaks English again.
         QVERIFY(!useQtTranslation("Italiano", dir_.filePath("no-catalogues")));

@@ -95,7 +95,7 @@ private slots:
         QVERIFY(loadLanguageFile(writeFile("short.lng", "0;Tempo\n1;Impostazioni\n\n")));
         QCOMPARE(text(0), QStringLiteral("Tempo"));
         QCOMPARE(text(1), QStringLiteral("Impostazioni"));
-        QCOMPARE(text(2), QString()); // the file's empty line
+        QCOMPARE(text(2), defaultTexts().at(2)); // the file's empty line: not written yet
         QCOMPARE(text(3), defaultTexts().at(3));
         QCOMPARE(text(257), QStringLiteral("Writing error counter"));
         QCOMPARE(text(300), defaultTexts().at(300)); // beyond the file: built in
@@ -110,7 +110,8 @@ private slots:
             bytes += i == 5 ? QByteArray("\n") : QByteArray::number(i) + ";t" + QByteArray::number(i) + "\n";
         QVERIFY(loadLanguageFile(writeFile("gap.lng", bytes)));
         QCOMPARE(textTable.size(), 300);
-        QCOMPARE(text(5), QString());
+        QCOMPARE(textTable.at(5), QString());
+        QCOMPARE(text(5), defaultTexts().at(5));
         QCOMPARE(text(6), QStringLiteral("t6"));
         QCOMPARE(text(299), QStringLiteral("t299"));
     }
@@ -127,6 +128,106 @@ private slots:
         QCOMPARE(text(10), QStringLiteral("t\r10"));
         QCOMPARE(text(11), QStringLiteral("t11"));
         QCOMPARE(text(299), QStringLiteral("t299"));
+    }
+
+    // A translator's file gone wrong: the program still takes every text it can, and the
+    // built-in English one for each text the file lacks.
+    void badFileFallsBackPerText_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("broken"); // an index whose text must be the built-in one
+        QTest::addColumn<int>("kept"); // an index whose text is the file's
+        QTest::addColumn<QString>("keptText");
+        auto lines = [](int from, int to, const QByteArray& at5 = "5;t5") {
+            QByteArray b;
+            for (int i = from; i < to; ++i)
+                b += (i == 5 ? at5 : QByteArray::number(i) + ";t" + QByteArray::number(i)) + "\n";
+            return b;
+        };
+        QTest::newRow("missing lines") << lines(0, 40) << 300 << 39 << "t39";
+        QTest::newRow("extra lines") << lines(0, 1400, "5;") << 5 << 1300 << "t1300";
+        QTest::newRow("only an index with ;") << lines(0, 10, "5;") << 5 << 6 << "t6";
+        QTest::newRow("only an index") << lines(0, 10, "5") << 5 << 6 << "t6";
+        QTest::newRow("10 kB in one text") << lines(0, 10, "5;" + QByteArray(10240, 'x')) << 5 << 4 << "t4";
+        QTest::newRow("Windows-1252") << QByteArray("0;\x84Zeit\x93 \x96 \x80\n1;Gr\xfc\xdf"
+                                                    "e\n2;\n")
+                                      << 2 << 0 << QStringLiteral("\u201eZeit\u201c \u2013 \u20ac");
+        QByteArray utf16; // no byte-order mark
+        for (char c : QByteArray("0;Gr\xfc\xdf\n1;\n"))
+            if (c)
+                utf16 += QByteArray(1, c) + QByteArray(1, '\0');
+        QTest::newRow("UTF-16 without byte-order mark")
+            << utf16 << 1 << 0 << QStringLiteral("Gr\u00fc\u00df");
+    }
+
+    void badFileFallsBackPerText()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, broken);
+        QFETCH(int, kept);
+        QFETCH(QString, keptText);
+        QVERIFY(loadLanguageFile(writeFile("bad.lng", bytes)));
+        QCOMPARE(text(broken), defaultTexts().at(broken));
+        QVERIFY(!text(broken).isEmpty());
+        QCOMPARE(text(kept), keptText);
+    }
+
+    // Every shipped language file stands beside the built-in table line for line.
+    void shippedFilesAreComplete()
+    {
+        const QDir lang(qEnvironmentVariable("VESTREL_SOURCE_DIR") + "/lang");
+        const QStringList names = languageNames(lang.path());
+        QVERIFY(names.contains("English") && names.contains("Italiano") && names.contains("Deutsch"));
+        for (const QString& name : names) {
+            QFile f(lang.filePath(name + ".lng"));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QStringList faults = languageFileFaults(f.readAll(), defaultTexts());
+            QVERIFY2(faults.isEmpty(), qPrintable(name + ": " + faults.mid(0, 20).join("; ")));
+        }
+    }
+
+    // The check finds each way a translation cuts or shifts a text.
+    void faultsAreFound_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("replacement"); // "" drops the line, "+" adds one after it
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("missing line") << 1299 << ""
+                                      << "line 1299 missing";
+        QTest::newRow("line lost in the middle") << 500 << ""
+                                                 << "line 500 does not begin";
+        QTest::newRow("extra line") << 1299 << "+"
+                                    << "line 1300 past the table's end";
+        QTest::newRow("lost %2") << 667 << "667;Seite %1"
+                                 << "line 667: placeholders";
+        QTest::newRow("a ; in a text") << 159 << "159;Beenden; sicher?"
+                                       << "line 159: a \";\"";
+        QTest::newRow("only the index") << 159 << "159;"
+                                        << "line 159: text missing";
+        QTest::newRow("text where English has none") << 133 << "133;x"
+                                                     << "line 133: a text where";
+        QTest::newRow("trailing blank lost") << 13 << "13;Pelletthermostat"
+                                             << "line 13: a trailing blank";
+    }
+
+    void faultsAreFound()
+    {
+        QFETCH(int, line);
+        QFETCH(QString, replacement);
+        QFETCH(QString, fault);
+        QFile f(qEnvironmentVariable("VESTREL_SOURCE_DIR") + "/lang/Deutsch.lng");
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
+        lines.removeLast();
+        QVERIFY(languageFileFaults(lines.join('\n').toUtf8() + '\n', defaultTexts()).isEmpty());
+        if (replacement.isEmpty())
+            lines.removeAt(line);
+        else if (replacement == "+")
+            lines.insert(line + 1, "1300;x");
+        else
+            lines[line] = replacement;
+        const QStringList faults = languageFileFaults(lines.join('\n').toUtf8() + '\n', defaultTexts());
+        QVERIFY2(!faults.isEmpty() && faults.first().startsWith(fault), qPrintable(faults.join("; ")));
     }
 
     void failedLoadKeepsTexts_data()

@@ -10,6 +10,7 @@
 #include <QLibraryInfo>
 #include <QProcess>
 #include <QSettings>
+#include <QStringConverter>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -59,10 +60,19 @@ class StartupE2E : public QObject {
                     r.report.insert(line.section('=', 0, 0), line.section('=', 1));
         return r;
     }
+    // Every shipped language file, and their names as the setup page lists them.
+    static QStringList shippedFiles(const QString& from)
+    {
+        return QDir(from).entryList({"*.lng"}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    }
+    QString shippedNames() const
+    {
+        return shippedFiles(source_ + "/lang").replaceInStrings(".lng", "").join(',');
+    }
     static void copyLanguages(const QString& from, const QString& to)
     {
         QDir().mkpath(to);
-        for (const char* name : {"English.lng", "Italiano.lng"})
+        for (const QString& name : shippedFiles(from))
             QVERIFY(QFile::copy(from + "/" + name, to + "/" + name));
     }
     static QString line(const QString& file, int n)
@@ -98,7 +108,7 @@ private slots:
         QVERIFY2(!r.report.contains("error"), qPrintable(r.report.value("error")));
         QCOMPARE(r.report.value("cwd"), QFileInfo(work).canonicalFilePath());
         QCOMPARE(r.report.value("startup.message"), QString());
-        QCOMPARE(r.report.value("languages"), QString("English,Italiano"));
+        QCOMPARE(r.report.value("languages"), shippedNames());
         QCOMPARE(r.report.value("dialog.before.dir"), QFileInfo(work).canonicalFilePath() + "/log");
         QCOMPARE(r.report.value("setup.after"), line(work + "/lang/Italiano.lng", 1).toUpper());
         QCOMPARE(r.report.value("quit.text"), line(work + "/lang/Italiano.lng", 159));
@@ -122,12 +132,60 @@ private slots:
         for (const char* sub : {"par", "log", "fw", "reports"})
             QVERIFY2(QFileInfo(home + "/Vestrel/" + sub).isDir(), sub);
         QCOMPARE(r.report.value("dialog.before.dir"), home + "/Vestrel/log");
-        QCOMPARE(r.report.value("languages"), QString("English,Italiano"));
+        QCOMPARE(r.report.value("languages"), shippedNames());
         QCOMPARE(r.report.value("setup.before"),
             line(home + "/.local/share/vestrel/lang/English.lng", 1).toUpper());
         QCOMPARE(r.report.value("setup.after"),
             line(home + "/.local/share/vestrel/lang/Italiano.lng", 1).toUpper());
         QVERIFY(QDir(work).isEmpty());
+    }
+
+    // The stored language's file gone wrong: the program starts, with the file's texts
+    // where it has them and the English ones where it lacks them.
+    void brokenLanguageFileStartsWithEnglishWhereItLacks_data()
+    {
+        QTest::addColumn<QByteArray>("line1"); // the file's line for text 1 ("Setup")
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<QString>("setup");
+        QTest::newRow("only the index and ;") << QByteArray("1;") << "UTF-8"
+                                              << "SETUP";
+        QTest::newRow("only the index") << QByteArray("1") << "UTF-8"
+                                        << "SETUP";
+        QTest::newRow("10 kB in one text") << "1;" + QByteArray(10240, 'x') << "UTF-8"
+                                           << "SETUP";
+        QTest::newRow("Windows-1252") << QByteArray("1;Ger\xe4temen\xfc \x96 Setup") << "Windows-1252"
+                                      << QStringLiteral("GER\u00c4TEMEN\u00dc \u2013 SETUP");
+        QTest::newRow("UTF-16 without byte-order mark") << QByteArray("1;Einstellungen") << "UTF-16LE"
+                                                        << "EINSTELLUNGEN";
+    }
+    void brokenLanguageFileStartsWithEnglishWhereItLacks()
+    {
+        QFETCH(QByteArray, line1);
+        QFETCH(QString, encoding);
+        QFETCH(QString, setup);
+        QTemporaryDir root;
+        const QString work = root.filePath("checkout"), home = root.filePath("home");
+        copyLanguages(source_ + "/lang", work + "/lang");
+        // 40 lines only, the second as the row says, in the row's encoding.
+        QByteArray bytes = "0;Verstrichene Zeit\n" + line1 + "\n";
+        for (int i = 2; i < 40; ++i)
+            bytes += QByteArray::number(i) + ";t" + QByteArray::number(i) + "\n";
+        if (encoding == "UTF-16LE") { // (the Windows-1252 row's bytes are written as they are)
+            QStringEncoder utf16(QStringConverter::Utf16LE); // no byte-order mark
+            bytes = utf16(QString::fromLatin1(bytes));
+        }
+        QFile f(work + "/lang/Deutsch.lng");
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        {
+            QSettings stored(home + "/.config/Torvell s.r.l./Vestrel.conf", QSettings::NativeFormat);
+            stored.setValue("language", "Deutsch");
+        }
+        const Run r = start(work, home, {});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(!r.report.contains("error"), qPrintable(r.report.value("error")));
+        QCOMPARE(r.report.value("setup.before"), setup);
     }
 
     void missingRecordingIsSaidAndTheProgramStarts()
