@@ -1,10 +1,13 @@
 // Whole jobs through a network serial server: ser2net serves the simulated board's
 // terminal as an RFC 2217 line on loopback. View all of an UNDA board reads the values
 // the board holds; a firmware update into its bootloader, run once through ser2net and
-// once on the terminal itself, leaves the same flash, byte for byte.
+// once on the terminal itself, saves the same backup of the program it replaces (the
+// board's own flash) and leaves the same flash, byte for byte; a status recording by
+// vestrel-cli through ser2net holds the readings the board sent.
 #include "board/boardlink.h"
 #include "common/testsupport/ser2net.h"
 #include "common/testsupport/simboard.h"
+#include "firmware/backup.h"
 #include "firmware/flasher.h"
 #include "firmware/update.h"
 #include "parameters/boardparameters.h"
@@ -12,6 +15,7 @@
 #include "parameters/parametertable.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,8 +27,8 @@ namespace fw = vestrel::firmware;
 
 namespace {
 
-// The update with nobody to ask: every question answered by its default, except that
-// an image that writes nothing at the probe address is written.
+// The update with nobody to ask: every question answered by its default (the backup
+// made), except that an image that writes nothing at the probe address is written.
 class Host : public fw::UpdateHost {
 public:
     explicit Host(QString device) : device_(std::move(device)) {}
@@ -37,7 +41,7 @@ public:
     }
     bool ask(Question question, const QString&, bool defaultYes) override
     {
-        return question == Question::ProbeNotReached || (question != Question::Backup && defaultYes);
+        return question == Question::ProbeNotReached || defaultYes;
     }
     void tell(Message message, Severity, const QString&, const QString& text) override
     {
@@ -127,14 +131,21 @@ private slots:
         TempHome home;
         QTemporaryDir dir;
         const QString image = dir.filePath(QStringLiteral("small.mot"));
-        writeImage(image, 0x8000, 4096);
-        QByteArray flash[2];
+        // Up to the end of the configuration's read-back range (0xFFFF): the backup reads
+        // the older program from 0xF000 up to there, 128 reads.
+        const unsigned int start = 0xF000, flashBase = 0x2000;
+        const auto limit = unsigned(
+            fw::boardConfiguration(QStringLiteral("Display 2x16 Unda/Vento"))->verificationLimit);
+        writeImage(image, start, 4064);
+        QByteArray flash[2], backup[2];
         for (Route route : {Direct, ThroughSer2net}) {
             const QString dump = dir.filePath(QStringLiteral("flash%1.bin").arg(int(route)));
             SimBoard sim(QStringLiteral("UNDA"),
                 {QStringLiteral("--bootloader"), QStringLiteral("--baud"), QStringLiteral("115200"),
                     QStringLiteral("--flash-dump"), dump});
             QVERIFY(sim.start(0));
+            QTRY_COMPARE(QFileInfo(dump).size(), 0x20000 - flashBase); // written at start
+            const QByteArray before = readAll(dump);
             std::unique_ptr<Ser2netLine> server;
             QString device;
             if (route == ThroughSer2net) {
@@ -148,16 +159,22 @@ private slots:
             fw::UpdateRequest request;
             request.configuration = QStringLiteral("Display 2x16 Unda/Vento");
             request.image = image;
-            request.backupFolder = dir.filePath(QStringLiteral("backup"));
+            request.backupFolder = dir.filePath(QStringLiteral("backup%1").arg(int(route)));
             const fw::UpdateOutcome outcome = fw::runUpdate(host, link, request);
             QVERIFY2(outcome.end == fw::UpdateOutcome::Succeeded, qPrintable(host.told.join('\n')));
             QCOMPARE(outcome.flash.differences, 0);
-            QCOMPARE(outcome.flash.recordsWritten, 128);
+            QCOMPARE(outcome.flash.recordsWritten, 127);
             sim.stop(); // the dump is written on exit
             flash[route] = readAll(dump);
+            // The backup holds what the board held there before the erase.
+            QVERIFY(!outcome.backup.isEmpty());
+            backup[route] = readAll(outcome.backup);
+            QVERIFY(
+                backup[route] == fw::formatImage(start, before.mid(start - flashBase, limit - start), 32));
         }
         QVERIFY(!flash[Direct].isEmpty());
         QVERIFY(flash[ThroughSer2net] == flash[Direct]);
+        QVERIFY(backup[ThroughSer2net] == backup[Direct]);
     }
 };
 
