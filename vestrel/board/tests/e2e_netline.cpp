@@ -10,12 +10,16 @@
 #include "firmware/backup.h"
 #include "firmware/flasher.h"
 #include "firmware/update.h"
+#include "monitor/recordformat.h"
+#include "monitor/statusdecoder.h"
 #include "parameters/boardparameters.h"
 #include "parameters/boardvalues.h"
 #include "parameters/parametertable.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QSet>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -85,6 +89,30 @@ QByteArray readAll(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The fragments (decodeStatusGroup) of every status group reply in the simulator's log,
+// by group: each reply follows the DEBUGnn request it answers.
+QMap<int, QSet<QString>> repliedFragments(const QString& logPath, int modelType)
+{
+    QMap<int, QSet<QString>> out;
+    int asked = 0; // the group of the request before, 0: none
+    for (const QByteArray& line : readAll(logPath).split('\n')) {
+        const qsizetype rx = line.indexOf(" RX "), tx = line.indexOf(" TX ");
+        if (rx >= 0) {
+            const QByteArray request = vestrel::testing::unescapeLogBytes(line.mid(rx + 4));
+            asked = request.startsWith("DEBUG") ? request.mid(5, 2).toInt() : 0;
+        } else if (tx >= 0 && asked > 0) {
+            const QByteArray reply = vestrel::testing::unescapeLogBytes(line.mid(tx + 4));
+            bool ok[3];
+            const short v[3] = {reply.mid(2, 3).trimmed().toShort(&ok[0]),
+                reply.mid(5, 3).trimmed().toShort(&ok[1]), reply.mid(8, 3).trimmed().toShort(&ok[2])};
+            if (reply.size() == 12 && reply.left(2).toInt() == asked && ok[0] && ok[1] && ok[2])
+                out[asked] += vestrel::decodeStatusGroup(modelType, asked, v[0], v[1], v[2], 0).fragment;
+            asked = 0;
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -175,6 +203,51 @@ private slots:
         QVERIFY(!flash[Direct].isEmpty());
         QVERIFY(flash[ThroughSer2net] == flash[Direct]);
         QVERIFY(backup[ThroughSer2net] == backup[Direct]);
+    }
+
+    // vestrel-cli records the status through ser2net: every group of every line is one
+    // the board sent (its reply in the simulator's log, decoded); a group is empty only
+    // in the lines before it first arrived.
+    void statusRecordingHoldsTheBoardsReadingsThroughSer2net()
+    {
+        TempHome home;
+        SimBoard sim(QStringLiteral("UNDA"));
+        QVERIFY(sim.start(0));
+        Ser2netLine server(sim.ptyPath());
+        if (!server.ready())
+            QSKIP("ser2net is not installed or did not start");
+        QProcess cli;
+        cli.start(vestrel::testing::binDir() + QStringLiteral("/vestrel-cli"),
+            {QStringLiteral("--speed"), QStringLiteral("19200"), QStringLiteral("--delay"),
+                QStringLiteral("10"), QStringLiteral("--port"), server.url(), QStringLiteral("status"),
+                QStringLiteral("--record"), home.path() + QStringLiteral("/rec.csv"),
+                QStringLiteral("--duration"), QStringLiteral("4"), QStringLiteral("--interval"),
+                QStringLiteral("1")});
+        QVERIFY(cli.waitForFinished(30000));
+        QVERIFY2(cli.exitCode() == 0, cli.readAllStandardError().constData());
+
+        const int model = vestrel::Unda;
+        const QMap<int, QSet<QString>> replied = repliedFragments(sim.logPath(), model);
+        const QList<QByteArray> lines = readAll(home.path() + QStringLiteral("/rec.csv")).split('\n');
+        QCOMPARE(QString::fromLocal8Bit(lines[0] + "\n" + lines[1] + "\n"), vestrel::recordHeader(model));
+        QVERIFY(lines.size() >= 5); // header, at least three lines, the empty end
+        QSet<int> arrived;
+        for (int k = 2; k < lines.size() - 1; ++k) {
+            const QStringList fields = QString::fromLocal8Bit(lines[k]).split(u';');
+            QCOMPARE(fields.size(), vestrel::recordFieldCount(model));
+            int at = 1; // after the time stamp
+            for (int g = 1; g <= vestrel::statusGroupCount(model); ++g) {
+                const int n = vestrel::statusGroupFieldCount(model, g);
+                const QString fragment = fields.mid(at, n).join(u';') + u';';
+                at += n;
+                if (!arrived.contains(g) && fragment == QString(n, u';'))
+                    continue;
+                arrived += g;
+                QVERIFY2(replied.value(g).contains(fragment),
+                    qPrintable(QStringLiteral("line %1, group %2: %3").arg(k).arg(g).arg(fragment)));
+            }
+        }
+        QCOMPARE(arrived.size(), vestrel::statusGroupCount(model));
     }
 };
 
