@@ -273,8 +273,11 @@ void LineServer::serve(int fd, const std::string& who)
             }
             parser.setBinaryIn(session.binaryIn());
         }
-        if (!data.empty() && !line.write(data.data(), data.size(), kStalledSeconds * 1000)) {
-            log("%s takes no data, closing the connection", spec_.device.c_str());
+        if (!data.empty() && !line.write(data.data(), data.size(), kStalledSeconds * 1000, [this] {
+                return !stopping_();
+            })) {
+            if (!stopping_())
+                log("%s takes no data, closing the connection", spec_.device.c_str());
             return;
         }
         if (!sendAll(fd, answers, stopping_)) {

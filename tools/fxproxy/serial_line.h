@@ -6,6 +6,7 @@
 #include "rfc2217.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace fxproxy {
@@ -32,8 +33,9 @@ public:
     // (a pseudo-terminal).
     bool modemState(std::uint8_t* state) const;
 
-    // Writes every byte, waiting at most waitMs for the device to take them.
-    bool write(const std::uint8_t* data, std::size_t size, int waitMs);
+    // Writes every byte; false when the device takes nothing for waitMs or goOn() says
+    // no (asked every 200 ms while the device takes nothing).
+    bool write(const std::uint8_t* data, std::size_t size, int waitMs, const std::function<bool()>& goOn);
     // Reads what has arrived, without waiting: the count, 0 when nothing, -1 when the
     // line failed or hung up.
     long readAvailable(std::uint8_t* buffer, std::size_t size);
