@@ -12,8 +12,10 @@
 #include "parameters/parametertable.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <atomic>
 
@@ -146,7 +148,16 @@ int BoardJob::openPort()
     json_[QStringLiteral("device")] = device_;
     speed_ = r_.speed.value_or(settings::readInt(settings::baudRate, settings::defaultBaudRate));
     delay_ = r_.delay.value_or(settings::readDelay());
-    const int result = openBoardLink(portNumber_, speed_, delay_);
+    int result = openBoardLink(portNumber_, speed_, delay_);
+    // A network serial server may turn a client away for a moment (ser2net, as
+    // installed, refuses one that arrives while it still serves or closes the one
+    // before): tried again for a short while, as the window tries again every second.
+    QElapsedTimer retrying;
+    retrying.start();
+    while (result != 0 && isNetworkLine(device_) && retrying.elapsed() < netLineRetryMs && !interrupted()) {
+        QThread::msleep(netLineRetryPauseMs);
+        result = openBoardLink(portNumber_, speed_, delay_);
+    }
     if (result == 0)
         return Done;
     const QString where = this->where();

@@ -24,6 +24,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
 using vestrel::testing::Ser2netLine;
 using vestrel::testing::SimBoard;
 using vestrel::testing::TempHome;
@@ -83,6 +91,20 @@ void writeImage(const QString& path, unsigned int start, int size)
     QFile f(path);
     f.open(QIODevice::WriteOnly);
     f.write(text);
+}
+
+// A plain TCP connection to the loopback's `port`; -1 when refused.
+int connectTo(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(quint16(port));
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0)
+        return fd;
+    ::close(fd);
+    return -1;
 }
 
 QByteArray readAll(const QString& path)
@@ -205,17 +227,28 @@ private slots:
         QVERIFY(backup[ThroughSer2net] == backup[Direct]);
     }
 
-    // vestrel-cli records the status through ser2net: every group of every line is one
-    // the board sent (its reply in the simulator's log, decoded); a group is empty only
-    // in the lines before it first arrived.
+    // vestrel-cli records the status through ser2net, once the client before it has
+    // gone: every group of every line is one the board sent (its reply in the
+    // simulator's log, decoded); a group is empty only in the lines before it first
+    // arrived.
     void statusRecordingHoldsTheBoardsReadingsThroughSer2net()
     {
         TempHome home;
         SimBoard sim(QStringLiteral("UNDA"));
         QVERIFY(sim.start(0));
-        Ser2netLine server(sim.ptyPath());
+        // ser2net as installed: a newcomer is turned away while another client is served.
+        Ser2netLine server(sim.ptyPath(), {QStringLiteral("kickolduser: false")});
         if (!server.ready())
             QSKIP("ser2net is not installed or did not start");
+        // Another client holds the line as the tool starts and goes half a second later:
+        // the tool's first open is refused, and it tries again.
+        const int holder = connectTo(server.port());
+        QVERIFY(holder >= 0);
+        QTest::qWait(200); // served
+        std::thread leave([holder] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            ::close(holder);
+        });
         QProcess cli;
         cli.start(vestrel::testing::binDir() + QStringLiteral("/vestrel-cli"),
             {QStringLiteral("--speed"), QStringLiteral("19200"), QStringLiteral("--delay"),
@@ -224,6 +257,7 @@ private slots:
                 QStringLiteral("--duration"), QStringLiteral("4"), QStringLiteral("--interval"),
                 QStringLiteral("1")});
         QVERIFY(cli.waitForFinished(30000));
+        leave.join();
         QVERIFY2(cli.exitCode() == 0, cli.readAllStandardError().constData());
 
         const int model = vestrel::Unda;
