@@ -37,6 +37,7 @@ enum class Command {
     ParamsSet,
     Status,
     TestAuto,
+    TestSet,
     Flash,
     Reset,
     // The stoves' history, no board: a stove's timeline, the import of the program's
@@ -67,7 +68,8 @@ struct Request {
     bool allowCutOff = false; // write a value that cuts the board off from this tool
     bool store = false; // params set: store on the board afterwards
     QStringList keys; // params get, as given
-    QList<QPair<QString, QString>> assignments; // params set: key, value as given
+    QList<QPair<QString, QString>> assignments; // params set: key, value as given; test
+    // set: the output's key (hwtest::limitKey), its value as a whole number
 
     enum class StatusMode { Follow, Once, Record } statusMode = StatusMode::Follow;
     QString record; // status --record

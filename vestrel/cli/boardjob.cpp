@@ -246,6 +246,7 @@ int BoardJob::run()
         case Command::ParamsSet: result = paramsSet(); break;
         case Command::Status: result = status(); break;
         case Command::TestAuto: result = testAuto(); break;
+        case Command::TestSet: result = testSet(); break;
         case Command::Reset: result = reset(); break;
         case Command::Flash: result = flash(); break;
         case Command::None:

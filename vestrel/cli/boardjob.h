@@ -88,8 +88,9 @@ private:
     int writeAll(const RowValues& file);
     // status (statusjob.cpp)
     int status();
-    // test auto (testjob.cpp)
+    // test auto, test set (testjob.cpp)
     int testAuto();
+    int testSet();
     // flash (flashjob.cpp)
     int flash();
     int update();
