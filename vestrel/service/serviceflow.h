@@ -103,6 +103,8 @@ private:
     void refreshStatus();
     void refreshHardware();
     void refreshWrites();
+    // The pinned rows of the model read from the board into the step's key sheet.
+    void readKeySheet();
     void refreshFinish();
     void takeDetails();
     void message(const QString& text);
