@@ -4,6 +4,7 @@
 #include "link_internal.h"
 
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -256,6 +257,23 @@ bool SerialLine::modemState(std::uint8_t* state) const
         return false;
     *state = std::uint8_t(((lines & TIOCM_CTS) ? 0x10 : 0) | ((lines & TIOCM_DSR) ? 0x20 : 0)
                           | ((lines & TIOCM_RI) ? 0x40 : 0) | ((lines & TIOCM_CD) ? 0x80 : 0));
+    return true;
+}
+
+bool SerialLine::lineErrors(std::uint8_t* bits)
+{
+    serial_icounter_struct counts{};
+    if (fd_ < 0 || ::ioctl(fd_, TIOCGICOUNT, &counts) != 0)
+        return false;
+    *bits = std::uint8_t(
+        (counts.overrun + counts.buf_overrun != overruns_ ? fxcomm::rfc2217::kLineOverrun : 0)
+        | (counts.parity != parityErrors_ ? fxcomm::rfc2217::kLineParity : 0)
+        | (counts.frame != framingErrors_ ? fxcomm::rfc2217::kLineFraming : 0)
+        | (counts.brk != breaks_ ? fxcomm::rfc2217::kLineBreak : 0));
+    overruns_ = counts.overrun + counts.buf_overrun;
+    parityErrors_ = counts.parity;
+    framingErrors_ = counts.frame;
+    breaks_ = counts.brk;
     return true;
 }
 
