@@ -344,7 +344,9 @@ TEST_F(FxproxyLine, AFloodingClientLeavesMemoryBoundedOtherLinesServedAndTheStop
     Bytes data(65536, 'x');
     for (std::size_t i = 0; i < data.size(); i += 64)
         data[i] = data[i + 1] = 255;
-    sendUntilStalled(data, std::size_t(64) << 20);
+    // A proxy that kept what the device does not take would take all of it.
+    const std::size_t flooded = sendUntilStalled(data, std::size_t(256) << 20);
+    EXPECT_LT(flooded, std::size_t(32) << 20) << "bytes taken while the device takes none";
 
     // The other line is served meanwhile.
     const std::string url = "rfc2217://127.0.0.1:" + std::to_string(second);
@@ -360,7 +362,7 @@ TEST_F(FxproxyLine, AFloodingClientLeavesMemoryBoundedOtherLinesServedAndTheStop
     EXPECT_LE(answered.load(), asked + 4096) << "answers out of proportion to the requests";
     const long peak = memoryKb(proxy.program.pid(), "VmHWM");
     EXPECT_GT(before, 0);
-    EXPECT_LT(peak - before, 32 * 1024) << "kB grown: " << peak - before;
+    EXPECT_LT(peak - before, 64 * 1024) << "kB grown: " << peak - before; // sanitizers' quarantine too
     EXPECT_EQ(proxy.program.stop(3000), 0) << proxy.program.log();
     done = true;
     drain.join();
