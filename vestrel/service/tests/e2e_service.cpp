@@ -273,6 +273,8 @@ private slots:
             w<QToolButton>("homeBPar")->click();
             openService(); // the visit under way, at its step
             QCOMPARE(flow()->visit().current, int(Step::Parameters));
+            if (!pinned.isEmpty()) // back at the step: read again, row 0 as written
+                QCOMPARE(sheet->item(1, 2)->text(), shownText(modelType, 0, box->value()));
         }
         auto* writes = w<QTableWidget>("writesTable");
         QCOMPARE(writes->rowCount(), 1);
