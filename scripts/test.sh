@@ -5,7 +5,8 @@
 #   2. an AddressSanitizer + UndefinedBehaviorSanitizer build: the unit and library tests;
 #   3. a libFuzzer build (clang): every fuzz target, briefly, on its committed seeds;
 #   4. the Debian packages: built, checked, installed, tried and removed again;
-#   5. a ThreadSanitizer build: the polling-thread, status page and end-to-end tests.
+#   5. a ThreadSanitizer build: the polling-thread, status page and end-to-end tests, and
+#      fxproxy's RFC 2217 lines (a thread each beside the proxy's own).
 # Set VESTREL_QUICK=1 to run only stages 0 and 1; VESTREL_FORMAT_BASE=<commit> checks the
 # format of everything changed since that commit.
 set -euo pipefail
@@ -73,6 +74,9 @@ fi
 if [ "${VESTREL_QUICK:-0}" != 1 ]; then
   # The polling thread and the GUI thread share the port lock and the status values:
   # the tests that run both threads against the simulated board, under ThreadSanitizer.
+  # fxproxy serves each RFC 2217 line on a thread of its own: its line tests start the
+  # sanitized fxproxy (a report ends it with status 66, and each test checks that it
+  # ended with 0), several lines at once among them.
   # Only their targets are built: about 16 minutes on two busy cores from an empty
   # compiler cache (much less from a warm one), then about 2.5 minutes of tests.
   echo "== thread sanitizer build (polling thread, status, end to end)"
@@ -80,10 +84,10 @@ if [ "${VESTREL_QUICK:-0}" != 1 ]; then
         -DVESTREL_BENCH=OFF >/dev/null
   tsan_targets=(vestrel_board_tests vestrel_board_e2e_polling vestrel_board_e2e_connection
                 monitor_page_test monitor_e2e_test e2e_navigation hwtest_page_e2e_test
-                parameters_board_test stove-sim)
+                parameters_board_test stove-sim fxproxy fxproxy_rfc2217_test)
   cmake --build build-tsan -j "$jobs" --target $(existing_targets build-tsan "${tsan_targets[@]}")
   echo "== thread sanitizer tests"
-  tsan_tests='^(PollingThread\.|vestrel_board_e2e_(polling|connection)|monitor_page_test$|monitor_e2e_test(\..*)?$|e2e_navigation(\..*)?$|hwtest_page_e2e_test$|parameters_board_test\.)'
+  tsan_tests='^(PollingThread\.|vestrel_board_e2e_(polling|connection)|monitor_page_test$|monitor_e2e_test(\..*)?$|e2e_navigation(\..*)?$|hwtest_page_e2e_test$|parameters_board_test\.|FxproxyRfc2217\.|FxproxyLine\.)'
   # die_after_fork=0: the tests start stove-sim through QProcess, whose child only
   # calls exec after the fork. QT_NO_GLIB=1: Qt's own event loop instead of glib's, whose
   # allocations in Qt's pooled threads the sanitizer cannot see synchronised (glib is not

@@ -1,13 +1,13 @@
 // Binary controller protocol: answer waits, the three-try rule, memory and flash
-// transfers, controller identification and program file loading.
+// transfers, controller identification and program file loading. What may still
+// answer a try given up is kept in late_answers.cpp.
 #include "controller_internal.h"
+#include "late_answers.h"
 #include "link_internal.h"
 
 #include "fxcomm.h"
 
 #include <algorithm>
-#include <array>
-#include <bitset>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -41,10 +41,6 @@ bool send(std::size_t length)
     WriteComm(requestBuffer, int32_t(length));
     return true;
 }
-
-// Most bytes one try looks through: a line that keeps delivering stale answers or
-// noise must not hold the caller beyond its time-outs for ever.
-constexpr std::size_t kMaxBytesPerWait = 4 * kBufferSize;
 
 // What one wait heard besides the awaited answer.
 struct WaitReport {
@@ -113,100 +109,6 @@ bool waitAnswer(const Expectation &expect, std::size_t expected, WaitReport *rep
     return false;
 }
 
-// How long the line must stay quiet before it is taken to carry no more answers: as
-// long as a try waits for its answer (with a gap limit, a read of 255 bytes; when reads
-// return at once, T1 of idle line).
-int64_t quietMs()
-{
-    Timeouts t;
-    if (!lastSerialTimeouts(&t))
-        return 0;
-    if (t.t3 == -1)
-        return std::max<int64_t>(t.t1, 0);
-    return std::max<int64_t>(planRead(t, kMaxReadPerCall).totalMs, 0);
-}
-
-// Drops what arrives until the line has stayed quiet for quietMs(), or the line has
-// delivered as many bytes as a wait looks through (noise that never ends).
-void waitForQuiet()
-{
-    Timeouts t;
-    const bool polling = lastSerialTimeouts(&t) && t.t3 == -1;
-    const int64_t quiet = quietMs();
-    discardInput();
-    uint8_t scratch[kMaxReadPerCall];
-    std::size_t taken = 0;
-    int64_t idleSince = monotonicMs();
-    while (portOpen() && taken < kMaxBytesPerWait) {
-        uint32_t got = 0;
-        const bool read = polling ? ReadComm(scratch, kMaxReadPerCall, &got) == 1
-                                  : readWithin(scratch, kMaxReadPerCall, kMaxReadPerCall, &got);
-        if (!read)
-            return;
-        if (got > 0) {
-            taken += got;
-            idleSince = monotonicMs();
-            continue;
-        }
-        if (!polling || monotonicMs() - idleSince >= quiet)
-            return; // a read waited its whole time-out, or the line stayed idle long enough
-        sleepMs(1);
-    }
-}
-
-// A try that went unanswered (or heard only noise) may still be answered, late: after
-// its retry, or in the middle of the next exchange. Most bootloaders repeat neither the
-// request nor its address in the answer, so a late answer to a read would be taken for
-// the next read's own. Until the line has fallen quiet, only that same request may go
-// out again (every answer to it says the same); any other request first waits for the
-// line to stay quiet as long as a try waits for its answer, dropping what comes. A try
-// that failed holds its request here, for each port slot until the slot is reopened.
-class Unanswered {
-public:
-    // The request in the request buffer went unanswered in one of its tries.
-    void note(std::size_t length)
-    {
-        Port &p = port();
-        p.length = std::min(length, kBufferSize);
-        std::memcpy(p.request.data(), requestBuffer, p.length);
-        missed();
-    }
-    // A try went unanswered, whatever its request: counted for CommUnansweredTries.
-    void missed() { ++missed_[std::size_t(activePort())]; }
-    uint32_t missedCount() const { return missed_[std::size_t(activePort())]; }
-    // Before the request in the request buffer goes out.
-    void beforeSending(std::size_t length)
-    {
-        Port &p = port();
-        if (p.length == 0
-            || (p.length == length && std::memcmp(p.request.data(), requestBuffer, length) == 0))
-            return;
-        waitForQuiet();
-        p.length = 0;
-    }
-    // The line was drained meanwhile: nothing unanswered is left.
-    void drained() { port().length = 0; }
-
-private:
-    struct Port {
-        uint32_t opens = 0;
-        std::size_t length = 0; // 0: nothing unanswered
-        std::array<uint8_t, kBufferSize> request{};
-    };
-    Port &port()
-    {
-        Port &p = ports_[std::size_t(activePort())];
-        if (p.opens != openCount()) {
-            p.length = 0;
-            p.opens = openCount();
-        }
-        return p;
-    }
-    std::array<Port, kPortCount> ports_;
-    std::array<uint32_t, kPortCount> missed_{}; // never reset: callers compare two counts
-};
-Unanswered unanswered;
-
 // What the tries of an exchange heard.
 struct ExchangeReport {
     // Bytes 6 to 9 of the answer taken.
@@ -240,40 +142,6 @@ bool exchangeFor(std::size_t requestLength, const Expectation &expect, std::size
     }
     return false;
 }
-
-// Which controllers repeat the start address of a memory transfer in bytes 6 to 9 of
-// their answers, for each port slot, controller address and command (read, write,
-// flash write): learnt from their answers since the slot was last opened.
-//
-// The protocol leaves those bytes to the controller, so an answer is taken whatever they
-// hold until the controller has shown that it repeats the address: an answer carrying
-// the start address of its request, when that address is not 0 (which a controller
-// filling zeros repeats too). From then on an answer for another address is a late
-// answer to an earlier request and is set aside. A controller that no longer repeats
-// the address (another one on the same port) is forgotten once every try of an exchange
-// heard only answers for other addresses; that exchange fails, the next one works.
-class AddressEcho {
-public:
-    bool known(uint8_t controller, uint8_t command) { return bits(command).test(controller); }
-    void learn(uint8_t controller, uint8_t command, bool repeats) { bits(command).set(controller, repeats); }
-
-private:
-    struct Port {
-        uint32_t opens = 0;
-        std::bitset<256> repeats[3]; // read, write, flash write
-    };
-    std::bitset<256> &bits(uint8_t command)
-    {
-        Port &p = ports_[std::size_t(activePort())];
-        if (p.opens != openCount()) {
-            p = Port{};
-            p.opens = openCount();
-        }
-        return p.repeats[command == ReadMemory ? 0 : command == WriteMemory ? 1 : 2];
-    }
-    std::array<Port, kPortCount> ports_;
-};
-AddressEcho addressEcho;
 
 // One chunk of a memory transfer: the request held in the request buffer, to `controller`
 // with `command` at `start`.

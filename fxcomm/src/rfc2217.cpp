@@ -191,6 +191,12 @@ Bytes ServerSession::answer(Code code, std::uint32_t value)
     return command(std::uint8_t(code + kServerOffset), value);
 }
 
+Bytes ServerSession::lineState(std::uint8_t bits) const
+{
+    const std::uint8_t told = bits & lineStateMask_;
+    return told ? answer(NotifyLinestate, told) : Bytes{};
+}
+
 Bytes ServerSession::receive(const Event& event, ServerAction* action)
 {
     *action = {};
@@ -212,9 +218,9 @@ Bytes ServerSession::receive(const Event& event, ServerAction* action)
         case SetStopsize:
         case SetControl: *action = {ServerAction::Apply, m->code, m->value}; return {};
         case PurgeData: *action = {ServerAction::Purge, m->code, m->value}; return {};
-        // Masks and flow suspension are taken and confirmed; the line state reports
-        // are not sent.
-        case SetLinestateMask:
+        // Masks and flow suspension are taken and confirmed; the line-state mask says
+        // which line errors the client is told of (lineState).
+        case SetLinestateMask: lineStateMask_ = std::uint8_t(m->value); return answer(m->code, m->value);
         case SetModemstateMask: return answer(m->code, m->value);
         case FlowcontrolSuspend:
         case FlowcontrolResume:

@@ -45,6 +45,8 @@ enum Stopsize : std::uint8_t { Stop1 = 1, Stop2 = 2, Stop15 = 3 };
 enum Control : std::uint8_t { ControlAskFlow = 0, FlowNone = 1, FlowXonXoff = 2, FlowHardware = 3 };
 enum Purge : std::uint8_t { PurgeReceive = 1, PurgeTransmit = 2, PurgeBoth = 3 };
 constexpr std::uint8_t kModemCts = 0x10; // NOTIFY-MODEMSTATE bit
+// NOTIFY-LINESTATE bits of line errors.
+constexpr std::uint8_t kLineOverrun = 0x02, kLineParity = 0x04, kLineFraming = 0x08, kLineBreak = 0x10;
 
 // IAC SB COM-PORT-OPTION code value IAC SE, the value as wide as the table says.
 Bytes command(std::uint8_t code, std::uint32_t value);
@@ -135,9 +137,14 @@ public:
     bool binaryIn() const { return negotiator_.remote(telnet::OptBinary); }
     bool binaryOut() const { return negotiator_.local(telnet::OptBinary); }
     bool agreed() const { return negotiator_.remote(telnet::OptComPort); }
+    // NOTIFY-LINESTATE of the line-state bits that came up (kLine* below), as far as the
+    // client asked for them with SET-LINESTATE-MASK (none until it does); nothing when
+    // none of them is asked for.
+    Bytes lineState(std::uint8_t bits) const;
 
 private:
     telnet::Negotiator negotiator_;
+    std::uint8_t lineStateMask_ = 0;
 };
 
 } // namespace fxcomm::rfc2217

@@ -228,6 +228,21 @@ TEST(ComPortServer, AgreesAndAsksTheSerialSideToApply)
     EXPECT_EQ(a.kind, rfc2217::ServerAction::None);
 }
 
+TEST(ComPortServer, TellsLineErrorsOnlyAsTheClientAskedForThem)
+{
+    rfc2217::ServerSession s;
+    s.start();
+    rfc2217::ServerAction a;
+    const std::uint8_t errors = rfc2217::kLineFraming | rfc2217::kLineOverrun;
+    EXPECT_EQ(s.lineState(errors), Bytes{}); // nothing asked for yet
+    s.receive({Event::Subnegotiation, 44, {10, rfc2217::kLineFraming | rfc2217::kLineBreak}}, &a);
+    EXPECT_EQ(s.lineState(errors),
+        rfc2217::ServerSession::answer(rfc2217::NotifyLinestate, rfc2217::kLineFraming));
+    EXPECT_EQ(s.lineState(rfc2217::kLineParity), Bytes{});
+    s.receive({Event::Subnegotiation, 44, {10, 0}}, &a); // no more
+    EXPECT_EQ(s.lineState(errors), Bytes{});
+}
+
 struct DeviceRow {
     const char* text;
     std::optional<NetDevice> parsed;

@@ -202,8 +202,9 @@ void LineServer::serve(int fd, const std::string& who)
     telnet::Parser parser;
     if (!sendAll(fd, session.start(), stopping_))
         return;
-    std::uint8_t modem = 0;
+    std::uint8_t modem = 0, errors = 0;
     bool haveModem = line.modemState(&modem);
+    line.lineErrors(&errors); // what was counted before this client is not its news
     if (haveModem && !sendAll(fd, rfc::ServerSession::answer(rfc::NotifyModemstate, modem), stopping_))
         return;
     std::int64_t lastActive = fxcomm::monotonicMs();
@@ -239,6 +240,9 @@ void LineServer::serve(int fd, const std::string& who)
                     stopping_))
                 return;
         }
+        // Line errors, to a client that asked for them (SET-LINESTATE-MASK).
+        if (line.lineErrors(&errors) && errors && !sendAll(fd, session.lineState(errors), stopping_))
+            return;
         if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR)))
             continue;
         const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
@@ -273,8 +277,11 @@ void LineServer::serve(int fd, const std::string& who)
             }
             parser.setBinaryIn(session.binaryIn());
         }
-        if (!data.empty() && !line.write(data.data(), data.size(), kStalledSeconds * 1000)) {
-            log("%s takes no data, closing the connection", spec_.device.c_str());
+        if (!data.empty() && !line.write(data.data(), data.size(), kStalledSeconds * 1000, [this] {
+                return !stopping_();
+            })) {
+            if (!stopping_())
+                log("%s takes no data, closing the connection", spec_.device.c_str());
             return;
         }
         if (!sendAll(fd, answers, stopping_)) {

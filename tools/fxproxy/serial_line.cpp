@@ -1,7 +1,10 @@
 // Serial devices for fxproxy's RFC 2217 lines: termios, modem-line ioctls and poll().
 #include "serial_line.h"
 
+#include "link_internal.h"
+
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -257,19 +260,42 @@ bool SerialLine::modemState(std::uint8_t* state) const
     return true;
 }
 
-bool SerialLine::write(const std::uint8_t* data, std::size_t size, int waitMs)
+bool SerialLine::lineErrors(std::uint8_t* bits)
 {
+    serial_icounter_struct counts{};
+    if (fd_ < 0 || ::ioctl(fd_, TIOCGICOUNT, &counts) != 0)
+        return false;
+    *bits = std::uint8_t(
+        (counts.overrun + counts.buf_overrun != overruns_ ? fxcomm::rfc2217::kLineOverrun : 0)
+        | (counts.parity != parityErrors_ ? fxcomm::rfc2217::kLineParity : 0)
+        | (counts.frame != framingErrors_ ? fxcomm::rfc2217::kLineFraming : 0)
+        | (counts.brk != breaks_ ? fxcomm::rfc2217::kLineBreak : 0));
+    overruns_ = counts.overrun + counts.buf_overrun;
+    parityErrors_ = counts.parity;
+    framingErrors_ = counts.frame;
+    breaks_ = counts.brk;
+    return true;
+}
+
+bool SerialLine::write(const std::uint8_t* data, std::size_t size, int waitMs,
+    const std::function<bool()>& goOn)
+{
+    constexpr int kSliceMs = 200;
     std::size_t done = 0;
+    std::int64_t since = fxcomm::monotonicMs();
     while (fd_ >= 0 && done < size) {
         const ssize_t n = ::write(fd_, data + done, size - done);
         if (n > 0) {
             done += std::size_t(n);
+            since = fxcomm::monotonicMs();
             continue;
         }
         if (n < 0 && errno != EAGAIN && errno != EINTR)
             return false;
+        if (fxcomm::monotonicMs() - since >= waitMs || !goOn())
+            return false;
         pollfd p{fd_, POLLOUT, 0};
-        if (::poll(&p, 1, waitMs) <= 0 || (p.revents & (POLLERR | POLLHUP)))
+        if (::poll(&p, 1, kSliceMs) < 0 || (p.revents & (POLLERR | POLLHUP)))
             return false;
     }
     return done == size;

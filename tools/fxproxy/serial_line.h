@@ -6,6 +6,7 @@
 #include "rfc2217.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace fxproxy {
@@ -31,9 +32,13 @@ public:
     // NOTIFY-MODEMSTATE bits of the line's modem inputs; false on a line without them
     // (a pseudo-terminal).
     bool modemState(std::uint8_t* state) const;
+    // NOTIFY-LINESTATE bits of the line errors counted since the last call (overrun,
+    // parity, framing, break); false on a line that counts none (a pseudo-terminal).
+    bool lineErrors(std::uint8_t* bits);
 
-    // Writes every byte, waiting at most waitMs for the device to take them.
-    bool write(const std::uint8_t* data, std::size_t size, int waitMs);
+    // Writes every byte; false when the device takes nothing for waitMs or goOn() says
+    // no (asked every 200 ms while the device takes nothing).
+    bool write(const std::uint8_t* data, std::size_t size, int waitMs, const std::function<bool()>& goOn);
     // Reads what has arrived, without waiting: the count, 0 when nothing, -1 when the
     // line failed or hung up.
     long readAvailable(std::uint8_t* buffer, std::size_t size);
@@ -43,6 +48,7 @@ private:
     int fd_ = -1;
     // Lines a pseudo-terminal lacks are kept as the client last set them.
     std::uint8_t dtr_ = 8, rts_ = 11, breakState_ = 6;
+    int overruns_ = 0, parityErrors_ = 0, framingErrors_ = 0, breaks_ = 0; // as last counted
 };
 
 } // namespace fxproxy

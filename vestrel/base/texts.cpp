@@ -1034,10 +1034,10 @@ const char* const builtIn[1300] = {
     "Choose a change in the list first.", // 1007
     "Earlier value written back", // 1008
     "The board on the line is no %1 board: nothing was written.", // 1009
-    "", // 1010
-    "", // 1011
-    "", // 1012
-    "", // 1013
+    "Key parameters on the board", // 1010
+    "Board value", // 1011
+    "Unit", // 1012
+    "not read", // 1013
     "", // 1014
     "", // 1015
     "", // 1016

@@ -5,6 +5,7 @@
 #include "base/boardnames.h"
 #include "base/netline.h"
 #include "base/settingskeys.h"
+#include "hwtest/outputlimits.h"
 
 #include <QFileInfo>
 #include <QMap>
@@ -85,6 +86,7 @@ QSet<Opt> commandOptions(Command c)
     case Command::ParamsWrite: return {Opt::OnlyDifferences, Opt::NoBackup, Opt::AllowCutOff, Opt::Reason};
     case Command::ParamsSet: return {Opt::AllowCutOff, Opt::Store, Opt::Reason};
     case Command::Status: return {Opt::Once, Opt::Record, Opt::Duration, Opt::Interval};
+    case Command::TestSet: return {Opt::Duration};
     case Command::Flash:
         return {Opt::Config, Opt::Eeprom, Opt::Backup, Opt::NoBackup, Opt::PasswordFile, Opt::PasswordStdin,
             Opt::Reason};
@@ -136,6 +138,8 @@ std::pair<Command, int> commandNamed(const QStringList& words, qsizetype literal
         return {Command::Reset, 1};
     if (first == QLatin1String("test") && second == QLatin1String("auto"))
         return {Command::TestAuto, 2};
+    if (first == QLatin1String("test") && second == QLatin1String("set"))
+        return {Command::TestSet, 2};
     if (first == QLatin1String("params")) {
         const std::pair<const char*, Command> verbs[] = {{"read", Command::ParamsRead},
             {"write", Command::ParamsWrite}, {"diff", Command::ParamsDiff}, {"get", Command::ParamsGet},
@@ -405,6 +409,24 @@ Parsed parseArguments(const QStringList& arguments)
             if (eq <= 0 || !validKey(a.left(eq).toUpper()))
                 return usage(QStringLiteral("'%1' is no KEY=VALUE (PG12=45)").arg(a));
             r.assignments.append({a.left(eq).toUpper(), a.mid(eq + 1)});
+        }
+        break;
+    case Command::TestSet:
+        wrong = positionals(1, -1, "OUTPUT[=VALUE]");
+        for (const QString& a : rest) {
+            const qsizetype eq = a.indexOf(QLatin1Char('='));
+            const std::optional<hwtest::Control> c = hwtest::controlWithKey(eq < 0 ? a : a.left(eq));
+            if (!c)
+                return usage(QStringLiteral("'%1' names no output (resistance, extractor, cochlea, fan, "
+                                            "channel1, channel2, heatingPump, sanitaryPump, free, led)")
+                                 .arg(eq < 0 ? a : a.left(eq)));
+            const bool onOff = hwtest::handMaximum(*c) == 1 || *c == hwtest::Control::Led;
+            const std::optional<int> v = eq < 0 && onOff ? std::optional<int>(1) : integer(a.mid(eq + 1));
+            if (!v || *v < 0 || *v > hwtest::handMaximum(*c))
+                return usage(QStringLiteral("%1 takes a whole number from 0 to %2")
+                                 .arg(hwtest::limitKey(*c))
+                                 .arg(hwtest::handMaximum(*c)));
+            r.assignments.append({hwtest::limitKey(*c), QString::number(*v)});
         }
         break;
     case Command::History:

@@ -37,6 +37,7 @@ enum class Command {
     ParamsSet,
     Status,
     TestAuto,
+    TestSet,
     Flash,
     Reset,
     // The stoves' history, no board: a stove's timeline, the import of the program's
@@ -68,7 +69,8 @@ struct Request {
     bool store = false; // params set: store on the board afterwards
     QString reason; // params write / set, flash, reset: recorded with each change
     QStringList keys; // params get, as given
-    QList<QPair<QString, QString>> assignments; // params set: key, value as given
+    QList<QPair<QString, QString>> assignments; // params set: key, value as given; test
+    // set: the output's key (hwtest::limitKey), its value as a whole number
 
     enum class StatusMode { Follow, Once, Record } statusMode = StatusMode::Follow;
     QString record; // status --record

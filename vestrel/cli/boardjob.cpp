@@ -14,8 +14,10 @@
 #include "parameters/parametertable.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <atomic>
 
@@ -149,7 +151,16 @@ int BoardJob::openPort()
     json_[QStringLiteral("device")] = device_;
     speed_ = r_.speed.value_or(settings::readInt(settings::baudRate, settings::defaultBaudRate));
     delay_ = r_.delay.value_or(settings::readDelay());
-    const int result = openBoardLink(portNumber_, speed_, delay_);
+    int result = openBoardLink(portNumber_, speed_, delay_);
+    // A network serial server may turn a client away for a moment (ser2net, as
+    // installed, refuses one that arrives while it still serves or closes the one
+    // before): tried again for a short while, as the window tries again every second.
+    QElapsedTimer retrying;
+    retrying.start();
+    while (result != 0 && isNetworkLine(device_) && retrying.elapsed() < netLineRetryMs && !interrupted()) {
+        QThread::msleep(netLineRetryPauseMs);
+        result = openBoardLink(portNumber_, speed_, delay_);
+    }
     if (result == 0)
         return Done;
     const QString where = this->where();
@@ -238,6 +249,7 @@ int BoardJob::run()
         case Command::ParamsSet: result = paramsSet(); break;
         case Command::Status: result = status(); break;
         case Command::TestAuto: result = testAuto(); break;
+        case Command::TestSet: result = testSet(); break;
         case Command::Reset: result = reset(); break;
         case Command::Flash: result = flash(); break;
         case Command::None:

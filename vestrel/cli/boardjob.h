@@ -30,6 +30,10 @@ class Output;
 
 // How often the waiting parts look at an interrupt.
 constexpr int interruptCheckMs = 100;
+// How long an open of a network serial line that the server refused is tried again,
+// and the pause between tries.
+constexpr int netLineRetryMs = 2000;
+constexpr int netLineRetryPauseMs = 250;
 
 // "PG12 (name)" of a row; its key alone; the first few rows of a list by key, then how
 // many more.
@@ -84,8 +88,9 @@ private:
     int writeAll(const RowValues& file);
     // status (statusjob.cpp)
     int status();
-    // test auto (testjob.cpp)
+    // test auto, test set (testjob.cpp)
     int testAuto();
+    int testSet();
     // flash (flashjob.cpp)
     int flash();
     int update();

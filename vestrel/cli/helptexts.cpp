@@ -54,6 +54,7 @@ Commands:
   params set KEY=VALUE...          single rows, in the values the pages show
   status [--once | --record FILE]  the decoded status groups, or a recording
   test auto                        the automatic hardware test
+  test set OUTPUT[=VALUE]...       outputs on by hand, each off at its limit
   flash IMAGE --config C           replace the firmware (administrator)
   reset                            reload the factory parameters (administrator)
   history SERIAL [--model M]       a stove's history, newest first (no board)
@@ -140,6 +141,25 @@ after a reconnection end it with 4.
 Puts the board in its test mode and runs the model's automatic hardware test, each
 value printed as it is sent; then every output off and the test mode off, also when
 interrupted (Ctrl-C).
+
+)"},
+    {Command::TestSet, R"(Usage: vestrel-cli test set OUTPUT[=VALUE]... [--duration D] [options]
+
+Puts the board in its test mode, every output off, then the outputs given as the test
+page's controls set them, and waits. Each output is switched off once it has been on
+for its limit in test mode, with the command its control sends to switch it off (and
+the all-off command when the board does not confirm that), and the reason is printed.
+Once every output is off, D has passed or on an interrupt (Ctrl-C): every output off
+and the test mode off.
+
+  OUTPUT              resistance, cochlea, heatingPump, sanitaryPump, free (on: 1),
+                      extractor (0 to 300), fan, channel1, channel2 (0 to 100 %),
+                      led (1 green, 2 red, 3 yellow); VALUE 0 switches it off
+  --duration D        end sooner: 90, 90s, 30m, 2h, 1d
+
+The limits are the test page's, kept per model in the settings (testLimits/MODEL/
+OUTPUT, seconds, 1 to 1800); without one: cochlea 30 s, resistance 60 s, the pumps
+120 s, the other speeds and free 300 s, led 600 s.
 
 )"},
     {Command::Flash, R"(Usage: vestrel-cli flash IMAGE --config C [--eeprom] [--backup DIR] [options]

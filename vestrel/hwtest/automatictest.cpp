@@ -27,6 +27,25 @@ bool leaveTestMode(int modelType)
     return withAttempts(schedules::leaveTest, [](int pause) { return sendModeCommand(0, pause); });
 }
 
+bool setOutputByHand(int modelType, Control c, short value)
+{
+    const OutputCommand command = outputCommand(modelType, c, value);
+    if (command.kind == OutputCommand::None)
+        return false;
+    const bool speed = c == Control::Extractor || c == Control::Fan || c == Control::Channel1
+                       || c == Control::Channel2;
+    return withAttempts(speed ? schedules::testAnalog : schedules::testButton,
+        [&](int pause) { return sendOutputCommand(command, pause); });
+}
+
+bool switchOffAtLimit(int modelType, Control c)
+{
+    const bool off = setOutputByHand(modelType, c, 0);
+    if (!off)
+        switchAllOff(modelType);
+    return off;
+}
+
 bool runAutomaticTest(int modelType, const AfterValue& afterValue)
 {
     for (const PlanStep& step : automaticTestPlan(modelType)) {

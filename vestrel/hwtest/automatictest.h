@@ -23,6 +23,16 @@ bool switchAllOff(int modelType);
 // whether the board confirmed the end of the test mode.
 bool leaveTestMode(int modelType);
 
+// An output set by hand, as the test page's control for it sets it: the control's
+// command for `value` on its schedule (the speeds' schedule for a speed, the buttons'
+// otherwise). True when the board confirmed it.
+bool setOutputByHand(int modelType, Control c, short value);
+
+// An output that reached its limit in test mode (outputlimits.h), switched off as by
+// hand (setOutputByHand with 0); a board that did not confirm that gets the all-off
+// command as well. True when the output's own off command was confirmed.
+bool switchOffAtLimit(int modelType, Control c);
+
 // What the walk tells its caller after each value: the step, the value and whether the
 // board confirmed it (a value the board did not confirm after the step's attempts is
 // given up and the walk goes on). Returning false ends the walk before the next value.

@@ -42,6 +42,26 @@ QString limitKey(Control c)
     return {};
 }
 
+std::optional<Control> controlWithKey(const QString& key)
+{
+    for (int i = 0; i <= static_cast<int>(Control::Led); ++i)
+        if (key.compare(limitKey(static_cast<Control>(i)), Qt::CaseInsensitive) == 0)
+            return static_cast<Control>(i);
+    return std::nullopt;
+}
+
+int handMaximum(Control c)
+{
+    switch (c) {
+    case Control::Extractor: return 300;
+    case Control::Fan:
+    case Control::Channel1:
+    case Control::Channel2: return 100;
+    case Control::Led: return 3;
+    default: return 1;
+    }
+}
+
 int limitFromText(Control c, const QString& stored)
 {
     bool ok = false;

@@ -11,6 +11,8 @@
 #include <QMap>
 #include <QString>
 
+#include <optional>
+
 namespace vestrel::hwtest {
 
 // A speed-controlled output counts as on when its value is above this level.
@@ -27,6 +29,11 @@ int defaultLimitSeconds(Control c);
 
 // The key of a control in the settings group of its model ("resistance", "cochlea", ...).
 QString limitKey(Control c);
+// The control of a key (any case); nothing for another text.
+std::optional<Control> controlWithKey(const QString& key);
+// The highest value a control takes by hand: 1 for an on/off output, 3 for the LED
+// group (its three colours), 300 for the smokes extractor, 100 (%) for the other speeds.
+int handMaximum(Control c);
 
 // The limit a stored text gives: a whole number of seconds pulled into
 // minimumLimitSeconds .. maximumLimitSeconds; anything else (empty, not a number) gives

@@ -426,24 +426,24 @@ void TestPage::checkLimits()
 
 void TestPage::switchOffAtLimit(Control c)
 {
-    // The output goes off as its control would switch it off by hand: the button's off
-    // command through its slot, the speed's 0, the LED group's off.
-    lastConfirmed_ = false;
+    // The control shown at rest (a button without its slot sending); the output goes off
+    // as its control would switch it off by hand, and a board that did not confirm that
+    // gets the all-off command as well: the test-mode core's rule, the command-line
+    // tool's too. Either way the page no longer counts the output as on.
     if (QPushButton* b = buttons_.value(c)) {
+        const QSignalBlocker quiet(b);
         b->setChecked(false);
     } else if (QSlider* s = sliders_.value(c)) {
-        s->setValue(0);
-        analogOutput(s);
+        s->setValue(0); // and its spin box; only a release or an edit sends
     } else if (c == Control::Led) {
         for (QPushButton* led : ledButtons_)
             if (led)
                 led->setChecked(false);
-        sendLed(0);
     }
-    // A board that did not confirm the off command gets the all-off command as well;
-    // either way the page no longer counts the output as on.
-    if (!lastConfirmed_)
-        vestrel::hwtest::switchAllOff(model_);
+    {
+        vestrel::WaitCursor wait;
+        lastConfirmed_ = vestrel::hwtest::switchOffAtLimit(model_, c);
+    }
     timers_.set(c, 0, clock_.elapsed());
     if (form_.limitNotice)
         form_.limitNotice->setText(text(863).arg(controlName(c)).arg(timers_.limitSeconds(c)));

@@ -120,6 +120,8 @@ void ServiceFlow::applyTexts()
     form_.compareButton->setText(text(637));
     form_.parametersPageButton->setText(text(638));
     form_.writesLabel->setText(text(639));
+    form_.keySheetLabel->setText(text(1010));
+    form_.keySheetTable->setHorizontalHeaderLabels({text(662), text(661), text(1011), text(1012)});
     form_.writesTable->setHorizontalHeaderLabels(
         {text(660), text(661), text(662), text(663), text(664), text(635)});
     form_.runLengthLabel->setText(text(640));
@@ -237,6 +239,8 @@ void ServiceFlow::showStep(int step)
     message(visit_.problem(Step(step)));
     refreshList();
     refreshStep();
+    if (Step(step) == Step::Parameters)
+        readKeySheet(); // once on entering: the board is asked, not at every refresh
     saveDraftNow();
 }
 

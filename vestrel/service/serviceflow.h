@@ -108,6 +108,8 @@ private:
     void refreshStatus();
     void refreshHardware();
     void refreshWrites();
+    // The pinned rows of the model read from the board into the step's key sheet.
+    void readKeySheet();
     void refreshFinish();
     void takeDetails();
     void showStoveHistory(); // what the history knows of the serial number typed

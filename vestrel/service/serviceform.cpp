@@ -155,6 +155,13 @@ void ServiceForm::build(QWidget* p)
     parButtons->addWidget(parametersPageButton);
     parButtons->addStretch(1);
     l->addLayout(parButtons);
+    keySheetLabel = named<QLabel>(stepStack, "keySheetLabel");
+    l->addWidget(keySheetLabel);
+    keySheetTable = table(stepStack, "keySheetTable", 4);
+    keySheetTable->horizontalHeader()->setStretchLastSection(false);
+    keySheetTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    keySheetTable->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    l->addWidget(keySheetTable, 1);
     writesLabel = named<QLabel>(stepStack, "writesLabel");
     l->addWidget(writesLabel);
     writesTable = table(stepStack, "writesTable", 6);

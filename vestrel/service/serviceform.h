@@ -61,6 +61,10 @@ struct ServiceForm {
     QPushButton* parametersPageButton = nullptr;
     QLabel* writesLabel = nullptr;
     QTableWidget* writesTable = nullptr; // the journal's lines of the visit
+    // The key parameters pinned for the model, as the board holds them (hidden when none
+    // are pinned).
+    QLabel* keySheetLabel = nullptr;
+    QTableWidget* keySheetTable = nullptr;
 
     // Run check.
     QLabel* runLengthLabel = nullptr;

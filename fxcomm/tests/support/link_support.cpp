@@ -199,7 +199,7 @@ void FakeProxy::Connection::close()
     fd_ = -1;
 }
 
-FakeProxy::FakeProxy(Script script) : script_(std::move(script))
+LoopbackServer::LoopbackServer(const char* what, Serve serve) : serve_(std::move(serve))
 {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int one = 1;
@@ -207,34 +207,35 @@ FakeProxy::FakeProxy(Script script) : script_(std::move(script))
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(listener_, 4) != 0)
-        throw std::runtime_error("fake proxy cannot listen");
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(listener_, 4) != 0) {
+        ::close(listener_);
+        throw std::runtime_error(std::string(what) + " cannot listen");
+    }
     socklen_t len = sizeof sa;
     ::getsockname(listener_, reinterpret_cast<sockaddr*>(&sa), &len);
     port_ = ntohs(sa.sin_port);
-    thread_ = std::thread([this] { serve(); });
+    thread_ = std::thread([this] { run(); });
 }
 
-FakeProxy::~FakeProxy()
+LoopbackServer::~LoopbackServer()
 {
     stop_ = true;
-    // Wake a script waiting for a request: the connection reads as ended.
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (int fd = activeFd_.load(); fd >= 0)
-            ::shutdown(fd, SHUT_RDWR);
+        if (activeFd_ >= 0)
+            ::shutdown(activeFd_, SHUT_RDWR);
     }
     thread_.join();
     ::close(listener_);
 }
 
-void FakeProxy::serve()
+void LoopbackServer::run()
 {
     while (!stop_) {
         pollfd p{listener_, POLLIN, 0};
         if (::poll(&p, 1, 20) <= 0)
             continue;
-        int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0)
             continue;
         ++accepted_;
@@ -242,14 +243,20 @@ void FakeProxy::serve()
             std::lock_guard<std::mutex> lock(mutex_);
             activeFd_ = fd;
         }
-        if (!stop_) {
-            Connection conn(fd, this);
-            script_(conn);
-        }
+        if (!stop_)
+            serve_(fd);
         std::lock_guard<std::mutex> lock(mutex_);
         activeFd_ = -1;
         ::close(fd);
     }
+}
+
+FakeProxy::FakeProxy(Script script)
+    : script_(std::move(script)), server_("fake proxy", [this](int fd) {
+          Connection conn(fd, this);
+          script_(conn);
+      })
+{
 }
 
 void FakeProxy::record(const Bytes& request)

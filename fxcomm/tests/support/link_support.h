@@ -63,6 +63,35 @@ private:
     std::atomic<bool> chattering_{false};
 };
 
+// The listening and serving of the scripted test servers: a TCP server on 127.0.0.1
+// that hands each connection it accepts, one at a time, to `serve` on a thread of its
+// own and closes it afterwards. The destructor wakes a connection being served (it
+// reads as ended) and waits for the thread.
+class LoopbackServer {
+public:
+    using Serve = std::function<void(int fd)>;
+    // `what` names the server in the exception thrown when it cannot listen.
+    LoopbackServer(const char* what, Serve serve);
+    ~LoopbackServer();
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    int port() const { return port_; }
+    int connections() const { return accepted_.load(); }
+
+private:
+    void run();
+
+    Serve serve_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> accepted_{0};
+    std::mutex mutex_;
+    int activeFd_ = -1; // under mutex_
+    std::thread thread_;
+};
+
 // A fake remote proxy on 127.0.0.1: a script runs for each connection it accepts,
 // on a thread of its own. The script talks through the Connection.
 class FakeProxy {
@@ -85,28 +114,19 @@ public:
     using Script = std::function<void(Connection&)>;
 
     explicit FakeProxy(Script script);
-    ~FakeProxy();
-    FakeProxy(const FakeProxy&) = delete;
-    FakeProxy& operator=(const FakeProxy&) = delete;
 
-    int port() const { return port_; }
-    int connections() const { return accepted_.load(); }
+    int port() const { return server_.port(); }
+    int connections() const { return server_.connections(); }
     // Every request the scripts received, in order.
     std::vector<Bytes> requests() const;
 
 private:
     void record(const Bytes& request);
-    void serve();
 
     Script script_;
-    int listener_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::atomic<int> accepted_{0};
-    std::atomic<int> activeFd_{-1};
     mutable std::mutex mutex_;
     std::vector<Bytes> requests_;
-    std::thread thread_;
+    LoopbackServer server_; // last: its thread ends before the members above go
 };
 
 // A program from VESTREL_BIN_DIR started by process id and waited on until its first

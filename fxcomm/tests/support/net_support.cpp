@@ -97,54 +97,14 @@ void ScriptedServer::Connection::close()
     fd_ = -1;
 }
 
-ScriptedServer::ScriptedServer(Script script) : script_(std::move(script))
+ScriptedServer::ScriptedServer(Script script)
+    : script_(std::move(script)), server_("scripted server", [this](int fd) {
+          Connection conn(fd);
+          script_(conn);
+          std::lock_guard<std::mutex> lock(mutex_);
+          transcripts_.push_back(conn.received());
+      })
 {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int one = 1;
-    ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in sa = loopback(0);
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(listener_, 4) != 0)
-        throw std::runtime_error("scripted server cannot listen");
-    socklen_t len = sizeof sa;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&sa), &len);
-    port_ = ntohs(sa.sin_port);
-    thread_ = std::thread([this] { serve(); });
-}
-
-ScriptedServer::~ScriptedServer()
-{
-    stop_ = true;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (int fd = activeFd_.load(); fd >= 0)
-            ::shutdown(fd, SHUT_RDWR);
-    }
-    thread_.join();
-    ::close(listener_);
-}
-
-void ScriptedServer::serve()
-{
-    while (!stop_) {
-        pollfd p{listener_, POLLIN, 0};
-        if (::poll(&p, 1, 20) <= 0)
-            continue;
-        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0)
-            continue;
-        ++accepted_;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            activeFd_ = fd;
-        }
-        Connection conn(fd);
-        if (!stop_)
-            script_(conn);
-        std::lock_guard<std::mutex> lock(mutex_);
-        transcripts_.push_back(conn.received());
-        activeFd_ = -1;
-        ::close(fd);
-    }
 }
 
 std::vector<Bytes> ScriptedServer::transcripts() const

@@ -39,26 +39,17 @@ public:
     using Script = std::function<void(Connection&)>;
 
     explicit ScriptedServer(Script script);
-    ~ScriptedServer();
-    ScriptedServer(const ScriptedServer&) = delete;
-    ScriptedServer& operator=(const ScriptedServer&) = delete;
 
-    int port() const { return port_; }
-    int connections() const { return accepted_.load(); }
+    int port() const { return server_.port(); }
+    int connections() const { return server_.connections(); }
     // What each finished connection had received, in order.
     std::vector<Bytes> transcripts() const;
 
 private:
-    void serve();
     Script script_;
-    int listener_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::atomic<int> accepted_{0};
-    std::atomic<int> activeFd_{-1};
     mutable std::mutex mutex_;
     std::vector<Bytes> transcripts_;
-    std::thread thread_;
+    LoopbackServer server_; // last: its thread ends before the members above go
 };
 
 // A free TCP port on 127.0.0.1 (bound, read back and released).

@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -154,6 +155,17 @@ bool sent(const std::string& text)
     return WriteComm(reinterpret_cast<const std::uint8_t*>(text.data()), int(text.size())) == 1;
 }
 
+// What /proc says of a process's memory: "VmRSS" now, "VmHWM" its peak, in kB.
+long memoryKb(int pid, const std::string& key)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key + ":", 0) == 0)
+            return std::atol(line.c_str() + key.size() + 1);
+    return -1;
+}
+
 // pyserial's own RFC 2217 client: every setting must be acknowledged or it raises.
 constexpr const char* kPyserialClient = R"(
 import sys, serial
@@ -274,6 +286,87 @@ TEST_F(FxproxyLine, OneClientPerLineIdleClientsDroppedAndStopAtOnce)
     ASSERT_EQ(OpenComm(0, 9600, 0, 20, 2, 2), 0);
     EXPECT_EQ(proxy.program.stop(5000), 0) << proxy.program.log();
     CloseComm();
+}
+
+// A client that sends options in a loop and then floods the line with data its device
+// never takes, while the library uses another line of the same proxy: the other line is
+// served all along, the answers stay in proportion to the requests, the proxy's memory
+// stays bounded, and SIGTERM still ends it at once (the write to the full device is
+// watched like every other wait).
+TEST_F(FxproxyLine, AFloodingClientLeavesMemoryBoundedOtherLinesServedAndTheStopPrompt)
+{
+    fxtest::PtyPeer full, other; // nobody reads `full`
+    const int second = fxtest::freeTcpPort();
+    LineProxy proxy(full.path(), {"--rfc2217", std::to_string(second) + "=" + other.path()});
+    ASSERT_TRUE(proxy.program.ready()) << proxy.program.log();
+    const long before = memoryKb(proxy.program.pid(), "VmRSS");
+    const int flood = connectTo(proxy.tcpPort);
+    ASSERT_GE(flood, 0);
+    std::atomic<std::size_t> answered{0};
+    std::atomic<bool> done{false};
+    std::thread drain([&] {
+        std::uint8_t buf[4096];
+        while (!done) {
+            pollfd p{flood, POLLIN, 0};
+            if (::poll(&p, 1, 50) > 0) {
+                const ssize_t n = ::recv(flood, buf, sizeof buf, 0);
+                if (n <= 0)
+                    break;
+                answered += std::size_t(n);
+            }
+        }
+    });
+    // Bytes sent until the proxy takes nothing for a second.
+    auto sendUntilStalled = [&](const Bytes& piece, std::size_t total) {
+        std::size_t sent = 0;
+        auto since = std::chrono::steady_clock::now();
+        while (sent < total && std::chrono::steady_clock::now() - since < std::chrono::seconds(1)) {
+            const ssize_t n = ::send(flood, piece.data(), piece.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (n > 0) {
+                sent += std::size_t(n);
+                since = std::chrono::steady_clock::now();
+            } else {
+                pollfd p{flood, POLLOUT, 0};
+                ::poll(&p, 1, 50);
+            }
+        }
+        return sent;
+    };
+    // Options asked for and taken back, and the baud rate set, over and over.
+    const Bytes loop{255, 253, 0, 255, 254, 0, 255, 251, 44, 255, 252, 44, 255, 250, 44, 1, 0, 0, 75, 0, 255,
+        240};
+    Bytes options;
+    for (int i = 0; i < 2048; ++i)
+        options.insert(options.end(), loop.begin(), loop.end());
+    const std::size_t asked = sendUntilStalled(options, 16 * options.size());
+    EXPECT_EQ(asked, 16 * options.size());
+    // Then data, 0xFF escaped among it, until the device's buffer and the socket are full.
+    Bytes data(65536, 'x');
+    for (std::size_t i = 0; i < data.size(); i += 64)
+        data[i] = data[i + 1] = 255;
+    // A proxy that kept what the device does not take would take all of it.
+    const std::size_t flooded = sendUntilStalled(data, std::size_t(256) << 20);
+    EXPECT_LT(flooded, std::size_t(32) << 20) << "bytes taken while the device takes none";
+
+    // The other line is served meanwhile.
+    const std::string url = "rfc2217://127.0.0.1:" + std::to_string(second);
+    SetCommDevice(0, url.c_str());
+    ASSERT_EQ(OpenComm(0, 19200, 0, 100, 2, 50), 0);
+    ASSERT_TRUE(sent("DEBUG02\r"));
+    EXPECT_EQ(other.receive(8), fxtest::bytes("DEBUG02\r"));
+    other.send(fxtest::bytes("02045120030\r"));
+    EXPECT_EQ(readAll(12), fxtest::bytes("02045120030\r"));
+    CloseComm();
+
+    EXPECT_GT(answered.load(), 0u);
+    EXPECT_LE(answered.load(), asked + 4096) << "answers out of proportion to the requests";
+    const long peak = memoryKb(proxy.program.pid(), "VmHWM");
+    EXPECT_GT(before, 0);
+    EXPECT_LT(peak - before, 64 * 1024) << "kB grown: " << peak - before; // sanitizers' quarantine too
+    EXPECT_EQ(proxy.program.stop(3000), 0) << proxy.program.log();
+    done = true;
+    drain.join();
+    ::close(flood);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <arpa/inet.h>
@@ -66,10 +67,11 @@ Ser2netLine::Ser2netLine(const QString& device, const QStringList& options)
         QByteArray yaml = "connection: &stove\n"
                           "  accepter: telnet(rfc2217),tcp,127.0.0.1,"
                           + QByteArray::number(port) + "\n  connector: serialdev," + QFile::encodeName(device)
-                          + ",9600n81,local\n  options:\n"
-                            // The readiness probe's connection may still be closing when the client
-                            // arrives: the client takes over.
-                            "    kickolduser: true\n";
+                          + ",9600n81,local\n  options:\n";
+        // The readiness probe's connection may still be closing when the client arrives:
+        // the client takes over, unless the options say otherwise.
+        if (options.filter(QRegularExpression(QStringLiteral("^kickolduser:"))).isEmpty())
+            yaml += "    kickolduser: true\n";
         for (const QString& option : options)
             yaml += "    " + option.toUtf8() + "\n";
         out.write(yaml);

@@ -15,7 +15,9 @@ int freeTcpPort();
 
 class Ser2netLine {
 public:
-    // `options`: lines of the connection's options ("chardelay: false").
+    // `options`: lines of the connection's options ("chardelay: false"). A newcomer
+    // takes the line over from the client before it ("kickolduser: true") unless they
+    // say otherwise.
     explicit Ser2netLine(const QString& device, const QStringList& options = {});
     ~Ser2netLine(); // SIGTERM, then SIGKILL, and waits
     Ser2netLine(const Ser2netLine&) = delete;
@@ -25,6 +27,7 @@ public:
     bool ready() const { return port_ > 0; }
     // rfc2217://127.0.0.1:<port>
     QString url() const;
+    int port() const { return port_; }
     QString log() const;
 
 private:

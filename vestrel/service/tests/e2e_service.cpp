@@ -5,6 +5,7 @@
 #include "common/testsupport/scriptedprompts.h"
 #include "common/testsupport/settingshome.h"
 
+#include "base/boardnames.h"
 #include "base/languagefile.h"
 #include "base/programstate.h"
 #include "base/settingskeys.h"
@@ -13,8 +14,10 @@
 #include "board/serialthread.h"
 #include "hwtest/testplan.h"
 #include "parameters/comparedialog.h"
+#include "parameters/boardvalues.h"
 #include "parameters/changereason.h"
 #include "parameters/journal.h"
+#include "parameters/keysheet.h"
 #include "parameters/parameterpages.h"
 #include "parameters/parametertable.h"
 #include "parameters/parametertools.h"
@@ -199,6 +202,16 @@ private slots:
             QVERIFY(loadLanguageFile(QString(qgetenv("VESTREL_SOURCE_DIR")) + "/lang/Italiano.lng"));
             window_->applyTexts();
         }
+        // Key parameters pinned for UNDA (in the order pinned), none for the others.
+        const int modelType = modelTypeFromName(model);
+        QList<int> pinned;
+        if (model == "UNDA") {
+            for (const char* key : {"PT5", "PG1"})
+                for (int i = 0; i < parameterCount(modelType); ++i)
+                    if (parameterKey(*parameterAt(modelType, i)) == QLatin1String(key))
+                        pinned << i;
+            storeKeySheet(modelType, KeySheet{pinned, {}});
+        }
         openService();
         fillDetails();
         // The keyboard moves on as the button does.
@@ -224,8 +237,24 @@ private slots:
         QVERIFY(board_->commands().mid(heard).contains("TESTOFF\r")); // left as the test page leaves
         QCOMPARE(flow()->visit().outputs[1].verdict, Verdict::DoesNotWork);
 
-        // Parameters: one write, through the comparison (SOLIS) or on the parameters page;
-        // the visit finds it in the journal.
+        // Parameters: the pinned rows as the board holds them; without any, the step as
+        // before.
+        auto* sheet = w<QTableWidget>("keySheetTable");
+        QCOMPARE(sheet->isVisibleTo(window_.get()), !pinned.isEmpty());
+        QCOMPARE(sheet->rowCount(), pinned.isEmpty() ? 0 : int(pinned.size()));
+        const QMap<QString, QString> state = board_->state();
+        for (int r = 0; r < pinned.size(); ++r) {
+            const ParameterDefinition& d = *parameterAt(modelType, pinned[r]);
+            const QString boardKey = QLatin1String(d.kind == 0 ? "G" : "T")
+                                     + QString::number(d.commandNumber).rightJustified(2, u'0');
+            QCOMPARE(sheet->item(r, 0)->text(), parameterKey(d));
+            QCOMPARE(sheet->item(r, 2)->text(),
+                shownText(modelType, pinned[r],
+                    boxValueFromBoard(d, d.variants[0], state.value(boardKey).toInt())));
+        }
+
+        // One write, through the comparison (SOLIS) or on the parameters page; the visit
+        // finds it in the journal.
         if (runCheck) {
             params_.openName = referenceFile();
             click("serviceCompareButton");
@@ -245,6 +274,8 @@ private slots:
             w<QToolButton>("homeBPar")->click();
             openService(); // the visit under way, at its step
             QCOMPARE(flow()->visit().current, int(Step::Parameters));
+            if (!pinned.isEmpty()) // back at the step: read again, row 0 as written
+                QCOMPARE(sheet->item(1, 2)->text(), shownText(modelType, 0, box->value()));
         }
         auto* writes = w<QTableWidget>("writesTable");
         QCOMPARE(writes->rowCount(), 1);
