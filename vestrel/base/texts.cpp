@@ -1123,17 +1123,17 @@ const char* const builtIn[1300] = {
     "", // 1097
     "", // 1098
     "", // 1099
-    "", // 1100
-    "", // 1101
-    "", // 1102
-    "", // 1103
-    "", // 1104
-    "", // 1105
-    "", // 1106
-    "", // 1107
-    "", // 1108
-    "", // 1109
-    "", // 1110
+    "Accepts %1", // 1100
+    "%1 to %2", // 1101
+    "Key: %1", // 1102
+    "%1: %2 is outside the limits %3. The entry was refused.", // 1103
+    "%1: %2 -> %3 (limits %4)", // 1104
+    "Values of the file outside their limits were pulled to the nearest limit:", // 1105
+    "%1 of %2", // 1106
+    "%1, about %2 left", // 1107
+    "View all: %1 of %2 rows read, %3 failed", // 1108
+    "Set all: %1 of %2 board values written, %3 failed", // 1109
+    "Wrong password. Try again.", // 1110
     "", // 1111
     "", // 1112
     "", // 1113
