@@ -1,5 +1,7 @@
 #include "shell/adminpage.h"
 
+#include "base/boardnames.h"
+#include "base/programstate.h"
 #include "base/settingskeys.h"
 #include "base/texts.h"
 #include "common/formwidgets.h"
@@ -52,6 +54,12 @@ void AuthenticationForm::build(QWidget* p)
     row->addWidget(authCancelToolButton);
     row->addStretch(1);
     v->addLayout(row);
+    // Says that the last password was wrong, until the next try.
+    wrongLabel = named<QLabel>(page, "pswdWrongLabel");
+    wrongLabel->setAlignment(Qt::AlignCenter);
+    wrongLabel->setStyleSheet(QStringLiteral("color: rgb(255, 33, 0);"));
+    v->addWidget(wrongLabel);
+    QObject::connect(pswdLineEdit, &QLineEdit::textEdited, wrongLabel, &QLabel::clear);
     v->addStretch(2);
 }
 
@@ -97,6 +105,7 @@ bool AdminPage::checkPassword()
 {
     const bool right = settings::matchesStoredPassword(authentication_.pswdLineEdit->text());
     authentication_.pswdLineEdit->clear();
+    authentication_.wrongLabel->setText(right ? QString() : text(1110));
     if (!right)
         return false;
     form_.firmware.eepromCheckBox->setChecked(false);
@@ -107,8 +116,12 @@ bool AdminPage::checkPassword()
 
 void AdminPage::fillModelComboBox()
 {
-    const QString stored = settings::readText(settings::updateFwLastBoard,
-        QString::fromLatin1(settings::defaultUpdateFwLastBoard));
+    // The identified board is preselected; what is stored changes only when the user
+    // picks.
+    const QString stored =
+        preselectedConfiguration(settings::readText(settings::updateFwLastBoard,
+                                     QString::fromLatin1(settings::defaultUpdateFwLastBoard)),
+            modelType.load());
     QComboBox* models = form_.modelComboBox;
     models->clear();
     int match = -1;

@@ -18,6 +18,7 @@ struct AuthenticationForm {
     QLineEdit* pswdLineEdit = nullptr;
     QToolButton* authConfirmToolButton = nullptr;
     QToolButton* authCancelToolButton = nullptr;
+    QLabel* wrongLabel = nullptr; // "Wrong password" after a wrong one
 
     void build(QWidget* page);
 };

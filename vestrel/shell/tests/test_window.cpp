@@ -307,9 +307,7 @@ private slots:
         start();
         auto* field = child<QLineEdit>("pswdLineEdit");
         child<QToolButton>("configToolButton")->click();
-        QTest::keyClicks(field, "qa7351");
-        QTest::keyClick(field, Qt::Key_Return); // only the keypad Enter checks
-        QCOMPARE(page(), int(Vestrel::Authentication));
+        QTest::keyClicks(field, "qa7351"); // Return checks too: e2e_firstuse
         QTest::keyClick(field, Qt::Key_Escape);
         QCOMPARE(page(), int(Vestrel::Home));
         QCOMPARE(field->text(), QStringLiteral("qa7351")); // Escape checks nothing
