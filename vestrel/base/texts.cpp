@@ -1134,8 +1134,8 @@ const char* const builtIn[1300] = {
     "View all: %1 of %2 rows read, %3 failed", // 1108
     "Set all: %1 of %2 board values written, %3 failed", // 1109
     "Wrong password. Try again.", // 1110
-    "", // 1111
-    "", // 1112
+    "%1 - since %2", // 1111
+    "Alarm code %1", // 1112
     "", // 1113
     "", // 1114
     "", // 1115

@@ -55,6 +55,12 @@ void StatusForm::build(QWidget* p)
     homeBDebug = toolButton(page, "homeBDebug", "esc.png", 40);
     top->addWidget(homeBDebug);
     v->addLayout(top);
+    alarmBanner = named<QLabel>(page, "alarmBanner");
+    alarmBanner->setStyleSheet(QStringLiteral(
+        "QLabel { background-color: rgb(200, 0, 0); color: rgb(255, 255, 255); font: bold 14pt Arial; padding: 6px; }"));
+    alarmBanner->setAlignment(Qt::AlignCenter);
+    alarmBanner->hide();
+    v->addWidget(alarmBanner);
     v->addLayout(rec);
     debugGB = named<QGroupBox>(page, "debugGB");
     v->addWidget(debugGB, 1);

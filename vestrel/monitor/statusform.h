@@ -28,6 +28,8 @@ struct StatusForm {
     QToolButton* parBDebug = nullptr;
     QToolButton* homeBDebug = nullptr;
     QGroupBox* debugGB = nullptr;
+    // Over the values while the board reports an alarm: its name and since when.
+    QLabel* alarmBanner = nullptr;
 
     // Builds the widgets into page.
     void build(QWidget* page);

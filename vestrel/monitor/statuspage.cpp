@@ -428,6 +428,7 @@ bool StatusPage::eventFilter(QObject* watched, QEvent* event)
 
 void StatusPage::applyTexts()
 {
+    showAlarm(); // in the language now in use
     for (const auto& [label, text] : std::as_const(captions_))
         label->setText(text());
     const QHash<QWidget*, bool> stale = stale_;
@@ -459,10 +460,20 @@ void StatusPage::prepare()
     freshnessTimer_.stop();
     for (QLineEdit* box : std::as_const(boxes_))
         box->clear();
+    alarm_.reset();
+    showAlarm();
     for (QLabel* led : std::as_const(inputLeds_))
         vestrel::showLed(led, false, true);
     for (QLabel* led : std::as_const(outputLeds_))
         vestrel::showLed(led, false, false);
+}
+
+void StatusPage::showAlarm()
+{
+    if (!form_.alarmBanner)
+        return;
+    form_.alarmBanner->setText(alarm_.bannerText(QDate::currentDate()));
+    form_.alarmBanner->setVisible(alarm_.active());
 }
 
 void StatusPage::debugSlot(short index, short tripletta1, short tripletta2, short tripletta3)
@@ -479,6 +490,8 @@ void StatusPage::debugSlot(short index, short tripletta1, short tripletta2, shor
     // A layout built for another model lacks some roles: those values are not shown.
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     for (const auto& [role, text] : update.boxes) {
+        if (role == vestrel::StatusBox::Alarm && alarm_.reading(tripletta1, QDateTime::currentDateTime()))
+            showAlarm(); // the alarm's code is the group's first value
         if (QLineEdit* target = box(role)) {
             target->setText(text);
             widgets << target;
