@@ -1136,8 +1136,8 @@ const char* const builtIn[1300] = {
     "Wrong password. Try again.", // 1110
     "%1 - since %2", // 1111
     "Alarm code %1", // 1112
-    "", // 1113
-    "", // 1114
+    "Recording to %1", // 1113
+    "Recording saved in %1", // 1114
     "", // 1115
     "", // 1116
     "", // 1117

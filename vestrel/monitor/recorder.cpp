@@ -9,6 +9,8 @@
 #include "base/texts.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
 #include <QPixmap>
@@ -111,6 +113,16 @@ void Recorder::showState(bool running)
         button->setIcon(QIcon(running ? QStringLiteral(":/icons/Resources/stop.png")
                                       : QStringLiteral(":/icons/Resources/rec.png")));
         button->setToolTip(vestrel::text(running ? 34 : 35));
+        button->setText(vestrel::text(running ? 34 : 35));
+    }
+    if (QLabel* file = form_.recFileLabel) {
+        // While recording: the file being written; stopped: where it was saved.
+        const QString path = QDir::toNativeSeparators(QFileInfo(lines_.path()).absoluteFilePath());
+        if (running)
+            file->setText(vestrel::text(1113).arg(path));
+        else if (file->text() == vestrel::text(1113).arg(path))
+            file->setText(vestrel::text(1114).arg(path));
+        file->setToolTip(file->text());
     }
     if (form_.elapsedTimeLabel)
         form_.elapsedTimeLabel->setVisible(running);
@@ -150,6 +162,8 @@ void Recorder::resetRecordingWidgets()
         form_.recCounterTimeEdit->setTime(QTime(0, 0));
     if (form_.recStatusLabel)
         form_.recStatusLabel->clear();
+    if (form_.recFileLabel)
+        form_.recFileLabel->clear();
 }
 
 void Recorder::refreshCounter()

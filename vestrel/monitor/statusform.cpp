@@ -27,6 +27,10 @@ void StatusForm::build(QWidget* p)
     registrationToolButton = toolButton(page, "registrationToolButton", "rec.png", 40);
     registrationToolButton->setCheckable(true);
     registrationToolButton->setStyleSheet(QStringLiteral("border-radius: 8pt"));
+    // A caption under the icon: what a click does ("Record", "Stop").
+    registrationToolButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    recFileLabel = named<QLabel>(page, "recFileLabel");
+    recFileLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     elapsedTimeLabel = named<QLabel>(page, "elapsedTimeLabel");
     recCounterTimeEdit = named<QTimeEdit>(page, "recCounterTimeEdit");
     recCounterTimeEdit->setReadOnly(true);
@@ -45,7 +49,8 @@ void StatusForm::build(QWidget* p)
     rec->addWidget(gapSecondsTimeEdit, 0, 4);
     rec->addWidget(elapsedTimeLabel, 0, 5);
     rec->addWidget(recCounterTimeEdit, 0, 6);
-    rec->setColumnStretch(7, 1);
+    rec->addWidget(recFileLabel, 0, 7);
+    rec->setColumnStretch(8, 1);
     rec->setHorizontalSpacing(12);
     graphicsBDebug = toolButton(page, "graphicsBDebug", "viewgraphics.png", 40, Qt::ToolButtonTextUnderIcon);
     graphicsBDebug->setText(QStringLiteral("GRAFICI"));

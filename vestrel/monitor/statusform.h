@@ -23,6 +23,8 @@ struct StatusForm {
     QTimeEdit* gapSecondsTimeEdit = nullptr;
     QLabel* elapsedTimeLabel = nullptr;
     QTimeEdit* recCounterTimeEdit = nullptr;
+    // The file being written while recording, where it was saved once stopped.
+    QLabel* recFileLabel = nullptr;
 
     QToolButton* graphicsBDebug = nullptr;
     QToolButton* parBDebug = nullptr;

@@ -1,5 +1,7 @@
 // What the status page tells a first-time user, against the simulated board: an alarm
-// shows as a banner over the values, with its name and the time it began, until it ends.
+// shows as a banner over the values, with its name and the time it began, until it ends;
+// the record button says what it does and the page names the file being written and,
+// once stopped, where it was saved.
 #include "common/testsupport/scriptedprompts.h"
 #include "common/testsupport/settingshome.h"
 #include "common/testsupport/simboard.h"
@@ -82,6 +84,28 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!banner->isVisible(), 15000);
         QVERIFY(banner->text().isEmpty());
         QCOMPARE(child<QLineEdit>("alarmDisplaying")->text(), QString()); // the board says none too
+    }
+
+    void recordingNamesItsFile()
+    {
+        start({});
+        const QString path = QDir(home_->home->path()).absoluteFilePath("stove.csv");
+        prompts_.saveName = path;
+        child<QToolButton>("debugToolButton")->click();
+        auto* record = child<QToolButton>("registrationToolButton");
+        auto* file = child<QLabel>("recFileLabel");
+        QCOMPARE(record->text(), QString("Record"));
+        QVERIFY(file->text().isEmpty());
+        record->click();
+        QCOMPARE(record->text(), QString("Stop"));
+        QCOMPARE(file->text(), "Recording to " + QDir::toNativeSeparators(path));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 0, 5000);
+        record->click();
+        QCOMPARE(record->text(), QString("Record"));
+        QCOMPARE(file->text(), "Recording saved in " + QDir::toNativeSeparators(path));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readLine().startsWith("MODEL=SOLIS"));
     }
 };
 
