@@ -1138,14 +1138,14 @@ const char* const builtIn[1300] = {
     "Alarm code %1", // 1112
     "Recording to %1", // 1113
     "Recording saved in %1", // 1114
-    "", // 1115
-    "", // 1116
-    "", // 1117
-    "", // 1118
-    "", // 1119
-    "", // 1120
-    "", // 1121
-    "", // 1122
+    "Back to the home page", // 1115
+    "Previous page", // 1116
+    "Next page", // 1117
+    "Show a recording as graphs", // 1118
+    "Parameters of this board", // 1119
+    "Factory reset: the board's parameters back to their factory values", // 1120
+    "Firmware update: replace the board's program with an S-record file", // 1121
+    "Put back the firmware saved before the last update", // 1122
     "", // 1123
     "", // 1124
     "", // 1125

@@ -114,6 +114,7 @@ void Recorder::showState(bool running)
                                       : QStringLiteral(":/icons/Resources/rec.png")));
         button->setToolTip(vestrel::text(running ? 34 : 35));
         button->setText(vestrel::text(running ? 34 : 35));
+        button->setAccessibleName(button->text());
     }
     if (QLabel* file = form_.recFileLabel) {
         // While recording: the file being written; stopped: where it was saved.

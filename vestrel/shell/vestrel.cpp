@@ -16,6 +16,7 @@
 #include "parameters/parameterpages.h"
 #include "parameters/parametertools.h"
 #include "service/serviceflow.h"
+#include "shell/buttonjobs.h"
 #include "shell/connection.h"
 #include "shell/servicehost.h"
 #include "shell/windowstyle.h"
@@ -201,6 +202,14 @@ void Vestrel::applyTexts()
         parameterTools_->applyTexts();
     if (serviceFlow_)
         serviceFlow_->applyTexts();
+    // Each icon button names its job (tool tip and accessible name).
+    const ButtonJob jobs[] = {{setup_.homeBSetup, 1115}, {test_.homeBTest, 1115},
+        {parameters_.homeBPar, 1115}, {status_.homeBDebug, 1115}, {admin_.homeBAdmin, 1115},
+        {authentication_.authCancelToolButton, 1115}, {service_.homeBService, 1115},
+        {parameters_.downParB, 1116}, {parameters_.upParB, 1117}, {status_.graphicsBDebug, 1118},
+        {status_.parBDebug, 1119}, {admin_.defaultButton, 1120},
+        {admin_.firmware.firmwareUpdateButton, 1121}};
+    nameButtonJobs(this, jobs, int(std::size(jobs)));
 }
 
 void Vestrel::showPage(Page page)

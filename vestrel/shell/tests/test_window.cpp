@@ -394,6 +394,37 @@ private slots:
         QVERIFY(!thread_->isRunning());
         QVERIFY(!window_->isConnected());
     }
+
+    // Every icon button of the window names its job, in a tool tip and to assistive
+    // technology, in each language; the restore of a backup does not wear the update's
+    // icon.
+    void iconButtonsNameTheirJob()
+    {
+        copyLanguage("English");
+        copyLanguage("Italiano");
+        start();
+        for (const char* language : {"English", "Italiano"}) {
+            emit child<QComboBox>("languageComboBox")->textActivated(QString(language));
+            int named = 0;
+            for (QToolButton* b : window_->findChildren<QToolButton*>()) {
+                if (b->icon().isNull() || qobject_cast<QLineEdit*>(b->parent()))
+                    continue; // a line edit's own clear button is Qt's
+                QVERIFY2(!b->toolTip().isEmpty() || !b->text().isEmpty(),
+                    qPrintable(b->objectName() + " " + language));
+                QVERIFY2(!b->accessibleName().isEmpty(), qPrintable(b->objectName()));
+                ++named;
+            }
+            QVERIFY(named >= 20);
+            QCOMPARE(child<QToolButton>("upParB")->toolTip(),
+                QString(language) == "English" ? QString("Next page") : QString("Pagina successiva"));
+            QCOMPARE(child<QToolButton>("homeBPar")->accessibleName(),
+                child<QToolButton>("homeBPar")->toolTip());
+        }
+        const auto picture = [&](const char* name) {
+            return child<QToolButton>(name)->icon().pixmap(32).toImage();
+        };
+        QVERIFY(picture("restoreBackupButton") != picture("firmwareUpdateButton"));
+    }
 };
 
 QTEST_MAIN(WindowTest)
