@@ -1146,10 +1146,10 @@ const char* const builtIn[1300] = {
     "Factory reset: the board's parameters back to their factory values", // 1120
     "Firmware update: replace the board's program with an S-record file", // 1121
     "Put back the firmware saved before the last update", // 1122
-    "", // 1123
-    "", // 1124
-    "", // 1125
-    "", // 1126
+    "The program has asked the board to restart into its bootloader. If it does not answer, switch the board off and on again, then press Retry.", // 1123
+    "Start the board's bootloader as its documentation says (on most boards a jumper or a button held while the power comes on), then press Retry.", // 1124
+    "Factory reset: every parameter of the board goes back to its factory value and is stored on the board. A backup of the present values is offered first.", // 1125
+    "Firmware update: the board's program is replaced with the chosen .mot file through its bootloader (a backup of the present program is offered first). Afterwards restart the board; the program closes.", // 1126
     "", // 1127
     "", // 1128
     "", // 1129

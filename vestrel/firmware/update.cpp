@@ -113,7 +113,7 @@ private:
             for (int t = 0; t < 3; ++t)
                 if (link_.read(probeAddress, probeLength, answer))
                     return true;
-            if (!host_.retryProbe(text(226))) {
+            if (!host_.retryProbe(text(226) + QLatin1Char('\n') + bootloaderHint(request_.configuration))) {
                 if (host_.portOpen())
                     host_.closePort();
                 return false;
@@ -296,6 +296,12 @@ private:
 UpdateOutcome runUpdate(UpdateHost& host, BootloaderLink& link, const UpdateRequest& request)
 {
     return Procedure(host, link, request).run();
+}
+
+QString bootloaderHint(const QString& configuration)
+{
+    const auto config = boardConfiguration(configuration);
+    return text(config && config->solisPreparation ? 1123 : 1124);
 }
 
 } // namespace vestrel::firmware

@@ -98,6 +98,17 @@ void AdminForm::build(QWidget* p)
     groups->addWidget(firmware.updateFWGroupBox, 3); // with the firmware library
     v->addSpacing(10);
     v->addLayout(groups);
+    // What each action does, said before it is started.
+    auto* explained = new QHBoxLayout;
+    parDefExplanation = named<QLabel>(page, "parDefExplanation");
+    firmwareExplanation = named<QLabel>(page, "firmwareExplanation");
+    for (QLabel* l : {parDefExplanation, firmwareExplanation}) {
+        l->setWordWrap(true);
+        l->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    }
+    explained->addWidget(parDefExplanation, 1);
+    explained->addWidget(firmwareExplanation, 3);
+    v->addLayout(explained);
     v->addStretch(1);
 }
 
@@ -165,6 +176,8 @@ void AdminPage::applyTexts()
     form_.firmware.firmwareUpdateButton->setText(text(31));
     form_.firmware.eepromCheckBox->setText(text(30));
     form_.firmware.writeErrorLabel->setText(text(257));
+    form_.parDefExplanation->setText(text(1125));
+    form_.firmwareExplanation->setText(text(1126));
     // The prompt entry of the board list follows the language.
     QComboBox* models = form_.modelComboBox;
     if (models->count() > 0 && models->itemData(0).toString().isEmpty())

@@ -30,6 +30,8 @@ struct AdminForm {
     QGroupBox* parDefGroupBox = nullptr;
     QToolButton* defaultButton = nullptr;
     QLabel* confirmationParDefLabel = nullptr; // the reset's result picture
+    QLabel* parDefExplanation = nullptr; // what the reset does, before it is started
+    QLabel* firmwareExplanation = nullptr; // what the update does
     FirmwareForm firmware;
 
     void build(QWidget* page);
