@@ -1150,8 +1150,8 @@ const char* const builtIn[1300] = {
     "Start the board's bootloader as its documentation says (on most boards a jumper or a button held while the power comes on), then press Retry.", // 1124
     "Factory reset: every parameter of the board goes back to its factory value and is stored on the board. A backup of the present values is offered first.", // 1125
     "Firmware update: the board's program is replaced with the chosen .mot file through its bootloader (a backup of the present program is offered first). Afterwards restart the board; the program closes.", // 1126
-    "", // 1127
-    "", // 1128
+    "Automatic test: %1", // 1127
+    "Automatic test: %1 of %2 output values sent, %3 confirmed by the board, %4 not confirmed", // 1128
     "", // 1129
     "", // 1130
     "", // 1131
