@@ -1152,8 +1152,8 @@ const char* const builtIn[1300] = {
     "Firmware update: the board's program is replaced with the chosen .mot file through its bootloader (a backup of the present program is offered first). Afterwards restart the board; the program closes.", // 1126
     "Automatic test: %1", // 1127
     "Automatic test: %1 of %2 output values sent, %3 confirmed by the board, %4 not confirmed", // 1128
-    "", // 1129
-    "", // 1130
+    "Whole recording", // 1129
+    "Shows the whole recording across the window (key Home)", // 1130
     "", // 1131
     "", // 1132
     "", // 1133
