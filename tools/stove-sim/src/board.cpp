@@ -612,7 +612,11 @@ void Board::step(int ms)
             enter(StoveState::PowerOff);
         } else if (s.phaseMs >= phaseLength(s.state)) {
             switch (s.state) {
-            case StoveState::Off: enter(StoveState::Ignition); break;
+            case StoveState::Off:
+                // An alarm given a time of its own keeps the stove off until it clears.
+                if (s.alarm == 0 || alarmEndsMs_ < 0)
+                    enter(StoveState::Ignition);
+                break;
             case StoveState::Ignition: enter(StoveState::FuelLoad); break;
             case StoveState::FuelLoad: enter(StoveState::FlameStabilization); break;
             case StoveState::FlameStabilization:

@@ -240,7 +240,8 @@ TEST(StoveSimBoard, ScheduledAlarmComesAndClears)
     const struct {
         int at, lasts;
         int shownAt, clearedAt; // seconds of board time
-    } cases[] = {{3000, 4000, 3, 7}, {0, 1500, 1, 2}, {5000, 0, 5, 45}}; // 0: power off 20 s, off 20 s
+    } cases[] = {{3000, 4000, 3, 7}, {0, 1500, 1, 2}, {5000, 0, 5, 45}, // 0: power off 20 s, off 20 s
+        {5000, 50000, 5, 55}}; // the stove stays off while the alarm lasts
     for (const auto &c : cases) {
         Board board(Model::Solis);
         board.scheduleAlarm(c.at, c.lasts);
