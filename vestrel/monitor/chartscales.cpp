@@ -31,26 +31,27 @@ QList<ChartScale> sharedScales(const QList<ChartSeries>& series)
 
 QList<double> axisTicks(double low, double high, int most)
 {
-    QList<double> ticks;
     if (!(high > low) || most < 1 || !std::isfinite(low) || !std::isfinite(high))
+        return {};
+    most = std::max(most, 2);
+    const auto marks = [&](double step) {
+        QList<double> ticks;
+        for (double t = std::ceil(low / step - 1e-9) * step; t <= high + step * 1e-9; t += step)
+            ticks << (std::abs(t) < step * 1e-9 ? 0.0 : t);
         return ticks;
-    const double rough = (high - low) / std::max(most - 1, 1);
-    const double power = std::pow(10.0, std::floor(std::log10(rough)));
-    double step = power;
-    for (double m : {1.0, 2.0, 5.0, 10.0}) {
-        step = m * power;
-        if (step >= rough)
-            break;
+    };
+    // The largest 1-2-5 step that gives no more marks than allowed; where that leaves
+    // fewer than two inside a narrow range, the step before it.
+    const double power = std::pow(10.0, std::floor(std::log10((high - low) / most)) - 1);
+    QList<double> before;
+    for (int k = 0; k < 12; ++k) {
+        const double step = power * std::pow(10.0, k / 3) * (k % 3 == 0 ? 1 : k % 3 == 1 ? 2 : 5);
+        const QList<double> ticks = marks(step);
+        if (ticks.size() <= most)
+            return ticks.size() >= 2 || before.isEmpty() ? ticks : before;
+        before = ticks;
     }
-    for (double t = std::ceil(low / step - 1e-9) * step; t <= high + step * 1e-9; t += step)
-        ticks << (std::abs(t) < step * 1e-9 ? 0.0 : t);
-    while (ticks.size() > most) { // a range just over the rough step: one step up
-        QList<double> fewer;
-        for (int i = 0; i < ticks.size(); i += 2)
-            fewer << ticks[i];
-        ticks = fewer;
-    }
-    return ticks;
+    return before;
 }
 
 } // namespace vestrel
