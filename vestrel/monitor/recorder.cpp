@@ -118,12 +118,17 @@ void Recorder::showState(bool running)
     }
     if (QLabel* file = form_.recFileLabel) {
         // While recording: the file being written; stopped: where it was saved.
-        const QString path = QDir::toNativeSeparators(QFileInfo(lines_.path()).absoluteFilePath());
-        if (running)
-            file->setText(vestrel::text(1113).arg(path));
-        else if (file->text() == vestrel::text(1113).arg(path))
+        // The file's name on the page (a whole path would widen the window), the whole
+        // path in the tool tip.
+        const QFileInfo info(lines_.path());
+        const QString path = QDir::toNativeSeparators(info.absoluteFilePath());
+        if (running) {
+            file->setText(vestrel::text(1113).arg(info.fileName()));
+            file->setToolTip(vestrel::text(1113).arg(path));
+        } else if (file->text() == vestrel::text(1113).arg(info.fileName())) {
             file->setText(vestrel::text(1114).arg(path));
-        file->setToolTip(file->text());
+            file->setToolTip(file->text());
+        }
     }
     if (form_.elapsedTimeLabel)
         form_.elapsedTimeLabel->setVisible(running);

@@ -31,6 +31,8 @@ void StatusForm::build(QWidget* p)
     registrationToolButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     recFileLabel = named<QLabel>(page, "recFileLabel");
     recFileLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Never wider than the page gives it: a long folder is cut, the tool tip has it all.
+    recFileLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     elapsedTimeLabel = named<QLabel>(page, "elapsedTimeLabel");
     recCounterTimeEdit = named<QTimeEdit>(page, "recCounterTimeEdit");
     recCounterTimeEdit->setReadOnly(true);

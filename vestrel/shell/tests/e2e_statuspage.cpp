@@ -96,13 +96,16 @@ private slots:
         auto* file = child<QLabel>("recFileLabel");
         QCOMPARE(record->text(), QString("Record"));
         QVERIFY(file->text().isEmpty());
+        const int widthBefore = window_->width();
         record->click();
         QCOMPARE(record->text(), QString("Stop"));
-        QCOMPARE(file->text(), "Recording to " + QDir::toNativeSeparators(path));
+        QCOMPARE(file->text(), QString("Recording to stove.csv"));
+        QCOMPARE(file->toolTip(), "Recording to " + QDir::toNativeSeparators(path));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 0, 5000);
         record->click();
         QCOMPARE(record->text(), QString("Record"));
         QCOMPARE(file->text(), "Recording saved in " + QDir::toNativeSeparators(path));
+        QCOMPARE(window_->width(), widthBefore); // a long path never widens the window
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.readLine().startsWith("MODEL=SOLIS"));
