@@ -273,7 +273,7 @@ TEST(Update, BootloaderHintPerConfiguration)
     const struct {
         const char* configuration;
         const char* begins;
-    } rows[] = {{"Solis", "The program has asked the board to restart"},
+    } rows[] = {{"Solis", "Vestrel has asked the board to restart"},
         {"Display 2x16 Unda/Vento", "Start the board's bootloader as its documentation says"},
         {"Touch Screen Unda/Vento", "Start the board's bootloader as its documentation says"},
         {"", "Start the board's bootloader"}};
