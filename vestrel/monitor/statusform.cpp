@@ -52,7 +52,7 @@ void StatusForm::build(QWidget* p)
     rec->addWidget(elapsedTimeLabel, 0, 5);
     rec->addWidget(recCounterTimeEdit, 0, 6);
     rec->addWidget(recFileLabel, 0, 7);
-    rec->setColumnStretch(8, 1);
+    rec->setColumnStretch(7, 1); // the rest of the row
     rec->setHorizontalSpacing(12);
     graphicsBDebug = toolButton(page, "graphicsBDebug", "viewgraphics.png", 40, Qt::ToolButtonTextUnderIcon);
     graphicsBDebug->setText(QStringLiteral("GRAFICI"));

@@ -386,8 +386,10 @@ QString ParameterPages::rowName(int i) const
 
 void ParameterPages::showResult(const QString& line)
 {
-    if (form_.resultLine)
+    if (form_.resultLine) {
         form_.resultLine->setText(line);
+        form_.resultLine->setToolTip(line);
+    }
 }
 
 void ParameterPages::refuseEntry(int i, const QString& typed)

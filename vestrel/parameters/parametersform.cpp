@@ -34,8 +34,9 @@ void ParametersForm::build(QWidget* p)
         top->addSpacing(10);
     }
     resultLine = named<QLabel>(page, "parametersResultLine");
-    top->addWidget(resultLine);
-    top->addStretch(1);
+    // It never widens the page: in a long language it is cut, its tool tip has it all.
+    resultLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    top->addWidget(resultLine, 1); // the room between the board and the filters
     keySheetFilter = named<QCheckBox>(page, "keySheetFilter");
     top->addWidget(keySheetFilter);
     factoryFilter = named<QCheckBox>(page, "factoryFilter");
