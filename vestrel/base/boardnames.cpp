@@ -74,3 +74,20 @@ BoardIdentity decodeIdentity(const char area[22])
 }
 
 } // namespace vestrel
+
+namespace vestrel {
+
+QString preselectedConfiguration(const QString& stored, int identifiedModel)
+{
+    const QString solis = QStringLiteral("Solis");
+    const bool undaVento = stored == QLatin1String("Display 2x16 Unda/Vento")
+                           || stored == QLatin1String("Touch Screen Unda/Vento");
+    switch (identifiedModel) {
+    case 1: return solis;
+    case 2:
+    case 3: return undaVento ? stored : QString();
+    default: return stored;
+    }
+}
+
+} // namespace vestrel

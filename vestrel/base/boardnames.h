@@ -36,3 +36,14 @@ struct BoardIdentity {
 BoardIdentity decodeIdentity(const char area[22]);
 
 } // namespace vestrel
+
+namespace vestrel {
+
+// The board configuration the administrator panel selects: the stored choice, unless a
+// board has been identified (identifiedModel a ModelType) that it does not fit. A SOLIS
+// is "Solis"; an UNDA or VENTO-DUCT keeps a stored "Display 2x16 Unda/Vento" or "Touch
+// Screen Unda/Vento" and otherwise gets none (the display cannot be told from the
+// board), so the user picks one.
+QString preselectedConfiguration(const QString& stored, int identifiedModel);
+
+} // namespace vestrel

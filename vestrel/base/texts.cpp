@@ -510,7 +510,7 @@ const char* const builtIn[1300] = {
     "The link to the board was lost during the update: the board stays in its bootloader. Start the update again once the board is back: it is found there and can be flashed.", // 483
     "The link to the board was lost: nothing more was sent to it.", // 484
     "The board answers from its bootloader: the last update was not finished. It can be flashed now.", // 485
-    "The board on the port is a %1 board, and the pages of this session were made for a %2 board: nothing has been sent to it. Start the program again to work with it.", // 486
+    "The board on the port is a %1 board, and the pages of this session were made for a %2 board: nothing has been sent to it. Start Vestrel again to work with it.", // 486
     "", // 487
     "", // 488
     "", // 489
@@ -564,13 +564,13 @@ const char* const builtIn[1300] = {
     "", // 537
     "", // 538
     "", // 539
-    "Save the program now on the board (%1 to %2) to a backup file before it is erased?", // 540
-    "Reading the board's program for the backup", // 541
+    "Save the firmware now on the board (%1 to %2) to a backup file before it is erased?", // 540
+    "Reading the board's firmware for the backup", // 541
     "The board stopped answering at address %1: no backup was saved.", // 542
     "Backup stopped: nothing was saved.", // 543
     "The backup could not be saved:", // 544
     "Go on without a backup? Nothing has been erased yet.", // 545
-    "The program that was on the board before this update is saved in %1.", // 546
+    "The firmware that was on the board before this update is saved in %1.", // 546
     "Lines %1 and %2 write the same flash addresses (from %3): the image cannot be written.", // 547
     "%1 records lie wholly or partly at or beyond %2, where nothing is read back after writing: they would be written without a check. Write the image anyway?", // 548
     "The image writes nothing at %1 to %2, where the bootloader of the configuration \"%3\" answers: it is likely made for another configuration. Write it anyway?", // 549
@@ -1124,37 +1124,37 @@ const char* const builtIn[1300] = {
     "", // 1097
     "", // 1098
     "", // 1099
-    "", // 1100
-    "", // 1101
-    "", // 1102
-    "", // 1103
-    "", // 1104
-    "", // 1105
-    "", // 1106
-    "", // 1107
-    "", // 1108
-    "", // 1109
-    "", // 1110
-    "", // 1111
-    "", // 1112
-    "", // 1113
-    "", // 1114
-    "", // 1115
-    "", // 1116
-    "", // 1117
-    "", // 1118
-    "", // 1119
-    "", // 1120
-    "", // 1121
-    "", // 1122
-    "", // 1123
-    "", // 1124
-    "", // 1125
-    "", // 1126
-    "", // 1127
-    "", // 1128
-    "", // 1129
-    "", // 1130
+    "Accepts %1", // 1100
+    "%1 to %2", // 1101
+    "Key: %1", // 1102
+    "%1: %2 is outside the limits %3. The entry was refused.", // 1103
+    "%1: %2 -> %3 (limits %4)", // 1104
+    "Values of the file outside their limits were pulled to the nearest limit:", // 1105
+    "%1 of %2", // 1106
+    "%1, about %2 left", // 1107
+    "View all: %1 of %2 rows read, %3 failed", // 1108
+    "Set all: %1 of %2 board values written, %3 failed", // 1109
+    "Wrong password. Try again.", // 1110
+    "%1 - since %2", // 1111
+    "Alarm code %1", // 1112
+    "Recording to %1", // 1113
+    "Recording saved in %1", // 1114
+    "Back to the home page", // 1115
+    "Previous page", // 1116
+    "Next page", // 1117
+    "Show a recording as graphs", // 1118
+    "Parameters of this board", // 1119
+    "Factory reset: the board's parameters back to their factory values", // 1120
+    "Firmware update: replace the board's firmware with an S-record file (.mot)", // 1121
+    "Put back the firmware saved before the last update", // 1122
+    "Vestrel has asked the board to restart into its bootloader. If it does not answer, switch the board off and on again, then press Retry.", // 1123
+    "Start the board's bootloader as its documentation says (on most boards a jumper or a button held while the power comes on), then press Retry.", // 1124
+    "Factory reset: every parameter of the board goes back to its factory value and is stored on the board. A backup of the present values is offered first.", // 1125
+    "Firmware update: the board's firmware is replaced with the chosen .mot file through its bootloader (a backup of the present firmware is offered first). Vestrel closes when it is done: then restart the board.", // 1126
+    "Automatic test: %1", // 1127
+    "Automatic test: %1 of %2 output values sent, %3 confirmed by the board, %4 not confirmed", // 1128
+    "Whole recording", // 1129
+    "Shows the whole recording across the window (key Home)", // 1130
     "", // 1131
     "", // 1132
     "", // 1133

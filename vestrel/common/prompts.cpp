@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QSortFilterProxyModel>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -80,6 +82,41 @@ QString DialogPrompts::openFileName(QWidget* parent, const QString& caption, con
     const QString& filter)
 {
     return QFileDialog::getOpenFileName(parent, caption, start, filter);
+}
+
+namespace {
+
+// Hides the files a job cannot use (folders stay, to move between them).
+class ListedFiles : public QSortFilterProxyModel {
+public:
+    explicit ListedFiles(std::function<bool(const QString&)> listed) : listed_(std::move(listed)) {}
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (!files)
+            return true;
+        const QModelIndex index = files->index(row, 0, parent);
+        return files->isDir(index) || listed_(files->filePath(index));
+    }
+
+private:
+    std::function<bool(const QString&)> listed_;
+};
+
+} // namespace
+
+QString DialogPrompts::openListedFileName(QWidget* parent, const QString& caption, const QString& start,
+    const QString& filter, std::function<bool(const QString& path)> listed)
+{
+    QFileDialog dialog(parent, caption, start, filter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::DontUseNativeDialog); // the list is ours to filter
+    dialog.setProxyModel(new ListedFiles(std::move(listed)));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
 }
 
 QString DialogPrompts::appendFileName(QWidget* parent, const QString& caption, const QString& proposed,

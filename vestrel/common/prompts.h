@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QWidget;
 
 namespace vestrel {
@@ -50,6 +52,14 @@ public:
     {
         return saveFileName(parent, caption, proposed, filter);
     }
+    // A file to open, the dialog listing only the files for which `listed` holds
+    // (folders always).
+    virtual QString openListedFileName(QWidget* parent, const QString& caption, const QString& start,
+        const QString& filter, std::function<bool(const QString& path)> listed)
+    {
+        (void)listed;
+        return openFileName(parent, caption, start, filter);
+    }
 };
 
 // The real dialogs: message boxes and the file dialogs.
@@ -66,6 +76,8 @@ public:
         const QString& filter) override;
     QString appendFileName(QWidget* parent, const QString& caption, const QString& proposed,
         const QString& filter) override;
+    QString openListedFileName(QWidget* parent, const QString& caption, const QString& start,
+        const QString& filter, std::function<bool(const QString& path)> listed) override;
 };
 
 } // namespace vestrel

@@ -9,10 +9,35 @@
 #include <QLCDNumber>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QTableView>
 #include <QToolButton>
 
 using namespace vestrel;
+
+namespace {
+
+// The update's picture with a turning-back arrow in its corner: putting back what was
+// there before.
+QIcon restoreIcon()
+{
+    QPixmap picture = resourceIcon("updatefw.png").pixmap(64, 64);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(255, 179, 0));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QRectF(30, 30, 34, 34));
+    p.setPen(QColor(0, 0, 0));
+    QFont font = p.font();
+    font.setPixelSize(28);
+    font.setBold(true);
+    p.setFont(font);
+    p.drawText(QRectF(30, 30, 34, 34), Qt::AlignCenter, QString(QChar(0x21BA)));
+    return QIcon(picture);
+}
+
+} // namespace
 
 void FirmwareForm::build(QWidget* page)
 {
@@ -62,7 +87,7 @@ void FirmwareForm::build(QWidget* page)
     libraryView->setMinimumHeight(120);
     g->addWidget(libraryView, 4, 0, 1, 4);
     restoreBackupButton = named<QToolButton>(updateFWGroupBox, "restoreBackupButton");
-    restoreBackupButton->setIcon(resourceIcon("updatefw.png"));
+    restoreBackupButton->setIcon(restoreIcon()); // not the update's own: another job
     restoreBackupButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     restoreBackupButton->hide(); // until an update has taken a backup
     g->addWidget(restoreBackupButton, 5, 0, 1, 4);

@@ -14,6 +14,7 @@
 #include "firmware/srecord.h"
 #include "firmware/update.h"
 #include "base/boardnames.h"
+#include "base/jobprogress.h"
 #include "base/programstate.h"
 #include "base/settingskeys.h"
 #include "base/texts.h"
@@ -22,6 +23,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QLCDNumber>
@@ -180,6 +182,8 @@ public:
             reading_->setAutoClose(false);
             reading_->setAutoReset(false);
             reading_->setValue(0);
+            readingClock_.start();
+            step(0);
             reading_->show();
             return;
         }
@@ -193,9 +197,13 @@ public:
     }
     void step(int done) override
     {
-        if (reading_)
+        if (reading_) {
+            // How far the backup is, in words, under its label.
+            reading_->setLabelText(
+                text(541) + QLatin1Char('\n')
+                + vestrel::progressText(done, reading_->maximum(), readingClock_.elapsed()));
             reading_->setValue(done);
-        else if (progress_)
+        } else if (progress_)
             progress_->bar->setValue(done);
     }
     void progressEnded() override
@@ -227,6 +235,7 @@ private:
     FirmwareUpdate& u_;
     std::optional<WaitCursor> cursor_;
     std::optional<ProgressWindow> progress_;
+    QElapsedTimer readingClock_;
     std::unique_ptr<QProgressDialog> reading_;
 };
 

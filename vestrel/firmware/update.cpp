@@ -114,7 +114,7 @@ private:
             for (int t = 0; t < 3; ++t)
                 if (link_.read(probeAddress, probeLength, answer))
                     return true;
-            if (!host_.retryProbe(text(226))) {
+            if (!host_.retryProbe(text(226) + QLatin1Char('\n') + bootloaderHint(request_.configuration))) {
                 if (host_.portOpen())
                     host_.closePort();
                 return false;
@@ -300,6 +300,12 @@ UpdateOutcome runUpdate(UpdateHost& host, BootloaderLink& link, const UpdateRequ
     if (outcome.end == UpdateOutcome::Succeeded || outcome.end == UpdateOutcome::Failed)
         tellUpdateRun(request, outcome);
     return outcome;
+}
+
+QString bootloaderHint(const QString& configuration)
+{
+    const auto config = boardConfiguration(configuration);
+    return text(config && config->solisPreparation ? 1123 : 1124);
 }
 
 } // namespace vestrel::firmware

@@ -112,6 +112,12 @@ public:
     virtual void journal(const JournalNote& note) { (void)note; }
 };
 
+// How the board of a configuration gets into its bootloader, said under the message
+// that the bootloader does not answer: a SOLIS is sent there by the program (it needs
+// switching off and on when it did not restart); the other boards by hand, as their
+// documentation says.
+QString bootloaderHint(const QString& configuration);
+
 struct UpdateRequest {
     // "Solis", "Display 2x16 Unda/Vento" or "Touch Screen Unda/Vento"; with any other
     // text the port is opened and closed and nothing else happens.

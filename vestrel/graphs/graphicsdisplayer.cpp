@@ -74,6 +74,16 @@ GraphicsDisplayer::GraphicsDisplayer(const QList<BrokenLine*>& series, const QTi
     exportButton_->setMenu(exportMenu);
     lists->addWidget(exportButton_);
     lists->setStretchFactor(4, 0);
+    // Back to the whole recording after zooming in (also Home in the graphs).
+    auto* whole = new QToolButton;
+    whole->setObjectName(QStringLiteral("wholeRecordingButton"));
+    whole->setText(vestrel::text(1129));
+    whole->setToolTip(vestrel::text(1130));
+    whole->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    whole->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(whole, &QToolButton::clicked, this, [this] { view_->showWhole(); });
+    lists->addWidget(whole);
+    lists->setStretchFactor(5, 0);
 
     for (BrokenLine* line : series_) {
         largestCount_ = qMax(largestCount_, int(line->sampleCount()));

@@ -46,9 +46,10 @@ void GraphPage::showGraphicsSlot()
     QString path;
     {
         WaitCursor wait;
-        path = prompts_->openFileName(shell_.mainWindow(), vestrel::text(89),
+        // The folder also holds files that are no recordings (the change journal).
+        path = prompts_->openListedFileName(shell_.mainWindow(), vestrel::text(89),
             QStringLiteral("log") + QDir::separator() + QStringLiteral("debug.csv"),
-            QStringLiteral("%1 (*.csv)").arg(vestrel::text(90)));
+            QStringLiteral("%1 (*.csv)").arg(vestrel::text(90)), &vestrel::graphs::isRecordingFile);
     }
     if (path.isEmpty())
         return;

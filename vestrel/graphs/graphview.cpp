@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QWheelEvent>
 
 GraphView::GraphView(QGraphicsScene* scene, QWidget* parent) : QGraphicsView(scene, parent)
@@ -45,8 +46,22 @@ void GraphView::leaveEvent(QEvent* event)
     emit pointerLeft();
 }
 
+void GraphView::showWhole()
+{
+    const double width = sceneRect().width();
+    if (width <= 0 || viewport()->width() <= 0)
+        return;
+    setTransform(QTransform::fromScale(viewport()->width() / width, transform().m22()));
+    horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
+}
+
 void GraphView::keyPressEvent(QKeyEvent* event)
 {
+    if (event->key() == Qt::Key_Home && event->modifiers() == Qt::NoModifier) {
+        showWhole();
+        event->accept();
+        return;
+    }
     if (stepping_ && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)) {
         emit stepped(event->key() == Qt::Key_Left ? -1 : 1);
         event->accept();

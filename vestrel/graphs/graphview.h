@@ -19,6 +19,8 @@ public:
     void setOverlay(Overlay overlay) { overlay_ = std::move(overlay); }
     // While set, left and right are passed on as steps instead of scrolling the view.
     void setStepping(bool on) { stepping_ = on; }
+    // The whole recording across the view's width (also the Home key).
+    void showWhole();
 
 signals:
     void pointerMoved(QPointF scenePos);

@@ -330,4 +330,12 @@ RecordingData readRecordingData(const QString& path, int modelType, qint64 sampl
     return data;
 }
 
+bool isRecordingFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return file.read(6) == "MODEL=";
+}
+
 } // namespace vestrel::graphs

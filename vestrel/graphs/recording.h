@@ -35,6 +35,9 @@ constexpr qint64 maxSamples = 50'000'000;
 // "" when no line does. *opened (when given) tells whether the file could be read.
 QString readFileKey(const QString& path, const QString& key, bool* opened = nullptr);
 // The same with every ";" removed from the value.
+// Whether a file is a recording: its first line names the model ("MODEL=...").
+bool isRecordingFile(const QString& path);
+
 QString readFileKeyNoSemicolons(const QString& path, const QString& key, bool* opened = nullptr);
 
 // Model type of a recorded model name, ignoring case: "SOLIS" or "DEFAULT" 1, "UNDA" 2,

@@ -15,6 +15,9 @@ void TestForm::build(QWidget* p)
     page = p;
     auto* v = new QVBoxLayout(page);
     QHBoxLayout* top = identificationBar(page, "logoViewTestHW", "", identification);
+    // How far the automatic test is, and how it ended, left of its button.
+    automaticProgressLabel = named<QLabel>(page, "automaticProgressLabel");
+    top->addWidget(automaticProgressLabel);
     automaticTestButton = toolButton(page, "automaticTestButton", "automatic.png", barIconSize);
     top->addWidget(automaticTestButton);
     homeBTest = toolButton(page, "homeBTest", "esc.png", barIconSize);

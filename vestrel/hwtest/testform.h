@@ -14,6 +14,7 @@ struct TestForm {
     QWidget* page = nullptr;
     vestrel::IdentificationLabels identification; // modelValue, versionValue, ...
     QToolButton* automaticTestButton = nullptr;
+    QLabel* automaticProgressLabel = nullptr; // "12 of 40, about 0:20 left", then the result
     QToolButton* homeBTest = nullptr;
     QGroupBox* inputGroupBox = nullptr;
     QGroupBox* outputGroupBox = nullptr;

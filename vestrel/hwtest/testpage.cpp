@@ -8,11 +8,13 @@
 #include "common/prompts.h"
 #include "common/shell.h"
 #include "common/waitcursor.h"
+#include "base/jobprogress.h"
 #include "base/programstate.h"
 #include "base/texts.h"
 
 #include <QApplication>
 #include <QDial>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -560,11 +562,26 @@ void TestPage::automaticTestHW()
     vestrel::WaitCursor wait;
     automaticRunning_ = true;
     automaticStop_ = false;
-    runAutomaticTest(model_, [this](const PlanStep& step, short value, bool) {
+    int total = 0, sent = 0, confirmed = 0;
+    for (const PlanStep& step : automaticTestPlan(model_))
+        total += int(step.values.size());
+    QElapsedTimer clock;
+    clock.start();
+    QLabel* progress = form_.automaticProgressLabel;
+    const auto say = [&](const QString& line) {
+        if (progress)
+            progress->setText(line);
+    };
+    say(text(1127).arg(vestrel::progressText(0, total, 0)));
+    runAutomaticTest(model_, [&](const PlanStep& step, short value, bool ok) {
         setControl(step.control, value);
+        ++sent;
+        confirmed += ok ? 1 : 0;
+        say(text(1127).arg(vestrel::progressText(sent, total, clock.elapsed())));
         QApplication::processEvents();
         return !automaticStop_; // the page was left meanwhile: the board is out of test mode
     });
+    say(text(1128).arg(sent).arg(total).arg(confirmed).arg(sent - confirmed));
     automaticRunning_ = false;
     automaticStop_ = false;
     wait.restore();

@@ -3,6 +3,7 @@
 #include "common/looks.h"
 
 #include "base/texts.h"
+#include "monitor/chartscales.h"
 
 #include <QDateTime>
 #include <QPainter>
@@ -24,10 +25,11 @@ LiveChart::LiveChart(QWidget* parent) : QWidget(parent)
     tick_.start();
 }
 
-void LiveChart::setLook(int key, const QString& name, const QColor& colour)
+void LiveChart::setLook(int key, const QString& name, const QColor& colour, const QString& unit)
 {
     names_[key] = name;
     colours_[key] = colour;
+    units_[key] = unit;
     update();
 }
 
@@ -76,7 +78,61 @@ void LiveChart::paintEvent(QPaintEvent*)
     const qint64 window = shown.window();
     const QFontMetrics fm(font());
     const int axisHeight = fm.height() + 6;
-    const QRectF plot(4, 4, width() - 8, height() - 8 - axisHeight);
+
+    // Values of one unit on one scale; the first two scales with a unit get an axis,
+    // left and right, marked in round figures.
+    QList<vestrel::ChartSeries> spans;
+    for (int key : shown.pickedKeys()) {
+        const auto& points = shown.points(key);
+        if (points.empty())
+            continue;
+        double low = points.front().value, high = low;
+        for (const auto& p : points) {
+            low = std::min(low, p.value);
+            high = std::max(high, p.value);
+        }
+        spans << vestrel::ChartSeries{key, units_.value(key), low, high};
+    }
+    const QList<vestrel::ChartScale> scales = vestrel::sharedScales(spans);
+    QList<const vestrel::ChartScale*> axes;
+    for (const vestrel::ChartScale& s : scales)
+        if (!s.unit.isEmpty() && axes.size() < 2)
+            axes << &s;
+    const int axisWidth = fm.horizontalAdvance(QStringLiteral("-0000.0")) + 8;
+    const double left = axes.isEmpty() ? 4 : axisWidth, right = axes.size() < 2 ? 4 : axisWidth;
+    const QRectF plot(left, 4 + (axes.isEmpty() ? 0 : fm.height()), width() - left - right,
+        height() - 8 - axisHeight - (axes.isEmpty() ? 0 : fm.height()));
+    const auto scaleOf = [&](int key) -> const vestrel::ChartScale* {
+        for (const vestrel::ChartScale& s : scales)
+            if (s.keys.contains(key))
+                return &s;
+        return nullptr;
+    };
+    const auto yIn = [&](const vestrel::ChartScale& s, double v) {
+        return plot.bottom() - plot.height() * (0.03 + 0.94 * (v - s.low) / (s.high - s.low));
+    };
+    for (int a = 0; a < axes.size(); ++a) {
+        const vestrel::ChartScale& s = *axes[a];
+        const double x = a == 0 ? plot.left() : plot.right();
+        painter.setPen(QPen(Qt::gray, 1));
+        painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        // About one mark per three lines of text: figures that can be read.
+        const int most = std::max(2, int(plot.height() / (fm.height() * 3)));
+        for (double t : vestrel::axisTicks(s.low, s.high, most)) {
+            const double y = yIn(s, t);
+            if (y < plot.top() || y > plot.bottom())
+                continue;
+            const QString figure = QString::number(t);
+            painter.setPen(QPen(Qt::gray, 1));
+            painter.drawLine(QPointF(x - 3, y), QPointF(x + 3, y));
+            painter.setPen(Qt::white);
+            const double tx = a == 0 ? x - 5 - fm.horizontalAdvance(figure) : x + 5;
+            painter.drawText(QPointF(tx, y + fm.ascent() / 2.0 - 1), figure);
+        }
+        painter.setPen(Qt::white);
+        const double ux = a == 0 ? 2 : width() - 2 - fm.horizontalAdvance(s.unit);
+        painter.drawText(QPointF(ux, 4 + fm.ascent()), s.unit);
+    }
     const auto xOf = [&](qint64 ms) {
         return plot.left() + plot.width() * double(ms - (now - window)) / double(window);
     };
@@ -105,6 +161,7 @@ void LiveChart::paintEvent(QPaintEvent*)
     // One line per value, each over its own range with a margin above and below.
     painter.setRenderHint(QPainter::Antialiasing);
     int legendX = int(plot.left()) + 4;
+    const int legendY = int(plot.top()) + fm.ascent();
     // Values that do not move lie in lanes of their own, spread over the height.
     QList<int> flat;
     for (int key : shown.pickedKeys()) {
@@ -125,9 +182,13 @@ void LiveChart::paintEvent(QPaintEvent*)
                 low = std::min(low, p.value);
                 high = std::max(high, p.value);
             }
+            const vestrel::ChartScale* scale = scaleOf(key);
+            const bool lane = !(high > low) && (!scale || scale->unit.isEmpty());
             const auto yOf = [&](double v) {
-                if (!(high > low))
+                if (lane)
                     return plot.top() + plot.height() * (flat.indexOf(key) + 1) / (flat.size() + 1);
+                if (scale)
+                    return yIn(*scale, v);
                 return plot.bottom() - plot.height() * (0.03 + 0.94 * (v - low) / (high - low));
             };
             // Several readings per pixel: one point per pixel column is enough. A reading
@@ -156,11 +217,13 @@ void LiveChart::paintEvent(QPaintEvent*)
             if (!line.isEmpty())
                 draw();
             legend += QStringLiteral(": ") + QString::number(points.back().value);
+            if (!units_.value(key).isEmpty())
+                legend += QLatin1Char(' ') + units_.value(key);
             if (notCurrent_.contains(key))
                 legend += QStringLiteral(" (%1)").arg(vestrel::text(820));
         }
         painter.setPen(colour);
-        painter.drawText(legendX, int(plot.top()) + fm.ascent(), legend);
+        painter.drawText(legendX, legendY, legend);
         legendX += fm.horizontalAdvance(legend) + 16;
     }
 }

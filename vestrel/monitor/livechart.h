@@ -22,7 +22,8 @@ public:
 
     LiveData& data() { return data_; }
     const LiveData& data() const { return data_; }
-    void setLook(int key, const QString& name, const QColor& colour);
+    // unit ("[°C]"): values of one unit share one scale and an axis marked with it.
+    void setLook(int key, const QString& name, const QColor& colour, const QString& unit = QString());
     QColor colour(int key) const { return colours_.value(key, Qt::white); }
 
     // A reading; not `joined` to the one before it after a time the value was unknown.
@@ -47,6 +48,7 @@ private:
     bool paused_ = false;
     QHash<int, QString> names_;
     QHash<int, QColor> colours_;
+    QHash<int, QString> units_;
     QSet<int> notCurrent_;
     QTimer tick_; // moves the strip along when no reading arrives
 };

@@ -10,6 +10,8 @@
 #include "base/texts.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
 #include <QPixmap>
@@ -114,6 +116,22 @@ void Recorder::showState(bool running)
         button->setIcon(QIcon(running ? QStringLiteral(":/icons/Resources/stop.png")
                                       : QStringLiteral(":/icons/Resources/rec.png")));
         button->setToolTip(vestrel::text(running ? 34 : 35));
+        button->setText(vestrel::text(running ? 34 : 35));
+        button->setAccessibleName(button->text());
+    }
+    if (QLabel* file = form_.recFileLabel) {
+        // While recording: the file being written; stopped: where it was saved.
+        // The file's name on the page (a whole path would widen the window), the whole
+        // path in the tool tip.
+        const QFileInfo info(lines_.path());
+        const QString path = QDir::toNativeSeparators(info.absoluteFilePath());
+        if (running) {
+            file->setText(vestrel::text(1113).arg(info.fileName()));
+            file->setToolTip(vestrel::text(1113).arg(path));
+        } else if (file->text() == vestrel::text(1113).arg(info.fileName())) {
+            file->setText(vestrel::text(1114).arg(path));
+            file->setToolTip(file->text());
+        }
     }
     if (form_.elapsedTimeLabel)
         form_.elapsedTimeLabel->setVisible(running);
@@ -153,6 +171,8 @@ void Recorder::resetRecordingWidgets()
         form_.recCounterTimeEdit->setTime(QTime(0, 0));
     if (form_.recStatusLabel)
         form_.recStatusLabel->clear();
+    if (form_.recFileLabel)
+        form_.recFileLabel->clear();
 }
 
 void Recorder::refreshCounter()

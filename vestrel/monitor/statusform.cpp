@@ -27,6 +27,12 @@ void StatusForm::build(QWidget* p)
     registrationToolButton = toolButton(page, "registrationToolButton", "rec.png", 40);
     registrationToolButton->setCheckable(true);
     registrationToolButton->setStyleSheet(QStringLiteral("border-radius: 8pt"));
+    // A caption under the icon: what a click does ("Record", "Stop").
+    registrationToolButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    recFileLabel = named<QLabel>(page, "recFileLabel");
+    recFileLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Never wider than the page gives it: a long folder is cut, the tool tip has it all.
+    recFileLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     elapsedTimeLabel = named<QLabel>(page, "elapsedTimeLabel");
     recCounterTimeEdit = named<QTimeEdit>(page, "recCounterTimeEdit");
     recCounterTimeEdit->setReadOnly(true);
@@ -45,7 +51,8 @@ void StatusForm::build(QWidget* p)
     rec->addWidget(gapSecondsTimeEdit, 0, 4);
     rec->addWidget(elapsedTimeLabel, 0, 5);
     rec->addWidget(recCounterTimeEdit, 0, 6);
-    rec->setColumnStretch(7, 1);
+    rec->addWidget(recFileLabel, 0, 7);
+    rec->setColumnStretch(7, 1); // the rest of the row
     rec->setHorizontalSpacing(12);
     graphicsBDebug = toolButton(page, "graphicsBDebug", "viewgraphics.png", 40, Qt::ToolButtonTextUnderIcon);
     graphicsBDebug->setText(QStringLiteral("GRAFICI"));
@@ -55,6 +62,12 @@ void StatusForm::build(QWidget* p)
     homeBDebug = toolButton(page, "homeBDebug", "esc.png", 40);
     top->addWidget(homeBDebug);
     v->addLayout(top);
+    alarmBanner = named<QLabel>(page, "alarmBanner");
+    alarmBanner->setStyleSheet(QStringLiteral(
+        "QLabel { background-color: rgb(200, 0, 0); color: rgb(255, 255, 255); font: bold 14pt Arial; padding: 6px; }"));
+    alarmBanner->setAlignment(Qt::AlignCenter);
+    alarmBanner->hide();
+    v->addWidget(alarmBanner);
     v->addLayout(rec);
     debugGB = named<QGroupBox>(page, "debugGB");
     v->addWidget(debugGB, 1);

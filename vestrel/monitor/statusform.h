@@ -23,11 +23,15 @@ struct StatusForm {
     QTimeEdit* gapSecondsTimeEdit = nullptr;
     QLabel* elapsedTimeLabel = nullptr;
     QTimeEdit* recCounterTimeEdit = nullptr;
+    // The file being written while recording, where it was saved once stopped.
+    QLabel* recFileLabel = nullptr;
 
     QToolButton* graphicsBDebug = nullptr;
     QToolButton* parBDebug = nullptr;
     QToolButton* homeBDebug = nullptr;
     QGroupBox* debugGB = nullptr;
+    // Over the values while the board reports an alarm: its name and since when.
+    QLabel* alarmBanner = nullptr;
 
     // Builds the widgets into page.
     void build(QWidget* page);

@@ -120,17 +120,22 @@ namespace {
 struct ChartLook {
     int text; // of the text table; 0 for the fixed "KTR 500"
     QColor colour;
+    QString unit; // as the graphs show it: values of one unit share a scale
 };
+
+const QString celsius = QString::fromLatin1("[\xB0"
+                                            "C]");
+const QString percent = QStringLiteral("[%]");
 
 std::optional<ChartLook> chartLook(StatusBox role)
 {
     switch (role) {
-    case StatusBox::SmokeTemperature: return ChartLook{122, Qt::red};
-    case StatusBox::AirTemperature: return ChartLook{123, Qt::green};
+    case StatusBox::SmokeTemperature: return ChartLook{122, Qt::red, celsius};
+    case StatusBox::AirTemperature: return ChartLook{123, Qt::green, celsius};
     case StatusBox::Power: return ChartLook{124, Qt::cyan};
-    case StatusBox::EnvironmentFan: return ChartLook{125, Qt::magenta};
+    case StatusBox::EnvironmentFan: return ChartLook{125, Qt::magenta, percent};
     case StatusBox::SmokeExtractor: return ChartLook{126, Qt::yellow};
-    case StatusBox::Cochlea: return ChartLook{127, Qt::lightGray};
+    case StatusBox::Cochlea: return ChartLook{127, Qt::lightGray, QStringLiteral("[sec]")};
     case StatusBox::Potentiometer: return ChartLook{128, Qt::darkYellow};
     case StatusBox::StateCode: return ChartLook{129, QColor(255, 75, 3)};
     case StatusBox::SetValue: return ChartLook{130, QColor(80, 120, 255)};
@@ -138,11 +143,11 @@ std::optional<ChartLook> chartLook(StatusBox role)
     case StatusBox::FuelCorrection: return ChartLook{132, QColor(125, 184, 155)};
     case StatusBox::InstantaneousPressure: return ChartLook{248, Qt::darkGreen};
     case StatusBox::AveragePressure: return ChartLook{249, Qt::darkMagenta};
-    case StatusBox::WaterProbe: return ChartLook{137, Qt::darkYellow};
+    case StatusBox::WaterProbe: return ChartLook{137, Qt::darkYellow, celsius};
     case StatusBox::WaterPressure: return ChartLook{0, QColor(255, 190, 25)};
-    case StatusBox::ProbeChannel1: return ChartLook{39, Qt::darkYellow};
-    case StatusBox::Channel1: return ChartLook{37, QColor(255, 190, 25)};
-    case StatusBox::Channel2: return ChartLook{38, QColor(175, 0, 255)};
+    case StatusBox::ProbeChannel1: return ChartLook{39, Qt::darkYellow, celsius};
+    case StatusBox::Channel1: return ChartLook{37, QColor(255, 190, 25), percent};
+    case StatusBox::Channel2: return ChartLook{38, QColor(175, 0, 255), percent};
     default: return std::nullopt; // texts: the state and the alarm
     }
 }
@@ -309,7 +314,7 @@ void StatusPage::buildChart()
         it.value()->installEventFilter(this);
         it.value()->setToolTip(vestrel::text(373));
         chart_->setLook(int(it.key()), look->text ? vestrel::text(look->text) : QStringLiteral("KTR 500"),
-            look->colour);
+            look->colour, look->unit);
     }
     // The values charted last time for this model.
     const QStringList saved =
@@ -429,6 +434,7 @@ bool StatusPage::eventFilter(QObject* watched, QEvent* event)
 
 void StatusPage::applyTexts()
 {
+    showAlarm(); // in the language now in use
     for (const auto& [label, text] : std::as_const(captions_))
         label->setText(text());
     const QHash<QWidget*, bool> stale = stale_;
@@ -442,7 +448,7 @@ void StatusPage::applyTexts()
             it.key()->setToolTip(vestrel::text(373));
             const auto look = chartLook(it.value());
             chart_->setLook(int(it.value()),
-                look->text ? vestrel::text(look->text) : QStringLiteral("KTR 500"), look->colour);
+                look->text ? vestrel::text(look->text) : QStringLiteral("KTR 500"), look->colour, look->unit);
         }
     }
 }
@@ -460,10 +466,20 @@ void StatusPage::prepare()
     freshnessTimer_.stop();
     for (QLineEdit* box : std::as_const(boxes_))
         box->clear();
+    alarm_.reset();
+    showAlarm();
     for (QLabel* led : std::as_const(inputLeds_))
         vestrel::showLed(led, false, true);
     for (QLabel* led : std::as_const(outputLeds_))
         vestrel::showLed(led, false, false);
+}
+
+void StatusPage::showAlarm()
+{
+    if (!form_.alarmBanner)
+        return;
+    form_.alarmBanner->setText(alarm_.bannerText(QDate::currentDate()));
+    form_.alarmBanner->setVisible(alarm_.active());
 }
 
 void StatusPage::debugSlot(short index, short tripletta1, short tripletta2, short tripletta3)
@@ -480,6 +496,8 @@ void StatusPage::debugSlot(short index, short tripletta1, short tripletta2, shor
     // A layout built for another model lacks some roles: those values are not shown.
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     for (const auto& [role, text] : update.boxes) {
+        if (role == vestrel::StatusBox::Alarm && alarm_.reading(tripletta1, QDateTime::currentDateTime()))
+            showAlarm(); // the alarm's code is the group's first value
         if (QLineEdit* target = box(role)) {
             target->setText(vestrel::displayDecimals(text));
             widgets << target;

@@ -1,6 +1,7 @@
 // The live status page: the decoded status groups and a live chart of chosen values.
 #pragma once
 
+#include "monitor/alarmwatch.h"
 #include "monitor/statusdecoder.h"
 #include "monitor/statusrecords.h"
 
@@ -74,6 +75,7 @@ private:
     void buildChart();
     void showCharted(vestrel::StatusBox role);
     void applyBoxStyle(QLineEdit* box);
+    void showAlarm(); // the banner over the values, while an alarm is active
     void showFreshness(); // marks what is not current, and when that will change next
     void markStale(QWidget* widget, bool stale);
     QLabel* addCaption(int row, int column, std::function<QString()> caption);
@@ -93,6 +95,7 @@ private:
     QDial* fuelCorrectionDial_ = nullptr;
     QList<std::pair<QLabel*, std::function<QString()>>> captions_;
     vestrel::StatusRecords records_;
+    vestrel::AlarmWatch alarm_;
     // What each group last wrote on the page, so that its widgets can be greyed.
     QList<QList<QWidget*>> groupWidgets_;
     QHash<QWidget*, bool> stale_;

@@ -6,6 +6,7 @@
 #include "parameters/factorymarks.h"
 #include "parameters/parametersform.h"
 #include "parameters/parametertable.h"
+#include "parameters/rowlimits.h"
 #include "base/texts.h"
 
 #include <QCheckBox>
@@ -38,7 +39,7 @@ void ParameterPages::refreshFactoryMark(int i)
     const QString tip = off ? text(868).arg(factoryText(model_, i)) : QString();
     marks_[i]->setText(off ? QString(QChar(0x2260)) : QString());
     marks_[i]->setToolTip(tip);
-    boxes_[i]->setToolTip(tip);
+    boxes_[i]->setToolTip(rowLimitsTip(model_, i)); // limits, factory value and key
     showFactoryCount();
 }
 

@@ -18,6 +18,8 @@
 #include "common/waitcursor.h"
 #include "parameters/parametersform.h"
 #include "parameters/placeholderediting.h"
+#include "parameters/rowbox.h"
+#include "parameters/rowlimits.h"
 #include "parameters/safetynet.h"
 #include "base/programstate.h"
 #include "base/settingskeys.h"
@@ -36,6 +38,7 @@
 #include <QPixmap>
 #include <QRadioButton>
 #include <QSaveFile>
+#include <QStringList>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QStackedLayout>
@@ -150,7 +153,7 @@ void ParameterPages::build(int modelType)
             const int i = slot.position;
             const int c = 5 * slot.column;
             names_[i] = new QLabel(box);
-            boxes_[i] = new QDoubleSpinBox(box);
+            boxes_[i] = new RowValueBox([this, i](const QString& typed) { refuseEntry(i, typed); }, box);
             units_[i] = new QLabel(box);
             shows_[i] = new QToolButton(box);
             sets_[i] = new QToolButton(box);
@@ -383,7 +386,23 @@ void ParameterPages::scrollPage(QObject* sender)
 QString ParameterPages::rowName(int i) const
 {
     const ParameterDefinition& d = *parameterAt(model_, i);
-    return text(activeVariant(d).nameText);
+    return presentRow(d, activeVariant(d)).name;
+}
+
+void ParameterPages::showResult(const QString& line)
+{
+    if (form_.resultLine) {
+        form_.resultLine->setText(line);
+        form_.resultLine->setToolTip(line);
+    }
+}
+
+void ParameterPages::refuseEntry(int i, const QString& typed)
+{
+    // Said once the entry has ended (a focus change may still be under way).
+    QMetaObject::invokeMethod(
+        this, [this, i, typed] { report(Prompts::Warning, text(3), refusedEntryText(model_, i, typed)); },
+        Qt::QueuedConnection);
 }
 
 void ParameterPages::unmark(int i) { sets_[i]->setStyleSheet(savedSetStyle_); }
@@ -459,6 +478,8 @@ void ParameterPages::setParameter(QObject* sender)
     const ParameterDefinition& d = *parameterAt(model_, i);
     QDoubleSpinBox* box = boxes_[i];
 
+    if (static_cast<RowValueBox*>(box)->refuseOutOfRange())
+        return; // a number outside the limits is never written as something else
     if (!hasValue(i)) {
         // Nothing to write: the box shows no value the user could have checked.
         cursor.restore();
@@ -532,11 +553,11 @@ void ParameterPages::viewAll()
     QList<int> rows;
     for (int i = 0; i < n; ++i)
         rows << i;
-    int read = 0;
+    int read = 0, failed = 0;
     readRows(
         model_, rows, schedules::readAll,
         [&](int done, int position) {
-        progress.setValue(done);
+        progress.step(done);
         showPageOf(position);
         return !progress.wasCanceled();
         },
@@ -547,11 +568,13 @@ void ParameterPages::viewAll()
             ++read;
         } else {
             markFailedRead(position);
+            ++failed;
         }
     });
-    progress.setValue(n);
+    progress.step(n);
     updatePageButtons();
     refreshFactoryMarks();
+    showResult(text(1108).arg(read).arg(n).arg(failed));
     if (linkLost()) {
         // The reading ended when the device went away: say how far it got.
         cursor.restore();
@@ -569,6 +592,8 @@ void ParameterPages::setAll()
     bool refused = false;
     for (int i = 0; i < n; ++i) {
         const ParameterDefinition& d = *parameterAt(model_, i);
+        if (static_cast<RowValueBox*>(boxes_[i])->refuseOutOfRange())
+            return;
         if (!hasValue(i)) {
             showPage(pageOfPosition(model_, i));
             boxes_[i]->setFocus();
@@ -602,13 +627,13 @@ void ParameterPages::setAll()
         focus->clearFocus();
     WaitCursor cursor;
     bool allWritten;
-    int written = 0;
+    int written = 0, failedWrites = 0;
     {
         Progress progress(shell_.mainWindow(), text(65), writes.size());
         allWritten = writeBoardValues(
             writes,
             [&](int done, const BoardWrite& w) {
-            progress.setValue(done);
+            progress.step(done);
             showPageOf(w.positions.first());
             return !progress.wasCanceled();
             },
@@ -617,12 +642,15 @@ void ParameterPages::setAll()
                 for (int i : w.positions)
                     unmark(i);
                 ++written;
+            } else if (std::strcmp(result, journal::failed) == 0) {
+                ++failedWrites;
             }
             log_->boardValue(journal::setAll, model_, w, before, result);
         });
-        progress.setValue(writes.size());
+        progress.step(writes.size());
     }
     updatePageButtons();
+    showResult(text(1109).arg(written).arg(writes.size()).arg(failedWrites));
     cursor.restore();
     if (linkLost()) {
         // The device went away: the pass ended there (the journal says which values
@@ -720,16 +748,25 @@ void ParameterPages::loadFromFile()
         hubaMode = 0;
         shell_.applyParameterTexts(1);
     }
+    QStringList pulled; // values outside their limits, taken at the nearest one
     for (const ParameterFileEntry& e : content.entries) {
         const int i = rowOfKey(model_, e.kind, e.key);
         if (i < 0)
             continue;
         const ParameterDefinition& d = *parameterAt(model_, i);
         const RowPresentation p = presentRow(d, activeVariant(d));
-        putValue(i, fitToRow(e.value, p.low, p.high, p.decimals));
+        const double taken = fitToRow(e.value, p.low, p.high, p.decimals);
+        putValue(i, taken);
+        if (checkEntry(QString::number(e.value), p.low, p.high, p.decimals).result == EntryCheck::OutOfRange)
+            pulled << pulledValueText(model_, i, e.value, taken);
     }
     fileLoaded_ = true; // Set all now offers a backup first
     refreshFactoryMarks();
+    if (!pulled.isEmpty()) {
+        cursor.restore();
+        report(Prompts::Information, text(3),
+            text(1105) + QLatin1Char('\n') + pulled.join(QLatin1Char('\n')));
+    }
 }
 
 // Data banks and reset

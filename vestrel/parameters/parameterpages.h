@@ -109,6 +109,8 @@ private:
     void putValue(int position, double shown);
     void markFailedRead(int position);
     QString rowName(int position) const;
+    void refuseEntry(int position, const QString& typed);
+    void showResult(const QString& line); // the closing line of View all and Set all
     void addDataBankButtons();
     void report(int kind, const QString& title, const QString& text);
     void refreshFactoryMark(int position);

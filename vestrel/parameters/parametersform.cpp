@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QHBoxLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -18,7 +19,24 @@ void ParametersForm::build(QWidget* p)
     // below is full on the models with data banks.
     auto* top = new QHBoxLayout;
     top->setContentsMargins(0, 0, 0, 0);
-    top->addStretch(1);
+    // One line, not the other pages' three: the rows need the height.
+    const char* names[3] = {"model", "version", "revision"};
+    QLabel** captions[3] = {&identification.modelLabel, &identification.versionLabel,
+        &identification.revisionLabel};
+    QLabel** values[3] = {&identification.modelValue, &identification.versionValue,
+        &identification.revisionValue};
+    for (int i = 0; i < 3; ++i) {
+        *captions[i] = named<QLabel>(page, (QByteArray(names[i]) + "LabelParameters").constData());
+        *values[i] = named<QLabel>(page, (QByteArray(names[i]) + "ValueParameters").constData());
+        (*values[i])->setStyleSheet(QStringLiteral("color: rgb(0, 255, 0);"));
+        top->addWidget(*captions[i]);
+        top->addWidget(*values[i]);
+        top->addSpacing(10);
+    }
+    resultLine = named<QLabel>(page, "parametersResultLine");
+    // It never widens the page: in a long language it is cut, its tool tip has it all.
+    resultLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    top->addWidget(resultLine, 1); // the room between the board and the filters
     keySheetFilter = named<QCheckBox>(page, "keySheetFilter");
     top->addWidget(keySheetFilter);
     factoryFilter = named<QCheckBox>(page, "factoryFilter");

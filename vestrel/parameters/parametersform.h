@@ -2,7 +2,10 @@
 // the board is known) and the button bar.
 #pragma once
 
+#include "common/formwidgets.h"
+
 class QCheckBox;
+class QLabel;
 class QGroupBox;
 class QHBoxLayout;
 class QToolButton;
@@ -24,6 +27,11 @@ struct ParametersForm {
     QCheckBox* factoryFilter = nullptr;
     // Checked: only the rows pinned to the key parameters sheet are shown.
     QCheckBox* keySheetFilter = nullptr;
+    // The identified board in one line over the rows (captions and values named
+    // <what>LabelParameters, <what>ValueParameters), and beside it the closing line of
+    // the last View all or Set all.
+    vestrel::IdentificationLabels identification;
+    QLabel* resultLine = nullptr;
 
     // Builds the widgets into page.
     void build(QWidget* page);

@@ -145,6 +145,8 @@ RowPresentation presentRow(const ParameterDefinition& d, const ParameterVariant&
 {
     RowPresentation p;
     p.name = text(v.nameText);
+    if (p.name.trimmed().isEmpty())
+        p.name = parameterKey(d); // a row without a name is known by its key
     p.nameTip = parameterKey(d);
     p.unit = unitText(v.unitCode);
     if (d.positive) {

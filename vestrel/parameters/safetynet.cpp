@@ -61,10 +61,10 @@ RowReading readRowsFromBoard(QWidget* parent, int modelType, const QList<int>& p
     WaitCursor cursor;
     vestrel::ParameterProgress progress(parent, label, int(positions.size()));
     const RowReading reading = readRowValues(modelType, positions, [&](int done, int) {
-        progress.setValue(done);
+        progress.step(done);
         return !progress.wasCanceled();
     });
-    progress.setValue(int(positions.size()));
+    progress.step(int(positions.size()));
     return reading;
 }
 
@@ -99,10 +99,10 @@ BackupResult backUpBoard(Shell& shell, bool askBoard, int model)
         WaitCursor cursor;
         vestrel::ParameterProgress progress(shell.mainWindow(), text(425), parameterCount(model));
         backup = makeBackup(model, firmware, [&](int done, int) {
-            progress.setValue(done);
+            progress.step(done);
             return !progress.wasCanceled();
         });
-        progress.setValue(parameterCount(model));
+        progress.step(parameterCount(model));
     }
     const RowReading& reading = backup.reading;
     if (reading.stopped)

@@ -1,5 +1,7 @@
 #include "shell/adminpage.h"
 
+#include "base/boardnames.h"
+#include "base/programstate.h"
 #include "base/settingskeys.h"
 #include "base/texts.h"
 #include "common/formwidgets.h"
@@ -53,6 +55,12 @@ void AuthenticationForm::build(QWidget* p)
     row->addWidget(authCancelToolButton);
     row->addStretch(1);
     v->addLayout(row);
+    // Says that the last password was wrong, until the next try.
+    wrongLabel = named<QLabel>(page, "pswdWrongLabel");
+    wrongLabel->setAlignment(Qt::AlignCenter);
+    wrongLabel->setStyleSheet(QStringLiteral("color: rgb(255, 33, 0);"));
+    v->addWidget(wrongLabel);
+    QObject::connect(pswdLineEdit, &QLineEdit::textEdited, wrongLabel, &QLabel::clear);
     v->addStretch(2);
 }
 
@@ -91,6 +99,17 @@ void AdminForm::build(QWidget* p)
     groups->addWidget(firmware.updateFWGroupBox, 3); // with the firmware library
     v->addSpacing(10);
     v->addLayout(groups);
+    // What each action does, said before it is started.
+    auto* explained = new QHBoxLayout;
+    parDefExplanation = named<QLabel>(page, "parDefExplanation");
+    firmwareExplanation = named<QLabel>(page, "firmwareExplanation");
+    for (QLabel* l : {parDefExplanation, firmwareExplanation}) {
+        l->setWordWrap(true);
+        l->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    }
+    explained->addWidget(parDefExplanation, 1);
+    explained->addWidget(firmwareExplanation, 3);
+    v->addLayout(explained);
     // The session's reason, recorded with the reset and the firmware update as well.
     auto* reason = new QHBoxLayout;
     reason->addWidget(new vestrel::ReasonField(page), 1);
@@ -103,6 +122,7 @@ bool AdminPage::checkPassword()
 {
     const bool right = settings::matchesStoredPassword(authentication_.pswdLineEdit->text());
     authentication_.pswdLineEdit->clear();
+    authentication_.wrongLabel->setText(right ? QString() : text(1110));
     if (!right)
         return false;
     form_.firmware.eepromCheckBox->setChecked(false);
@@ -113,8 +133,12 @@ bool AdminPage::checkPassword()
 
 void AdminPage::fillModelComboBox()
 {
-    const QString stored = settings::readText(settings::updateFwLastBoard,
-        QString::fromLatin1(settings::defaultUpdateFwLastBoard));
+    // The identified board is preselected; what is stored changes only when the user
+    // picks.
+    const QString stored =
+        preselectedConfiguration(settings::readText(settings::updateFwLastBoard,
+                                     QString::fromLatin1(settings::defaultUpdateFwLastBoard)),
+            modelType.load());
     QComboBox* models = form_.modelComboBox;
     models->clear();
     int match = -1;
@@ -160,6 +184,8 @@ void AdminPage::applyTexts()
     form_.firmware.firmwareUpdateButton->setText(text(31));
     form_.firmware.eepromCheckBox->setText(text(30));
     form_.firmware.writeErrorLabel->setText(text(257));
+    form_.parDefExplanation->setText(text(1125));
+    form_.firmwareExplanation->setText(text(1126));
     // The prompt entry of the board list follows the language.
     QComboBox* models = form_.modelComboBox;
     if (models->count() > 0 && models->itemData(0).toString().isEmpty())

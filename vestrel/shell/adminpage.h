@@ -18,6 +18,7 @@ struct AuthenticationForm {
     QLineEdit* pswdLineEdit = nullptr;
     QToolButton* authConfirmToolButton = nullptr;
     QToolButton* authCancelToolButton = nullptr;
+    QLabel* wrongLabel = nullptr; // "Wrong password" after a wrong one
 
     void build(QWidget* page);
 };
@@ -29,6 +30,8 @@ struct AdminForm {
     QGroupBox* parDefGroupBox = nullptr;
     QToolButton* defaultButton = nullptr;
     QLabel* confirmationParDefLabel = nullptr; // the reset's result picture
+    QLabel* parDefExplanation = nullptr; // what the reset does, before it is started
+    QLabel* firmwareExplanation = nullptr; // what the update does
     FirmwareForm firmware;
 
     void build(QWidget* page);

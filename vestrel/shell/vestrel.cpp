@@ -19,6 +19,7 @@
 #include "parameters/parameterpages.h"
 #include "parameters/parametertools.h"
 #include "service/serviceflow.h"
+#include "shell/buttonjobs.h"
 #include "shell/connection.h"
 #include "shell/historykeeping.h"
 #include "shell/screenfit.h"
@@ -54,7 +55,8 @@ Vestrel::Vestrel(SerialThread& thread, QWidget* parent)
     connectForm();
 
     connection_ = std::make_unique<BoardConnection>(*this,
-        BoardConnection::View{this, {&test_.identification, &status_.identification},
+        BoardConnection::View{this,
+            {&test_.identification, &status_.identification, &parameters_.identification},
             {test_.inputGroupBox, test_.outputGroupBox, status_.debugGB},
             [this] { return parameterPages_ ? parameterPages_->pageBoxes() : QList<QGroupBox*>(); }},
         *prompts_);
@@ -235,7 +237,8 @@ void Vestrel::applyTexts()
     parameters_.readFromFile->setToolTip(text(88));
     test_.inputGroupBox->setTitle(text(52));
     test_.outputGroupBox->setTitle(text(53));
-    for (const IdentificationLabels* id : {&test_.identification, &status_.identification}) {
+    for (const IdentificationLabels* id :
+        {&test_.identification, &status_.identification, &parameters_.identification}) {
         id->modelLabel->setText(text(96) + colon);
         id->versionLabel->setText(text(97) + colon);
         id->revisionLabel->setText(text(98) + colon);
@@ -259,6 +262,14 @@ void Vestrel::applyTexts()
         parameterTools_->applyTexts();
     if (serviceFlow_)
         serviceFlow_->applyTexts();
+    // Each icon button names its job (tool tip and accessible name).
+    const ButtonJob jobs[] = {{setup_.homeBSetup, 1115}, {test_.homeBTest, 1115},
+        {parameters_.homeBPar, 1115}, {status_.homeBDebug, 1115}, {admin_.homeBAdmin, 1115},
+        {authentication_.authCancelToolButton, 1115}, {service_.homeBService, 1115},
+        {parameters_.downParB, 1116}, {parameters_.upParB, 1117}, {status_.graphicsBDebug, 1118},
+        {status_.parBDebug, 1119}, {admin_.defaultButton, 1120},
+        {admin_.firmware.firmwareUpdateButton, 1121}, {stovesPage_->form().homeBStoves, 1115}};
+    nameButtonJobs(this, jobs, int(std::size(jobs)));
     if (stovesPage_)
         stovesPage_->applyTexts();
     nameControls(this);
@@ -317,6 +328,7 @@ void Vestrel::change()
         thread_.start();
     } else if (from == home_.configToolButton) {
         authentication_.pswdLineEdit->clear();
+        authentication_.wrongLabel->clear();
         page = Authentication;
     } else if (from == authentication_.authConfirmToolButton) {
         checkAdminPassword(page);
@@ -383,12 +395,28 @@ void Vestrel::keyPressEvent(QKeyEvent* event)
             showPage(Home);
             return;
         }
-        if (event->key() == Qt::Key_Enter && (event->modifiers() & Qt::KeypadModifier)) {
+        // Return as well: the field's own key for "done" (the line edit passes it on).
+        if (event->key() == Qt::Key_Return
+            || (event->key() == Qt::Key_Enter && (event->modifiers() & Qt::KeypadModifier))) {
             int page = Authentication;
             checkAdminPassword(page);
             showPage(Page(page));
             return;
         }
+    }
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        // Escape leaves a page as its ESC button does (the test page has its own Escape:
+        // every output off).
+        const struct {
+            int page;
+            QToolButton* button;
+        } escapes[] = {{Setup, setup_.homeBSetup}, {Parameters, parameters_.homeBPar},
+            {Debug, status_.homeBDebug}, {BoardConfiguration, admin_.homeBAdmin}};
+        for (const auto& e : escapes)
+            if (stackedWidget->currentIndex() == e.page && e.button && e.button->isEnabled()) {
+                e.button->click();
+                return;
+            }
     }
     if (const auto colour = editHighlightForKey(event->key())) {
         highlight_ = *colour;

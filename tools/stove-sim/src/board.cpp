@@ -575,11 +575,32 @@ void Board::advance(int ms)
     }
 }
 
+void Board::scheduleAlarm(int atMs, int lastsMs)
+{
+    alarmAtMs_ = static_cast<std::int64_t>(stove_.timeMs) + std::max(atMs, 0);
+    alarmLastsMs_ = std::max(lastsMs, 0);
+}
+
 void Board::step(int ms)
 {
     Stove &s = stove_;
     s.timeMs += ms;
     s.phaseMs += ms;
+    const auto now = static_cast<std::int64_t>(s.timeMs);
+    if (alarmAtMs_ >= 0 && now >= alarmAtMs_ && mode_ == Mode::Service && s.state != StoveState::Test) {
+        alarmAtMs_ = -1;
+        s.alarm = s.nextAlarm;
+        s.nextAlarm = s.nextAlarm % 8 + 1;
+        note("alarm " + std::to_string(s.alarm));
+        enter(StoveState::PowerOff);
+        alarmEndsMs_ = alarmLastsMs_ > 0 ? now + alarmLastsMs_ : -1;
+    }
+    if (alarmEndsMs_ >= 0 && now >= alarmEndsMs_) {
+        alarmEndsMs_ = -1;
+        if (s.alarm != 0)
+            note("alarm " + std::to_string(s.alarm) + " over");
+        s.alarm = 0;
+    }
     if (mode_ == Mode::Service && s.state != StoveState::Test) {
         if (s.state == StoveState::On && s.phaseMs % 12000 < ms)
             s.power = 1 + static_cast<int>(random() % 5); // the room asks for more or less heat
@@ -591,7 +612,11 @@ void Board::step(int ms)
             enter(StoveState::PowerOff);
         } else if (s.phaseMs >= phaseLength(s.state)) {
             switch (s.state) {
-            case StoveState::Off: enter(StoveState::Ignition); break;
+            case StoveState::Off:
+                // An alarm given a time of its own keeps the stove off until it clears.
+                if (s.alarm == 0 || alarmEndsMs_ < 0)
+                    enter(StoveState::Ignition);
+                break;
             case StoveState::Ignition: enter(StoveState::FuelLoad); break;
             case StoveState::FuelLoad: enter(StoveState::FlameStabilization); break;
             case StoveState::FlameStabilization:

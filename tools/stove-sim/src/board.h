@@ -74,6 +74,9 @@ public:
     int output(std::string_view name) const;
     StoveState stoveState() const { return stove_.state; }
     int alarm() const { return stove_.alarm; }
+    // atMs of the board's time from now on (in service mode, not in test) an alarm stops
+    // the stove; it clears lastsMs later (0: at the next ignition, as in the cycle).
+    void scheduleAlarm(int atMs, int lastsMs);
 
     // The status group reply values (first, second, third) as the board would send them.
     struct Triple {
@@ -128,6 +131,9 @@ private:
     bool bootloaderRequested_ = false;
     std::vector<std::pair<std::string, int>> outputs_;
     Stove stove_;
+    std::int64_t alarmAtMs_ = -1; // board time of the scheduled alarm
+    int alarmLastsMs_ = 0;
+    std::int64_t alarmEndsMs_ = -1;
     std::uint32_t rng_;
     std::vector<Event> events_;
     bool changed_ = true;

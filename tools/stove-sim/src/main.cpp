@@ -590,6 +590,8 @@ int Simulator::run()
     std::fflush(stdout);
 
     const auto started = Clock::now();
+    if (opt_.alarmAt >= 0)
+        board_.scheduleAlarm(opt_.alarmAt, opt_.alarmMs);
     if (opt_.powerOffAt > 0)
         powerOffDue_ = started + std::chrono::milliseconds(opt_.powerOffAt);
     if (opt_.unplugAt > 0)

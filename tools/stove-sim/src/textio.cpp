@@ -41,6 +41,9 @@ const char kUsage[] =
     "  --unplug-at MS         the line is unplugged MS ms after the start (SIGRTMIN: now):\n"
     "                         pseudo-terminal and link go, a new pseudo-terminal comes at\n"
     "                         the same link --unplugged-ms later (default 3000)\n"
+    "  --alarm-at MS          MS ms after the start an alarm stops the stove (the next\n"
+    "                         code of its cycle), for --alarm-ms (default: until the\n"
+    "                         next ignition)\n"
     "  --seed N               seed of the simulated stove's variations (default 1)\n";
 
 std::string escapeBytes(std::string_view bytes)
@@ -156,6 +159,8 @@ const FieldOption<int Options::*> kNumberOptions[] = {
     {"--off-ms", &Options::offMs},
     {"--unplug-at", &Options::unplugAt},
     {"--unplugged-ms", &Options::unpluggedMs},
+    {"--alarm-at", &Options::alarmAt},
+    {"--alarm-ms", &Options::alarmMs},
 };
 
 const FieldOption<std::string Options::*> kTextOptions[] = {

@@ -46,6 +46,8 @@ struct Options {
     int offMs = 3000; // how long the power stays off
     int unplugAt = 0; // ms after start: the line is unplugged (0: never; SIGRTMIN any time)
     int unpluggedMs = 3000; // how long it stays unplugged
+    int alarmAt = -1; // ms after start: an alarm stops the stove (-1: only in its cycle)
+    int alarmMs = 0; // how long that alarm lasts (0: until the next ignition)
     std::uint32_t seed = 1;
 };
 

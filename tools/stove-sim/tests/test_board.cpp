@@ -233,6 +233,34 @@ TEST(StoveSimBoard, StoveRunsItsCycleWithAnAlarmNowAndThen)
     EXPECT_GT(hot.statusGroup(4)->second, 80); // encoder follows
 }
 
+// An alarm asked for at a time shows in group 6 from then, stops the stove and clears
+// after its time (or at the next ignition when it has none).
+TEST(StoveSimBoard, ScheduledAlarmComesAndClears)
+{
+    const struct {
+        int at, lasts;
+        int shownAt, clearedAt; // seconds of board time
+    } cases[] = {{3000, 4000, 3, 7}, {0, 1500, 1, 2}, {5000, 0, 5, 45}, // 0: power off 20 s, off 20 s
+        {5000, 50000, 5, 55}}; // the stove stays off while the alarm lasts
+    for (const auto &c : cases) {
+        Board board(Model::Solis);
+        board.scheduleAlarm(c.at, c.lasts);
+        int first = -1, last = -1;
+        for (int t = 0; t <= 60; ++t) {
+            if (t > 0)
+                board.advance(1000);
+            if (board.statusGroup(6)->first != 0) {
+                if (first < 0)
+                    first = t;
+                last = t;
+                EXPECT_EQ(board.statusGroup(6)->first, 1);
+            }
+        }
+        EXPECT_EQ(first, c.shownAt) << c.at;
+        EXPECT_EQ(last + 1, c.clearedAt) << c.at;
+    }
+}
+
 TEST(StoveSimBoard, TestModeReadingsFollowTheOutputs)
 {
     Board board(Model::Solis);

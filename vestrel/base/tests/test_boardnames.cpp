@@ -95,3 +95,32 @@ TEST(Identity, DecodesTheTwentyTwoBytes)
         EXPECT_EQ(id.revision, QString::fromLatin1(r.revision)) << r.name;
     }
 }
+
+TEST(BoardNames, AdministratorPanelPreselectsTheIdentifiedBoard)
+{
+    const char* display = "Display 2x16 Unda/Vento";
+    const char* touch = "Touch Screen Unda/Vento";
+    const struct {
+        const char* stored;
+        int identified;
+        const char* selected;
+    } rows[] = {
+        {"", 0, ""},
+        {"Solis", 0, "Solis"},
+        {touch, 0, touch}, // no board: the stored choice
+        {"", 1, "Solis"},
+        {touch, 1, "Solis"},
+        {"Solis", 1, "Solis"}, // a SOLIS
+        {"", 2, ""},
+        {"Solis", 2, ""},
+        {display, 2, display},
+        {touch, 3, touch}, // the display is the user's
+        {"junk", 1, "Solis"},
+        {"junk", 3, ""},
+        {"junk", 0, "junk"},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(preselectedConfiguration(QString::fromLatin1(r.stored), r.identified).toStdString(),
+            r.selected)
+            << r.stored << " " << r.identified;
+}

@@ -265,3 +265,18 @@ TEST(Update, AFailedUpdateNamesItsBackup)
     EXPECT_EQ(run.host.notes.last().before, outcome.backup);
     EXPECT_FALSE(run.host.notes.last().ok);
 }
+
+// The message that the bootloader does not answer says how to start it, per board.
+TEST(Update, BootloaderHintPerConfiguration)
+{
+    vestrel::textTable = vestrel::defaultTexts();
+    const struct {
+        const char* configuration;
+        const char* begins;
+    } rows[] = {{"Solis", "Vestrel has asked the board to restart"},
+        {"Display 2x16 Unda/Vento", "Start the board's bootloader as its documentation says"},
+        {"Touch Screen Unda/Vento", "Start the board's bootloader as its documentation says"},
+        {"", "Start the board's bootloader"}};
+    for (const auto& r : rows)
+        EXPECT_TRUE(bootloaderHint(r.configuration).startsWith(r.begins)) << r.configuration;
+}

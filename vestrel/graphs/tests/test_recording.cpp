@@ -508,3 +508,29 @@ TEST_F(Files, LinesComeWholeWhereverTheFileIsCut)
         ASSERT_EQ(d.columns[0].text(i), QString::number(i % 1000)) << i;
     EXPECT_EQ(d.columns[0].text(lines), "5");
 }
+
+// The graph page lists recordings only: the change journal beside them in the same folder
+// is none.
+TEST(Recording, OnlyRecordingsAreListed)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        QByteArray content;
+        bool listed;
+    } files[] = {
+        {"solis.csv", "MODEL=SOLIS\nDate;Smoke Temperature\n", true},
+        {"changes.csv", "time;model;firmware;revision;action;key;name;before;written;result\n", false},
+        {"empty.csv", "", false},
+        {"lower.csv", "model=SOLIS\n", false},
+        {"short.csv", "MODEL", false},
+    };
+    for (const auto& f : files) {
+        QFile out(dir.filePath(f.name));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(f.content);
+        out.close();
+        EXPECT_EQ(isRecordingFile(out.fileName()), f.listed) << f.name;
+    }
+    EXPECT_FALSE(isRecordingFile(dir.filePath("missing.csv")));
+}

@@ -6,7 +6,9 @@
 #include <QGraphicsScene>
 #include <QImage>
 #include <QListWidget>
+#include <QKeyEvent>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QPainter>
 #include <QWheelEvent>
 
@@ -223,6 +225,32 @@ TEST_F(Widgets, WheelZoomsTimeAxisOnly)
     EXPECT_NEAR(view->transform().m11(), 1 / 1.05, 1e-12);
     EXPECT_EQ(view->transform().m22(), 1);
     EXPECT_EQ(view->dragMode(), QGraphicsView::ScrollHandDrag);
+}
+
+// After zooming in, Home and the window's button show the whole recording again, the
+// height unchanged.
+TEST_F(Widgets, HomeAndTheButtonShowTheWholeRecording)
+{
+    auto w = window({new BrokenLine("a", samples(repeat("1", 400)), Qt::red, "", NumericSeries)});
+    w->resize(900, 500);
+    w->show();
+    GraphView* view = w->view();
+    auto* button = w->findChild<QToolButton*>("wholeRecordingButton");
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->text().toStdString(), "Whole recording");
+    for (int way = 0; way < 2; ++way) {
+        view->scale(8, 1);
+        ASSERT_GT(view->sceneRect().width() * view->transform().m11(), view->viewport()->width() * 2.0);
+        if (way == 0) {
+            QKeyEvent home(QEvent::KeyPress, Qt::Key_Home, Qt::NoModifier);
+            QApplication::sendEvent(view, &home);
+        } else {
+            button->click();
+        }
+        EXPECT_NEAR(view->sceneRect().width() * view->transform().m11(), view->viewport()->width(), 1.0);
+        EXPECT_EQ(view->transform().m22(), 1);
+        EXPECT_EQ(view->horizontalScrollBar()->value(), view->horizontalScrollBar()->minimum());
+    }
 }
 
 TEST_F(Widgets, OnlyPointsOnTheLineHitIt)

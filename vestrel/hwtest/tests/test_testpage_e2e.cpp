@@ -174,6 +174,12 @@ private slots:
                                   "VENT1ON\r", "VVENT00\r", "LEDG\r", "LEDR\r", "LEDGR\r", "LEDOFF\r"}));
         for (int i = 0; i < 3; ++i)
             QVERIFY(!rig.page.ledButton(i)->isChecked());
+        // It ends with a line that says how it went, every value confirmed here.
+        auto* said = rig.testhw.findChild<QLabel*>(QStringLiteral("automaticProgressLabel"));
+        QVERIFY(said);
+        QCOMPARE(said->text(),
+            QStringLiteral("Automatic test: 16 of 16 output values sent, 16 confirmed by the "
+                           "board, 0 not confirmed"));
     }
 
     void undaAndVentoOutputs()

@@ -121,7 +121,7 @@ private slots:
             QCOMPARE(!mark->text().isEmpty(), changed.contains(i));
             if (changed.contains(i)) {
                 QCOMPARE(mark->toolTip(), QString("Factory value: %1").arg(factoryText(m, i)));
-                QCOMPARE(w->pages.valueBox(i)->toolTip(), mark->toolTip());
+                QVERIFY(w->pages.valueBox(i)->toolTip().contains(mark->toolTip()));
             }
         }
         QCOMPARE(w->pages.factoryMark(0)->toolTip(), QString("Factory value: 18 [min]"));

@@ -317,7 +317,13 @@ private slots:
         writeFile(path, file);
         w->prompts.openName = path;
         w->pages.loadFromFile();
-        QVERIFY(w->prompts.reports.isEmpty());
+        // A value pulled to a limit is said, never silent.
+        if (QByteArray(QTest::currentDataTag()) == "pulled to the limit") {
+            QCOMPARE(w->prompts.reports.size(), 1);
+            QVERIFY(w->prompts.reports[0].text.endsWith(":\nPG1: 500 -> 99 (limits 0 to 99 [min])"));
+        } else {
+            QVERIFY(w->prompts.reports.isEmpty());
+        }
         QCOMPARE(w->pages.valueBox(position)->text(), shown);
         for (int i = 0; i < parameterCount(model); ++i)
             QVERIFY(!w->pages.isMarked(i)); // loaded values are not edits

@@ -307,9 +307,7 @@ private slots:
         start();
         auto* field = child<QLineEdit>("pswdLineEdit");
         child<QToolButton>("configToolButton")->click();
-        QTest::keyClicks(field, "qa7351");
-        QTest::keyClick(field, Qt::Key_Return); // only the keypad Enter checks
-        QCOMPARE(page(), int(Vestrel::Authentication));
+        QTest::keyClicks(field, "qa7351"); // Return checks too: e2e_firstuse
         QTest::keyClick(field, Qt::Key_Escape);
         QCOMPARE(page(), int(Vestrel::Home));
         QCOMPARE(field->text(), QStringLiteral("qa7351")); // Escape checks nothing
@@ -395,6 +393,37 @@ private slots:
         QVERIFY(!window_->isVisible());
         QVERIFY(!thread_->isRunning());
         QVERIFY(!window_->isConnected());
+    }
+
+    // Every icon button of the window names its job, in a tool tip and to assistive
+    // technology, in each language; the restore of a backup does not wear the update's
+    // icon.
+    void iconButtonsNameTheirJob()
+    {
+        copyLanguage("English");
+        copyLanguage("Italiano");
+        start();
+        for (const char* language : {"English", "Italiano"}) {
+            emit child<QComboBox>("languageComboBox")->textActivated(QString(language));
+            int named = 0;
+            for (QToolButton* b : window_->findChildren<QToolButton*>()) {
+                if (b->icon().isNull() || qobject_cast<QLineEdit*>(b->parent()))
+                    continue; // a line edit's own clear button is Qt's
+                QVERIFY2(!b->toolTip().isEmpty() || !b->text().isEmpty(),
+                    qPrintable(b->objectName() + " " + language));
+                QVERIFY2(!b->accessibleName().isEmpty(), qPrintable(b->objectName()));
+                ++named;
+            }
+            QVERIFY(named >= 20);
+            QCOMPARE(child<QToolButton>("upParB")->toolTip(),
+                QString(language) == "English" ? QString("Next page") : QString("Pagina successiva"));
+            QCOMPARE(child<QToolButton>("homeBPar")->accessibleName(),
+                child<QToolButton>("homeBPar")->toolTip());
+        }
+        const auto picture = [&](const char* name) {
+            return child<QToolButton>(name)->icon().pixmap(32).toImage();
+        };
+        QVERIFY(picture("restoreBackupButton") != picture("firmwareUpdateButton"));
     }
 };
 
