@@ -1064,9 +1064,9 @@ const char* const builtIn[1300] = {
     "", // 1037
     "Administrator password", // 1038
     "Steps of the visit", // 1039
-    "Back to the home page", // 1040
-    "Next page", // 1041
-    "Previous page", // 1042
+    "", // 1040
+    "", // 1041
+    "", // 1042
     "", // 1043
     "", // 1044
     "", // 1045

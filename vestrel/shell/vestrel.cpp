@@ -222,12 +222,6 @@ void Vestrel::applyTexts()
     const QString colon = QStringLiteral(":");
     home_.applyTexts();
     helpMenu_->setTitle(text(1025));
-    // What a screen reader calls the icon buttons that leave a page or turn one.
-    for (QToolButton* b : {setup_.homeBSetup, test_.homeBTest, parameters_.homeBPar, status_.homeBDebug,
-             admin_.homeBAdmin, service_.homeBService, authentication_.authCancelToolButton})
-        b->setAccessibleName(text(1040));
-    parameters_.upParB->setAccessibleName(text(1041));
-    parameters_.downParB->setAccessibleName(text(1042));
     shortcutsAction_->setText(text(1024));
     setupPage_.applyTexts();
     parameters_.memoButton->setToolTip(text(75));
@@ -268,7 +262,7 @@ void Vestrel::applyTexts()
         {authentication_.authCancelToolButton, 1115}, {service_.homeBService, 1115},
         {parameters_.downParB, 1116}, {parameters_.upParB, 1117}, {status_.graphicsBDebug, 1118},
         {status_.parBDebug, 1119}, {admin_.defaultButton, 1120},
-        {admin_.firmware.firmwareUpdateButton, 1121}, {stovesPage_->form().homeBStoves, 1115}};
+        {admin_.firmware.firmwareUpdateButton, 1121}};
     nameButtonJobs(this, jobs, int(std::size(jobs)));
     if (stovesPage_)
         stovesPage_->applyTexts();

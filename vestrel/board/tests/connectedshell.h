@@ -35,6 +35,7 @@ public:
     {
         calls << QStringLiteral("build");
         built = true;
+        connection.applySmallScreenStyle(); // as the window does once its pages are built
     }
     void prepareTestPage() override { calls << QStringLiteral("test"); }
     void prepareStatusPage() override { calls << QStringLiteral("status"); }

@@ -237,7 +237,8 @@ private slots:
         QCOMPARE(j.size(), 7);
         QCOMPARE(j[6].before, QString("9"));
         QCOMPARE(j[6].written, QString("4"));
-        QVERIFY(j[6].reason.startsWith("reverts " + visitTime));
+        // It names the PG2 change of the visit (whose second may be after the first change's).
+        QCOMPARE(j[6].reason, "reverts " + j[1].time.toString("yyyy-MM-dd hh:mm:ss") + " PG2 set");
     }
 
     void revertOfRowsNotInTheTableOrWithoutABoard()

@@ -140,7 +140,7 @@ private slots:
         languages->setCurrentIndex(languages->findText(language));
         emit languages->textActivated(language);
         QVERIFY(text(1) != defaultTexts().at(1));
-        QCOMPARE(window_->findChild<QToolButton*>("setupToolButton")->text(), text(1).toUpper());
+        QCOMPARE(bare(window_->findChild<QToolButton*>("setupToolButton")->text()), text(1).toUpper());
         checkPage(2);
         click("homeBSetup");
 

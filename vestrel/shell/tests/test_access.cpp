@@ -211,7 +211,10 @@ private slots:
             QTRY_COMPARE(currentPage()->objectName(), QString::fromLatin1(pages[i]));
             if (i == 0) {
                 // Tab to the page's way back, Space presses it.
-                QToolButton* back = named<QToolButton>(text(1040));
+                QToolButton* back = nullptr; // the page's way home, its caption before its job
+                for (QToolButton* b : currentPage()->findChildren<QToolButton*>())
+                    if (b->isVisible() && b->accessibleName().endsWith(text(1115)))
+                        back = b;
                 QVERIFY(back);
                 for (int tabs = 0; tabs < 40 && QApplication::focusWidget() != back; ++tabs)
                     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window_.get(),

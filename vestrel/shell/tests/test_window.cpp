@@ -407,8 +407,9 @@ private slots:
             emit child<QComboBox>("languageComboBox")->textActivated(QString(language));
             int named = 0;
             for (QToolButton* b : window_->findChildren<QToolButton*>()) {
-                if (b->icon().isNull() || qobject_cast<QLineEdit*>(b->parent()))
-                    continue; // a line edit's own clear button is Qt's
+                if (b->icon().isNull() || qobject_cast<QLineEdit*>(b->parent())
+                    || b->objectName().startsWith(QLatin1String("qt_")))
+                    continue; // a line edit's clear button and the menu bar's overflow are Qt's
                 QVERIFY2(!b->toolTip().isEmpty() || !b->text().isEmpty(),
                     qPrintable(b->objectName() + " " + language));
                 QVERIFY2(!b->accessibleName().isEmpty(), qPrintable(b->objectName()));

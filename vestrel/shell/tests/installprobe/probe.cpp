@@ -28,6 +28,15 @@
 
 namespace {
 
+// A caption as it reads: the underline of its Alt letter ("&") left out.
+QString caption(const QToolButton* button)
+{
+    QString t = button->text();
+    t.replace(QLatin1String("&&"), QChar(1));
+    t.remove(QLatin1Char('&'));
+    return t.replace(QChar(1), QLatin1Char('&'));
+}
+
 class Probe : public QObject {
 public:
     Probe()
@@ -114,7 +123,7 @@ private:
             }
             if (!child<QToolButton>("setupToolButton") || !child<QToolButton>("graphicsToolButton"))
                 return fail(QStringLiteral("no setup or graphics button"));
-            note(QStringLiteral("setup.before"), child<QToolButton>("setupToolButton")->text());
+            note(QStringLiteral("setup.before"), caption(child<QToolButton>("setupToolButton")));
             if (qEnvironmentVariableIntValue("VESTREL_PROBE_BOARD") == 1) {
                 if (!child<QToolButton>("testHWToolButton"))
                     return fail(QStringLiteral("no TEST HW button"));
@@ -153,7 +162,7 @@ private:
             }
             languages->setCurrentIndex(italiano);
             emit languages->textActivated(languages->itemText(italiano)); // as a user's pick
-            note(QStringLiteral("setup.after"), child<QToolButton>("setupToolButton")->text());
+            note(QStringLiteral("setup.after"), caption(child<QToolButton>("setupToolButton")));
             clickLater(child<QToolButton>("graphicsToolButton"));
             ++step_;
             return;
