@@ -308,7 +308,7 @@ private slots:
             walk(window.centralWidget(), language, cut);
             // The windows opened over it: the change history and a recording's graphs.
             for (QToolButton* b : window.findChildren<QToolButton*>())
-                if (b->text() == text(410))
+                if (b->text() == text(410) && !b->menu()) // the history menu's own button pops up
                     b->click();
             window.openRecording(recording);
             walkWindows(&window, language, cut);
