@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -233,14 +234,18 @@ class TextFitTest : public QObject {
     {
         QCoreApplication::processEvents();
         int shown = 0;
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (top == main || !top->isVisible() || qobject_cast<QMenu*>(top))
+        // Held by guarded pointers: a window closed here may take others with it.
+        QList<QPointer<QWidget>> tops;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            tops << top;
+        for (const QPointer<QWidget>& top : std::as_const(tops)) {
+            if (!top || top == main || !top->isVisible() || qobject_cast<QMenu*>(top.data()))
                 continue;
             ++shown;
             top->resize(top->size().boundedTo(screen_));
             QCoreApplication::processEvents();
             const QString name = QString::fromLatin1(top->metaObject()->className());
-            testing::walkPages(top, name,
+            testing::walkPages(top.data(), name,
                 [&](QWidget* w, const QString& page) { check(w, page, language, cut); });
             top->close();
         }
