@@ -169,6 +169,41 @@ void Keeper::updateRun(const firmware::UpdateRequest& request, const firmware::U
     keep(r);
 }
 
+void Keeper::boardIdentified(const QString& version, const QString& revision)
+{
+    if (serial_.isEmpty() || model_.isEmpty() || version.trimmed().isEmpty())
+        return;
+    Store* s = store();
+    if (!s || s->readOnly())
+        return;
+    const QString firmware = QString::fromLatin1(kind::firmware);
+    for (const Record& r : s->timeline(serial_, model_, 2000)) { // newest first
+        if (r.kind != firmware)
+            continue;
+        const bool written = r.body.value(QStringLiteral("result")).toString()
+                             == QLatin1String(journal::written);
+        if (!r.corrects.isNull() || !written
+            || !r.body.value(QStringLiteral("versionAfter")).toString().isEmpty())
+            return; // told already, or nothing written: the version is the one before
+        FirmwareFacts f;
+        f.configuration = r.body.value(QStringLiteral("configuration")).toString();
+        f.model = r.model;
+        f.versionBefore = r.body.value(QStringLiteral("versionBefore")).toString();
+        f.revisionBefore = r.body.value(QStringLiteral("revisionBefore")).toString();
+        f.versionAfter = version.trimmed();
+        Record c = firmwareRecord(f);
+        c.corrects = r.uuid;
+        c.happened = QDateTime::currentDateTimeUtc();
+        c.body.insert(QStringLiteral("image"), r.body.value(QStringLiteral("image")));
+        c.body.insert(QStringLiteral("imageCrc"), r.body.value(QStringLiteral("imageCrc")));
+        c.body.insert(QStringLiteral("result"), r.body.value(QStringLiteral("result")));
+        c.body.insert(QStringLiteral("revisionAfter"), revision.trimmed());
+        c.summary = QStringLiteral("%1 %2").arg(c.summary, revision.trimmed()).simplified();
+        keep(c);
+        return;
+    }
+}
+
 void Keeper::recordingEnded(const QString& path)
 {
     const QString absolute = QFileInfo(path).absoluteFilePath();

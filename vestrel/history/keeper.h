@@ -59,6 +59,11 @@ public:
     void recordingEnded(const QString& path);
     // A visit's report as written (its JSON and PDF files).
     void visitReport(const QString& jsonPath, const QString& pdfPath);
+    // The board of the stove named was identified with this firmware. The board restarts
+    // after an update, so the version an update left is known only at the next
+    // identification: the stove's newest update that succeeded and names no version
+    // after gets a correction that names it.
+    void boardIdentified(const QString& version, const QString& revision);
 
     // The store, opened on first use; null when it cannot be used (told through failed;
     // tried again a minute later).

@@ -157,6 +157,11 @@ void HistoryKeeping::boardIdentified()
 {
     keeper_.setBoardModel(modelType.load());
     checkModel();
+    if (identity_) {
+        const QStringList id = identity_(); // firmware, revision
+        if (id.size() == 2)
+            keeper_.boardIdentified(id[0], id[1]);
+    }
 }
 
 void HistoryKeeping::checkModel()

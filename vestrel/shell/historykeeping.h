@@ -46,6 +46,9 @@ public:
     // A page was shown: the stove field over the board pages, once a board is identified.
     void pageShown(int page);
 
+    // The identified board's firmware and revision, as the board pages show them.
+    void setBoardIdentity(std::function<QStringList()> identity) { identity_ = std::move(identity); }
+
     void syncNow();
     void importFolders();
     // Replaces the password question (tests); returns the password, nothing for none.
@@ -75,6 +78,7 @@ private:
     QLabel* stoveLabel_ = nullptr;
     QLineEdit* stoveEdit_ = nullptr;
     std::function<std::optional<QString>()> askPassword_;
+    std::function<QStringList()> identity_;
     QString password_; // asked once per session, never stored
     bool passwordAsked_ = false;
     bool passwordRefused_ = false;

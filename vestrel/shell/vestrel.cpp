@@ -70,6 +70,7 @@ Vestrel::Vestrel(SerialThread& thread, QWidget* parent)
     parameterTools_ = new ParameterTools(*this, *parameterPages_, parameters_, this);
     history_ = new HistoryKeeping(
         this, [this] { return prompts_; }, this);
+    history_->setBoardIdentity([this] { return QStringList{firmwareVersion(), firmwareRevision()}; });
     statusBar()->addWidget(history_->stoveField());
     statusBar()->addWidget(history_->statusWidget(), 1);
     ServiceHost host = serviceHost(*this, *connection_, *parameterTools_, *recorder_);

@@ -87,6 +87,38 @@ private slots:
         QCOMPARE(parseJournal(readFile(dir.filePath("named/changes.csv"))).size(), 2);
     }
 
+    // The board restarts after an update: the version it left is told by the next
+    // identification, once, as a correction of the update; a failed update gets none.
+    void versionAfterAnUpdateToldByTheNextIdentification()
+    {
+        Keeper keeper(Author{"Anna", "laptop-1"}, {}, dir.filePath("after/h.sqlite"));
+        keeper.listen();
+        keeper.setStove("SN 9");
+        keeper.setBoardModel(1);
+        keeper.boardIdentified("1.23", "12/03/13"); // no update yet: nothing to tell
+        firmware::UpdateRequest request;
+        request.configuration = "Solis";
+        request.board.model = "SOLIS";
+        request.board.firmware = "1.23";
+        request.board.revision = "12/03/13";
+        firmware::UpdateOutcome outcome;
+        outcome.end = firmware::UpdateOutcome::Succeeded;
+        firmware::tellUpdateRun(request, outcome);
+        keeper.boardIdentified("1.24", "01/12/26");
+        keeper.boardIdentified("1.24", "01/12/26"); // told once
+        QList<Record> records = keeper.store()->timeline("SN 9", "SOLIS");
+        QCOMPARE(records.size(), 2);
+        QCOMPARE(records[0].corrects, records[1].uuid);
+        QCOMPARE(records[0].body.value("versionAfter").toString(), QString("1.24"));
+        QCOMPARE(records[0].body.value("revisionAfter").toString(), QString("01/12/26"));
+        QVERIFY(records[0].summary.contains("1.23 -> 1.24"));
+
+        outcome.end = firmware::UpdateOutcome::Failed;
+        firmware::tellUpdateRun(request, outcome);
+        keeper.boardIdentified("1.23", "12/03/13");
+        QCOMPARE(keeper.store()->timeline("SN 9", "SOLIS").size(), 3);
+    }
+
     // A store that cannot be made: said once, the journal's lines are written all the same.
     void unusableStoreToldOnce()
     {
