@@ -54,6 +54,22 @@ QString prmFilter() { return QStringLiteral("%1 %2").arg(text(90), QStringLitera
 
 } // namespace
 
+bool showRowWritten(ParameterPages& pages, int model, int row, const RowWriteResult& w, const char* result)
+{
+    if (w.ok) {
+        const ParameterDefinition& d = *parameterAt(model, row);
+        pages.putBoardValue(row, boxValueFromBoard(d, activeVariant(d), w.raw));
+        return true;
+    }
+    if (std::strcmp(result, journal::failed) == 0) {
+        QDoubleSpinBox* box = pages.valueBox(row);
+        const QSignalBlocker blocker(box);
+        box->setSpecialValueText(QString());
+        box->clear();
+    }
+    return false;
+}
+
 ParameterTools::ParameterTools(Shell& shell, ParameterPages& pages, ParametersForm& form, QObject* parent)
     : QObject(parent), shell_(shell), pages_(pages), form_(form)
 {
@@ -341,18 +357,8 @@ void ParameterTools::writeDifferences()
             [&](const RowWrite& row, const RowWriteResult& w, const char* result) {
             const int i = row.position;
             log.row(journal::compare, model, i, w.before, w.raw, result);
-            if (w.ok) {
-                const ParameterDefinition& d = *parameterAt(model, i);
-                pages_.putBoardValue(i, boxValueFromBoard(d, activeVariant(d), w.raw));
+            if (showRowWritten(pages_, model, i, w, result))
                 ++written;
-            } else if (std::strcmp(result, journal::failed) == 0) {
-                // The board's value is not known: the box shows nothing rather than a
-                // value that may not be on the board.
-                QDoubleSpinBox* box = pages_.valueBox(i);
-                const QSignalBlocker blocker(box);
-                box->setSpecialValueText(QString());
-                box->clear();
-            }
         });
         pages_.refreshFactoryMarks();
         progress.setValue(int(writes.size()));

@@ -24,8 +24,14 @@ class QWidget;
 namespace vestrel {
 
 class ReasonField;
+struct RowWriteResult;
 
 class Shell;
+
+// A row written from the tools (the differences after Compare, a revert) shown on the
+// page: a written value becomes the board's value; a row that failed shows nothing rather
+// than a value that may not be on the board. True when written.
+bool showRowWritten(ParameterPages& pages, int model, int row, const RowWriteResult& w, const char* result);
 
 class ParameterTools : public QObject {
     Q_OBJECT

@@ -117,16 +117,8 @@ void ParameterTools::writeRevert()
                 const ChangeJournal::ScopedReason naming(log, revertReason(reverted.value(i), own));
                 log.row(journal::revert, model, i, w.before, w.raw, result);
             }
-            if (w.ok) {
-                const ParameterDefinition& d = *parameterAt(model, i);
-                pages_.putBoardValue(i, boxValueFromBoard(d, activeVariant(d), w.raw));
+            if (showRowWritten(pages_, model, i, w, result))
                 ++written;
-            } else if (std::strcmp(result, journal::failed) == 0) {
-                QDoubleSpinBox* box = pages_.valueBox(i);
-                const QSignalBlocker blocker(box);
-                box->setSpecialValueText(QString());
-                box->clear();
-            }
         });
         pages_.refreshFactoryMarks();
         progress.setValue(int(writes.size()));
