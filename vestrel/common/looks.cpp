@@ -136,6 +136,25 @@ QColor lookColour(const QColor& c, Look look)
     return QColor::fromHslF(h < 0 ? 0 : h, s, mapped, a);
 }
 
+QColor lookInk(const QColor& c, Look look)
+{
+    if (look == Look::Dark || !c.isValid() || c.lightnessF() < 0.3f)
+        return c;
+    return lookColour(c, look);
+}
+
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 QString lookSheet(const QString& sheet, Look look, int percent)
 {
     if (look == Look::Dark && percent == 100)

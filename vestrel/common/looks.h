@@ -30,6 +30,12 @@ QString lookName(Look look);
 // turns a dark colour (a ground) into its light counterpart and a light one (a text,
 // a value, a frame) into a dark one of the same hue, dark enough to be read on white.
 QColor lookColour(const QColor& c, Look look);
+// `c` drawn as a line or a mark over the look's ground (a graph's series): the dark look
+// shows it as it is; the light one keeps a dark colour as it is and maps a light one by
+// lookColour, so that it is never pale on white (a dark ink must not become a ground).
+QColor lookInk(const QColor& c, Look look);
+// The contrast ratio of two colours, from 1 (the same) to 21 (black on white).
+double contrastRatio(const QColor& a, const QColor& b);
 // `sheet` in the look and text size: every rgb()/rgba()/#rrggbb colour and colour name
 // mapped by lookColour, every point size scaled by percent.
 QString lookSheet(const QString& sheet, Look look, int percent);

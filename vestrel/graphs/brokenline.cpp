@@ -1,5 +1,7 @@
 #include "graphs/brokenline.h"
 
+#include "common/looks.h"
+
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
@@ -21,6 +23,8 @@ BrokenLine::BrokenLine(const QString& name, const QList<Sample>& samples, const 
 {
     init();
 }
+
+QColor BrokenLine::colour() const { return vestrel::lookInk(colour_, vestrel::currentLook()); }
 
 BrokenLine::BrokenLine(const QString& name, Column column, const QColor& colour, const QString& unit,
     int kind)
@@ -386,7 +390,7 @@ void BrokenLine::paintLimit(QPainter* painter, const QTransform& toDevice, const
         return;
     const DeviceMap map(toDevice);
     const double y = std::floor(map.y(valueY(*limit_))) + 0.5;
-    QPen pen(colour_, 1, Qt::DotLine);
+    QPen pen(colour(), 1, Qt::DotLine);
     painter->setPen(pen);
     painter->setRenderHint(QPainter::Antialiasing, false);
     painter->drawLine(QPointF(map.x(exposed.left()), y), QPointF(map.x(exposed.right()), y));
@@ -512,7 +516,7 @@ void BrokenLine::drawPieces(QPainter* painter, const QList<QPolygonF>& pieces, d
         // Several samples per pixel column: one-pixel spans, drawn without blending,
         // show every peak and cost the same whatever the data.
         painter->setRenderHint(QPainter::Antialiasing, false);
-        painter->setPen(QPen(colour_, 0));
+        painter->setPen(QPen(colour(), 0));
         for (const QPolygonF& line : pieces)
             painter->drawPolyline(line);
         painter->setRenderHint(QPainter::Antialiasing, true);
@@ -521,7 +525,7 @@ void BrokenLine::drawPieces(QPainter* painter, const QList<QPolygonF>& pieces, d
     // One antialiased stroke of a long zigzag costs the rasterizer far more than the
     // same segments stroked one by one (the outline overlaps itself everywhere).
     // Square caps close the joints the way round joins do at this width.
-    painter->setPen(QPen(colour_, width, dashed_ ? Qt::DashLine : Qt::SolidLine,
+    painter->setPen(QPen(colour(), width, dashed_ ? Qt::DashLine : Qt::SolidLine,
         dashed_ ? Qt::FlatCap : Qt::SquareCap, Qt::MiterJoin));
     QVector<QLineF> segments;
     for (const QPolygonF& line : pieces) {
@@ -644,7 +648,7 @@ void BrokenLine::paintText(QPainter* painter, const QTransform& toDevice, const 
     const DeviceMap map(toDevice);
     const double sx = map.sx > 0 ? map.sx : 1.0;
     const double h = sceneHeight();
-    const QPen pen(colour_, 3, Qt::DashLine, Qt::FlatCap, Qt::BevelJoin);
+    const QPen pen(colour(), 3, Qt::DashLine, Qt::FlatCap, Qt::BevelJoin);
     painter->setPen(pen);
 
     // Marks: one per device pixel column is enough. They rise except for the first

@@ -48,7 +48,8 @@ public:
 
     QString name() const { return name_; }
     QString unit() const { return unit_; }
-    QColor colour() const { return colour_; }
+    // As the look in use shows it over the graph's ground.
+    QColor colour() const;
     QVariant minimum() const { return minimum_; }
     QVariant maximum() const { return maximum_; }
     int kind() const { return kind_; }

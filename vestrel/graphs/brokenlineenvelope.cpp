@@ -164,11 +164,11 @@ void BrokenLine::fillBand(QPainter* painter, const std::vector<ColumnSpan>& band
     // nothing covers the other graphs. Columns where the value stays put are a line,
     // drawn solid. On and off series get no average line: across a busy thermostat it
     // would only zigzag over the other graphs.
-    QColor faint = colour_;
+    QColor faint = colour();
     // On and off series switching within a column are only a hint between their two
     // rails: fainter, so that the numbers behind them stay readable.
     faint.setAlpha(kind_ == OnOffSeries ? 22 : 70);
-    const QRgb solidPixel = qPremultiply(colour_.rgba());
+    const QRgb solidPixel = qPremultiply(colour().rgba());
     const QRgb faintPixel = qPremultiply(faint.rgba());
     std::vector<Cells> cells;
     cells.reserve(band.size() * 2);

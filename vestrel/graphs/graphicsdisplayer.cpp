@@ -172,6 +172,14 @@ GraphicsDisplayer::GraphicsDisplayer(const QList<BrokenLine*>& series, const QTi
     unviewedList_->setStyleSheet(blackStyle);
     setStyleSheet(blackStyle);
 
+    applyLookColours();
+
+    connect(viewedList_, &QListWidget::itemActivated, this, &GraphicsDisplayer::updateLists);
+    connect(unviewedList_, &QListWidget::itemActivated, this, &GraphicsDisplayer::updateLists);
+}
+
+void GraphicsDisplayer::applyLookColours()
+{
     QPalette palette = this->palette();
     // Drawn for the dark look; the light one maps the colours.
     palette.setBrush(QPalette::All, QPalette::Window,
@@ -179,9 +187,17 @@ GraphicsDisplayer::GraphicsDisplayer(const QList<BrokenLine*>& series, const QTi
     palette.setBrush(QPalette::All, QPalette::Text,
         QBrush(vestrel::lookColour(Qt::white, vestrel::currentLook())));
     scene_->setPalette(palette);
+    for (BrokenLine* line : series_)
+        if (line->listItem())
+            line->listItem()->setForeground(line->colour());
+    scene_->update();
+}
 
-    connect(viewedList_, &QListWidget::itemActivated, this, &GraphicsDisplayer::updateLists);
-    connect(unviewedList_, &QListWidget::itemActivated, this, &GraphicsDisplayer::updateLists);
+void GraphicsDisplayer::changeEvent(QEvent* event)
+{
+    QSplitter::changeEvent(event);
+    if (event->type() == QEvent::StyleChange && scene_)
+        applyLookColours();
 }
 
 GraphicsDisplayer::~GraphicsDisplayer()
@@ -514,11 +530,14 @@ void GraphicsDisplayer::paintOverlay(QPainter* painter)
             painter->drawText(x + 3, h - 40, tag);
         drawn |= QRect(x - 2, 0, 5, h);
     };
+    // Drawn for the dark look; the light one maps the colours.
+    const auto ink = [](const QColor& c) { return vestrel::lookColour(c, vestrel::currentLook()); };
     if (!std::isnan(hoverX_))
-        lineAt(hoverX_, QPen(QColor(255, 255, 255, 160), 1, Qt::DashLine), QString());
+        lineAt(hoverX_, QPen(ink(QColor(255, 255, 255, 160)), 1, Qt::DashLine), QString());
     const QList<double> pinXs = pins();
     for (int k = 0; k < pinXs.size(); ++k)
-        lineAt(pinXs[k], QPen(QColor(255, 230, 0), 1), k == 0 ? QStringLiteral("A") : QStringLiteral("B"));
+        lineAt(pinXs[k], QPen(vestrel::lookInk(QColor(255, 230, 0), vestrel::currentLook()), 1),
+            k == 0 ? QStringLiteral("A") : QStringLiteral("B"));
 
     const QStringList lines = legendLines();
     if (!lines.isEmpty()) {
@@ -531,8 +550,8 @@ void GraphicsDisplayer::paintOverlay(QPainter* painter)
         const double cursor = pinXs.isEmpty() ? hoverX_ : pinXs.back();
         const int cursorX = std::isnan(cursor) ? 0 : view_->mapFromScene(QPointF(cursor, 0)).x();
         box.moveTopLeft(QPoint(cursorX < port->width() / 2 ? port->width() - box.width() - 4 : 4, 4));
-        painter->setPen(QPen(QColor(128, 128, 128), 1));
-        painter->setBrush(QColor(0, 0, 0, 210));
+        painter->setPen(QPen(ink(QColor(128, 128, 128)), 1));
+        painter->setBrush(ink(QColor(0, 0, 0, 210)));
         painter->drawRect(box.adjusted(0, 0, -1, -1));
         const Readout r = pinLines_.isEmpty() ? readout(hoverX_) : readoutOfLine(pinLines_[0]);
         int y = box.top() + 6 + fm.ascent();
@@ -541,7 +560,7 @@ void GraphicsDisplayer::paintOverlay(QPainter* painter)
             if (k > 0 && k - 1 < r.values.size())
                 painter->fillRect(box.left() + 8, y - fm.ascent() + 3, 14, fm.ascent() - 4,
                     r.values[k - 1].colour);
-            painter->setPen(Qt::white);
+            painter->setPen(ink(Qt::white));
             painter->drawText(box.left() + 28, y, lines[k]);
             y += fm.height();
         }

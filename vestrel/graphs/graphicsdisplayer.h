@@ -169,8 +169,13 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // A change of look redraws the graphs in it.
+    void changeEvent(QEvent* event) override;
 
 private:
+    // The ground, the texts and the series' list colours in the look in use.
+    void applyLookColours();
+
     // Another recording laid over this one.
     struct Comparison {
         QString path;
@@ -254,7 +259,7 @@ private:
     QListWidget* viewedList_;
     QLabel* unviewedListLabel_;
     QListWidget* unviewedList_;
-    QGraphicsScene* scene_;
+    QGraphicsScene* scene_ = nullptr;
     GraphView* view_;
     QList<BrokenLine*> series_;
     Axes* axes_;

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include "common/looks.h"
 #include "graphs/axes.h"
 #include "graphs/brokenline.h"
 #include "graphs/graphicsdisplayer.h"
@@ -396,4 +397,44 @@ TEST_F(Widgets, NothingRecordedIsAGapNotAZero)
     EXPECT_EQ(steps.elementAt(1).y, 0);
     EXPECT_TRUE(steps.elementAt(2).isMoveTo());
     EXPECT_EQ(QPointF(steps.elementAt(2)), QPointF(106, 480));
+}
+
+// In the light look every series colour is drawn dark enough to read on white (3:1 at
+// least, in its own hue); the dark look draws them as they are.
+TEST(SeriesLook, EverySeriesColourReadsOnWhiteInTheLightLook)
+{
+    QList<QColor> colours{Qt::white, Qt::yellow, Qt::cyan, QColor(175, 255, 0), QColor(20, 20, 20)};
+    for (int model = 1; model <= 3; ++model)
+        for (const SeriesSpec& s : seriesTable(model))
+            colours << s.colour;
+    for (const QColor& c : colours) {
+        const QColor light = vestrel::lookInk(c, vestrel::Look::Light);
+        EXPECT_GE(vestrel::contrastRatio(light, Qt::white), 3.0)
+            << c.name().toStdString() << " -> " << light.name().toStdString();
+        if (c.hslSaturation() > 0)
+            EXPECT_EQ(light.hslHue(), c.hslHue()) << c.name().toStdString();
+        EXPECT_EQ(vestrel::lookInk(c, vestrel::Look::Dark), c);
+    }
+}
+
+// An open window follows a change of look: its ground, its series and their list rows.
+TEST_F(Widgets, OpenWindowFollowsTheLookAndBack)
+{
+    auto* a = new BrokenLine("Smoke", samples({"1", "2"}), QColor(175, 255, 0), "[sec]", NumericSeries);
+    auto w = window({a});
+    w->show();
+    QApplication::processEvents();
+    auto* viewed = w->findChild<QListWidget*>("viewedList");
+    ASSERT_TRUE(viewed);
+    vestrel::applyLooks(vestrel::Look::Light, 100);
+    QApplication::processEvents();
+    const QColor light = vestrel::lookInk(QColor(175, 255, 0), vestrel::Look::Light);
+    EXPECT_EQ(a->colour(), light);
+    EXPECT_EQ(viewed->item(0)->foreground().color(), light);
+    EXPECT_EQ(a->scene()->palette().color(QPalette::Window).rgb(), QColor(Qt::white).rgb());
+    vestrel::applyLooks(vestrel::Look::Dark, 100);
+    QApplication::processEvents();
+    EXPECT_EQ(a->colour(), QColor(175, 255, 0));
+    EXPECT_EQ(viewed->item(0)->foreground().color(), QColor(175, 255, 0));
+    EXPECT_EQ(a->scene()->palette().color(QPalette::Window).rgb(), QColor(Qt::black).rgb());
 }
