@@ -13,6 +13,9 @@
 #include "board/serialthread.h"
 #include "common/fonts.h"
 #include "common/looks.h"
+#include "common/prompts.h"
+#include "parameters/comparedialog.h"
+#include "parameters/revertdialog.h"
 #include "shell/vestrel.h"
 #include "shell/tests/pagewalk.h"
 
@@ -33,6 +36,7 @@
 #include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -254,6 +258,40 @@ class TextFitTest : public QObject {
             cut << QStringLiteral("%1: %2 windows opened over the main one, not 2").arg(language).arg(shown);
     }
 
+    // Walks `dialog` as it is shown, bounded by the screen.
+    void walkDialog(QWidget* dialog, const QString& name, const QString& language, QStringList& cut)
+    {
+        dialog->show();
+        dialog->resize(dialog->size().boundedTo(screen_));
+        QCoreApplication::processEvents();
+        testing::walkPages(dialog, name,
+            [&](QWidget* w, const QString& page) { check(w, page, language, cut); });
+        dialog->close();
+    }
+
+    // The real message boxes of the program, walked while they wait for an answer.
+    void walkMessageBoxes(QWidget* parent, const QString& longText, const QString& language, QStringList& cut)
+    {
+        DialogPrompts prompts;
+        const auto walkModal = [&](const QString& name) {
+            QTimer::singleShot(0, this, [&, name] {
+                if (QWidget* box = QApplication::activeModalWidget()) {
+                    walkDialog(box, name, language, cut);
+                    if (auto* d = qobject_cast<QDialog*>(box))
+                        d->reject();
+                } else {
+                    cut << QStringLiteral("%1: %2 was not shown").arg(language, name);
+                }
+            });
+        };
+        walkModal(QStringLiteral("report"));
+        prompts.report(parent, Prompts::Warning, text(410), longText);
+        walkModal(QStringLiteral("confirm"));
+        prompts.confirm(parent, longText);
+        walkModal(QStringLiteral("retry"));
+        prompts.retry(parent, longText);
+    }
+
     QStringList languages()
     {
         QStringList files;
@@ -342,6 +380,47 @@ private slots:
                                                .arg(cut.size())
                                                .arg(screen.width())
                                                .arg(screen.height())));
+    }
+
+    // The dialogs met on the way: Compare's table, the revert's, and the message boxes
+    // with the longest text of each language.
+    void everyDialogInEveryLanguageFits()
+    {
+        const QStringList files = languages();
+        QVERIFY2(files.size() >= 2, "the language files are not found");
+        QWidget parent;
+        parent.resize(800, 600);
+        parent.show();
+        screen_ = QGuiApplication::primaryScreen()->availableGeometry().size();
+        modelType.store(Solis);
+        QStringList cut;
+        for (const QString& file : files) {
+            QVERIFY(loadLanguageFile(file));
+            const QString language = QFileInfo(file).baseName();
+            const QList<CompareRow> rows{{0, 10, 12, true}, {1, std::nullopt, 3, false, true}};
+            CompareDialog compare(Solis, rows, QStringLiteral("a-long-parameter-file-name-of-a-stove.par"), 2,
+                CompareDialog::Writing::PageNotTheBoards, &parent);
+            walkDialog(&compare, QStringLiteral("CompareDialog"), language, cut);
+            RevertCheck check;
+            check.row.position = 0;
+            check.row.restore = QStringLiteral("10");
+            check.row.expected = QStringLiteral("12");
+            check.board = QStringLiteral("13");
+            check.state = RevertCheck::ChangedSince;
+            RevertProblem problem;
+            problem.why = RevertProblem::BeforeUnknown;
+            RevertDialog revert(Solis, {check}, {problem}, &parent);
+            walkDialog(&revert, QStringLiteral("RevertDialog"), language, cut);
+            QString longest;
+            for (const QString& t : std::as_const(textTable))
+                if (t.size() > longest.size() && t.size() < 400)
+                    longest = t;
+            walkMessageBoxes(&parent, longest, language, cut);
+        }
+        cut.removeDuplicates();
+        if (!cut.isEmpty())
+            qWarning().noquote() << QStringLiteral("\n") + cut.join(QLatin1Char('\n'));
+        QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("%1 texts cut in the dialogs").arg(cut.size())));
     }
 };
 
