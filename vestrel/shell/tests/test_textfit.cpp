@@ -14,6 +14,7 @@
 #include "common/fonts.h"
 #include "common/looks.h"
 #include "common/prompts.h"
+#include "history/backupviewer.h"
 #include "parameters/comparedialog.h"
 #include "parameters/revertdialog.h"
 #include "shell/vestrel.h"
@@ -86,7 +87,8 @@ Need labelNeed(const QLabel* l)
     const QFontMetrics fm = l->fontMetrics();
     if (l->wordWrap()) {
         const QRect need = fm.boundingRect(room, Qt::TextWordWrap | int(l->alignment()), s);
-        return {need.height() - room.height(), s};
+        // A word longer than the line (a file name, a path) runs past its edge.
+        return {std::max(need.height() - room.height(), need.width() - room.width()), s};
     }
     const int lines = int(s.count(QLatin1Char('\n'))) + 1;
     const int over = std::max(widest(fm, s) - room.width(),
@@ -394,9 +396,7 @@ private slots:
         screen_ = QGuiApplication::primaryScreen()->availableGeometry().size();
         modelType.store(Solis);
         QStringList cut;
-        for (const QString& file : files) {
-            QVERIFY(loadLanguageFile(file));
-            const QString language = QFileInfo(file).baseName();
+        const auto walkAll = [&](const QString& language) {
             const QList<CompareRow> rows{{0, 10, 12, true}, {1, std::nullopt, 3, false, true}};
             CompareDialog compare(Solis, rows, QStringLiteral("a-long-parameter-file-name-of-a-stove.par"), 2,
                 CompareDialog::Writing::PageNotTheBoards, &parent);
@@ -411,12 +411,38 @@ private slots:
             problem.why = RevertProblem::BeforeUnknown;
             RevertDialog revert(Solis, {check}, {problem}, &parent);
             walkDialog(&revert, QStringLiteral("RevertDialog"), language, cut);
+            // A stove's backup as the stoves page keeps it: a long serial and file name.
+            history::Record backup;
+            backup.kind = QStringLiteral("parameterBackup");
+            backup.serial = QStringLiteral("SN-2026-0012345678-ABCDEFGH");
+            backup.model = QStringLiteral("SOLIS");
+            backup.happened = QDateTime(QDate(2027, 1, 5), QTime(1, 30), Qt::UTC);
+            backup.fileName = QStringLiteral(
+                "SN-2026-0012345678-ABCDEFGH_SOLIS_2027-01-05_01-30-00_before-update.prm");
+            backup.body.insert(QStringLiteral("modelType"), int(Solis));
+            history::BackupViewer viewer(backup, &parent);
+            walkDialog(&viewer, QStringLiteral("BackupViewer"), language, cut);
             QString longest;
             for (const QString& t : std::as_const(textTable))
                 if (t.size() > longest.size() && t.size() < 400)
                     longest = t;
             walkMessageBoxes(&parent, longest, language, cut);
+        };
+        for (const QString& file : files) {
+            QVERIFY(loadLanguageFile(file));
+            walkAll(QFileInfo(file).baseName());
         }
+        // A language whose texts run 40 % longer than the English ones, and the largest
+        // text size in the light look.
+        textTable = defaultTexts();
+        for (QString& t : textTable)
+            if (t.size() > 2)
+                t += QString(t.size() * 2 / 5, QLatin1Char('x'));
+        walkAll(QStringLiteral("English+40%"));
+        textTable = defaultTexts();
+        applyLooks(Look::Light, 200);
+        walkAll(QStringLiteral("English, text at 200 %"));
+        applyLooks(Look::Dark, 100);
         cut.removeDuplicates();
         if (!cut.isEmpty())
             qWarning().noquote() << QStringLiteral("\n") + cut.join(QLatin1Char('\n'));
