@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/qttranslation.h"
 #include "graphs/geometry.h"
 #include "graphs/seriestable.h"
 
@@ -541,15 +542,17 @@ const QStaticText& BrokenLine::label(const QString& text, const QFont& font)
 {
     // Value labels repeat: lay each text out once. Bounded, so a noisy day-long series
     // does not keep thousands of them.
-    if (labelFont_ != font) {
+    const QChar point = QLocale().decimalPoint().front();
+    if (labelFont_ != font || labelPoint_ != point) {
         labels_.clear();
         labelFont_ = font;
+        labelPoint_ = point;
     }
     auto it = labels_.find(text);
     if (it == labels_.end()) {
         if (labels_.size() > 512)
             labels_.clear();
-        QStaticText s(text);
+        QStaticText s(vestrel::displayDecimals(text)); // recorded with a point
         s.setTextFormat(Qt::PlainText);
         s.prepare(QTransform(), font);
         it = labels_.insert(text, s);

@@ -187,4 +187,5 @@ private:
 
     QHash<QString, QStaticText> labels_;
     QFont labelFont_;
+    QChar labelPoint_; // the decimal point the labels were laid out with
 };

@@ -3,6 +3,7 @@
 #include <QTextStream>
 #include <cmath>
 
+#include "base/qttranslation.h"
 #include "base/texts.h"
 #include "monitor/statusdecoder.h"
 
@@ -71,12 +72,15 @@ QString columnName(const FindingsNames& names, int column)
     return column >= 0 && column < names.columns.size() ? names.columns[column] : QString::number(column + 1);
 }
 
+// A figure as the language in use writes numbers (the decimal comma of German...).
+QString shownValue(double value) { return displayDecimals(valueText(value)); }
+
 QString figures(const ValueFigures& v)
 {
     if (v.count == 0)
         return QStringLiteral("-");
     return QStringLiteral("%1 / %2 / %3")
-        .arg(valueText(v.minimum), valueText(v.maximum), valueText(v.mean()));
+        .arg(shownValue(v.minimum), shownValue(v.maximum), shownValue(v.mean()));
 }
 
 struct OutcomeCounts {
@@ -113,9 +117,9 @@ QList<int> stateOrder(const std::map<int, qint64>& seconds)
 
 QString csvText(const QString& s) { return csvField(s); }
 
-} // namespace
-
-QString eventText(const Event& e, const Findings& f, const FindingsNames& names, const QList<Limit>& limits)
+// What an event was, its figures written by `value`: as shown, or as in the CSV files.
+QString eventWords(const Event& e, const Findings& f, const FindingsNames& names, const QList<Limit>& limits,
+    QString (*value)(double))
 {
     switch (e.kind) {
     case EventKind::PartStart: return text(720).arg(e.index + 1);
@@ -128,11 +132,17 @@ QString eventText(const Event& e, const Findings& f, const FindingsNames& names,
     case EventKind::TimeBack: return text(725).arg(durationText(e.seconds));
     case EventKind::AboveLimit: {
         const Limit limit = e.index >= 0 && e.index < limits.size() ? limits[e.index] : Limit{};
-        return text(726).arg(columnName(names, limit.column), valueText(limit.value),
-            durationText(e.seconds));
+        return text(726).arg(columnName(names, limit.column), value(limit.value), durationText(e.seconds));
     }
     }
     return QString();
+}
+
+} // namespace
+
+QString eventText(const Event& e, const Findings& f, const FindingsNames& names, const QList<Limit>& limits)
+{
+    return eventWords(e, f, names, limits, shownValue);
 }
 
 namespace {
@@ -149,7 +159,7 @@ void writePart(QTextStream& s, const QString& title, const PartFindings& part, c
         const qint64 seconds = part.stateSeconds.at(state);
         s << "    " << stateText(state) << ": " << durationText(seconds);
         if (total > 0)
-            s << QStringLiteral(" (%1 %)").arg(100.0 * double(seconds) / double(total), 0, 'f', 1);
+            s << QStringLiteral(" (%1 %)").arg(displayNumber(100.0 * double(seconds) / double(total), 1));
         s << '\n';
     }
     bool header = false;
@@ -321,7 +331,8 @@ QByteArray eventsCsv(const Findings& f, const FindingsNames& names, const QList<
     lines << QStringList{text(361), text(763), text(727), text(752)}.join(u';');
     for (const Event& e : f.events)
         lines << QStringList{momentText(e.time), QString::number(e.line + 1),
-            csvText(eventText(e, f, names, limits)), e.seconds >= 0 ? QString::number(e.seconds) : QString()}
+            csvText(eventWords(e, f, names, limits, valueText)),
+            e.seconds >= 0 ? QString::number(e.seconds) : QString()}
                      .join(u';');
     return (lines.join(u'\n') + u'\n').toUtf8();
 }

@@ -1,5 +1,6 @@
 #include "graphs/graphicsdisplayer.h"
 
+#include "base/qttranslation.h"
 #include "common/looks.h"
 
 #include <QCloseEvent>
@@ -393,7 +394,7 @@ QString GraphicsDisplayer::valueText(const CursorValue& v) const
         return QStringLiteral("-");
     if (v.kind == OnOffSeries)
         return QVariant(v.text).toBool() ? vestrel::text(362) : vestrel::text(363);
-    return v.text;
+    return vestrel::displayDecimals(v.text); // recorded with a point, shown as the language writes it
 }
 
 namespace {
@@ -438,8 +439,8 @@ QStringList GraphicsDisplayer::legendLines() const
                 const double d = numberOf(vb.text) - numberOf(va.text);
                 const int decimals = qMax(decimalsOf(va.text), decimalsOf(vb.text));
                 line += QStringLiteral("   \u0394 %1%2")
-                            .arg(d >= 0 ? QStringLiteral("+") : QString())
-                            .arg(d, 0, 'f', decimals);
+                            .arg(d >= 0 ? QStringLiteral("+") : QString(),
+                                vestrel::displayNumber(d, decimals));
             }
             lines << line;
         }
@@ -467,8 +468,8 @@ QStringList GraphicsDisplayer::legendLines() const
             if (v.kind == NumericSeries && v.present && o.present) {
                 const double d = numberOf(v.text) - numberOf(o.text);
                 line += QStringLiteral("   \u0394 %1%2")
-                            .arg(d >= 0 ? QStringLiteral("+") : QString())
-                            .arg(d, 0, 'f', qMax(decimalsOf(v.text), decimalsOf(o.text)));
+                            .arg(d >= 0 ? QStringLiteral("+") : QString(),
+                                vestrel::displayNumber(d, qMax(decimalsOf(v.text), decimalsOf(o.text))));
             }
         }
         lines << line;

@@ -215,6 +215,7 @@ void ParameterPages::build(int modelType)
 
     if (model_ == Unda || model_ == VentoDuct)
         addDataBankButtons();
+    form_.tabBarAfterRows();
     if (form_.factoryFilter)
         QObject::connect(form_.factoryFilter, &QCheckBox::toggled, this, [this] { applyFactoryFilter(); });
     // The key parameters open first when the model has any.

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QHBoxLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -68,4 +69,44 @@ void ParametersForm::build(QWidget* p)
     homeBPar = toolButton(page, "homeBPar", "esc.png", 40);
     buttonBar->addWidget(homeBPar);
     v->addLayout(buttonBar);
+}
+
+namespace {
+
+// The widgets of a layout and of the layouts in it that take the focus, in their order;
+// for a widget that does not, its children that do.
+void collectFocusable(QLayout* layout, QList<QWidget*>& into)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (QWidget* w = item->widget()) {
+            if (w->focusPolicy() != Qt::NoFocus)
+                into << w;
+            else
+                for (QWidget* child : w->findChildren<QWidget*>())
+                    if (child->focusPolicy() != Qt::NoFocus && !child->focusProxy())
+                        into << child;
+        } else if (item->layout()) {
+            collectFocusable(item->layout(), into);
+        }
+    }
+}
+
+} // namespace
+
+void ParametersForm::tabBarAfterRows()
+{
+    // Tab order can only be set between widgets that take the focus.
+    QWidget* last = nullptr;
+    for (QWidget* w = parametersGB->nextInFocusChain(); w != parametersGB; w = w->nextInFocusChain())
+        if (parametersGB->isAncestorOf(w) && w->focusPolicy() != Qt::NoFocus)
+            last = w;
+    if (!last)
+        return;
+    QList<QWidget*> bar;
+    collectFocusable(buttonBar, bar);
+    for (QWidget* w : bar) {
+        QWidget::setTabOrder(last, w);
+        last = w;
+    }
 }

@@ -35,4 +35,7 @@ struct ParametersForm {
 
     // Builds the widgets into page.
     void build(QWidget* page);
+    // Tab in reading order: the rows (made after the bar, once the board is known), then
+    // the bar's controls from left to right.
+    void tabBarAfterRows();
 };

@@ -1,6 +1,7 @@
 #include "service/report.h"
 
 #include "base/boardnames.h"
+#include "base/qttranslation.h"
 #include "base/texts.h"
 #include "hwtest/testplan.h"
 #include "service/snapshot.h"
@@ -22,8 +23,8 @@ QString iso(const QDateTime& t) { return t.isValid() ? t.toString(Qt::ISODate) :
 
 QString number(double v)
 {
-    // Recorded values have at most one decimal.
-    return QString::number(v, 'f', v == double(qint64(v)) ? 0 : 1);
+    // Recorded values have at most one decimal; written as the language in use writes them.
+    return displayNumber(v, v == double(qint64(v)) ? 0 : 1);
 }
 
 QString modelText(const Visit& v) { return v.modelType ? modelTypeName(v.modelType, false) : QString(); }
@@ -64,9 +65,9 @@ ReportBlock pairs(const QList<Shown>& shown)
 {
     QList<QStringList> rows;
     for (qsizetype i = 0; i < shown.size(); i += 2) {
-        QStringList row{shown[i].caption, shown[i].value};
+        QStringList row{shown[i].caption, displayDecimals(shown[i].value)};
         if (i + 1 < shown.size())
-            row << shown[i + 1].caption << shown[i + 1].value;
+            row << shown[i + 1].caption << displayDecimals(shown[i + 1].value);
         else
             row << QString() << QString();
         rows << row;
@@ -216,8 +217,8 @@ ReportContent buildReport(const Visit& v, const ReportInputs& in)
     } else {
         QList<QStringList> rows;
         for (const JournalEntry& e : in.writes)
-            rows << QStringList{clock(e.time), e.name, e.key, e.before, e.written,
-                journalResultText(e.result)};
+            rows << QStringList{clock(e.time), e.name, e.key, displayDecimals(e.before),
+                displayDecimals(e.written), journalResultText(e.result)};
         b << table({text(660), text(661), text(662), text(663), text(664), text(635)},
             {0.9, 2.6, 0.7, 0.9, 0.9, 0.9}, rows);
     }

@@ -1,5 +1,7 @@
 #include "service/reportlayout.h"
 
+#include "base/qttranslation.h"
+
 #include <QHash>
 
 #include <functional>
@@ -250,12 +252,12 @@ public:
             const double y = yOf(t, tLo, tHi);
             addLine({x0, y}, {x1, y}, Ink::Grid, 0.3);
             addText(left_, qBound(top_, y - labelH / 2, bottom_ - labelH), x0 - left_ - pt(3),
-                QString::number(t), smallStyle, Qt::AlignRight);
+                displayDecimals(QString::number(t)), smallStyle, Qt::AlignRight);
         }
         for (double p : pTicks) {
             const double y = yOf(p, pLo, pHi);
             addText(x1 + pt(3), qBound(top_, y - labelH / 2, bottom_ - labelH), right_ - x1 - pt(3),
-                QString::number(p), smallStyle, Qt::AlignLeft);
+                displayDecimals(QString::number(p)), smallStyle, Qt::AlignLeft);
         }
         const double captionY = top - labelH - pt(6);
         addText(left_, captionY, (right_ - left_) / 2,

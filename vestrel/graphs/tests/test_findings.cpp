@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "base/languagefile.h"
+#include "base/qttranslation.h"
 #include "base/texts.h"
 #include "graphs/findings.h"
 #include "graphs/findingstext.h"
@@ -405,4 +406,33 @@ TEST_F(Recordings, SummaryAndEventsInWordsAndCsv)
     EXPECT_EQ(events[0], "Time;Line;Event;Seconds");
     EXPECT_EQ(events[1], "14/12/2026 17:00:00;1;State: Stove Off;");
     EXPECT_EQ(events[3], "14/12/2026 17:00:10;2;Ignition: lit after 0:00:30;30");
+}
+
+TEST_F(Recordings, ShownFiguresAsTheLanguageWritesThemCsvWithAPoint)
+{
+    const Read r = read(solisEvening, 1, {Limit{1, 21.5}});
+    const FindingsNames names{{"Smoke", "Air"}, ""};
+    const Event* above = nullptr;
+    for (const Event& e : r.findings.events)
+        if (e.kind == EventKind::AboveLimit)
+            above = &e;
+    ASSERT_NE(above, nullptr);
+    for (const auto& [language, point] :
+        {std::pair{"English", "."}, {"Deutsch", ","}, {"Fran\u00e7ais", ","}}) {
+        SCOPED_TRACE(language);
+        vestrel::useNumberFormat(QString::fromUtf8(language));
+        const QString p = QString::fromUtf8(point);
+        const QString summary = summaryText(r.findings, names);
+        for (const QString& line :
+            {"    Stove On: 0:00:30 (23" + p + "1 %)", "    Smoke: 20 / 200 / 95" + p + "36"})
+            EXPECT_TRUE(summary.contains(line)) << line.toStdString() << "\n" << summary.toStdString();
+        EXPECT_EQ(eventText(*above, r.findings, names, {Limit{1, 21.5}}),
+            vestrel::text(726).arg("Air", "21" + p + "5", durationText(above->seconds)));
+        // The files are read by other programs: always the point.
+        EXPECT_TRUE(summaryCsv(r.findings, names).contains(";120;200;162.5;4"));
+        const QByteArray events = eventsCsv(r.findings, names, {Limit{1, 21.5}});
+        EXPECT_TRUE(events.contains("Air above 21.5")) << events.toStdString();
+        EXPECT_FALSE(events.contains("21,5"));
+    }
+    vestrel::useNumberFormat("English");
 }

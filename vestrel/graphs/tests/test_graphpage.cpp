@@ -28,6 +28,7 @@
 #include "graphs/graphview.h"
 #include "graphs/recording.h"
 #include "graphs/seriestable.h"
+#include "base/qttranslation.h"
 #include "base/texts.h"
 #include "support/qtapp.h"
 #if __has_include("monitor/recordformat.h")
@@ -787,4 +788,24 @@ TEST_F(Page, ArrowKeysMoveThePinOrElseScroll)
     EXPECT_EQ(w->pins(), QList<double>({106}));
     EXPECT_EQ(bar->value(), 0);
     EXPECT_TRUE(w->legendLines().value(1).endsWith(": 102"));
+}
+
+TEST_F(Page, CursorFiguresAsTheLanguageWritesThem)
+{
+    QByteArray later = solisLine("14/12/2026@17:45:20", 101);
+    later.replace(";2.5;", ";3.0;");
+    const QString path = write("MODEL=SOLIS\n" + solisTitles + solisLine("14/12/2026@17:45:10", 100) + later);
+    GraphicsDisplayer* w = page.openRecording(path);
+    ASSERT_NE(w, nullptr);
+    w->pin(w->xOfTime(parseTimeStamp("14/12/2026@17:45:10")));
+    w->pin(w->xOfTime(parseTimeStamp("14/12/2026@17:45:20")));
+    for (const auto& [language, shown] : {std::pair{"English", "2.5 \u2192 3.0   \u0394 +0.5"},
+             {"Deutsch", "2,5 \u2192 3,0   \u0394 +0,5"}, {"Italiano", "2,5 \u2192 3,0   \u0394 +0,5"}}) {
+        vestrel::useNumberFormat(language);
+        const QString legend = w->legendLines().join('|');
+        EXPECT_TRUE(legend.contains(QString::fromUtf8(shown))) << language << ": " << legend.toStdString();
+        EXPECT_TRUE(legend.contains(QString::fromUtf8("100 \u2192 101   \u0394 +1"))) << language;
+        paint(w); // the sample labels laid out again with the language's decimal point
+    }
+    vestrel::useNumberFormat("English");
 }

@@ -2,6 +2,7 @@
 // report's pages, without widgets or a board.
 #include "servicefixtures.h"
 
+#include "base/qttranslation.h"
 #include "base/texts.h"
 #include "parameters/journal.h"
 #include "service/draft.h"
@@ -478,6 +479,60 @@ private slots:
         QCOMPARE(json["skipped"].toArray()[0].toObject()["reason"].toString(),
             QString("Customer had no time"));
         QCOMPARE(json["status"].toObject()["alarm"].toString(), text(243));
+    }
+
+    // What the report shows and prints writes numbers as the language in use does; the
+    // JSON keeps the point, whatever the language.
+    void reportShowsNumbersAsTheLanguageWrites_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("point");
+        QTest::newRow("English") << "English"
+                                 << ".";
+        QTest::newRow("Italiano") << "Italiano"
+                                  << ",";
+        QTest::newRow("Deutsch") << "Deutsch"
+                                 << ",";
+    }
+    void reportShowsNumbersAsTheLanguageWrites()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, point);
+        useNumberFormat(language);
+        const Visit v = solisVisit();
+        ReportInputs in;
+        in.made = at(9, 40);
+        in.language = language;
+        in.writes = {JournalEntry{at(9, 20), "SOLIS", "1.23", "12/03/13", "set", "PG7", "Probe offset",
+            "-1.5", "2.5", "written"}};
+        in.run.read = true;
+        in.run.lines = 2;
+        in.run.seconds = 10;
+        in.run.start = at(10, 0);
+        in.run.series = {
+            RunSeries{"Smoke", true, 2, 20.5, 79, at(10, 0), at(10, 0, 10), {{0, 20.5}, {10, 79}}}};
+        const ReportContent content = buildReport(v, in);
+        QStringList cells;
+        for (const ReportBlock& b : content.blocks)
+            for (const QStringList& row : b.table.rows)
+                cells << row;
+        for (const QString& expected :
+            {"-1" + point + "5", "2" + point + "5", "20" + point + "5", QString("79")})
+            QVERIFY2(cells.contains(expected), qPrintable(expected + " in " + cells.join('|')));
+        const QString pdf = dir_.filePath("numbers-" + language + ".pdf");
+        QString error;
+        QVERIFY2(writeReportPdf(content, pdf, &error) >= 1, qPrintable(error));
+        const QString printed = run(QStandardPaths::findExecutable("pdftotext"), {pdf, "-"});
+        QVERIFY2(printed.contains("20" + point + "5"), qPrintable(printed));
+
+        const QJsonObject json = QJsonDocument::fromJson(reportJson(v, in)).object();
+        const QJsonObject write = json["parameters"].toObject()["writes"].toArray()[0].toObject();
+        QCOMPARE(write["before"].toString(), QString("-1.5"));
+        QCOMPARE(write["after"].toString(), QString("2.5"));
+        const QJsonObject smoke = json["runCheck"].toObject()["series"].toArray()[0].toObject();
+        QCOMPARE(smoke["minimum"].toDouble(), 20.5);
+        QVERIFY(!reportJson(v, in).contains("20,5"));
+        useNumberFormat("English");
     }
 
     void reportIntoAFolderThatCannotBeWritten()

@@ -166,10 +166,7 @@ private slots:
         // Tab goes through each page's buttons in reading order: row by row (a row is
         // what lies within half a button's height), left to right; a column to the right
         // of the one before starts at its top again.
-        // Known: the parameters page's button bar comes before its rows.
         for (int p = 0; p < 8; ++p) {
-            if (p == Shell::Parameters)
-                continue;
             window_->showPage(Shell::Page(p));
             QCoreApplication::processEvents();
             QList<QWidget*> buttons;
