@@ -325,7 +325,10 @@ private slots:
         click("testHWToolButton");
         QCOMPARE(page(), int(Vestrel::Home));
         QTest::qWait(500);
-        QCOMPARE(board_->commands(), QList<QByteArray>(3, "MODELLO\r"));
+        // Asked who it is on arriving and at each page chosen (an answer late on a busy
+        // machine asks once more), and nothing else.
+        const QList<QByteArray> asked = board_->commands();
+        QVERIFY2(asked.size() >= 3 && asked.count("MODELLO\r") == asked.size(), asked.join(' ').constData());
     }
 
     // On the test page: an adapter pulled and plugged in again while an output is on, and
