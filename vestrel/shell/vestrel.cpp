@@ -307,8 +307,10 @@ void Vestrel::change()
     } else if (from == home_.testHWToolButton) {
         page = TestHw;
         connection_->enterBoardPage(page);
-        thread_.setMode(SerialThread::InputPolling);
-        thread_.start();
+        if (page == TestHw) { // a board refused (another model, silent) is not polled
+            thread_.setMode(SerialThread::InputPolling);
+            thread_.start();
+        }
     } else if (from == home_.parametersToolButton) {
         page = Parameters;
         connection_->enterBoardPage(page);
@@ -318,9 +320,11 @@ void Vestrel::change()
     } else if (from == home_.debugToolButton) {
         page = Debug;
         connection_->enterBoardPage(page);
-        recorder_->resetRecordingWidgets();
-        thread_.setMode(SerialThread::StatusPolling);
-        thread_.start();
+        if (page == Debug) {
+            recorder_->resetRecordingWidgets();
+            thread_.setMode(SerialThread::StatusPolling);
+            thread_.start();
+        }
     } else if (from == home_.configToolButton) {
         authentication_.pswdLineEdit->clear();
         authentication_.wrongLabel->clear();
